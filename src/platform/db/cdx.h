@@ -1,0 +1,106 @@
+#pragma once
+// A FoxPro compound index file (.CDX): a bag of named tags, each a B-tree of 512-byte pages
+// with compressed leaves; or, for work tables, a single-tag compact index file (.IDX layout).
+// Works on key bytes only: the table layer evaluates key expressions and collates text.
+// Entries are ordered by (key bytes, record number); descending tags are stored ascending and
+// walked backwards by the cursor. Every failure throws DbError naming the file.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/db/dbf.h"
+
+namespace platform::db {
+
+struct TagInfo {
+  std::string name;     // up to 10 characters, upper case
+  std::string keyExpr;  // as typed
+  std::string forExpr;  // as typed ("!DELETED()"), empty when none
+  bool descending = false;
+  bool unique = false;
+  char keyType = 'C';   // C (Spanish-collated text), N, D (8-byte double form), L
+  uint16_t keyLength = 0;
+};
+
+// A position in one tag. Cheap to copy. Stays usable across changes of the tree: when the
+// file's generation moved on, the index re-finds the entry by (key, recno).
+struct IndexPos {
+  int tag = -1;
+  bool valid = false;
+  std::string key;
+  uint32_t recno = 0;
+  // private to the index: the leaf page and slot, and the generation they belong to
+  uint32_t page = 0;
+  int slot = 0;
+  uint64_t generation = 0;
+};
+
+class Cdx {
+ public:
+  // A new, empty compound index file (no tags), opened with `mode`. Fails when it exists.
+  static std::unique_ptr<Cdx> create(const std::string& path, OpenMode mode);
+  // A new single-tag index file with the tag built from `sorted` entries.
+  static std::unique_ptr<Cdx> createSingle(const std::string& path, const TagInfo& info,
+                                           const std::vector<std::pair<std::string, uint32_t>>& sorted);
+  // Opens either layout; checks the header and tag directory (Damaged on any inconsistency).
+  static std::unique_ptr<Cdx> open(const std::string& path, OpenMode mode);
+  ~Cdx();
+
+  const std::string& path() const;
+  std::string name() const;
+  bool single() const;
+
+  // Tags in creation order (tag 0 is the first created).
+  int tagCount() const;
+  const TagInfo& tag(int i) const;
+  int tagIndex(std::string_view name) const;  // case-insensitive, -1 when none
+
+  // Adds a tag whose entries are given sorted by (key, recno); pages are written bottom-up.
+  // For a unique tag, `sorted` holds one entry per key already. Exclusive only.
+  void addTag(const TagInfo& info, const std::vector<std::pair<std::string, uint32_t>>& sorted);
+
+  // Incremental maintenance. insert on a unique tag whose key is present does nothing and
+  // returns false. remove returns false when the entry is not there.
+  bool insert(int tag, std::string_view key, uint32_t recno);
+  bool remove(int tag, std::string_view key, uint32_t recno);
+
+  // Navigation in ascending (key, recno) order. Each returns false (pos.valid = false) when
+  // there is no such entry.
+  bool first(int tag, IndexPos& pos);
+  bool last(int tag, IndexPos& pos);
+  bool next(IndexPos& pos);
+  bool prev(IndexPos& pos);
+  // First entry whose key, cut to prefix.size() bytes, is >= prefix (a partial or whole key).
+  bool seek(int tag, std::string_view prefix, IndexPos& pos);
+  // First entry with key > prefix when cut to prefix.size() bytes (the end of a scope).
+  bool seekAfter(int tag, std::string_view prefix, IndexPos& pos);
+  // The entry (key, recno) exactly.
+  bool find(int tag, std::string_view key, uint32_t recno, IndexPos& pos);
+  // 1-based ordinal of pos in its tag, and the number of entries; both without reading records
+  // and cheap on large tags.
+  uint32_t ordinal(const IndexPos& pos);
+  uint32_t count(int tag);
+
+  // Multi-process protocol on the file's lock byte (0x7FFFFFFE): shared around reads, exclusive
+  // around updates; the change counter (bytes 8-11) is compared on locking (dropping the page
+  // cache when another process changed the file) and raised when a write lock ends. Calls nest.
+  // No-ops in exclusive mode.
+  void lockRead();
+  void lockWrite();
+  void unlock();
+  uint64_t generation() const;  // changes whenever this process sees the tree change
+
+  void flush();  // writes cached pages and syncs
+  void close();
+
+  struct Impl;
+
+ private:
+  explicit Cdx(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::db

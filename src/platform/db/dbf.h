@@ -1,0 +1,111 @@
+#pragma once
+// A DBF table file: header, field descriptors, fixed-length records, the FoxPro lock scheme.
+// Knows nothing of indexes or cursors (see table.h). Every failure throws DbError.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/file.h"
+#include "platform/expr/value.h"
+#include "platform/text/codepage.h"
+
+namespace platform::db {
+
+enum class OpenMode { Shared, Exclusive };
+
+struct FieldSpec {
+  std::string name;  // up to 10 characters; stored upper case
+  char type = 'C';   // C, N, D, L
+  int length = 0;    // D is always 8 and L always 1
+  int decimals = 0;
+};
+
+struct Field {
+  std::string name;  // as stored (upper case)
+  char type = 'C';
+  uint8_t length = 0;
+  uint8_t decimals = 0;
+  uint32_t offset = 0;  // within the record, after the delete flag (first field at 1)
+};
+
+class Dbf {
+ public:
+  // Creates the file (version 0x03, today's date, no records, 0x1A end mark) and returns it
+  // opened exclusive. Fails when the file exists. Validates the layout (names, types, widths,
+  // up to 255 fields, record length within the format's limit).
+  static std::unique_ptr<Dbf> create(const std::string& path, const std::vector<FieldSpec>& fields,
+                                     text::CodePage cp = text::CodePage::Win1252, bool structuralIndex = false);
+  // Opens an existing file. Exclusive fails with DbError::Kind::Locked while any other process
+  // has it open; Shared fails the same way while another process holds it exclusive.
+  // A damaged header or descriptor list throws DbError::Kind::Damaged.
+  static std::unique_ptr<Dbf> open(const std::string& path, OpenMode mode);
+
+  ~Dbf();
+
+  OpenMode mode() const;
+  const std::string& path() const;
+  std::string name() const;  // file name for messages
+  text::CodePage codePage() const;
+  bool structuralIndex() const;
+  void setStructuralIndex(bool on);  // header byte 28
+
+  const std::vector<Field>& fields() const;
+  // First field of that name, case-insensitive; -1 when none.
+  int fieldIndex(std::string_view name) const;
+  // The k-th (0-based) field of that name, for copying by name between layouts that repeat one.
+  int fieldIndex(std::string_view name, int occurrence) const;
+  size_t recordLength() const;  // including the delete flag
+  size_t headerLength() const;
+
+  // Record count from the header (re-read from the file in shared mode). Deleted records count.
+  uint32_t recordCount();
+
+  // Raw record access; recno is 1-based. `buf` gets recordLength() bytes (flag first).
+  void readRecord(uint32_t recno, std::string& buf);
+  // Writes a whole record. In shared mode the caller holds the record's lock.
+  void writeRecord(uint32_t recno, std::string_view buf);
+  // Appends a record and returns its number. In shared mode takes and releases the header lock
+  // itself unless the caller already holds it.
+  uint32_t appendRecord(std::string_view buf);
+  std::string blankRecord() const;
+  static bool isDeleted(std::string_view record) { return !record.empty() && record[0] == '*'; }
+  static void setDeleted(std::string& record, bool on) { record[0] = on ? '*' : ' '; }
+
+  // Field coding. Char values are converted to and from Windows-1252 as the table's code page
+  // requires. putField throws DbError::Kind::TooWide (naming file and field) when the value does
+  // not fit: a number with more integer digits than the width allows, a text longer than the
+  // field (trailing blanks excepted); it never stores asterisks or cuts a value unseen.
+  // Decimals beyond the field's are rounded half away from zero.
+  expr::Value getField(std::string_view record, int index) const;
+  void putField(std::string& record, int index, const expr::Value& value) const;
+  // Field bytes as stored (table code page), for copying between tables of one code page.
+  std::string_view rawField(std::string_view record, int index) const;
+
+  // FoxPro lock scheme (structural-index tables): record n at 0x7FFFFFFE - n, header/append lock
+  // at 0x7FFFFFFE, the file lock over every record byte. No-ops returning true when exclusive.
+  bool lockRecord(uint32_t recno);
+  void unlockRecord(uint32_t recno);
+  bool lockHeader();
+  void unlockHeader();
+  bool lockFile();
+  void unlockFile();
+
+  // Writes cached data and the header, then asks the system to put it on disk.
+  void flush();
+  // Removes every record (exclusive only).
+  void zap();
+  // Keeps only the records whose number is in `keep` (ascending), in that order, and cuts the
+  // file (exclusive only). Used by pack.
+  void compact(const std::vector<uint32_t>& keep);
+  void close();
+
+  struct Impl;
+
+ private:
+  explicit Dbf(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::db

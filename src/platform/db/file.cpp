@@ -1,0 +1,148 @@
+#include "platform/db/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/db/error.h"
+
+namespace platform::db {
+namespace {
+
+[[noreturn]] void fail(const std::string& path, const std::string& what, int err) {
+  std::string name = std::filesystem::path(path).filename().string();
+  std::string reason;
+  switch (err) {
+    case ENOSPC: reason = "no queda espacio en el disco"; break;
+    case EACCES:
+    case EPERM: reason = "no hay permiso de acceso"; break;
+    case ENOENT: reason = "el fichero no existe"; break;
+    case EEXIST: reason = "el fichero ya existe"; break;
+    case EROFS: reason = "el disco es de solo lectura"; break;
+    case EIO: reason = "error de entrada/salida del disco"; break;
+    default: reason = std::strerror(err); break;
+  }
+  throw DbError(DbError::Kind::Io, "Error al " + what + " el fichero " + name + ": " + reason + ".");
+}
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+
+File& File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    close();
+    fd_ = o.fd_;
+    path_ = std::move(o.path_);
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+File File::create(const std::string& path, bool truncate) {
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_EXCL);
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) fail(path, "crear", errno);
+  File f;
+  f.fd_ = fd;
+  f.path_ = path;
+  return f;
+}
+
+File File::open(const std::string& path, Mode mode) {
+  int fd = ::open(path.c_str(), (mode == Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) fail(path, "abrir", errno);
+  File f;
+  f.fd_ = fd;
+  f.path_ = path;
+  return f;
+}
+
+std::string File::name() const { return std::filesystem::path(path_).filename().string(); }
+
+uint64_t File::size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) fail(path_, "leer", errno);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+size_t File::readSome(uint64_t offset, void* buf, size_t len) const {
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::pread(fd_, static_cast<char*>(buf) + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(path_, "leer", errno);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void File::readExact(uint64_t offset, void* buf, size_t len) const {
+  if (readSome(offset, buf, len) != len)
+    throw DbError(DbError::Kind::Damaged,
+                  "El fichero " + name() + " está dañado o incompleto: termina antes de lo esperado.");
+}
+
+void File::writeExact(uint64_t offset, const void* buf, size_t len) {
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::pwrite(fd_, static_cast<const char*>(buf) + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(path_, "escribir", errno);
+    }
+    if (n == 0) fail(path_, "escribir", ENOSPC);
+    done += static_cast<size_t>(n);
+  }
+}
+
+void File::truncate(uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail(path_, "escribir", errno);
+}
+
+void File::sync() {
+  if (::fdatasync(fd_) != 0) fail(path_, "guardar", errno);
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+namespace {
+bool setLock(int fd, int cmd, short type, uint64_t offset, uint64_t len, const std::string& path) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(len);
+  for (;;) {
+    if (::fcntl(fd, cmd, &fl) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    fail(path, "bloquear", errno);
+  }
+}
+}  // namespace
+
+bool File::tryLock(uint64_t offset, uint64_t len, LockType type) {
+  return setLock(fd_, F_OFD_SETLK, type == LockType::Shared ? F_RDLCK : F_WRLCK, offset, len, path_);
+}
+
+void File::lockWait(uint64_t offset, uint64_t len, LockType type) {
+  setLock(fd_, F_OFD_SETLKW, type == LockType::Shared ? F_RDLCK : F_WRLCK, offset, len, path_);
+}
+
+void File::unlock(uint64_t offset, uint64_t len) { setLock(fd_, F_OFD_SETLK, F_UNLCK, offset, len, path_); }
+
+}  // namespace platform::db

@@ -1,0 +1,49 @@
+#pragma once
+// A table or index file with positioned reads and writes and byte-range locks that other
+// processes see (open-file-description locks on Linux). Every failure throws DbError naming
+// the file; a short read or write is a failure, never a silent partial result.
+#include <cstdint>
+#include <string>
+
+namespace platform::db {
+
+class File {
+ public:
+  enum class Mode { ReadWrite, ReadOnly };
+  enum class LockType { Shared, Exclusive };
+
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& o) noexcept;
+  File& operator=(File&& o) noexcept;
+
+  // Creates a new empty file; fails when it exists unless `truncate`.
+  static File create(const std::string& path, bool truncate = false);
+  static File open(const std::string& path, Mode mode = Mode::ReadWrite);
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  std::string name() const;  // file name without folder, for messages
+
+  uint64_t size() const;
+  void readExact(uint64_t offset, void* buf, size_t len) const;
+  // Reads up to len bytes; returns how many were there (short only at end of file).
+  size_t readSome(uint64_t offset, void* buf, size_t len) const;
+  void writeExact(uint64_t offset, const void* buf, size_t len);
+  void truncate(uint64_t size);
+  void sync();
+  void close();
+
+  // Byte-range locks. tryLock returns false when another process holds a conflicting lock.
+  bool tryLock(uint64_t offset, uint64_t len, LockType type);
+  void lockWait(uint64_t offset, uint64_t len, LockType type);  // blocks until granted
+  void unlock(uint64_t offset, uint64_t len);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace platform::db

@@ -1,0 +1,16 @@
+#include "support/tempdir.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testsupport {
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "agro-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+}  // namespace testsupport
