@@ -1,0 +1,655 @@
+#include "platform/text/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/text/codepage.h"
+#include "platform/text/date.h"
+#include "platform/text/rounding.h"
+
+namespace platform::text {
+
+namespace {
+
+constexpr int kDefaultIntegerDigits = 10;
+constexpr QChar kBlank = u' ';
+
+bool inCp1252(QChar c) {
+  std::string out;
+  return encode(QStringView(&c, 1), CodePage::Win1252, out);
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Upper case that stays inside Windows-1252 ('µ' has no upper-case form there).
+QChar upperOf(QChar c) {
+  QChar u = c.toUpper();
+  return u != c && inCp1252(u) ? u : c;
+}
+
+bool isLogicalChar(QChar c) {
+  switch (upperOf(c).unicode()) {
+    case u'T': case u'F': case u'Y': case u'N': case u'S': return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+Picture Picture::parse(QStringView picture, char type, int width, int decimals) {
+  Picture p;
+  p.type_ = (type == 'N' || type == 'D' || type == 'L') ? type : 'C';
+
+  QStringView tmpl;
+  if (picture.startsWith(u'@')) {
+    qsizetype blank = picture.indexOf(u' ');
+    QStringView functions = picture.mid(1, blank < 0 ? -1 : blank - 1);
+    if (blank >= 0) tmpl = picture.mid(blank + 1);
+    for (QChar f : functions) {
+      switch (f.toUpper().unicode()) {
+        case u'E': p.european_ = true; break;
+        case u'!': p.upper_ = true; break;
+        case u'K': p.clearFirst_ = true; break;
+        case u'R': p.raw_ = true; break;
+        case u'Z': p.blankZero_ = true; break;
+        case u'B': p.left_ = true; break;
+        default: break;  // D, S<n>, digits...: nothing to do here
+      }
+    }
+  } else {
+    tmpl = picture;
+  }
+
+  auto cell = [](Slot s, QChar c) { return Cell{s, c}; };
+
+  switch (p.type_) {
+    case 'D':
+      // One date form for the whole program, whatever the picture says.
+      for (QChar c : QStringView(u"99-99-9999"))
+        p.show_.push_back(cell(c == u'9' ? Slot::Digit : Slot::Literal, c));
+      break;
+
+    case 'L': {
+      bool yesNo = tmpl.size() == 1 && tmpl[0] == u'Y';
+      p.show_.push_back(cell(yesNo ? Slot::YesNo : Slot::Logical, yesNo ? u'Y' : u'L'));
+      break;
+    }
+
+    case 'N': {
+      bool point = false;
+      bool digits = false;
+      for (QChar c : tmpl) {
+        Slot s = Slot::Literal;
+        if (c == u'9') s = Slot::Digit;
+        else if (c == u'#') s = Slot::DigitSign;
+        else if (c == u',' && !point) s = Slot::Group;
+        else if (c == u'.' && !point) s = Slot::Point, point = true;
+        digits = digits || s == Slot::Digit || s == Slot::DigitSign;
+        p.show_.push_back(cell(s, c));
+      }
+      p.template_ = digits;
+      if (!digits) {
+        // The default form: the variable's width and decimals.
+        p.show_.clear();
+        decimals = std::clamp(decimals, 0, 15);
+        int integers = width > 0 ? width - (decimals > 0 ? decimals + 1 : 0) : kDefaultIntegerDigits;
+        for (int i = 0; i < std::max(integers, 1); ++i) p.show_.push_back(cell(Slot::Digit, u'9'));
+        if (decimals > 0) {
+          p.show_.push_back(cell(Slot::Point, u'.'));
+          for (int i = 0; i < decimals; ++i) p.show_.push_back(cell(Slot::Digit, u'9'));
+        }
+      }
+      break;
+    }
+
+    default:  // 'C'
+      for (QChar c : tmpl) {
+        Slot s = Slot::Literal;
+        switch (c.unicode()) {
+          case u'9': s = Slot::Digit; break;
+          case u'#': s = Slot::DigitSign; break;
+          case u'A': s = Slot::Letter; break;
+          case u'N': s = Slot::AlNum; break;
+          case u'X': s = Slot::Any; break;
+          case u'!': s = Slot::Upper; break;
+          case u'L': s = Slot::Logical; break;
+          case u'Y': s = Slot::YesNo; break;
+          default: break;
+        }
+        p.show_.push_back(cell(s, c));
+      }
+      p.template_ = std::any_of(p.show_.begin(), p.show_.end(),
+                                [](const Cell& c) { return c.slot != Slot::Literal; });
+      if (!p.template_) {
+        p.show_.clear();
+        for (int i = 0; i < std::max(width, 0); ++i) p.show_.push_back(cell(Slot::Any, u'X'));
+      }
+      break;
+  }
+
+  for (const Cell& c : p.show_) {
+    if (c.slot == Slot::Group) continue;  // numbers are typed without thousands separators
+    if (c.slot == Slot::Point) p.point_ = static_cast<int>(p.edit_.size());
+    else if (p.point_ >= 0 && (c.slot == Slot::Digit || c.slot == Slot::DigitSign)) ++p.decimals_;
+    p.edit_.push_back(c);
+  }
+  return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formatting
+
+// Fills the integer cells from the right (the sign just left of the first digit, possibly on
+// an unused ',' cell), then the decimals from the left. *overflow when digits or the sign are
+// left over.
+QString Picture::formatNumber(double v, const std::vector<Cell>& cells, bool* overflow) const {
+  int point = -1;
+  int lastDigit = -1;
+  int decimals = 0;
+  for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+    Slot s = cells[static_cast<size_t>(i)].slot;
+    if (s == Slot::Point && point < 0) point = i;
+    if (s == Slot::Digit || s == Slot::DigitSign) {
+      if (point >= 0) ++decimals;
+      else lastDigit = i;
+    }
+  }
+  double r = roundHalfAway(v, decimals);
+  bool negative = r < 0;
+  QString text = QString::number(std::fabs(r), 'f', decimals);
+  qsizetype dot = text.indexOf(u'.');
+  QString integers = dot < 0 ? text : text.left(dot);
+  QString fraction = dot < 0 ? QString() : text.mid(dot + 1);
+  if (integers == u"0" && lastDigit < 0) integers.clear();  // ".99" shows ".50"
+
+  QString out(static_cast<qsizetype>(cells.size()), kBlank);
+  const QChar group = european_ ? u'.' : u',';
+  const QChar mark = european_ ? u',' : u'.';
+
+  int integerEnd = point >= 0 ? point : lastDigit + 1;
+  qsizetype next = integers.size() - 1;  // next integer digit to place, from the units up
+  for (int i = integerEnd - 1; i >= 0; --i) {
+    const Cell& c = cells[static_cast<size_t>(i)];
+    QChar& o = out[i];
+    if (c.slot == Slot::Digit || c.slot == Slot::DigitSign || c.slot == Slot::Group) {
+      if (next >= 0) {
+        o = c.slot == Slot::Group ? group : integers[next--];
+      } else if (negative) {
+        o = u'-';
+        negative = false;
+      }
+    } else {
+      o = c.ch;
+    }
+  }
+  *overflow = next >= 0 || negative;
+
+  qsizetype f = 0;
+  for (int i = integerEnd; i < static_cast<int>(cells.size()); ++i) {
+    const Cell& c = cells[static_cast<size_t>(i)];
+    if (i == point) out[i] = mark;
+    else if (i > point && point >= 0 && (c.slot == Slot::Digit || c.slot == Slot::DigitSign))
+      out[i] = f < fraction.size() ? fraction[f++] : u'0';
+    else out[i] = c.ch;
+  }
+  return out;
+}
+
+QString Picture::formatText(const QString& s, bool forEdit) const {
+  auto shown = [this](Slot slot, QChar c) {
+    return upper_ || slot == Slot::Upper || slot == Slot::Logical || slot == Slot::YesNo ? upperOf(c)
+                                                                                          : c;
+  };
+  if (!template_) {
+    QString out = s;
+    if (upper_)
+      for (QChar& c : out) c = upperOf(c);
+    if (forEdit && out.size() < length()) out += QString(length() - out.size(), kBlank);
+    return out;
+  }
+
+  QString out;
+  qsizetype next = 0;
+  for (const Cell& c : show_) {
+    if (c.slot == Slot::Literal) {
+      out += c.ch;
+      if (!raw_) ++next;  // without @R the literal stands in the value too
+    } else {
+      out += next < s.size() ? shown(c.slot, s[next]) : kBlank;
+      ++next;
+    }
+  }
+  // Never cut: what the template cannot hold follows it.
+  if (next < s.size()) {
+    QString rest = s.mid(next);
+    while (!rest.isEmpty() && rest.back() == kBlank) rest.chop(1);
+    out += rest;
+  }
+  return out;
+}
+
+QString Picture::display(const expr::Value& v) const {
+  using expr::Type;
+  switch (v.type) {
+    case Type::Nil:
+      return QString(static_cast<qsizetype>(show_.size()), kBlank);
+    case Type::Date:
+      return v.date.toText();
+    case Type::Logical:
+      if (type_ == 'L' && show_.front().slot == Slot::YesNo) return QString(v.log ? u'Y' : u'N');
+      return QString(v.log ? u'T' : u'F');
+    case Type::Char: {
+      QString s = decode(v.str, CodePage::Win1252);
+      return type_ == 'C' ? formatText(s, false) : s;
+    }
+    case Type::Num:
+      break;
+  }
+  if (type_ != 'N' || !std::isfinite(v.num)) return QString::number(v.num, 'f', -1);
+
+  bool overflow = false;
+  QString out = formatNumber(v.num, show_, &overflow);
+  if (overflow) {
+    // Widen to the left, keeping the template's grouping, until everything shows.
+    std::vector<Cell> wide = show_;
+    bool grouped = std::any_of(wide.begin(), wide.end(),
+                               [](const Cell& c) { return c.slot == Slot::Group; });
+    while (overflow) {
+      auto at = std::find_if(wide.begin(), wide.end(),
+                             [](const Cell& c) { return c.slot != Slot::Literal; });
+      int leading = 0;
+      for (auto it = at; it != wide.end() && it->slot == Slot::Digit; ++it) ++leading;
+      bool group = grouped && leading == 3 && (at + 3) != wide.end() && (at + 3)->slot == Slot::Group;
+      wide.insert(at, group ? Cell{Slot::Group, u','} : Cell{Slot::Digit, u'9'});
+      out = formatNumber(v.num, wide, &overflow);
+    }
+  }
+  if (blankZero_ && roundHalfAway(v.num, decimals_) == 0) return QString(out.size(), kBlank);
+  if (left_) {
+    qsizetype lead = 0;
+    while (lead < out.size() && out[lead] == kBlank) ++lead;
+    out = out.mid(lead) + QString(lead, kBlank);
+  }
+  return out;
+}
+
+QString Picture::editText(const expr::Value& v) const {
+  using expr::Type;
+  if (v.type == Type::Nil) return QString(length(), kBlank);
+  switch (type_) {
+    case 'N': {
+      if (v.type != Type::Num) return QString(length(), kBlank);
+      if (blankZero_ && roundHalfAway(v.num, decimals_) == 0) return QString(length(), kBlank);
+      bool overflow = false;
+      QString out = formatNumber(v.num, edit_, &overflow);
+      return overflow ? display(v) : out;  // the caller refuses it; at least it is not lost
+    }
+    case 'D':
+    case 'L':
+      return display(v);
+    default:
+      return v.type == Type::Char ? formatText(decode(v.str, CodePage::Win1252), true) : display(v);
+  }
+}
+
+bool Picture::fits(const expr::Value& v) const {
+  using expr::Type;
+  switch (v.type) {
+    case Type::Num: {
+      if (!std::isfinite(v.num)) return false;
+      if (type_ != 'N') return true;
+      bool overflow = false;
+      formatNumber(v.num, show_, &overflow);
+      return !overflow;
+    }
+    case Type::Char: {
+      qsizetype n = static_cast<qsizetype>(v.str.size());
+      while (n > 0 && v.str[static_cast<size_t>(n - 1)] == ' ') --n;
+      if (type_ != 'C' || (!template_ && show_.empty())) return true;  // no length known
+      qsizetype room = static_cast<qsizetype>(show_.size());
+      if (template_ && raw_)
+        room = std::count_if(show_.begin(), show_.end(),
+                             [](const Cell& c) { return c.slot != Slot::Literal; });
+      return n <= room;
+    }
+    default:
+      return true;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading back
+
+std::optional<expr::Value> Picture::numberValue(QStringView text) const {
+  // A buffer or shown text of the picture's shape loses its literals (" pts", " €") first.
+  QString s = text.toString();
+  for (const std::vector<Cell>* cells : {&edit_, &show_}) {
+    if (s.size() != static_cast<qsizetype>(cells->size())) continue;
+    bool match = true;
+    for (qsizetype i = 0; i < s.size() && match; ++i) {
+      const Cell& c = (*cells)[static_cast<size_t>(i)];
+      if (c.slot == Slot::Literal) match = s[i] == c.ch || s[i] == kBlank;
+    }
+    if (!match) continue;
+    for (qsizetype i = 0; i < s.size(); ++i)
+      if ((*cells)[static_cast<size_t>(i)].slot == Slot::Literal) s[i] = kBlank;
+    break;
+  }
+
+  QString t;
+  for (QChar c : s)
+    if (c != kBlank) t += c;
+  if (t.isEmpty()) return expr::Value::ofNum(0);
+
+  bool negative = false;
+  if (t.front() == u'-' || t.front() == u'+') {
+    negative = t.front() == u'-';
+    t.remove(0, 1);
+  }
+
+  // Which mark is the decimal one: the picture's own when it is there; otherwise the other
+  // mark too, unless every group after it has three digits (then it separates thousands).
+  const QChar mark = european_ ? u',' : u'.';
+  const QChar other = european_ ? u'.' : u',';
+  QChar decimal = mark;
+  if (!t.contains(mark) && t.count(other) == 1) {
+    qsizetype at = t.indexOf(other);
+    if (t.size() - at - 1 != 3) decimal = other;
+  }
+  QString integers, fraction;
+  bool seenPoint = false;
+  for (QChar c : t) {
+    if (c == decimal) {
+      if (seenPoint) return std::nullopt;
+      seenPoint = true;
+    } else if (c == u'.' || c == u',') {
+      if (seenPoint) return std::nullopt;  // thousands marks only in the integer part
+    } else if (isDigit(c)) {
+      (seenPoint ? fraction : integers) += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (integers.isEmpty() && fraction.isEmpty()) return std::nullopt;
+  QString number = (integers.isEmpty() ? QStringLiteral("0") : integers) + u'.' +
+                   (fraction.isEmpty() ? QStringLiteral("0") : fraction);
+  bool ok = false;
+  double n = number.toDouble(&ok);
+  if (!ok || !std::isfinite(n)) return std::nullopt;
+  n = roundHalfAway(negative ? -n : n, decimals_);
+  return expr::Value::ofNum(n == 0 ? 0.0 : n);
+}
+
+std::optional<expr::Value> Picture::textValue(QStringView text) const {
+  QString s = text.toString();
+  const qsizetype len = length();
+  if (s.size() > len) {
+    // Only blanks may run past the buffer; anything else would be cut.
+    for (qsizetype i = len; i < s.size(); ++i)
+      if (s[i] != kBlank) return std::nullopt;
+    s.truncate(len);
+  } else if (s.size() < len) {
+    s += QString(len - s.size(), kBlank);
+  }
+
+  QString out;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const Cell& c = edit_[static_cast<size_t>(i)];
+    if (c.slot == Slot::Literal) {
+      if (s[i] != c.ch && s[i] != kBlank) return std::nullopt;
+      if (!raw_) out += c.ch;
+      continue;
+    }
+    QChar ch = transform(static_cast<int>(i), s[i]);
+    if (ch != kBlank && !slotAccepts(c.slot, ch)) return std::nullopt;
+    out += ch;
+  }
+  std::string bytes;
+  if (!encode(out, CodePage::Win1252, bytes)) return std::nullopt;
+  return expr::Value::ofChar(std::move(bytes));
+}
+
+std::optional<expr::Value> Picture::value(QStringView text) const {
+  switch (type_) {
+    case 'N':
+      return numberValue(text);
+    case 'D': {
+      std::optional<Date> d = Date::parse(text);
+      if (!d) return std::nullopt;
+      return expr::Value::ofDate(*d);
+    }
+    case 'L': {
+      QStringView t = text.trimmed();
+      if (t.isEmpty()) return expr::Value::ofLogical(false);
+      if (t.size() != 1 || !isLogicalChar(t[0])) return std::nullopt;
+      QChar c = upperOf(t[0]);
+      return expr::Value::ofLogical(c == u'T' || c == u'Y' || c == u'S');
+    }
+    default:
+      return textValue(text);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Positions and keys
+
+bool Picture::isEditable(int pos) const {
+  return pos >= 0 && pos < length() && edit_[static_cast<size_t>(pos)].slot != Slot::Literal &&
+         edit_[static_cast<size_t>(pos)].slot != Slot::Point;
+}
+
+bool Picture::inIntegerPart(int pos) const {
+  return type_ == 'N' && isEditable(pos) && (point_ < 0 || pos < point_);
+}
+
+bool Picture::slotAccepts(Slot s, QChar c) const {
+  if (c.unicode() < 0x20 || !inCp1252(c) || !c.isPrint()) return false;
+  if (type_ == 'N') return isDigit(c);
+  switch (s) {
+    case Slot::Digit: return isDigit(c);
+    case Slot::DigitSign: return isDigit(c) || c == kBlank || c == u'-' || c == u'+';
+    case Slot::Letter: return c.isLetter();
+    case Slot::AlNum: return c.isLetterOrNumber();
+    case Slot::Logical: return isLogicalChar(c);
+    case Slot::YesNo: return c == u'Y' || c == u'N' || c == u'S';
+    case Slot::Any:
+    case Slot::Upper: return true;
+    default: return false;
+  }
+}
+
+bool Picture::accepts(int pos, QChar c) const {
+  if (!isEditable(pos)) return false;
+  if (type_ == 'N' && c == u'-') return inIntegerPart(pos);
+  return slotAccepts(edit_[static_cast<size_t>(pos)].slot, c);
+}
+
+QChar Picture::transform(int pos, QChar c) const {
+  if (!isEditable(pos)) return c;
+  Slot s = edit_[static_cast<size_t>(pos)].slot;
+  if (upper_ || s == Slot::Upper || s == Slot::Logical || s == Slot::YesNo) return upperOf(c);
+  return c;
+}
+
+int Picture::firstEditable() const { return nextEditable(-1); }
+int Picture::lastEditable() const { return prevEditable(length()); }
+
+int Picture::nextEditable(int pos) const {
+  for (int i = std::max(pos + 1, 0); i < length(); ++i)
+    if (isEditable(i)) return i;
+  return -1;
+}
+
+int Picture::prevEditable(int pos) const {
+  for (int i = std::min(pos, length()) - 1; i >= 0; --i)
+    if (isEditable(i)) return i;
+  return -1;
+}
+
+std::pair<int, int> Picture::runAt(int pos) const {
+  int b = pos, e = pos;
+  while (b > 0 && isEditable(b - 1)) --b;
+  while (e < length() && isEditable(e)) ++e;
+  return {b, e};
+}
+
+namespace {
+// Keeps buffers from outside at the picture's length so positions mean the same cells.
+void fitBuffer(QString& b, int len) {
+  if (b.size() < len) b += QString(len - b.size(), kBlank);
+}
+}  // namespace
+
+Picture::Outcome Picture::key(Edit& e, QChar c, bool insert) const {
+  fitBuffer(e.buffer, length());
+  if (type_ == 'N' && (c == u'.' || c == u',')) return toDecimals(e) ? Outcome::Accepted : Outcome::Refused;
+
+  int pos = isEditable(e.pos) ? e.pos : nextEditable(e.pos);
+  if (pos < 0) return Outcome::Refused;
+
+  if (type_ == 'N' && c == u'-') {
+    // The sign goes in front of the number already typed, or where the caret is before any.
+    int first = -1, sign = -1;
+    for (int i = 0; i < length(); ++i) {
+      if (!inIntegerPart(i)) continue;
+      if (e.buffer[i] == u'-') sign = i;
+      else if (first < 0 && isDigit(e.buffer[i])) first = i;
+    }
+    if (sign >= 0) {
+      e.buffer[sign] = kBlank;
+      return Outcome::Accepted;
+    }
+    if (first >= 0) {
+      if (!inIntegerPart(first - 1) || e.buffer[first - 1] != kBlank) return Outcome::Refused;
+      e.buffer[first - 1] = u'-';
+      return Outcome::Accepted;
+    }
+    if (!inIntegerPart(pos)) return Outcome::Refused;
+  }
+
+  QChar ch = transform(pos, c);
+  if (!accepts(pos, ch)) return Outcome::Refused;
+  if (insert) {
+    int end = runAt(pos).second;
+    if (e.buffer[end - 1] != kBlank) return Outcome::Refused;
+    for (int i = end - 1; i > pos; --i) e.buffer[i] = e.buffer[i - 1];
+  }
+  e.buffer[pos] = ch;
+  int next = nextEditable(pos);
+  if (next < 0) {
+    e.pos = length();
+    return Outcome::TypedOut;
+  }
+  e.pos = next;
+  return Outcome::Accepted;
+}
+
+bool Picture::toDecimals(Edit& e) const {
+  if (type_ != 'N' || point_ < 0 || decimals_ == 0) return false;
+  fitBuffer(e.buffer, length());
+  if (isEditable(point_ - 1)) {
+    auto [b, end] = runAt(point_ - 1);
+    QString typed;
+    for (int i = b; i < end; ++i)
+      if (e.buffer[i] != kBlank) typed += e.buffer[i];
+    for (int i = b; i < end; ++i) {
+      qsizetype k = typed.size() - (end - i);
+      e.buffer[i] = k >= 0 ? typed[k] : kBlank;
+    }
+  }
+  e.pos = nextEditable(point_);
+  return true;
+}
+
+void Picture::deleteRange(Edit& e, int from, int to) const {
+  fitBuffer(e.buffer, length());
+  from = std::clamp(from, 0, length());
+  to = std::clamp(to, from, length());
+  for (int i = from; i < to;) {
+    if (!isEditable(i)) {
+      ++i;
+      continue;
+    }
+    auto [b, end] = runAt(i);
+    int stop = std::min(end, to);
+    int gone = stop - i;
+    if (inIntegerPart(i)) {
+      // Right-aligned digits close up toward the decimal point.
+      for (int k = stop - 1; k >= b; --k) e.buffer[k] = k - gone >= b ? e.buffer[k - gone] : kBlank;
+    } else {
+      for (int k = i; k < end; ++k) e.buffer[k] = k + gone < end ? e.buffer[k + gone] : kBlank;
+    }
+    i = end;
+  }
+  e.pos = isEditable(from) || nextEditable(from) < 0 ? from : nextEditable(from);
+}
+
+void Picture::deleteChar(Edit& e) const {
+  if (!isEditable(e.pos)) return;
+  int pos = e.pos;
+  deleteRange(e, pos, pos + 1);
+  e.pos = pos;
+}
+
+void Picture::backspace(Edit& e) const {
+  int prev = prevEditable(e.pos);
+  if (prev < 0) return;
+  e.pos = prev;
+  deleteChar(e);
+}
+
+void Picture::clear(Edit& e) const {
+  fitBuffer(e.buffer, length());
+  for (int i = 0; i < length(); ++i)
+    if (isEditable(i)) e.buffer[i] = kBlank;
+  e.pos = std::max(firstEditable(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spin arrows
+
+double Picture::spinStep(int pos) const {
+  if (type_ != 'N' || point_ < 0 || decimals_ == 0 || pos < point_) return 1;
+  int k = std::clamp(pos - point_, 1, decimals_);
+  return std::pow(10.0, -k);
+}
+
+Picture::DatePart Picture::datePartAt(int pos) {
+  if (pos <= 2) return DatePart::Day;
+  if (pos <= 5) return DatePart::Month;
+  return DatePart::Year;
+}
+
+std::pair<int, int> Picture::datePartRange(DatePart part) {
+  switch (part) {
+    case DatePart::Day: return {0, 2};
+    case DatePart::Month: return {3, 2};
+    case DatePart::Year: return {6, 4};
+  }
+  return {0, 2};
+}
+
+std::optional<expr::Value> Picture::spin(const expr::Value& v, int pos, int direction) const {
+  int dir = direction > 0 ? 1 : -1;
+  if (type_ == 'N' && v.type == expr::Type::Num) {
+    double n = roundHalfAway(v.num + dir * spinStep(pos), decimals_);
+    return expr::Value::ofNum(n == 0 ? 0.0 : n);
+  }
+  if (type_ == 'D' && v.type == expr::Type::Date && !v.date.isEmpty()) {
+    Date d;
+    switch (datePartAt(pos)) {
+      case DatePart::Day: d = v.date.addDays(dir); break;
+      case DatePart::Month: d = v.date.addMonths(dir); break;
+      case DatePart::Year: d = v.date.addMonths(12 * dir); break;
+    }
+    if (d.isEmpty() || d.year() < 1 || d.year() > 9999) return std::nullopt;
+    return expr::Value::ofDate(d);
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform::text
