@@ -2,6 +2,9 @@
 // The xBase expression compiler: text compiled once into a tree of closures, then evaluated per
 // record. Used for index keys and FOR conditions, filters, report conditions and the desk
 // calculator's arithmetic.
+//
+// The expression text is Windows-1252 bytes, like the tables and the index headers that store it,
+// so a string literal compares byte for byte with a field. Positions count bytes from 1.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +49,9 @@ class Record {
  public:
   virtual ~Record() = default;
   virtual Value field(int index) const = 0;
+  // Appends the bytes of a Char field to `out`. Index keys read Char fields through this, so an
+  // engine that keeps the record buffer can override it and save a string per field and key.
+  virtual void appendChar(int index, std::string& out) const { out += field(index).str; }
   virtual bool deleted() const = 0;
   virtual uint32_t recno() const = 0;
 };
@@ -56,6 +62,8 @@ class Environment {
  public:
   virtual ~Environment() = default;
   virtual std::optional<Value> variable(std::string_view name) const { (void)name; return std::nullopt; }
+  // What DATE() returns; the system date unless the program wires its clock.
+  virtual text::Date today() const;
 };
 
 class Expression {
@@ -67,6 +75,8 @@ class Expression {
 
   // Throws ExprError on a run-time fault (wrong argument type reaching a function).
   Value eval(const Record* record = nullptr) const;
+  // Same, into `out`, reusing the capacity of out.str (the per-key path of index builds).
+  void eval(const Record* record, Value& out) const;
 
   Type type() const;             // result type, known at compile time
   const std::string& text() const;
