@@ -84,7 +84,11 @@ class Dbf {
   std::string_view rawField(std::string_view record, int index) const;
 
   // FoxPro lock scheme (structural-index tables): record n at 0x7FFFFFFE - n, header/append lock
-  // at 0x7FFFFFFE, the file lock over every record byte. No-ops returning true when exclusive.
+  // at 0x7FFFFFFE, the file lock over every record byte and the header byte (0x77FFFFFF to
+  // 0x7FFFFFFE), so it also keeps other processes from appending. The open itself holds byte
+  // 0x7FFFFFFF (read lock when shared, write lock when exclusive). Locks belong to this object:
+  // it never conflicts with itself, and record or header locks taken while it holds the file
+  // lock stay held when the file lock is released. No-ops returning true when exclusive.
   bool lockRecord(uint32_t recno);
   void unlockRecord(uint32_t recno);
   bool lockHeader();
@@ -92,13 +96,17 @@ class Dbf {
   bool lockFile();
   void unlockFile();
 
-  // Writes cached data and the header, then asks the system to put it on disk.
+  // Writes cached data and the header, then asks the system to put it on disk. Exclusive opens
+  // keep written and appended records in memory until flush() or close(); shared opens write
+  // through at once and read every record fresh from the file.
   void flush();
   // Removes every record (exclusive only).
   void zap();
   // Keeps only the records whose number is in `keep` (ascending), in that order, and cuts the
   // file (exclusive only). Used by pack.
   void compact(const std::vector<uint32_t>& keep);
+  // Writes what is cached (without waiting for the disk) and releases the file and its locks.
+  // Throws when that write fails; the destructor closes too but has to swallow such an error.
   void close();
 
   struct Impl;

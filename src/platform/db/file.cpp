@@ -24,6 +24,8 @@ namespace {
     case EEXIST: reason = "el fichero ya existe"; break;
     case EROFS: reason = "el disco es de solo lectura"; break;
     case EIO: reason = "error de entrada/salida del disco"; break;
+    case EFBIG: reason = "el fichero ha superado el tamaño máximo permitido"; break;
+    case EDQUOT: reason = "se ha agotado la cuota de disco"; break;
     default: reason = std::strerror(err); break;
   }
   throw DbError(DbError::Kind::Io, "Error al " + what + " el fichero " + name + ": " + reason + ".");

@@ -1,0 +1,889 @@
+#include "platform/db/dbf.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/db/error.h"
+#include "platform/text/rounding.h"
+
+namespace platform::db {
+namespace {
+
+// Lock layout. Every open holds the byte just above the FoxPro area: shared opens read-lock it,
+// exclusive opens write-lock it, so the two kinds of open exclude each other between processes
+// without touching any byte another xBase program uses.
+constexpr uint64_t kOpenModeByte = 0x7FFFFFFF;
+// Header/append lock, and record n at kHeaderByte - n.
+constexpr uint64_t kHeaderByte = 0x7FFFFFFE;
+// Record locks exist for records 1..kMaxLockable. The file lock spans all of their bytes and
+// the header byte as well (0x77FFFFFF..0x7FFFFFFE): the record part matches the range other
+// engines take for a file lock, and including the header byte keeps other processes from
+// appending while we hold the whole table.
+constexpr uint32_t kMaxLockable = 0x07FFFFFF;
+constexpr uint64_t kFileLockStart = kHeaderByte - kMaxLockable;
+constexpr uint64_t kFileLockLength = uint64_t{kMaxLockable} + 1;
+// Locks live above 2 GB - 1; the data must stay below them.
+constexpr uint64_t kMaxFileSize = kFileLockStart;
+
+constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kMaxBlocks = 256;  // 16 MB of cached records per exclusive table
+
+constexpr uint8_t kEofMark = 0x1A;
+constexpr uint8_t kFieldsEnd = 0x0D;
+
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t get32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+void put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+[[noreturn]] void damaged(const std::string& name, const std::string& why) {
+  throw DbError(DbError::Kind::Damaged, "El fichero " + name + " está dañado: " + why + ".");
+}
+
+[[noreturn]] void usage(const std::string& message) { throw DbError(DbError::Kind::Usage, message); }
+
+std::string upperAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// FoxPro stores the last-update year as year % 100.
+void stampToday(uint8_t* ymd) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  ymd[0] = static_cast<uint8_t>((tm.tm_year + 1900) % 100);
+  ymd[1] = static_cast<uint8_t>(tm.tm_mon + 1);
+  ymd[2] = static_cast<uint8_t>(tm.tm_mday);
+}
+
+const char* typeName(char type) {
+  switch (type) {
+    case 'C': return "carácter";
+    case 'N': return "numérico";
+    case 'D': return "fecha";
+    case 'L': return "lógico";
+  }
+  return "desconocido";
+}
+
+const char* valueTypeName(expr::Type t) {
+  switch (t) {
+    case expr::Type::Char: return "texto";
+    case expr::Type::Num: return "número";
+    case expr::Type::Date: return "fecha";
+    case expr::Type::Logical: return "lógico";
+    case expr::Type::Nil: return "vacío";
+  }
+  return "desconocido";
+}
+
+bool validName(const std::string& upper) {
+  if (upper.empty() || upper.size() > 10) return false;
+  if (!(upper[0] == '_' || (upper[0] >= 'A' && upper[0] <= 'Z'))) return false;
+  for (char c : upper)
+    if (!(c == '_' || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// Version bytes of the dBASE III / FoxPro family that share this header and descriptor layout
+// (with or without memo or SQL flags). Anything else is not a table we can read.
+bool knownVersion(uint8_t v) {
+  switch (v) {
+    case 0x03: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
+    case 0x83: case 0x8B: case 0xCB: case 0xF5: case 0xFB:
+      return true;
+  }
+  return false;
+}
+
+// Byte 29. Only the two OEM/ANSI pages the program uses are distinguished; an unmarked file is
+// taken as Windows text, and code page 437 as 850 (they agree on every Spanish letter).
+text::CodePage codePageOfMark(uint8_t mark) {
+  return (mark == 0x02 || mark == 0x01) ? text::CodePage::Dos850 : text::CodePage::Win1252;
+}
+
+}  // namespace
+
+struct Dbf::Impl {
+  File file;
+  std::string path;
+  std::string name;
+  OpenMode mode = OpenMode::Exclusive;
+  text::CodePage cp = text::CodePage::Win1252;
+  uint8_t header[32] = {};  // as on disk, so bytes we do not interpret survive our rewrites
+  std::vector<Field> fields;
+  size_t headerLength = 0;
+  size_t recordLength = 0;
+  uint32_t count = 0;  // exclusive: authoritative; shared: last value read from the header
+
+  // Exclusive mode: write-back cache of the record area in fixed blocks. The header on disk
+  // is rewritten only after the records it counts have been written.
+  struct Block {
+    std::unique_ptr<char[]> data;
+    size_t dirtyLo = 0, dirtyHi = 0;  // bytes not yet written, within the block
+    uint64_t lastUse = 0;
+  };
+  std::unordered_map<uint64_t, Block> blocks;
+  uint64_t useClock = 0;
+  uint64_t hotNo = UINT64_MAX;
+  Block* hot = nullptr;
+  bool headerDirty = false;  // exclusive: count/date/end mark to write
+  bool touched = false;      // shared: records written, date to refresh
+
+  // Shared mode: the locks this object holds (OFD locks do not nest or count).
+  bool fileLocked = false;
+  bool headerLocked = false;
+  std::set<uint32_t> recordLocks;
+
+  bool shared() const { return mode == OpenMode::Shared; }
+
+  void checkOpen() const {
+    if (!file.isOpen()) usage("El fichero " + name + " está cerrado.");
+  }
+
+  // --- header -------------------------------------------------------------------------------
+
+  uint32_t readCount() {
+    uint8_t b[4];
+    file.readExact(4, b, 4);
+    count = get32(b);
+    return count;
+  }
+
+  // Date and record count (bytes 1-7); the rest of the header never changes after creation.
+  void writeCountAndDate() {
+    stampToday(header + 1);
+    put32(header + 4, count);
+    file.writeExact(1, header + 1, 7);
+  }
+
+  void writeEndMark() {
+    uint8_t eof = kEofMark;
+    file.writeExact(headerLength + uint64_t{count} * recordLength, &eof, 1);
+  }
+
+  void checkRoomFor(uint32_t records) const {
+    uint64_t size = headerLength + uint64_t{records} * recordLength + 1;
+    if (size >= kMaxFileSize || records > kMaxLockable)
+      throw DbError(DbError::Kind::Io,
+                    "El fichero " + name + " ha llegado al tamaño máximo de una tabla; no admite más registros.");
+  }
+
+  // --- exclusive block cache ----------------------------------------------------------------
+
+  Block& block(uint64_t no) {
+    if (no == hotNo) return *hot;
+    auto it = blocks.find(no);
+    if (it == blocks.end()) {
+      if (blocks.size() >= kMaxBlocks) evictOne();
+      Block b;
+      b.data = std::make_unique<char[]>(kBlockSize);
+      size_t got = file.readSome(headerLength + no * kBlockSize, b.data.get(), kBlockSize);
+      std::memset(b.data.get() + got, 0, kBlockSize - got);
+      it = blocks.emplace(no, std::move(b)).first;
+    }
+    it->second.lastUse = ++useClock;
+    hotNo = no;
+    hot = &it->second;
+    return *hot;
+  }
+
+  void writeBlock(uint64_t no, Block& b) {
+    if (b.dirtyHi <= b.dirtyLo) return;
+    file.writeExact(headerLength + no * kBlockSize + b.dirtyLo, b.data.get() + b.dirtyLo, b.dirtyHi - b.dirtyLo);
+    b.dirtyLo = b.dirtyHi = 0;
+  }
+
+  void evictOne() {
+    auto victim = blocks.begin();
+    for (auto it = blocks.begin(); it != blocks.end(); ++it)
+      if (it->second.lastUse < victim->second.lastUse) victim = it;
+    writeBlock(victim->first, victim->second);
+    if (victim->first == hotNo) {
+      hotNo = UINT64_MAX;
+      hot = nullptr;
+    }
+    blocks.erase(victim);
+  }
+
+  void dropCache() {
+    blocks.clear();
+    hotNo = UINT64_MAX;
+    hot = nullptr;
+  }
+
+  void cacheRead(uint64_t pos, char* out, size_t len) {
+    while (len > 0) {
+      uint64_t no = pos / kBlockSize;
+      size_t in = static_cast<size_t>(pos % kBlockSize);
+      size_t n = std::min(len, kBlockSize - in);
+      std::memcpy(out, block(no).data.get() + in, n);
+      pos += n;
+      out += n;
+      len -= n;
+    }
+  }
+
+  void cacheWrite(uint64_t pos, const char* src, size_t len) {
+    while (len > 0) {
+      uint64_t no = pos / kBlockSize;
+      size_t in = static_cast<size_t>(pos % kBlockSize);
+      size_t n = std::min(len, kBlockSize - in);
+      Block& b = block(no);
+      std::memcpy(b.data.get() + in, src, n);
+      if (b.dirtyHi <= b.dirtyLo) {
+        b.dirtyLo = in;
+        b.dirtyHi = in + n;
+      } else {
+        b.dirtyLo = std::min(b.dirtyLo, in);
+        b.dirtyHi = std::max(b.dirtyHi, in + n);
+      }
+      pos += n;
+      src += n;
+      len -= n;
+    }
+  }
+
+  // Records first, in file order, then the end mark and the header that counts them.
+  void writeBack() {
+    std::vector<uint64_t> dirty;
+    for (auto& [no, b] : blocks)
+      if (b.dirtyHi > b.dirtyLo) dirty.push_back(no);
+    std::sort(dirty.begin(), dirty.end());
+    for (uint64_t no : dirty) writeBlock(no, blocks.at(no));
+    if (headerDirty) {
+      writeEndMark();
+      writeCountAndDate();
+      headerDirty = false;
+    }
+  }
+
+  // --- locks --------------------------------------------------------------------------------
+
+  static uint64_t recordByte(uint32_t recno) { return kHeaderByte - recno; }
+
+  // Releases the file lock but keeps the single-byte locks taken under it: unlocking the gaps
+  // between them, never the bytes themselves, so no other process can slip in meanwhile.
+  void releaseFileLockKeepingOthers() {
+    std::vector<uint64_t> keep;
+    for (uint32_t r : recordLocks) keep.push_back(recordByte(r));
+    if (headerLocked) keep.push_back(kHeaderByte);
+    std::sort(keep.begin(), keep.end());
+    uint64_t cur = kFileLockStart;
+    for (uint64_t b : keep) {
+      if (b > cur) file.unlock(cur, b - cur);
+      cur = b + 1;
+    }
+    uint64_t end = kFileLockStart + kFileLockLength;
+    if (cur < end) file.unlock(cur, end - cur);
+  }
+
+  // Appends wait a moment for another process's append to finish, but not for ever.
+  void acquireHeaderForAppend() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto pause = std::chrono::microseconds(200);
+    while (!file.tryLock(kHeaderByte, 1, File::LockType::Exclusive)) {
+      if (std::chrono::steady_clock::now() >= deadline)
+        throw DbError(DbError::Kind::Locked,
+                      "El fichero " + name + " está bloqueado por otro usuario; no se puede añadir el registro.");
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+  }
+
+  // --- field access helpers -----------------------------------------------------------------
+
+  const Field& field(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= fields.size())
+      usage("El fichero " + name + " no tiene el campo número " + std::to_string(index + 1) + ".");
+    return fields[static_cast<size_t>(index)];
+  }
+
+  void checkRecordSize(size_t size) const {
+    if (size != recordLength)
+      usage("Registro de " + std::to_string(size) + " bytes para el fichero " + name + ", que los tiene de " +
+            std::to_string(recordLength) + ".");
+  }
+
+  void checkRecno(uint32_t recno) {
+    if (recno >= 1 && recno <= count) return;
+    if (shared() && recno > count && readCount() >= recno) return;
+    usage("El registro " + std::to_string(recno) + " no existe en el fichero " + name + " (tiene " +
+          std::to_string(count) + ").");
+  }
+};
+
+namespace {
+
+// Reads and checks the header and field descriptors. Everything that would make a later read
+// go wrong is refused here as damage, so the rest of the code can trust the layout.
+void readLayout(Dbf::Impl& d) {
+  const std::string& name = d.name;
+  // Header first, size after: another process appending meanwhile only makes the file longer
+  // than the count we read, never shorter.
+  if (d.file.readSome(0, d.header, 32) < 32) damaged(name, "la cabecera está incompleta");
+  const uint64_t size = d.file.size();
+  if (!knownVersion(d.header[0])) damaged(name, "no tiene el formato de una tabla");
+
+  d.headerLength = get16(d.header + 8);
+  d.recordLength = get16(d.header + 10);
+  d.count = get32(d.header + 4);
+  d.cp = codePageOfMark(d.header[29]);
+  if (d.headerLength < 32 + 1) damaged(name, "la longitud de la cabecera no es válida");
+  if (size < d.headerLength) damaged(name, "la cabecera está incompleta");
+
+  std::vector<uint8_t> desc(d.headerLength - 32);
+  d.file.readExact(32, desc.data(), desc.size());
+  size_t pos = 0;
+  uint32_t offset = 1;
+  for (;;) {
+    if (pos < desc.size() && desc[pos] == kFieldsEnd) break;
+    if (pos + 32 > desc.size()) damaged(name, "falta el final de la lista de campos");
+    const uint8_t* f = desc.data() + pos;
+    size_t nameLen = 0;
+    while (nameLen < 11 && f[nameLen] != 0) ++nameLen;
+    std::string fname(reinterpret_cast<const char*>(f), nameLen);
+    while (!fname.empty() && fname.back() == ' ') fname.pop_back();
+    if (fname.empty()) damaged(name, "el campo número " + std::to_string(d.fields.size() + 1) + " no tiene nombre");
+
+    Field fl;
+    fl.name = upperAscii(fname);
+    fl.type = static_cast<char>(f[11]);
+    fl.length = f[16];
+    fl.decimals = f[17];
+    const std::string where = "el campo " + fl.name;
+    switch (fl.type) {
+      case 'C':
+        if (fl.decimals != 0) damaged(name, where + " es un texto más largo de lo admitido");
+        if (fl.length == 0) damaged(name, where + " tiene longitud cero");
+        break;
+      case 'F':  // floating numbers are stored as N fields are
+        fl.type = 'N';
+        [[fallthrough]];
+      case 'N':
+        if (fl.length == 0 || fl.length > 20) damaged(name, where + " tiene una longitud numérica no válida");
+        if (fl.decimals != 0 && fl.decimals >= fl.length) damaged(name, where + " tiene más decimales que cifras");
+        break;
+      case 'D':
+        if (fl.length != 8) damaged(name, where + " de fecha no mide 8");
+        fl.decimals = 0;
+        break;
+      case 'L':
+        if (fl.length != 1) damaged(name, where + " lógico no mide 1");
+        fl.decimals = 0;
+        break;
+      default: {
+        unsigned t = f[11];
+        std::string shown = (t >= 0x20 && t < 0x7F) ? std::string(1, static_cast<char>(t)) : "0x" + std::to_string(t);
+        damaged(name, where + " es de un tipo desconocido (" + shown + ")");
+      }
+    }
+    // The displacement at bytes 12-15 is not trusted: some writers put a memory address there.
+    fl.offset = offset;
+    offset += fl.length;
+    if (offset > d.recordLength) damaged(name, "los campos no caben en la longitud de registro");
+    d.fields.push_back(std::move(fl));
+    pos += 32;
+  }
+  if (d.fields.empty()) damaged(name, "no tiene campos");
+  if (d.headerLength + uint64_t{d.count} * d.recordLength > size)
+    damaged(name, "tiene menos datos de los que indica su cabecera (" + std::to_string(d.count) + " registros)");
+}
+
+}  // namespace
+
+// --- creating and opening ------------------------------------------------------------------
+
+Dbf::Dbf(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Dbf::~Dbf() {
+  // Errors here cannot reach anyone; callers that care call close() themselves.
+  try {
+    close();
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<Dbf> Dbf::create(const std::string& path, const std::vector<FieldSpec>& specs, text::CodePage cp,
+                                 bool structuralIndex) {
+  const std::string name = fileName(path);
+  auto bad = [&](const std::string& why) { usage("No se puede crear el fichero " + name + ": " + why + "."); };
+  if (specs.empty()) bad("no tiene campos");
+  if (specs.size() > 255) bad("tiene más de 255 campos");
+
+  auto d = std::make_unique<Impl>();
+  d->path = path;
+  d->name = name;
+  d->mode = OpenMode::Exclusive;
+  d->cp = cp;
+  uint32_t offset = 1;
+  for (const FieldSpec& s : specs) {
+    Field f;
+    f.name = upperAscii(s.name);
+    f.type = s.type;
+    if (!validName(f.name)) bad("el nombre de campo \"" + s.name + "\" no es válido");
+    const std::string where = "el campo " + f.name;
+    int len = s.length, dec = s.decimals;
+    switch (s.type) {
+      case 'C':
+        if (len < 1 || len > 254) bad(where + " debe medir entre 1 y 254");
+        if (dec != 0) bad(where + " no admite decimales");
+        break;
+      case 'N':
+        if (len < 1 || len > 20) bad(where + " debe medir entre 1 y 20");
+        if (dec < 0 || (dec > 0 && dec >= len)) bad(where + " tiene demasiados decimales para su longitud");
+        break;
+      case 'D':
+        if (len != 0 && len != 8) bad(where + " de fecha debe medir 8");
+        len = 8;
+        dec = 0;
+        break;
+      case 'L':
+        if (len != 0 && len != 1) bad(where + " lógico debe medir 1");
+        len = 1;
+        dec = 0;
+        break;
+      default: bad(where + " es de un tipo no admitido");
+    }
+    f.length = static_cast<uint8_t>(len);
+    f.decimals = static_cast<uint8_t>(dec);
+    f.offset = offset;
+    offset += f.length;
+    d->fields.push_back(std::move(f));
+  }
+  if (offset > 0xFFFF) bad("el registro es demasiado largo");
+  d->recordLength = offset;
+  d->headerLength = 32 + 32 * d->fields.size() + 1;
+
+  std::string bytes(d->headerLength + 1, '\0');
+  uint8_t* h = reinterpret_cast<uint8_t*>(bytes.data());
+  h[0] = 0x03;
+  stampToday(h + 1);
+  put32(h + 4, 0);
+  put16(h + 8, static_cast<uint32_t>(d->headerLength));
+  put16(h + 10, static_cast<uint32_t>(d->recordLength));
+  h[28] = structuralIndex ? 0x01 : 0x00;
+  h[29] = static_cast<uint8_t>(cp);
+  for (size_t i = 0; i < d->fields.size(); ++i) {
+    const Field& f = d->fields[i];
+    uint8_t* p = h + 32 + 32 * i;
+    std::memcpy(p, f.name.data(), f.name.size());
+    p[11] = static_cast<uint8_t>(f.type);
+    put32(p + 12, f.offset);
+    p[16] = f.length;
+    p[17] = f.decimals;
+  }
+  h[d->headerLength - 1] = kFieldsEnd;
+  h[d->headerLength] = kEofMark;
+  std::memcpy(d->header, h, 32);
+
+  d->file = File::create(path);
+  try {
+    if (!d->file.tryLock(kOpenModeByte, 1, File::LockType::Exclusive))
+      throw DbError(DbError::Kind::Locked, "El fichero " + name + " está en uso por otro usuario.");
+    d->file.writeExact(0, bytes.data(), bytes.size());
+  } catch (...) {
+    d->file.close();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    throw;
+  }
+  return std::unique_ptr<Dbf>(new Dbf(std::move(d)));
+}
+
+std::unique_ptr<Dbf> Dbf::open(const std::string& path, OpenMode mode) {
+  auto d = std::make_unique<Impl>();
+  d->path = path;
+  d->name = fileName(path);
+  d->mode = mode;
+  d->file = File::open(path);
+  bool shared = mode == OpenMode::Shared;
+  if (!d->file.tryLock(kOpenModeByte, 1, shared ? File::LockType::Shared : File::LockType::Exclusive))
+    throw DbError(DbError::Kind::Locked, shared ? "El fichero " + d->name + " está abierto en exclusiva por otro usuario."
+                                                : "El fichero " + d->name + " está en uso por otro usuario.");
+  readLayout(*d);
+  return std::unique_ptr<Dbf>(new Dbf(std::move(d)));
+}
+
+// --- layout --------------------------------------------------------------------------------
+
+OpenMode Dbf::mode() const { return impl_->mode; }
+const std::string& Dbf::path() const { return impl_->path; }
+std::string Dbf::name() const { return impl_->name; }
+text::CodePage Dbf::codePage() const { return impl_->cp; }
+bool Dbf::structuralIndex() const { return (impl_->header[28] & 0x01) != 0; }
+
+void Dbf::setStructuralIndex(bool on) {
+  impl_->checkOpen();
+  uint8_t flags = on ? (impl_->header[28] | 0x01) : (impl_->header[28] & ~0x01);
+  impl_->file.writeExact(28, &flags, 1);
+  impl_->header[28] = flags;
+}
+
+const std::vector<Field>& Dbf::fields() const { return impl_->fields; }
+
+int Dbf::fieldIndex(std::string_view name) const { return fieldIndex(name, 0); }
+
+int Dbf::fieldIndex(std::string_view name, int occurrence) const {
+  const auto& fs = impl_->fields;
+  for (size_t i = 0; i < fs.size(); ++i)
+    if (equalsNoCase(fs[i].name, name) && occurrence-- == 0) return static_cast<int>(i);
+  return -1;
+}
+
+size_t Dbf::recordLength() const { return impl_->recordLength; }
+size_t Dbf::headerLength() const { return impl_->headerLength; }
+
+// --- records -------------------------------------------------------------------------------
+
+uint32_t Dbf::recordCount() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  return d.shared() ? d.readCount() : d.count;
+}
+
+void Dbf::readRecord(uint32_t recno, std::string& buf) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  d.checkRecno(recno);
+  buf.resize(d.recordLength);
+  uint64_t pos = uint64_t{recno - 1} * d.recordLength;
+  if (d.shared()) {
+    if (d.file.readSome(d.headerLength + pos, buf.data(), d.recordLength) != d.recordLength)
+      damaged(d.name, "el registro " + std::to_string(recno) + " queda fuera del fichero");
+    return;
+  }
+  size_t in = static_cast<size_t>(pos % kBlockSize);
+  if (in + d.recordLength <= kBlockSize) {
+    std::memcpy(buf.data(), d.block(pos / kBlockSize).data.get() + in, d.recordLength);
+  } else {
+    d.cacheRead(pos, buf.data(), d.recordLength);
+  }
+}
+
+void Dbf::writeRecord(uint32_t recno, std::string_view buf) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  d.checkRecordSize(buf.size());
+  d.checkRecno(recno);
+  uint64_t pos = uint64_t{recno - 1} * d.recordLength;
+  if (d.shared()) {
+    d.file.writeExact(d.headerLength + pos, buf.data(), buf.size());
+    d.touched = true;
+  } else {
+    d.cacheWrite(pos, buf.data(), buf.size());
+    d.headerDirty = true;
+  }
+}
+
+uint32_t Dbf::appendRecord(std::string_view buf) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  d.checkRecordSize(buf.size());
+  if (!d.shared()) {
+    d.checkRoomFor(d.count + 1);
+    d.cacheWrite(uint64_t{d.count} * d.recordLength, buf.data(), buf.size());
+    ++d.count;
+    d.headerDirty = true;
+    return d.count;
+  }
+
+  bool ownLock = !d.headerLocked && !d.fileLocked;
+  if (ownLock) d.acquireHeaderForAppend();
+  try {
+    uint32_t n = d.readCount();
+    d.checkRoomFor(n + 1);
+    // The record and its end mark go first; the header that counts the record last, so a
+    // failed write never leaves a count pointing past the data.
+    std::string out;
+    out.reserve(buf.size() + 1);
+    out.append(buf);
+    out.push_back(static_cast<char>(kEofMark));
+    d.file.writeExact(d.headerLength + uint64_t{n} * d.recordLength, out.data(), out.size());
+    d.count = n + 1;
+    d.writeCountAndDate();
+  } catch (...) {
+    if (ownLock) d.file.unlock(kHeaderByte, 1);
+    throw;
+  }
+  if (ownLock) d.file.unlock(kHeaderByte, 1);
+  return d.count;
+}
+
+std::string Dbf::blankRecord() const { return std::string(impl_->recordLength, ' '); }
+
+// --- fields --------------------------------------------------------------------------------
+
+expr::Value Dbf::getField(std::string_view record, int index) const {
+  const Impl& d = *impl_;
+  const Field& f = d.field(index);
+  d.checkRecordSize(record.size());
+  std::string_view raw = record.substr(f.offset, f.length);
+  switch (f.type) {
+    case 'C': {
+      if (d.cp == text::CodePage::Win1252) return expr::Value::ofChar(std::string(raw));
+      std::string s;
+      text::toWin1252(raw, d.cp, s);
+      return expr::Value::ofChar(std::move(s));
+    }
+    case 'N': {
+      size_t b = 0, e = raw.size();
+      while (b < e && (raw[b] == ' ' || raw[b] == '\0')) ++b;
+      while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
+      std::string_view t = raw.substr(b, e - b);
+      if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+      if (t.empty() || t == "-" || t == "." || t == "-.") return expr::Value::ofNum(0);
+      double v = 0;
+      auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+      if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+        throw DbError(DbError::Kind::Damaged, "El campo " + f.name + " del fichero " + d.name +
+                                                  " contiene un número ilegible: \"" + std::string(raw) + "\".");
+      return expr::Value::ofNum(v);
+    }
+    case 'D': return expr::Value::ofDate(text::Date::fromDtos(raw));
+    case 'L': {
+      char c = raw[0];
+      return expr::Value::ofLogical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+  }
+  return {};
+}
+
+void Dbf::putField(std::string& record, int index, const expr::Value& value) const {
+  const Impl& d = *impl_;
+  const Field& f = d.field(index);
+  d.checkRecordSize(record.size());
+  const expr::Type want = f.type == 'C'   ? expr::Type::Char
+                          : f.type == 'N' ? expr::Type::Num
+                          : f.type == 'D' ? expr::Type::Date
+                                          : expr::Type::Logical;
+  if (value.type != want)
+    usage("El campo " + f.name + " del fichero " + d.name + " es de tipo " + typeName(f.type) +
+          " y no admite un valor de tipo " + valueTypeName(value.type) + ".");
+  char* out = record.data() + f.offset;
+  switch (f.type) {
+    case 'C': {
+      std::string_view s = value.str;
+      std::string coded;
+      if (d.cp != text::CodePage::Win1252) {
+        text::fromWin1252(s, d.cp, coded);
+        if (std::count(coded.begin(), coded.end(), '?') != std::count(s.begin(), s.end(), '?'))
+          usage("El texto para el campo " + f.name + " del fichero " + d.name +
+                " tiene caracteres que el fichero no puede guardar.");
+        s = coded;
+      }
+      size_t used = s.size();
+      while (used > f.length && s[used - 1] == ' ') --used;
+      if (used > f.length)
+        throw DbError(DbError::Kind::TooWide, "El texto no cabe en el campo " + f.name + " del fichero " + d.name +
+                                                  ": tiene " + std::to_string(used) + " caracteres y el campo " +
+                                                  std::to_string(f.length) + ".");
+      std::memcpy(out, s.data(), used);
+      std::memset(out + used, ' ', f.length - used);
+      return;
+    }
+    case 'N': {
+      if (value.num != value.num)
+        usage("El valor para el campo " + f.name + " del fichero " + d.name + " no es un número.");
+      double v = text::roundHalfAway(value.num, f.decimals);
+      if (v == 0) v = 0;  // no "-0.00"
+      char buf[400];
+      auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, f.decimals);
+      std::string_view s = r.ec == std::errc() ? std::string_view(buf, static_cast<size_t>(r.ptr - buf))
+                                               : std::string_view("(demasiado grande)");
+      std::string shown(s);
+      // A pure fraction may drop its leading zero to fit (".50" in N 3,2).
+      if (r.ec == std::errc() && s.size() > f.length && f.decimals > 0) {
+        if (s.substr(0, 2) == "0.") {
+          s.remove_prefix(1);
+        } else if (s.substr(0, 3) == "-0.") {
+          buf[1] = '-';
+          s = std::string_view(buf + 1, s.size() - 1);
+        }
+      }
+      if (r.ec != std::errc() || s.size() > f.length)
+        throw DbError(DbError::Kind::TooWide, "El valor " + shown + " no cabe en el campo " + f.name + " (" +
+                                                  std::to_string(f.length) + "," + std::to_string(f.decimals) +
+                                                  ") del fichero " + d.name + ".");
+      std::memset(out, ' ', f.length - s.size());
+      std::memcpy(out + (f.length - s.size()), s.data(), s.size());
+      return;
+    }
+    case 'D': {
+      std::string s = value.date.dtos();
+      if (s.size() != 8) s.assign(8, ' ');
+      std::memcpy(out, s.data(), 8);
+      return;
+    }
+    case 'L': *out = value.log ? 'T' : 'F'; return;
+  }
+}
+
+std::string_view Dbf::rawField(std::string_view record, int index) const {
+  const Field& f = impl_->field(index);
+  impl_->checkRecordSize(record.size());
+  return record.substr(f.offset, f.length);
+}
+
+// --- locks ---------------------------------------------------------------------------------
+
+bool Dbf::lockRecord(uint32_t recno) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (!d.shared()) return true;
+  if (recno == 0 || recno > kMaxLockable)
+    usage("No se puede bloquear el registro " + std::to_string(recno) + " del fichero " + d.name + ".");
+  if (d.recordLocks.count(recno)) return true;
+  if (!d.fileLocked && !d.file.tryLock(Impl::recordByte(recno), 1, File::LockType::Exclusive)) return false;
+  d.recordLocks.insert(recno);
+  return true;
+}
+
+void Dbf::unlockRecord(uint32_t recno) {
+  Impl& d = *impl_;
+  if (!d.shared() || !d.file.isOpen() || !d.recordLocks.erase(recno)) return;
+  if (!d.fileLocked) d.file.unlock(Impl::recordByte(recno), 1);
+}
+
+bool Dbf::lockHeader() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (!d.shared() || d.headerLocked) return true;
+  if (!d.fileLocked && !d.file.tryLock(kHeaderByte, 1, File::LockType::Exclusive)) return false;
+  d.headerLocked = true;
+  return true;
+}
+
+void Dbf::unlockHeader() {
+  Impl& d = *impl_;
+  if (!d.shared() || !d.file.isOpen() || !d.headerLocked) return;
+  d.headerLocked = false;
+  if (!d.fileLocked) d.file.unlock(kHeaderByte, 1);
+}
+
+bool Dbf::lockFile() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (!d.shared() || d.fileLocked) return true;
+  if (!d.file.tryLock(kFileLockStart, kFileLockLength, File::LockType::Exclusive)) return false;
+  d.fileLocked = true;
+  return true;
+}
+
+void Dbf::unlockFile() {
+  Impl& d = *impl_;
+  if (!d.shared() || !d.file.isOpen() || !d.fileLocked) return;
+  d.releaseFileLockKeepingOthers();
+  d.fileLocked = false;
+}
+
+// --- whole-file operations -----------------------------------------------------------------
+
+void Dbf::flush() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (d.shared()) {
+    if (d.touched) {
+      stampToday(d.header + 1);
+      d.file.writeExact(1, d.header + 1, 3);
+      d.touched = false;
+    }
+  } else {
+    d.writeBack();
+  }
+  d.file.sync();
+}
+
+void Dbf::zap() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (d.shared()) usage("El fichero " + d.name + " debe estar abierto en exclusiva para vaciarlo.");
+  d.dropCache();
+  d.count = 0;
+  d.writeCountAndDate();
+  d.writeEndMark();
+  d.file.truncate(d.headerLength + 1);
+  d.headerDirty = false;
+}
+
+void Dbf::compact(const std::vector<uint32_t>& keep) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (d.shared()) usage("El fichero " + d.name + " debe estar abierto en exclusiva para reorganizarlo.");
+  uint32_t prev = 0;
+  for (uint32_t r : keep) {
+    if (r <= prev || r > d.count)
+      usage("Lista de registros no válida al reorganizar el fichero " + d.name + ".");
+    prev = r;
+  }
+  // Records only move towards the start, so copying in ascending order never overwrites one
+  // still to be copied.
+  std::string rec(d.recordLength, ' ');
+  uint32_t to = 0;
+  for (uint32_t r : keep) {
+    ++to;
+    if (r == to) continue;
+    d.cacheRead(uint64_t{r - 1} * d.recordLength, rec.data(), rec.size());
+    d.cacheWrite(uint64_t{to - 1} * d.recordLength, rec.data(), rec.size());
+  }
+  d.count = to;
+  d.headerDirty = true;
+  d.writeBack();
+  d.dropCache();
+  d.file.truncate(d.headerLength + uint64_t{d.count} * d.recordLength + 1);
+}
+
+void Dbf::close() {
+  Impl& d = *impl_;
+  if (!d.file.isOpen()) return;
+  try {
+    if (d.shared()) {
+      if (d.touched) {
+        stampToday(d.header + 1);
+        d.file.writeExact(1, d.header + 1, 3);
+      }
+    } else {
+      d.writeBack();
+    }
+  } catch (...) {
+    d.dropCache();
+    d.file.close();
+    throw;
+  }
+  d.dropCache();
+  d.recordLocks.clear();
+  d.fileLocked = d.headerLocked = false;
+  d.file.close();  // releases every lock this object held
+}
+
+}  // namespace platform::db
