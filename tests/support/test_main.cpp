@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include "support/child.h"
 
@@ -9,6 +9,9 @@ int main(int argc, char** argv) {
   int rc = testsupport::dispatchChild(argc, argv, &child);
   if (child) return rc;
   ::testing::InitGoogleTest(&argc, argv);
-  QCoreApplication app(argc, argv);
+  // Widgets need a QApplication; without a display (CI, test discovery at build time) it runs
+  // on the offscreen platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

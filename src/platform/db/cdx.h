@@ -23,6 +23,9 @@ struct TagInfo {
   bool unique = false;
   char keyType = 'C';   // C (Spanish-collated text), N, D (8-byte double form), L
   uint16_t keyLength = 0;
+  // Set on open when the tag header lacks this engine's key-type mark (a file another program
+  // wrote): its key bytes follow another collation, so the table layer should rebuild the tag.
+  bool foreign = false;
 };
 
 // A position in one tag. Cheap to copy. Stays usable across changes of the tree: when the
@@ -42,7 +45,8 @@ class Cdx {
  public:
   // A new, empty compound index file (no tags), opened with `mode`. Fails when it exists.
   static std::unique_ptr<Cdx> create(const std::string& path, OpenMode mode);
-  // A new single-tag index file with the tag built from `sorted` entries.
+  // A new single-tag index file with the tag built from `sorted` entries, opened exclusive.
+  // Opened again, its tag is named after the file (upper case, without extension).
   static std::unique_ptr<Cdx> createSingle(const std::string& path, const TagInfo& info,
                                            const std::vector<std::pair<std::string, uint32_t>>& sorted);
   // Opens either layout; checks the header and tag directory (Damaged on any inconsistency).
@@ -64,6 +68,8 @@ class Cdx {
 
   // Incremental maintenance. insert on a unique tag whose key is present does nothing and
   // returns false. remove returns false when the entry is not there.
+  // Keys passed to insert/remove/find/seekEntry are whole keys of exactly keyLength bytes
+  // (DbError Usage otherwise); inserting an entry (key, recno) that is already there returns false.
   bool insert(int tag, std::string_view key, uint32_t recno);
   bool remove(int tag, std::string_view key, uint32_t recno);
 
@@ -79,15 +85,22 @@ class Cdx {
   bool seekAfter(int tag, std::string_view prefix, IndexPos& pos);
   // The entry (key, recno) exactly.
   bool find(int tag, std::string_view key, uint32_t recno, IndexPos& pos);
+  // The first entry at or after (key, recno) in (key, recno) order; key is a whole key.
+  // Lets a cursor whose entry was removed meanwhile carry on from where it stood.
+  bool seekEntry(int tag, std::string_view key, uint32_t recno, IndexPos& pos);
   // 1-based ordinal of pos in its tag, and the number of entries; both without reading records
-  // and cheap on large tags.
+  // and cheap on large tags. A position whose entry is gone gets the ordinal that entry would
+  // have (count() + 1 past the end); an invalid position gets 0.
   uint32_t ordinal(const IndexPos& pos);
   uint32_t count(int tag);
 
   // Multi-process protocol on the file's lock byte (0x7FFFFFFE): shared around reads, exclusive
   // around updates; the change counter (bytes 8-11) is compared on locking (dropping the page
   // cache when another process changed the file) and raised when a write lock ends. Calls nest.
-  // No-ops in exclusive mode.
+  // No-ops in exclusive mode. In shared mode every call above takes the lock it needs by itself
+  // when the caller holds none; lockWrite while holding only a read lock releases it first
+  // (positions stay valid: they re-find their entry). Shared opens write updates through when
+  // the outermost write lock ends; exclusive opens keep them until flush() or close().
   void lockRead();
   void lockWrite();
   void unlock();

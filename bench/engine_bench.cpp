@@ -1,0 +1,270 @@
+// The table engine beside SQLite on the same work, in the same run. Prints one line per
+// figure: engine time, SQLite time, and their ratio (engine / SQLite; lower is better).
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/db/cursor.h"
+#include "platform/db/table.h"
+#include "platform/text/codepage.h"
+
+using namespace platform::db;
+using platform::expr::Value;
+using platform::text::Date;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct Row {
+  std::string code, name, date;  // date as yyyymmdd
+  double amount;
+  bool active;
+};
+
+std::vector<Row> makeRows() {
+  std::mt19937 rng(42);
+  static const char* first[] = {"JOSÉ", "MARÍA", "ÁNGEL", "NÚÑEZ", "PEÑA", "LUIS", "ANA", "CARMEN", "JUAN", "LUCÍA"};
+  static const char* last[] = {"GARCÍA", "LÓPEZ", "MARTÍNEZ", "SÁNCHEZ", "PÉREZ", "GÓMEZ", "MUÑOZ", "IBÁÑEZ"};
+  std::vector<Row> rows;
+  rows.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    char code[11];
+    std::snprintf(code, sizeof code, "C%09d", i * 7 + 3);  // unique codes, not in insert order
+    std::string name = std::string(first[rng() % 10]) + " " + last[rng() % 8] + " " + std::to_string(rng() % 100000);
+    Date d = Date::fromJulian(Date::fromYmd(2000, 1, 1).julian() + static_cast<int>(rng() % 9000));
+    rows.push_back({code, name, d.dtos(), static_cast<double>(rng() % 10000000) / 100.0, rng() % 2 == 0});
+  }
+  std::shuffle(rows.begin(), rows.end(), rng);
+  return rows;
+}
+
+double seconds(const std::function<void()>& fn) {
+  auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void report(const char* what, double engine, double sqlite) {
+  std::printf("%-44s engine %9.3f s   sqlite %9.3f s   ratio %6.3f\n", what, engine, sqlite, engine / sqlite);
+  std::fflush(stdout);
+}
+
+std::vector<TagSpec> tags() {
+  return {{"NOMBRE", "UPPER(NOMBRE)"}, {"FECHA", "DTOS(FECHA)+CODIGO"}, {"CODIGO", "CODIGO", "!DELETED()", true, true}};
+}
+
+std::vector<FieldSpec> layout() {
+  return {{"CODIGO", 'C', 10, 0}, {"NOMBRE", 'C', 40, 0}, {"FECHA", 'D', 8, 0}, {"IMPORTE", 'N', 12, 2}, {"ACTIVO", 'L', 1, 0}};
+}
+
+std::vector<std::pair<std::string, Value>> values(const Row& r) {
+  return {{"CODIGO", Value::ofChar(r.code)},
+          {"NOMBRE", Value::ofChar(platform::text::encode(QString::fromUtf8(r.name.c_str())))},
+          {"FECHA", Value::ofDate(Date::fromDtos(r.date))},
+          {"IMPORTE", Value::ofNum(r.amount)},
+          {"ACTIVO", Value::ofLogical(r.active)}};
+}
+
+void exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s\n", err);
+    std::exit(1);
+  }
+}
+
+sqlite3* openSqlite(const std::string& path, bool wal) {
+  std::filesystem::remove(path);
+  std::filesystem::remove(path + "-wal");
+  std::filesystem::remove(path + "-shm");
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  if (wal) {
+    exec(db, "PRAGMA journal_mode=WAL");
+    exec(db, "PRAGMA synchronous=NORMAL");  // like the engine: no fsync per row
+  }
+  exec(db, "CREATE TABLE t(codigo TEXT, nombre TEXT, fecha TEXT, importe REAL, activo INTEGER)");
+  return db;
+}
+
+void sqliteIndexes(sqlite3* db) {
+  exec(db, "CREATE INDEX t_nombre ON t(upper(nombre))");
+  exec(db, "CREATE INDEX t_fecha ON t(fecha || codigo)");
+  exec(db, "CREATE UNIQUE INDEX t_codigo ON t(codigo DESC)");
+}
+
+void sqliteInsert(sqlite3* db, const std::vector<Row>& rows, bool perRowTransaction) {
+  sqlite3_stmt* st;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?,?)", -1, &st, nullptr);
+  if (!perRowTransaction) exec(db, "BEGIN");
+  for (const Row& r : rows) {
+    sqlite3_bind_text(st, 1, r.code.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, r.name.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 3, r.date.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_double(st, 4, r.amount);
+    sqlite3_bind_int(st, 5, r.active);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  if (!perRowTransaction) exec(db, "COMMIT");
+  sqlite3_finalize(st);
+}
+
+}  // namespace
+
+int main() {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "agro-engine-bench";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::vector<Row> rows = makeRows();
+  std::printf("table engine vs SQLite, %d rows, 3 tags\n", kRows);
+
+  // Appends with the tags live, exclusive.
+  double e = seconds([&] {
+    auto t = Table::create((dir / "EXCL.DBF").string(), layout());
+    t->createIndex(tags());
+    Cursor c(t, "EXCL");
+    for (const Row& r : rows) c.append(values(r));
+    t->flush();
+    t->close();
+  });
+  double s = seconds([&] {
+    sqlite3* db = openSqlite((dir / "excl.db").string(), false);
+    sqliteIndexes(db);
+    sqliteInsert(db, rows, false);
+    sqlite3_close(db);
+  });
+  report("appends, exclusive (one transaction)", e, s);
+
+  // Appends shared: each one locked and visible to other processes at once.
+  e = seconds([&] {
+    {
+      auto t = Table::create((dir / "SHAR.DBF").string(), layout());
+      t->createIndex(tags());
+      t->close();
+    }
+    auto t = Table::open((dir / "SHAR.DBF").string(), OpenMode::Shared);
+    Cursor c(t, "SHAR");
+    for (const Row& r : rows) c.append(values(r));
+    t->close();
+  });
+  s = seconds([&] {
+    sqlite3* db = openSqlite((dir / "shared.db").string(), true);
+    sqliteIndexes(db);
+    sqliteInsert(db, rows, true);
+    sqlite3_close(db);
+  });
+  report("appends, shared (WAL, one transaction each)", e, s);
+
+  // Random seeks per tag.
+  std::mt19937 rng(7);
+  std::vector<int> probes(kRows);
+  for (int& p : probes) p = static_cast<int>(rng() % kRows);
+  auto t = Table::open((dir / "EXCL.DBF").string(), OpenMode::Exclusive);
+  sqlite3* db = nullptr;
+  sqlite3_open((dir / "excl.db").string().c_str(), &db);
+  const char* seekSql[] = {"SELECT importe FROM t WHERE upper(nombre) = upper(?)",
+                           "SELECT importe FROM t WHERE fecha || codigo = ?",
+                           "SELECT importe FROM t WHERE codigo = ?"};
+  const char* seekName[] = {"random seeks, UPPER(NOMBRE)", "random seeks, DTOS(FECHA)+CODIGO", "random seeks, CODIGO (desc, unique)"};
+  for (int tag = 0; tag < 3; ++tag) {
+    Cursor c(t, "EXCL");
+    c.setOrder(tag + 1);
+    double sum1 = 0, sum2 = 0;
+    e = seconds([&] {
+      for (int p : probes) {
+        const Row& r = rows[static_cast<size_t>(p)];
+        std::string key = tag == 0 ? platform::text::encode(QString::fromUtf8(r.name.c_str()).toUpper())
+                                   : tag == 1 ? r.date + r.code : r.code;
+        if (c.seek(Value::ofChar(key))) sum1 += c.num("IMPORTE");
+      }
+    });
+    sqlite3_stmt* st;
+    sqlite3_prepare_v2(db, seekSql[tag], -1, &st, nullptr);
+    s = seconds([&] {
+      for (int p : probes) {
+        const Row& r = rows[static_cast<size_t>(p)];
+        std::string key = tag == 1 ? r.date + r.code : tag == 0 ? r.name : r.code;
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) sum2 += sqlite3_column_double(st, 0);
+        sqlite3_reset(st);
+      }
+    });
+    sqlite3_finalize(st);
+    report(seekName[tag], e, s);
+    if (std::abs(sum1 - sum2) > 1) std::printf("  (checksums differ: %.2f vs %.2f)\n", sum1, sum2);
+  }
+
+  // Full scan in tag order, reading every field.
+  {
+    Cursor c(t, "EXCL");
+    c.setOrder(1);
+    double sum1 = 0, sum2 = 0;
+    e = seconds([&] {
+      for (c.goTop(); !c.eof(); c.skip()) {
+        Value code = c.get(0), name = c.get(1), date = c.get(2), amount = c.get(3), active = c.get(4);
+        sum1 += amount.num + static_cast<double>(code.str.size() + name.str.size()) + (active.log ? 1 : 0) +
+                (date.date.isEmpty() ? 0 : 1);
+      }
+    });
+    sqlite3_stmt* st;
+    sqlite3_prepare_v2(db, "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY upper(nombre)", -1, &st, nullptr);
+    s = seconds([&] {
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        sum2 += sqlite3_column_double(st, 3) + sqlite3_column_bytes(st, 0) + sqlite3_column_bytes(st, 1) +
+                sqlite3_column_int(st, 4) + (sqlite3_column_bytes(st, 2) ? 1 : 0);
+      }
+    });
+    sqlite3_finalize(st);
+    report("ordered scan, UPPER(NOMBRE)", e, s);
+  }
+  t->close();
+  sqlite3_close(db);
+
+  // Bulk build of the three tags on a filled table.
+  {
+    auto b = Table::create((dir / "BULK.DBF").string(), layout());
+    {
+      Cursor c(b, "BULK");
+      for (const Row& r : rows) c.append(values(r));
+    }
+    e = seconds([&] { b->createIndex(tags()); });
+    b->close();
+    sqlite3* db2 = openSqlite((dir / "bulk.db").string(), false);
+    sqliteInsert(db2, rows, false);
+    s = seconds([&] { sqliteIndexes(db2); });
+    sqlite3_close(db2);
+    report("bulk build of the three tags", e, s);
+  }
+
+  // Deleting every tenth row (exclusive, tags live).
+  {
+    auto d = Table::open((dir / "EXCL.DBF").string(), OpenMode::Exclusive);
+    Cursor c(d, "EXCL");
+    c.setOrder(0);
+    e = seconds([&] {
+      for (uint32_t r = 10; r <= static_cast<uint32_t>(kRows); r += 10) {
+        c.go(r);
+        c.markDeleted();
+      }
+      d->flush();
+    });
+    d->close();
+    sqlite3* db3 = nullptr;
+    sqlite3_open((dir / "excl.db").string().c_str(), &db3);
+    s = seconds([&] { exec(db3, "DELETE FROM t WHERE rowid % 10 = 0"); });
+    sqlite3_close(db3);
+    report("deleting every tenth row", e, s);
+  }
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,239 @@
+#include "platform/db/cdx_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::db::cdx {
+namespace {
+
+int trailOf(const char* k, const Shape& s) {
+  int t = 0;
+  while (t < s.keyLen && static_cast<uint8_t>(k[s.keyLen - 1 - t]) == s.pad) ++t;
+  return t;
+}
+
+// Leading bytes shared with the previous key, never overlapping the dropped trailing pad:
+// a reader rebuilds the key as prev[0, dup) + stored bytes + pad * trail.
+int dupOf(const char* prev, const char* k, int trail, const Shape& s) {
+  if (!prev) return 0;
+  const int limit = s.keyLen - trail;
+  int d = 0;
+  while (d < limit && prev[d] == k[d]) ++d;
+  return d;
+}
+
+int bitsFor(uint32_t v) {
+  int b = 1;
+  while (b < 32 && (v >> b) != 0) ++b;
+  return b;
+}
+
+// (key, rec) order of two entries of one tree.
+int compareEntry(const char* a, uint32_t ra, const char* b, uint32_t rb, int keyLen) {
+  int c = std::memcmp(a, b, static_cast<size_t>(keyLen));
+  if (c != 0) return c;
+  return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+}  // namespace
+
+Shape Shape::of(int keyLen, uint8_t pad) {
+  Shape s;
+  s.keyLen = keyLen;
+  s.pad = pad;
+  s.dtBits = 1;
+  while ((1 << s.dtBits) <= keyLen) ++s.dtBits;
+  return s;
+}
+
+int fragmentOf(const char* prev, const char* k, const Shape& s) {
+  const int trail = trailOf(k, s);
+  return s.keyLen - trail - dupOf(prev, k, trail, s);
+}
+
+// At least three bytes, as other writers use; widened only when the page holds a record
+// number the narrower entry cannot carry.
+int entryBytesFor(uint32_t maxRec, int dtBits) {
+  const int need = bitsFor(maxRec);
+  for (int e = 3; e < 6; ++e)
+    if (recordBitsFor(e, dtBits) >= need) return e;
+  return 6;
+}
+
+int recordBitsFor(int entryBytes, int dtBits) { return std::min(32, entryBytes * 8 - 2 * dtBits); }
+
+int leafUsed(const Node& n, const Shape& s) { return n.size() * entryBytesFor(n.maxRec, s.dtBits) + n.fragBytes; }
+
+int mergedUsed(const Node& a, const Node& b, const Shape& s) {
+  if (a.size() == 0) return leafUsed(b, s);
+  if (b.size() == 0) return leafUsed(a, s);
+  const int e = entryBytesFor(std::max(a.maxRec, b.maxRec), s.dtBits);
+  const int firstB = fragmentOf(nullptr, b.keyAt(0), s);
+  const int firstBAfterA = fragmentOf(a.keyAt(a.size() - 1), b.keyAt(0), s);
+  return (a.size() + b.size()) * e + a.fragBytes + b.fragBytes - firstB + firstBAfterA;
+}
+
+void recomputeLeaf(Node& n, const Shape& s) {
+  n.fragBytes = 0;
+  n.maxRec = 0;
+  for (int i = 0; i < n.size(); ++i) {
+    n.fragBytes += fragmentOf(i ? n.keyAt(i - 1) : nullptr, n.keyAt(i), s);
+    n.maxRec = std::max(n.maxRec, n.recs[static_cast<size_t>(i)]);
+  }
+}
+
+void leafInsert(Node& n, int slot, const char* key, uint32_t rec, const Shape& s) {
+  const char* prev = slot > 0 ? n.keyAt(slot - 1) : nullptr;
+  int delta = fragmentOf(prev, key, s);
+  if (slot < n.size()) delta += fragmentOf(key, n.keyAt(slot), s) - fragmentOf(prev, n.keyAt(slot), s);
+  n.keys.insert(static_cast<size_t>(slot) * static_cast<size_t>(n.keyLen), key, static_cast<size_t>(n.keyLen));
+  n.recs.insert(n.recs.begin() + slot, rec);
+  n.fragBytes += delta;
+  n.maxRec = std::max(n.maxRec, rec);
+}
+
+void leafErase(Node& n, int slot, const Shape& s) {
+  const char* prev = slot > 0 ? n.keyAt(slot - 1) : nullptr;
+  int delta = -fragmentOf(prev, n.keyAt(slot), s);
+  if (slot + 1 < n.size())
+    delta += fragmentOf(prev, n.keyAt(slot + 1), s) - fragmentOf(n.keyAt(slot), n.keyAt(slot + 1), s);
+  const uint32_t rec = n.recs[static_cast<size_t>(slot)];
+  n.keys.erase(static_cast<size_t>(slot) * static_cast<size_t>(n.keyLen), static_cast<size_t>(n.keyLen));
+  n.recs.erase(n.recs.begin() + slot);
+  n.fragBytes += delta;
+  if (rec == n.maxRec) {
+    n.maxRec = 0;
+    for (uint32_t r : n.recs) n.maxRec = std::max(n.maxRec, r);
+  }
+}
+
+void interiorInsert(Node& n, int idx, const char* key, uint32_t rec, uint32_t child) {
+  n.keys.insert(static_cast<size_t>(idx) * static_cast<size_t>(n.keyLen), key, static_cast<size_t>(n.keyLen));
+  n.recs.insert(n.recs.begin() + idx, rec);
+  n.children.insert(n.children.begin() + idx, child);
+}
+
+void interiorErase(Node& n, int idx) {
+  n.keys.erase(static_cast<size_t>(idx) * static_cast<size_t>(n.keyLen), static_cast<size_t>(n.keyLen));
+  n.recs.erase(n.recs.begin() + idx);
+  n.children.erase(n.children.begin() + idx);
+}
+
+void setEntryKey(Node& n, int idx, const char* key, uint32_t rec) {
+  std::memcpy(n.keys.data() + static_cast<size_t>(idx) * static_cast<size_t>(n.keyLen), key,
+              static_cast<size_t>(n.keyLen));
+  n.recs[static_cast<size_t>(idx)] = rec;
+}
+
+void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
+  std::memset(p, 0, kPageSize);
+  put16(p, (n.leaf ? 2u : 0u) | (n.root ? 1u : 0u));
+  put16(p + 2, static_cast<uint32_t>(n.size()));
+  put32(p + 4, n.left);
+  put32(p + 8, n.right);
+  if (!n.leaf) {
+    if (n.size() > s.interiorCapacity()) throw std::logic_error("cdx: interior node overflow");
+    uint8_t* e = p + 12;
+    for (int i = 0; i < n.size(); ++i) {
+      std::memcpy(e, n.keyAt(i), static_cast<size_t>(s.keyLen));
+      put32be(e + s.keyLen, n.recs[static_cast<size_t>(i)]);
+      put32be(e + s.keyLen + 4, n.children[static_cast<size_t>(i)]);
+      e += s.keyLen + 8;
+    }
+    return;
+  }
+  const int eb = entryBytesFor(n.maxRec, s.dtBits);
+  const int rb = recordBitsFor(eb, s.dtBits);
+  const int used = n.size() * eb + n.fragBytes;
+  if (used > kLeafRoom) throw std::logic_error("cdx: leaf overflow");
+  put16(p + 12, static_cast<uint32_t>(kLeafRoom - used));
+  put32(p + 14, rb == 32 ? 0xFFFFFFFFu : ((1u << rb) - 1));
+  p[18] = static_cast<uint8_t>((1u << s.dtBits) - 1);
+  p[19] = static_cast<uint8_t>((1u << s.dtBits) - 1);
+  p[20] = static_cast<uint8_t>(rb);
+  p[21] = static_cast<uint8_t>(s.dtBits);
+  p[22] = static_cast<uint8_t>(s.dtBits);
+  p[23] = static_cast<uint8_t>(eb);
+  uint8_t* entry = p + 24;
+  int end = static_cast<int>(kPageSize);
+  for (int i = 0; i < n.size(); ++i) {
+    const char* k = n.keyAt(i);
+    const int trail = trailOf(k, s);
+    const int dup = dupOf(i ? n.keyAt(i - 1) : nullptr, k, trail, s);
+    const int len = s.keyLen - dup - trail;
+    const uint64_t v = static_cast<uint64_t>(n.recs[static_cast<size_t>(i)]) | (static_cast<uint64_t>(dup) << rb) |
+                       (static_cast<uint64_t>(trail) << (rb + s.dtBits));
+    for (int b = 0; b < eb; ++b) entry[b] = static_cast<uint8_t>(v >> (8 * b));
+    entry += eb;
+    end -= len;
+    std::memcpy(p + end, k + dup, static_cast<size_t>(len));
+  }
+}
+
+void decodeNode(const uint8_t* p, uint32_t offset, const Shape& s, Node& out) {
+  const uint16_t attr = get16(p);
+  if (attr > 3) throw PageError("atributo de página " + std::to_string(attr) + " no válido");
+  const int count = get16(p + 2);
+  out = Node{};
+  out.offset = offset;
+  out.leaf = (attr & 2) != 0;
+  out.root = (attr & 1) != 0;
+  out.keyLen = s.keyLen;
+  out.pad = s.pad;
+  out.left = get32(p + 4);
+  out.right = get32(p + 8);
+  // Some writers mark "no sibling" with 0 rather than -1; offset 0 is a header anyway.
+  if (out.left == 0) out.left = kNone;
+  if (out.right == 0) out.right = kNone;
+  out.keys.reserve(static_cast<size_t>(count) * static_cast<size_t>(s.keyLen));
+  out.recs.reserve(static_cast<size_t>(count));
+
+  if (!out.leaf) {
+    if (count < 1 || count > s.interiorCapacity())
+      throw PageError("nodo interior con " + std::to_string(count) + " claves");
+    out.children.reserve(static_cast<size_t>(count));
+    const uint8_t* e = p + 12;
+    for (int i = 0; i < count; ++i) {
+      out.keys.append(reinterpret_cast<const char*>(e), static_cast<size_t>(s.keyLen));
+      out.recs.push_back(get32be(e + s.keyLen));
+      out.children.push_back(get32be(e + s.keyLen + 4));
+      if (i && compareEntry(out.keyAt(i - 1), out.recs[static_cast<size_t>(i - 1)], out.keyAt(i),
+                            out.recs[static_cast<size_t>(i)], s.keyLen) >= 0)
+        throw PageError("claves desordenadas en un nodo interior");
+      e += s.keyLen + 8;
+    }
+    return;
+  }
+
+  const int eb = p[23], rb = p[20], db = p[21], tb = p[22];
+  if (eb < 1 || eb > 8 || rb < 1 || rb > 32 || db < 1 || db > 8 || tb < 1 || tb > 8 || rb + db + tb > 8 * eb)
+    throw PageError("anchos de campo de hoja no válidos");
+  if (count * eb > kLeafRoom) throw PageError("hoja con " + std::to_string(count) + " claves");
+  const uint64_t recMask = rb == 32 ? 0xFFFFFFFFull : ((1ull << rb) - 1);
+  const uint64_t dupMask = (1ull << db) - 1, trailMask = (1ull << tb) - 1;
+  const int floor = 24 + count * eb;
+  int end = static_cast<int>(kPageSize);
+  const uint8_t* entry = p + 24;
+  for (int i = 0; i < count; ++i) {
+    uint64_t v = 0;
+    for (int b = eb - 1; b >= 0; --b) v = (v << 8) | entry[b];
+    entry += eb;
+    const uint32_t rec = static_cast<uint32_t>(v & recMask);
+    const int dup = static_cast<int>((v >> rb) & dupMask);
+    const int trail = static_cast<int>((v >> (rb + db)) & trailMask);
+    if (dup + trail > s.keyLen || (i == 0 && dup != 0)) throw PageError("entrada de hoja no válida");
+    const int len = s.keyLen - dup - trail;
+    end -= len;
+    if (end < floor) throw PageError("las claves de una hoja no caben en la página");
+    const size_t at = out.keys.size();
+    if (dup) out.keys.append(out.keys, at - static_cast<size_t>(s.keyLen), static_cast<size_t>(dup));
+    out.keys.append(reinterpret_cast<const char*>(p + end), static_cast<size_t>(len));
+    out.keys.append(static_cast<size_t>(trail), static_cast<char>(s.pad));
+    out.recs.push_back(rec);
+    if (i && compareEntry(out.keyAt(i - 1), out.recs[static_cast<size_t>(i - 1)], out.keyAt(i), rec, s.keyLen) >= 0)
+      throw PageError("claves desordenadas en una hoja");
+  }
+  recomputeLeaf(out, s);
+}
+
+}  // namespace platform::db::cdx

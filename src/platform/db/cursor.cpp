@@ -1,0 +1,743 @@
+#include "platform/db/cursor.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/db/error.h"
+#include "platform/text/codepage.h"
+
+namespace platform::db {
+
+namespace {
+
+// Compares the leading bound.size() bytes of key with bound.
+int cmpPrefix(std::string_view key, std::string_view bound) {
+  const size_t n = std::min(key.size(), bound.size());
+  int c = std::memcmp(key.data(), bound.data(), n);
+  if (c != 0) return c;
+  return key.size() < bound.size() ? -1 : 0;
+}
+
+// Reads of the index take its shared lock in shared mode so that another program's half-done
+// update is never seen.
+class ReadLock {
+ public:
+  explicit ReadLock(Cdx* cdx) : cdx_(cdx) {
+    if (cdx_) cdx_->lockRead();
+  }
+  ~ReadLock() {
+    if (cdx_) cdx_->unlock();
+  }
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+
+ private:
+  Cdx* cdx_;
+};
+
+}  // namespace
+
+Cursor::Cursor(std::shared_ptr<Table> table, std::string alias) : table_(std::move(table)), alias_(std::move(alias)) {
+  order_ = table_->tagCount() > 0 ? 1 : 0;
+  goTop();
+}
+
+Cursor::~Cursor() = default;
+
+bool Cursor::descending() const { return order_ > 0 && table_->tag(order_ - 1).descending; }
+
+void Cursor::setOrder(int tagNumber) {
+  if (tagNumber < 0 || tagNumber > table_->tagCount())
+    throw DbError(DbError::Kind::Usage, "La tabla " + table_->name() + " no tiene la etiqueta número " +
+                                            std::to_string(tagNumber) + ".");
+  const uint32_t keep = eof_ ? 0 : recno_;
+  order_ = tagNumber;
+  scoped_ = false;
+  pos_ = IndexPos{};
+  if (keep)
+    go(keep);
+  else
+    setEof();
+}
+
+void Cursor::setOrder(std::string_view tagName) {
+  int i = table_->tagIndex(tagName);
+  if (i < 0)
+    throw DbError(DbError::Kind::Usage,
+                  "La tabla " + table_->name() + " no tiene la etiqueta " + std::string(tagName) + ".");
+  setOrder(i + 1);
+}
+
+void Cursor::setScope(const expr::Value& top, const expr::Value& bottom) {
+  if (order_ == 0) throw DbError(DbError::Kind::Usage, "Ámbito sin orden en " + alias_ + ".");
+  std::string a = table_->seekKey(order_ - 1, top);
+  std::string b = table_->seekKey(order_ - 1, bottom);
+  if (descending()) std::swap(a, b);
+  scopeLo_ = std::move(a);
+  scopeHi_ = std::move(b);
+  scoped_ = true;
+}
+
+void Cursor::clearScope() { scoped_ = false; }
+
+void Cursor::setFilter(std::function<bool(Cursor&)> filter) {
+  filterExpr_.reset();
+  filter_ = std::move(filter);
+}
+
+void Cursor::setFilter(std::string_view expression) {
+  filter_ = nullptr;
+  filterExpr_ = table_->compile(expression);
+}
+
+void Cursor::clearFilter() {
+  filter_ = nullptr;
+  filterExpr_.reset();
+}
+
+bool Cursor::inScope(std::string_view key) const {
+  if (!scoped_) return true;
+  return cmpPrefix(key, scopeLo_) >= 0 && cmpPrefix(key, scopeHi_) <= 0;
+}
+
+void Cursor::loadCurrent() {
+  table_->read(recno_, rec_);
+  recVersion_ = table_->version();
+}
+
+bool Cursor::acceptRecord() {
+  if (Dbf::isDeleted(rec_)) return false;
+  if (filterExpr_) {
+    expr::Value v = table_->eval(*filterExpr_, rec_, recno_);
+    if (v.type != expr::Type::Logical || !v.log) return false;
+  }
+  if (filter_) {
+    eof_ = false;
+    if (!filter_(*this)) return false;
+  }
+  return true;
+}
+
+void Cursor::setEof() {
+  eof_ = true;
+  pos_.valid = false;
+  recno_ = table_->recordCount() + 1;
+  rec_ = table_->dbf().blankRecord();
+  recVersion_ = table_->version();
+}
+
+// Moves pos_ one entry in the index, in ascending direction when `ascending`. Re-finds the
+// entry first when the tree changed since pos_ was taken.
+bool Cursor::stepIndex(bool forward) {
+  Cdx* cdx = table_->index();
+  const int tag = order_ - 1;
+  const bool ascending = forward != descending();
+  if (!pos_.valid && pos_.key.empty()) return false;
+  if (pos_.generation != cdx->generation() || !pos_.valid) {
+    IndexPos p;
+    if (cdx->find(tag, pos_.key, pos_.recno, p)) {
+      pos_ = p;
+    } else {
+      // Our entry left the tree (the record changed or was deleted): the entry after it is
+      // already the next one going up.
+      bool ok = cdx->seekEntry(tag, pos_.key, pos_.recno, p);
+      if (ascending) {
+        pos_ = p;
+        return ok;
+      }
+      if (ok) {
+        pos_ = p;
+        return cdx->prev(pos_);
+      }
+      return cdx->last(tag, pos_);
+    }
+  }
+  return ascending ? cdx->next(pos_) : cdx->prev(pos_);
+}
+
+// From pos_ (already on a candidate entry or invalid), moves in the logical direction until
+// a visible record in scope; false at the end.
+void Cursor::settleForward() {
+  while (pos_.valid && inScope(pos_.key)) {
+    recno_ = pos_.recno;
+    loadCurrent();
+    eof_ = false;
+    if (acceptRecord()) {
+      bof_ = false;
+      return;
+    }
+    if (!stepIndex(true)) break;
+  }
+  setEof();
+}
+
+void Cursor::settleBackward() {
+  while (pos_.valid && inScope(pos_.key)) {
+    recno_ = pos_.recno;
+    loadCurrent();
+    eof_ = false;
+    if (acceptRecord()) return;
+    if (!stepIndex(false)) break;
+  }
+  pos_.valid = false;
+  eof_ = true;
+}
+
+void Cursor::positionFirst(bool top) {
+  Cdx* cdx = table_->index();
+  const int tag = order_ - 1;
+  const bool wantLow = top != descending();
+  IndexPos p;
+  if (wantLow) {
+    if (scoped_)
+      cdx->seek(tag, scopeLo_, p);
+    else
+      cdx->first(tag, p);
+  } else {
+    bool after = scoped_ ? cdx->seekAfter(tag, scopeHi_, p) : false;
+    if (after)
+      cdx->prev(p);
+    else
+      cdx->last(tag, p);
+  }
+  pos_ = p;
+}
+
+void Cursor::goTop() {
+  bof_ = false;
+  found_ = false;
+  if (order_ == 0) {
+    const uint32_t n = table_->recordCount();
+    for (uint32_t r = 1; r <= n; ++r) {
+      recno_ = r;
+      loadCurrent();
+      eof_ = false;
+      if (acceptRecord()) return;
+    }
+    setEof();
+    return;
+  }
+  ReadLock lock(table_->index());
+  positionFirst(true);
+  settleForward();
+}
+
+void Cursor::goBottom() {
+  bof_ = false;
+  found_ = false;
+  if (order_ == 0) {
+    for (uint32_t r = table_->recordCount(); r >= 1; --r) {
+      recno_ = r;
+      loadCurrent();
+      eof_ = false;
+      if (acceptRecord()) return;
+    }
+    setEof();
+    return;
+  }
+  ReadLock lock(table_->index());
+  positionFirst(false);
+  settleBackward();
+  if (eof_) setEof();
+}
+
+void Cursor::skip(int n) {
+  if (n == 0) {
+    if (!eof_) loadCurrent();
+    return;
+  }
+  found_ = false;
+  if (n > 0) {
+    bof_ = false;
+    for (int i = 0; i < n && !eof_; ++i) {
+      if (order_ == 0) {
+        const uint32_t count = table_->recordCount();
+        uint32_t r = recno_ + 1;
+        bool ok = false;
+        for (; r <= count; ++r) {
+          recno_ = r;
+          loadCurrent();
+          if (acceptRecord()) {
+            ok = true;
+            break;
+          }
+        }
+        if (!ok) setEof();
+      } else {
+        ReadLock lock(table_->index());
+        if (stepIndex(true))
+          settleForward();
+        else
+          setEof();
+      }
+    }
+    return;
+  }
+  for (int i = 0; i < -n; ++i) {
+    if (eof_) {
+      goBottom();
+      if (eof_) {
+        bof_ = true;
+        return;
+      }
+      continue;
+    }
+    const uint32_t here = recno_;
+    const IndexPos herePos = pos_;
+    bool ok = false;
+    if (order_ == 0) {
+      for (uint32_t r = recno_; r-- > 1;) {
+        recno_ = r;
+        loadCurrent();
+        if (acceptRecord()) {
+          ok = true;
+          break;
+        }
+      }
+    } else {
+      ReadLock lock(table_->index());
+      if (stepIndex(false)) {
+        settleBackward();
+        ok = !eof_;
+      }
+    }
+    if (!ok) {
+      // Before the first record: stand on the first one with BOF set.
+      eof_ = false;
+      recno_ = here;
+      pos_ = herePos;
+      loadCurrent();
+      bof_ = true;
+      return;
+    }
+  }
+}
+
+void Cursor::go(uint32_t recno) {
+  found_ = false;
+  bof_ = false;
+  if (recno < 1 || recno > table_->recordCount()) {
+    setEof();
+    return;
+  }
+  recno_ = recno;
+  loadCurrent();
+  eof_ = false;
+  if (order_ > 0) {
+    IndexPos p;
+    p.tag = order_ - 1;
+    p.recno = recno;
+    table_->keyOf(order_ - 1, rec_, recno, p.key, true);
+    ReadLock lock(table_->index());
+    if (!table_->index()->find(order_ - 1, p.key, recno, pos_)) {
+      // A record outside the tag (deleted): remember where it would stand so skips go on from there.
+      pos_ = p;
+      pos_.valid = false;
+    }
+  }
+}
+
+uint32_t Cursor::recno() const { return recno_; }
+
+bool Cursor::seek(const QString& key, bool soft) {
+  return seek(expr::Value::ofChar(text::encode(key, text::CodePage::Win1252)), soft);
+}
+
+bool Cursor::seek(const expr::Value& value, bool soft) {
+  if (order_ == 0) throw DbError(DbError::Kind::Usage, "Búsqueda sin orden activo en " + alias_ + ".");
+  bof_ = false;
+  const int tag = order_ - 1;
+  const std::string key = table_->seekKey(tag, value);
+  Cdx* cdx = table_->index();
+  ReadLock lock(cdx);
+  IndexPos p;
+  if (!descending()) {
+    cdx->seek(tag, key, p);
+    pos_ = p;
+    settleForward();
+  } else {
+    // The first of equal keys walking down is the last one going up.
+    if (cdx->seekAfter(tag, key, p))
+      cdx->prev(p);
+    else
+      cdx->last(tag, p);
+    pos_ = p;
+    settleForward();
+  }
+  found_ = !eof_ && cmpPrefix(pos_.key, key) == 0;
+  if (!found_ && !soft) setEof();
+  return found_;
+}
+
+uint32_t Cursor::keyCount() {
+  if (order_ == 0 || filter_ || filterExpr_) {
+    // Counting with a filter (or in record order) has to look at the records.
+    const uint32_t here = eof_ ? 0 : recno_;
+    uint32_t n = 0;
+    for (goTop(); !eof_; skip()) ++n;
+    if (here)
+      go(here);
+    else
+      setEof();
+    return n;
+  }
+  Cdx* cdx = table_->index();
+  const int tag = order_ - 1;
+  ReadLock lock(cdx);
+  const uint32_t total = cdx->count(tag);
+  if (!scoped_) return total;
+  IndexPos lo, hi;
+  const uint32_t a = cdx->seek(tag, scopeLo_, lo) ? cdx->ordinal(lo) : total + 1;
+  const uint32_t b = cdx->seekAfter(tag, scopeHi_, hi) ? cdx->ordinal(hi) : total + 1;
+  return b > a ? b - a : 0;
+}
+
+uint32_t Cursor::keyNo() {
+  if (eof_) return 0;
+  if (order_ == 0 || filter_ || filterExpr_) {
+    const uint32_t here = recno_;
+    uint32_t n = 0;
+    for (goTop(); !eof_; skip()) {
+      ++n;
+      if (recno_ == here) return n;
+    }
+    go(here);
+    return 0;
+  }
+  Cdx* cdx = table_->index();
+  const int tag = order_ - 1;
+  ReadLock lock(cdx);
+  IndexPos here;
+  if (!cdx->find(tag, pos_.key, recno_, here)) return 0;
+  pos_ = here;
+  const uint32_t total = cdx->count(tag);
+  const uint32_t ord = cdx->ordinal(here);
+  IndexPos lo, hi;
+  const uint32_t a = !scoped_ ? 1 : (cdx->seek(tag, scopeLo_, lo) ? cdx->ordinal(lo) : total + 1);
+  const uint32_t b = !scoped_ ? total + 1 : (cdx->seekAfter(tag, scopeHi_, hi) ? cdx->ordinal(hi) : total + 1);
+  return descending() ? b - ord : ord - a + 1;
+}
+
+int Cursor::fieldIndex(std::string_view name) const {
+  int i = table_->dbf().fieldIndex(name);
+  if (i < 0)
+    throw DbError(DbError::Kind::NoField,
+                  "La tabla " + table_->name() + " no tiene el campo " + std::string(name) + ".");
+  return i;
+}
+
+void Cursor::refreshIfStale() {
+  if (!eof_ && recVersion_ != table_->version()) loadCurrent();
+}
+
+const std::string& Cursor::record() {
+  refreshIfStale();
+  return rec_;
+}
+
+expr::Value Cursor::get(int index) {
+  refreshIfStale();
+  return table_->dbf().getField(rec_, index);
+}
+
+expr::Value Cursor::get(std::string_view field) { return get(fieldIndex(field)); }
+
+QString Cursor::text(std::string_view field) {
+  return text::decode(get(field).str, text::CodePage::Win1252);
+}
+
+QString Cursor::trimmed(std::string_view field) {
+  QString s = text(field);
+  while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);
+  return s;
+}
+
+double Cursor::num(std::string_view field) { return get(field).num; }
+text::Date Cursor::date(std::string_view field) { return get(field).date; }
+bool Cursor::logical(std::string_view field) { return get(field).log; }
+
+bool Cursor::deleted() {
+  refreshIfStale();
+  return !eof_ && Dbf::isDeleted(rec_);
+}
+
+void Cursor::writeRecord(const std::string& rec) {
+  if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
+  const bool autoLock = !table_->isLocked(recno_);
+  if (autoLock && !table_->lock(recno_))
+    throw DbError(DbError::Kind::Locked, "El registro " + std::to_string(recno_) + " de " + table_->name() +
+                                             " está bloqueado por otro usuario.");
+  try {
+    table_->write(recno_, rec);
+  } catch (...) {
+    if (autoLock) table_->unlock(recno_);
+    throw;
+  }
+  if (autoLock) table_->unlock(recno_);
+  rec_ = rec;
+  recVersion_ = table_->version();
+  if (order_ > 0) {
+    std::string key;
+    if (table_->keyOf(order_ - 1, rec_, recno_, key)) {
+      ReadLock lock(table_->index());
+      IndexPos p;
+      if (table_->index()->find(order_ - 1, key, recno_, p)) pos_ = p;
+    }
+  }
+}
+
+void Cursor::replace(const std::vector<std::pair<std::string, expr::Value>>& values) {
+  refreshIfStale();
+  if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
+  std::string rec = rec_;
+  for (const auto& [name, value] : values) table_->dbf().putField(rec, fieldIndex(name), value);
+  writeRecord(rec);
+}
+
+void Cursor::put(std::string_view field, const expr::Value& value) {
+  replace({{std::string(field), value}});
+}
+
+void Cursor::put(std::string_view field, const QString& value) {
+  put(field, expr::Value::ofChar(text::encode(value, text::CodePage::Win1252)));
+}
+
+void Cursor::put(std::string_view field, double value) { put(field, expr::Value::ofNum(value)); }
+void Cursor::put(std::string_view field, bool value) { put(field, expr::Value::ofLogical(value)); }
+void Cursor::put(std::string_view field, text::Date value) { put(field, expr::Value::ofDate(value)); }
+
+void Cursor::appendBlank() { append({}); }
+
+void Cursor::append(const std::vector<std::pair<std::string, expr::Value>>& values) {
+  std::string rec = table_->dbf().blankRecord();
+  for (const auto& [name, value] : values) table_->dbf().putField(rec, fieldIndex(name), value);
+  const uint32_t r = table_->append(rec);
+  // Stand on the new record whatever the filter says, as the program expects after appending.
+  bof_ = false;
+  found_ = false;
+  recno_ = r;
+  rec_ = rec;
+  recVersion_ = table_->version();
+  eof_ = false;
+  if (order_ > 0) {
+    pos_ = IndexPos{};
+    pos_.tag = order_ - 1;
+    pos_.recno = r;
+    table_->keyOf(order_ - 1, rec_, r, pos_.key, true);
+    ReadLock lock(table_->index());
+    IndexPos p;
+    if (table_->index()->find(order_ - 1, pos_.key, r, p)) pos_ = p;
+  }
+}
+
+void Cursor::markDeleted() {
+  refreshIfStale();
+  if (eof_) return;
+  std::string rec = rec_;
+  Dbf::setDeleted(rec, true);
+  writeRecord(rec);
+}
+
+void Cursor::recall() {
+  refreshIfStale();
+  if (eof_) return;
+  std::string rec = rec_;
+  Dbf::setDeleted(rec, false);
+  writeRecord(rec);
+}
+
+bool Cursor::lock() { return !eof_ && table_->lock(recno_); }
+void Cursor::unlock() {
+  if (!eof_) table_->unlock(recno_);
+}
+void Cursor::unlockAll() { table_->unlockAll(); }
+void Cursor::commit() { table_->flush(); }
+
+namespace {
+
+// Converts a value to the type of the receiving field, for copies between layouts where a
+// field changed type.
+expr::Value convertTo(const expr::Value& v, char type) {
+  using expr::Type;
+  switch (type) {
+    case 'C':
+      if (v.type == Type::Char) return v;
+      if (v.type == Type::Num) {
+        std::ostringstream os;
+        os << v.num;
+        return expr::Value::ofChar(os.str());
+      }
+      if (v.type == Type::Date) return expr::Value::ofChar(v.date.dtos());
+      if (v.type == Type::Logical) return expr::Value::ofChar(v.log ? "T" : "F");
+      break;
+    case 'N':
+    case 'F':
+      if (v.type == Type::Num) return v;
+      if (v.type == Type::Char) return expr::Value::ofNum(std::atof(v.str.c_str()));
+      return expr::Value::ofNum(0);
+    case 'D':
+      if (v.type == Type::Date) return v;
+      if (v.type == Type::Char) return expr::Value::ofDate(text::Date::fromDtos(v.str));
+      return expr::Value::ofDate({});
+    case 'L':
+      if (v.type == Type::Logical) return v;
+      if (v.type == Type::Char) return expr::Value::ofLogical(!v.str.empty() && (v.str[0] == 'T' || v.str[0] == 'S'));
+      return expr::Value::ofLogical(false);
+  }
+  return v;
+}
+
+// For each field of `to`, the field of `from` with the same name and the same occurrence of
+// that name (-1 when none), so a repeated name maps first to first and second to second.
+std::vector<int> mapByName(const Dbf& to, const Dbf& from) {
+  std::vector<int> map;
+  std::map<std::string, int> seen;
+  for (const Field& f : to.fields()) {
+    const int k = seen[f.name]++;
+    map.push_back(from.fieldIndex(f.name, k));
+  }
+  return map;
+}
+
+}  // namespace
+
+uint32_t Cursor::appendFrom(Cursor& source) {
+  Dbf& to = table_->dbf();
+  const Dbf& from = source.table().dbf();
+  const std::vector<int> map = mapByName(to, from);
+  const bool sameCodePage = to.codePage() == from.codePage();
+  uint32_t n = 0;
+  std::string rec;
+  for (source.goTop(); !source.eof(); source.skip()) {
+    const std::string& src = source.record();
+    rec = to.blankRecord();
+    for (size_t i = 0; i < map.size(); ++i) {
+      if (map[i] < 0) continue;
+      const Field& tf = to.fields()[i];
+      const Field& sf = from.fields()[static_cast<size_t>(map[i])];
+      if (sameCodePage && tf.type == sf.type && tf.length == sf.length && tf.decimals == sf.decimals) {
+        std::string_view raw = from.rawField(src, map[i]);
+        std::memcpy(rec.data() + tf.offset, raw.data(), raw.size());
+      } else {
+        to.putField(rec, static_cast<int>(i), convertTo(from.getField(src, map[i]), tf.type));
+      }
+    }
+    table_->append(rec);
+    ++n;
+  }
+  goTop();
+  return n;
+}
+
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string ltrim(std::string s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+// Splits one delimited line: fields separated by commas, text between double quotes.
+std::vector<std::string> splitDelimited(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i <= line.size()) {
+    std::string field;
+    if (i < line.size() && line[i] == '"') {
+      size_t close = line.find('"', i + 1);
+      while (close != std::string::npos && close + 1 < line.size() && line[close + 1] != ',') close = line.find('"', close + 1);
+      if (close == std::string::npos) close = line.size();
+      field = line.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      size_t comma = line.find(',', i);
+      if (comma == std::string::npos) comma = line.size();
+      field = line.substr(i, comma - i);
+      i = comma;
+    }
+    out.push_back(field);
+    if (i >= line.size()) break;
+    ++i;  // the comma
+  }
+  return out;
+}
+
+}  // namespace
+
+uint32_t Cursor::appendFromDelimited(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw DbError(DbError::Kind::Io, "No se puede leer el fichero " + path + ".");
+  Dbf& dbf = table_->dbf();
+  uint32_t n = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line == "\x1a") continue;
+    std::vector<std::string> parts = splitDelimited(line);
+    std::string rec = dbf.blankRecord();
+    for (size_t i = 0; i < parts.size() && i < dbf.fields().size(); ++i) {
+      const Field& f = dbf.fields()[i];
+      std::string raw = parts[i];
+      expr::Value v;
+      switch (f.type) {
+        case 'C': {
+          std::string s;
+          text::toWin1252(raw, dbf.codePage(), s);
+          v = expr::Value::ofChar(rtrim(s));
+          break;
+        }
+        case 'N':
+        case 'F': v = expr::Value::ofNum(std::atof(ltrim(raw).c_str())); break;
+        case 'D': v = expr::Value::ofDate(text::Date::fromDtos(raw)); break;
+        case 'L': v = expr::Value::ofLogical(!raw.empty() && (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y')); break;
+        default: continue;
+      }
+      try {
+        dbf.putField(rec, static_cast<int>(i), v);
+      } catch (const DbError& e) {
+        throw DbError(e.kind(), std::string(e.what()) + " (línea " + std::to_string(n + 1) + " de " + path + ")");
+      }
+    }
+    table_->append(rec);
+    ++n;
+  }
+  goTop();
+  return n;
+}
+
+uint32_t Cursor::exportDelimited(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw DbError(DbError::Kind::Io, "No se puede escribir el fichero " + path + ".");
+  const Dbf& dbf = table_->dbf();
+  uint32_t n = 0;
+  for (goTop(); !eof(); skip()) {
+    const std::string& rec = record();
+    std::string line;
+    for (size_t i = 0; i < dbf.fields().size(); ++i) {
+      if (i) line += ',';
+      const Field& f = dbf.fields()[i];
+      std::string raw(dbf.rawField(rec, static_cast<int>(i)));
+      switch (f.type) {
+        case 'C': line += '"' + rtrim(raw) + '"'; break;
+        case 'N':
+        case 'F': line += ltrim(rtrim(raw)); break;
+        case 'L': line += (raw == "T" || raw == "t" || raw == "Y" || raw == "y") ? 'T' : 'F'; break;
+        default: line += rtrim(raw); break;
+      }
+    }
+    line += "\r\n";
+    out << line;
+    ++n;
+  }
+  out.flush();
+  if (!out) throw DbError(DbError::Kind::Io, "Error al escribir el fichero " + path + ".");
+  return n;
+}
+
+}  // namespace platform::db

@@ -1,0 +1,144 @@
+#pragma once
+// A cursor: an alias over an open table with its own position, order, scope and filter.
+// Deleted records are invisible to every read. Orders are numbered as the program numbers
+// tags: 0 = record order, 1 = the first tag created, and so on.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/table.h"
+#include "platform/expr/expr.h"
+
+namespace platform::db {
+
+class Cursor {
+ public:
+  Cursor(std::shared_ptr<Table> table, std::string alias);
+  ~Cursor();
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  const std::string& alias() const { return alias_; }
+  Table& table() { return *table_; }
+  const std::shared_ptr<Table>& tablePtr() const { return table_; }
+
+  // Order
+  void setOrder(int tagNumber);          // 0 = record order
+  void setOrder(std::string_view tagName);
+  int order() const { return order_; }
+  bool descending() const;
+
+  // Scope on the current order: only keys between top and bottom (partial keys compare on
+  // their leading characters). Changing the order clears the scope.
+  void setScope(const expr::Value& top, const expr::Value& bottom);
+  void setScope(const expr::Value& both) { setScope(both, both); }
+  void clearScope();
+  bool hasScope() const { return scoped_; }
+
+  // Filter: records for which it is false are skipped (besides deleted ones).
+  void setFilter(std::function<bool(Cursor&)> filter);
+  void setFilter(std::string_view expression);
+  void clearFilter();
+
+  // Navigation
+  void goTop();
+  void goBottom();
+  void skip(int n = 1);
+  // Goes to a record by number, whatever the order, scope or filter; past the end is EOF.
+  void go(uint32_t recno);
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  // Current record number; recordCount()+1 at EOF.
+  uint32_t recno() const;
+  // Seeks the key in the current order (text may be a partial key). Without `soft` a miss
+  // leaves the cursor at EOF; with it the cursor stands on the next key in order.
+  bool seek(const expr::Value& key, bool soft = false);
+  bool seek(const QString& key, bool soft = false);
+  bool found() const { return found_; }
+
+  // Number of keys in the current order within the scope (and passing the filter when one is
+  // set), and the 1-based position of the current record among them; read from the index
+  // without reading records unless a filter is set.
+  uint32_t keyCount();
+  uint32_t keyNo();
+
+  // Fields of the current record (blank values at EOF).
+  int fieldIndex(std::string_view name) const;  // throws DbError NoField
+  expr::Value get(std::string_view field);
+  expr::Value get(int fieldIndex);
+  QString text(std::string_view field);      // trailing blanks kept
+  QString trimmed(std::string_view field);
+  double num(std::string_view field);
+  text::Date date(std::string_view field);
+  bool logical(std::string_view field);
+  bool deleted();
+  const std::string& record();  // raw bytes of the current record
+
+  // Writes. In shared mode each write locks the record if the program does not hold its lock
+  // yet (and releases that lock after), failing with DbError Locked when another user holds it.
+  void put(std::string_view field, const expr::Value& value);
+  void put(std::string_view field, const QString& value);
+  void put(std::string_view field, const char* value) { put(field, QString::fromUtf8(value)); }
+  void put(std::string_view field, double value);
+  void put(std::string_view field, int value) { put(field, static_cast<double>(value)); }
+  void put(std::string_view field, bool value);
+  void put(std::string_view field, text::Date value);
+  // Several fields in one write (one index update).
+  void replace(const std::vector<std::pair<std::string, expr::Value>>& values);
+  // Appends a blank record and stands on it.
+  void appendBlank();
+  void append(const std::vector<std::pair<std::string, expr::Value>>& values);
+  void markDeleted();  // the record leaves every tag and every read
+  void recall();
+
+  bool lock();       // current record
+  void unlock();     // current record
+  void unlockAll();
+  void commit();     // flush to disk
+
+  // Copy by field name: for each field of this cursor's table, the k-th field of that name in
+  // `source` (same occurrence). Returns how many records were appended. Copies the records the
+  // source cursor would visit from its top (order, scope, filter), deleted ones never.
+  uint32_t appendFrom(Cursor& source);
+  // Delimited text: one line per record, fields separated by commas, text in double quotes
+  // (trailing blanks dropped), dates yyyymmdd, logicals T/F. Lines end with CR LF.
+  uint32_t appendFromDelimited(const std::string& path);
+  uint32_t exportDelimited(const std::string& path);
+
+ private:
+  bool inScope(std::string_view key) const;
+  bool acceptRecord();  // filter on the loaded record
+  void loadCurrent();
+  void setEof();
+  void settleForward();   // from pos_, move forward to the first visible entry
+  void settleBackward();
+  bool stepIndex(bool forward);
+  void positionFirst(bool top);
+  void indexLockRead();
+  void indexUnlock();
+  void refreshIfStale();
+  void writeRecord(const std::string& rec);
+
+  std::shared_ptr<Table> table_;
+  std::string alias_;
+  int order_ = 0;
+  bool scoped_ = false;
+  std::string scopeLo_, scopeHi_;  // ascending key bounds (partial keys allowed)
+  std::function<bool(Cursor&)> filter_;
+  std::optional<expr::Expression> filterExpr_;
+
+  IndexPos pos_;
+  uint32_t recno_ = 0;
+  bool eof_ = true;
+  bool bof_ = false;
+  bool found_ = false;
+  std::string rec_;
+  uint64_t recVersion_ = 0;
+};
+
+}  // namespace platform::db

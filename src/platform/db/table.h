@@ -1,0 +1,148 @@
+#pragma once
+// One open table: its DBF file, its index file and the compiled tag keys. Every cursor on the
+// file shares one Table, so a write through one cursor is seen by the others at once. All
+// record writes go through here so that the index can never fall out of step with the data.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/cdx.h"
+#include "platform/db/dbf.h"
+#include "platform/expr/expr.h"
+
+namespace platform::db {
+
+struct TagSpec {
+  std::string name;
+  std::string key;
+  std::string forExpr = "!DELETED()";
+  bool descending = false;
+  bool unique = false;
+};
+
+class Table {
+ public:
+  // Opens the DBF and, when its header says it has one, the structural index file beside it
+  // (same base name, ".CDX", looked up case-insensitively). A flagged table whose index file
+  // is missing opens without index (the caller rebuilds it).
+  // `withIndex` false leaves the index file closed (the reorganisation reads tables whose index
+  // may be damaged or of an older layout). An index file that does not match the table throws
+  // DbError Damaged.
+  static std::shared_ptr<Table> open(const std::string& dbfPath, OpenMode mode, bool withIndex = true);
+  // Creates the DBF (and nothing else); returns it open exclusive.
+  static std::shared_ptr<Table> create(const std::string& dbfPath, const std::vector<FieldSpec>& fields,
+                                       text::CodePage cp = text::CodePage::Win1252);
+  ~Table();
+
+  Dbf& dbf() { return *dbf_; }
+  const Dbf& dbf() const { return *dbf_; }
+  Cdx* index() { return cdx_.get(); }
+  OpenMode mode() const { return dbf_->mode(); }
+  const std::string& path() const { return dbf_->path(); }
+  std::string name() const { return dbf_->name(); }
+  std::string baseName() const;  // "EXPLOTA"
+
+  // Tags (0-based here; cursors number them from 1 as the program does).
+  int tagCount() const;
+  const TagInfo& tag(int i) const;
+  int tagIndex(std::string_view name) const;
+  // Index key of `value` for a tag, as a whole key when it has the key's full length and as a
+  // partial key otherwise (text shorter than the key compares on its leading characters).
+  std::string seekKey(int tag, const expr::Value& value) const;
+
+  // Builds the structural index file with these tags (exclusive; replaces an existing one).
+  void createIndex(const std::vector<TagSpec>& tags);
+  // Builds a single-tag index file at `idxPath` and uses it as this table's index.
+  void createSingleIndex(const std::string& idxPath, const TagSpec& tag);
+  // Rebuilds every tag of the open index from the records (exclusive).
+  void reindex();
+
+  // Records. `rec` is the whole record buffer with its delete flag.
+  uint32_t recordCount() { return dbf_->recordCount(); }
+  void read(uint32_t recno, std::string& rec);
+  // Appends a record and enters it in every tag; returns its number.
+  uint32_t append(const std::string& rec);
+  // Rewrites record `recno`, moving its index entries as its keys change. In shared mode the
+  // record must be locked by this program (see lock()).
+  void write(uint32_t recno, const std::string& rec);
+
+  // Record locks of this program (shared mode); exclusive mode always succeeds.
+  bool lock(uint32_t recno);
+  void unlock(uint32_t recno);
+  void unlockAll();
+  bool isLocked(uint32_t recno) const { return locked_.count(recno) != 0; }
+  bool lockFile();
+  void unlockFile();
+  // The append lock, held across "read the last number, append the next" so that two copies
+  // of the program never take the same number. Nests with append().
+  bool lockHeader();
+  void unlockHeader();
+
+  void pack();  // drops deleted records and rebuilds the index (exclusive)
+  void zap();   // removes every record (exclusive)
+  void flush();
+  void close();
+
+  // Increases on every change made through this table, so cursors can re-read their record.
+  uint64_t version() const { return version_; }
+
+  // Expressions compiled against this table's fields.
+  expr::Expression compile(std::string_view text) const;
+  const expr::Schema& schema() const;
+
+  // Key of record `rec` for tag i; false when the record does not belong in the tag (its FOR
+  // condition is false), unless `ignoreFor`.
+  bool keyOf(int i, std::string_view rec, uint32_t recno, std::string& key, bool ignoreFor = false) const;
+
+  // Evaluates a compiled expression on a record buffer.
+  expr::Value eval(const expr::Expression& e, std::string_view rec, uint32_t recno) const;
+
+ private:
+  struct CompiledTag {
+    expr::Expression key;
+    std::optional<expr::Expression> cond;
+    char type = 'C';
+    int textLength = 0;  // character keys: length of the text before collation
+    // A long text key (over 120 characters) keeps only the primary weights so that it fits the
+    // 240-byte key limit; equal weights then stand in record order.
+    bool weightsOnly = false;
+  };
+  class RecordView;
+  class FieldSchema;
+
+  Table() = default;
+  void compileTags();
+  CompiledTag compileTag(const std::string& key, const std::string& forExpr) const;
+  // Sorted (key, recno) of every record in tag i; one per key when unique.
+  std::vector<std::pair<std::string, uint32_t>> collectKeys(int i, bool unique);
+  static int keyLengthOf(const CompiledTag& ct);
+  TagInfo tagInfoOf(const TagSpec& spec, const CompiledTag& ct) const;
+  void buildTags(Cdx& cdx, const std::vector<TagSpec>& specs);
+  void removeKey(int i, const std::string& key, uint32_t recno);
+  void insertKey(int i, const std::string& key, uint32_t recno);
+  std::map<std::string, std::set<uint32_t>>& uniqueHolders(int i);
+  void requireExclusive(const char* what) const;
+
+  std::unique_ptr<Dbf> dbf_;
+  std::unique_ptr<Cdx> cdx_;
+  std::unique_ptr<FieldSchema> schema_;
+  std::vector<CompiledTag> tags_;
+  std::set<uint32_t> locked_;
+  int headerLocks_ = 0;
+  uint64_t version_ = 0;
+  // Unique tags keep one entry per key; when that record leaves the tag another record with the
+  // same key must take its place. These maps know every record of each key without a scan.
+  struct UniqueMap {
+    bool built = false;
+    uint64_t generation = 0;
+    std::map<std::string, std::set<uint32_t>> holders;
+  };
+  std::map<int, UniqueMap> unique_;
+};
+
+}  // namespace platform::db

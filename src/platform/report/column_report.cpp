@@ -1,0 +1,608 @@
+#include "platform/report/column_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/db/cursor.h"
+#include "platform/report/painter.h"
+#include "platform/text/codepage.h"
+#include "platform/text/picture.h"
+
+namespace platform::report {
+
+QString pageLabel(int page) { return QStringLiteral("Página: %1").arg(page, 3); }
+
+FooterLine pageFooter(const Font& font, Align align) {
+  return FooterLine{[](int page) { return pageLabel(page); }, font, align};
+}
+
+RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond) {
+  RowSource rs;
+  rs.atEnd = [&cursor, cond = std::move(whileCond)] { return cursor.eof() || (cond && !cond()); };
+  rs.next = [&cursor] { cursor.skip(1); };
+  return rs;
+}
+
+RowSource listRows(int count, int& index) {
+  index = 0;
+  RowSource rs;
+  rs.atEnd = [&index, count] { return index >= count; };
+  rs.next = [&index] { ++index; };
+  return rs;
+}
+
+namespace {
+
+// Page geometry, in centimetres.
+constexpr double kMarginTop = 1.2;
+constexpr double kMarginBottom = 1.0;
+constexpr double kMarginSide = 1.2;
+constexpr double kPadX = 0.09;           // text to cell edge
+constexpr double kPadY = 0.045;          // text to cell top and bottom
+constexpr double kGapAfterTitles = 0.3;  // titles to column headings
+constexpr double kGapBeforeFooter = 0.25;
+constexpr double kGapAfterGroupRule = 0.12;
+const Pen kFramePen{0.012, QColor(50, 50, 50), Qt::SolidLine};
+const Pen kRulePen{0.02, QColor(0, 0, 0), Qt::SolidLine};
+const QColor kHeadingShade(228, 228, 228);
+const QColor kTotalShade(242, 242, 242);
+
+Font scaled(Font f, double s) {
+  f.pointSize *= s;
+  return f;
+}
+
+Font bolded(Font f) {
+  f.bold = true;
+  return f;
+}
+
+// A formatted line of a cell and whether it may wrap (text does, numbers and dates never).
+struct CellLine {
+  QString text;
+  bool wraps = false;
+};
+
+struct Row {
+  int breakLevel = 0;             // outermost group starting at this row; groups.size(): none
+  QStringList keys;               // group keys
+  QStringList headers;            // group header texts (levels >= breakLevel)
+  std::vector<std::vector<CellLine>> cells;  // [column][line]
+  std::vector<double> numbers;    // [column] sum of the cell's numbers
+  std::vector<bool> negative;
+};
+
+QString trimRight(const QString& s) {
+  qsizetype n = s.size();
+  while (n > 0 && s.at(n - 1).isSpace()) --n;
+  return s.left(n);
+}
+
+// Shortest plain form of a number shown without a picture.
+QString plainNumber(double v) {
+  if (std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e15)
+    return QString::number(static_cast<long long>(std::llround(v)));
+  QString s = QString::number(v, 'f', 6);
+  while (s.endsWith(u'0')) s.chop(1);
+  if (s.endsWith(u'.')) s.chop(1);
+  return s;
+}
+
+class Formatter {
+ public:
+  explicit Formatter(const QString& picture) {
+    hasPicture_ = !picture.trimmed().isEmpty();
+    if (hasPicture_) number_ = text::Picture::parse(picture, 'N');
+    upper_ = picture.trimmed().startsWith(u'@') && picture.section(u' ', 0, 0).contains(u'!');
+  }
+
+  QString number(double v) const {
+    if (!hasPicture_) return plainNumber(v);
+    return number_.display(expr::Value::ofNum(v)).trimmed();
+  }
+
+  CellLine format(const CellValue& c) const {
+    if (c.isText()) return {upper_ ? trimRight(c.text()).toUpper() : trimRight(c.text()), true};
+    const expr::Value& v = c.value();
+    switch (v.type) {
+      case expr::Type::Num: return {number(v.num), false};
+      case expr::Type::Char: {
+        QString s = trimRight(text::decode(v.str, text::CodePage::Win1252));
+        return {upper_ ? s.toUpper() : s, true};
+      }
+      case expr::Type::Date: return {v.date.isEmpty() ? QString() : v.date.toText(), false};
+      case expr::Type::Logical: return {v.log ? QStringLiteral("S") : QStringLiteral("N"), false};
+      case expr::Type::Nil: break;
+    }
+    return {};
+  }
+
+ private:
+  bool hasPicture_ = false;
+  bool upper_ = false;
+  text::Picture number_;
+};
+
+// Splits text into lines no wider than `width`: at blanks where it can, inside a word where a
+// single word is wider than the column. Every character is kept.
+QStringList wrap(const QString& text, const Font& font, double width) {
+  if (TextMetrics::width(font, text) <= width) return {text};
+  QStringList out;
+  QString line;
+  const QStringList words = text.split(u' ');
+  for (int i = 0; i < words.size(); ++i) {
+    const QString candidate = line.isEmpty() ? words[i] : line + u' ' + words[i];
+    if (TextMetrics::width(font, candidate) <= width) {
+      line = candidate;
+      continue;
+    }
+    if (!line.isEmpty()) out << line;
+    line = words[i];
+    while (line.size() > 1 && TextMetrics::width(font, line) > width) {
+      int fit = 1;
+      while (fit < line.size() && TextMetrics::width(font, line.left(fit + 1)) <= width) ++fit;
+      out << line.left(fit);
+      line = line.mid(fit);
+    }
+  }
+  if (!line.isEmpty() || out.isEmpty()) out << line;
+  return out;
+}
+
+// A decorative run of fill characters at the end of a label (dashes, dots) is shortened to
+// the space it has; other text is left whole.
+QString fitFill(QString label, const Font& font, double width) {
+  auto isFill = [](QChar c) { return c == u'-' || c == u'.' || c == u'_' || c == u'=' || c == u' '; };
+  while (label.size() > 1 && TextMetrics::width(font, label) > width) {
+    const QChar last = label.back();
+    if (!isFill(last) || label.at(label.size() - 2) != last) break;
+    label.chop(1);
+  }
+  return label;
+}
+
+class Builder {
+ public:
+  Builder(const ColumnReport& r, std::vector<Row>& rows) : r_(r), rows_(rows) {}
+
+  Document run() {
+    measure();
+    wrapCells();
+    doc_.name = r_.name;
+    layout();
+    return std::move(doc_);
+  }
+
+ private:
+  // ---- widths --------------------------------------------------------------------------
+
+  void computeTotalsBounds() {
+    const size_t n = r_.columns.size();
+    sumAbs_.assign(n, 0);
+    anyNegative_.assign(n, false);
+    for (const Row& row : rows_)
+      for (size_t c = 0; c < n; ++c) {
+        sumAbs_[c] += std::fabs(row.numbers[c]);
+        if (row.negative[c]) anyNegative_[c] = true;
+      }
+  }
+
+  // Widths of every column with the table's fonts scaled by s.
+  std::vector<double> widthsAt(double s) const {
+    const Font data = scaled(r_.dataFont, s);
+    const Font heading = scaled(headingBase(), s);
+    const Font total = scaled(totalBase(), s);
+    const double unit = TextMetrics::width(data, QStringLiteral("0"));
+    std::vector<double> w(r_.columns.size(), 0);
+    for (size_t c = 0; c < r_.columns.size(); ++c) {
+      const Column& col = r_.columns[c];
+      double inner = col.width > 0 ? col.width * unit : 0;
+      for (const QString& t : col.titles) inner = std::max(inner, TextMetrics::width(heading, trimRight(t)));
+      for (const Row& row : rows_)
+        for (const CellLine& line : row.cells[c]) {
+          if (col.width <= 0 || !line.wraps) {
+            inner = std::max(inner, TextMetrics::width(data, line.text));
+          } else if (TextMetrics::width(data, line.text) > inner) {
+            // Text wraps at blanks; a word is never split, the column takes the longest.
+            for (const QString& word : line.text.split(u' ', Qt::SkipEmptyParts))
+              inner = std::max(inner, TextMetrics::width(data, word));
+          }
+        }
+      if (col.total) {
+        QString bound = formatters_[c].number(sumAbs_[c]);
+        if (anyNegative_[c]) bound.prepend(u'-');
+        inner = std::max(inner, TextMetrics::width(total, bound));
+      }
+      w[c] = inner + 2 * kPadX;
+    }
+    return w;
+  }
+
+  void measure() {
+    formatters_.clear();
+    for (const Column& col : r_.columns) formatters_.emplace_back(col.picture);
+    computeTotalsBounds();
+
+    widths_ = widthsAt(1.0);
+    double total = 0;
+    for (double w : widths_) total += w;
+    const double portraitAvail = kA4WidthCm - 2 * kMarginSide;
+    const double landscapeAvail = kA4HeightCm - 2 * kMarginSide;
+    orientation_ = r_.orientation.value_or(total <= portraitAvail ? Orientation::Portrait
+                                                                  : Orientation::Landscape);
+    const double avail = orientation_ == Orientation::Portrait ? portraitAvail : landscapeAvail;
+    scale_ = 1.0;
+    // Too wide for the paper: the table prints smaller rather than losing columns. The pads
+    // do not shrink, so a few rounds settle the factor.
+    for (int round = 0; round < 6 && total > avail; ++round) {
+      scale_ *= avail / total;
+      widths_ = widthsAt(scale_);
+      total = 0;
+      for (double w : widths_) total += w;
+    }
+    dataFont_ = scaled(r_.dataFont, scale_);
+    headingFont_ = scaled(headingBase(), scale_);
+    groupFont_ = scaled(r_.groupFont.value_or(bolded(r_.dataFont)), scale_);
+    totalFont_ = scaled(totalBase(), scale_);
+
+    const QSizeF page = a4Size(orientation_);
+    pageW_ = page.width();
+    pageH_ = page.height();
+    tableW_ = total;
+    tableL_ = std::max(kMarginSide, (pageW_ - tableW_) / 2);
+    xs_.resize(widths_.size());
+    double x = tableL_;
+    for (size_t c = 0; c < widths_.size(); ++c) {
+      xs_[c] = x;
+      x += widths_[c];
+    }
+    firstTotal_ = -1;
+    for (size_t c = 0; c < r_.columns.size(); ++c)
+      if (r_.columns[c].total) {
+        firstTotal_ = static_cast<int>(c);
+        break;
+      }
+  }
+
+  Font headingBase() const { return r_.headingFont.value_or(r_.dataFont); }
+  Font totalBase() const { return r_.totalFont.value_or(bolded(r_.dataFont)); }
+
+  void wrapCells() {
+    for (Row& row : rows_)
+      for (size_t c = 0; c < r_.columns.size(); ++c) {
+        if (r_.columns[c].width <= 0) continue;
+        const double inner = widths_[c] - 2 * kPadX + 1e-6;
+        std::vector<CellLine> out;
+        for (CellLine& line : row.cells[c]) {
+          if (!line.wraps || TextMetrics::width(dataFont_, line.text) <= inner) {
+            out.push_back(std::move(line));
+            continue;
+          }
+          for (const QString& part : wrap(line.text, dataFont_, inner)) out.push_back({part, true});
+        }
+        row.cells[c] = std::move(out);
+      }
+  }
+
+  // ---- pages ---------------------------------------------------------------------------
+
+  double lineH(const Font& f) const { return TextMetrics::lineHeight(f); }
+  double totalLineH() const { return lineH(totalFont_) + 2 * kPadY; }
+
+  void text(double x, double y, double width, const QString& s, const Font& f, Align a) {
+    if (s.isEmpty()) return;
+    TextItem t;
+    t.anchor = QPointF(x, y);
+    t.width = width;
+    t.text = s;
+    t.font = f;
+    t.align = a;
+    page().items.emplace_back(std::move(t));
+  }
+
+  void box(double x, double y, double w, double h, const QColor& fill, bool outlined) {
+    BoxItem b;
+    b.rect = QRectF(x, y, w, h);
+    b.outlined = outlined;
+    b.outline = kFramePen;
+    b.fill = fill;
+    page().items.emplace_back(std::move(b));
+  }
+
+  void rule(double y, const Pen& pen = kRulePen) {
+    LineItem l;
+    l.from = QPointF(tableL_, y);
+    l.to = QPointF(tableL_ + tableW_, y);
+    l.pen = pen;
+    page().items.emplace_back(std::move(l));
+  }
+
+  Page& page() { return doc_.pages.back(); }
+
+  // A page line (header, title, footer) aligned on the table's span, kept on the paper when
+  // it is wider than the table.
+  void pageLine(double y, const QString& s, const Font& f, Align a) {
+    if (s.isEmpty()) return;
+    const double w = TextMetrics::width(f, s);
+    double left = tableL_, right = tableL_ + tableW_;
+    if (right - left < w) {
+      const double grow = w - (right - left);
+      if (a == Align::Left) right += grow;
+      else if (a == Align::Right) left -= grow;
+      else { left -= grow / 2; right += grow / 2; }
+      if (left < kMarginSide) { right += kMarginSide - left; left = kMarginSide; }
+      if (right > pageW_ - kMarginSide) {
+        left = std::max(kMarginSide, left - (right - (pageW_ - kMarginSide)));
+        right = pageW_ - kMarginSide;
+      }
+    }
+    text(left, y, right - left, s, f, a);
+  }
+
+  double footerHeight() const {
+    double h = 0;
+    for (const FooterLine& f : r_.footerLines) h += lineH(f.font);
+    return h;
+  }
+
+  void startPage() {
+    Page p;
+    p.orientation = orientation_;
+    doc_.pages.push_back(std::move(p));
+    ++pageNo_;
+    pageSums_.assign(r_.columns.size(), 0);
+    y_ = kMarginTop;
+    for (const ReportLine& l : r_.headerLines) {
+      pageLine(y_, l.text, l.font, l.align);
+      y_ += lineH(l.font);
+    }
+    for (const ReportLine& l : r_.titleLines) {
+      pageLine(y_, l.text, l.font, l.align);
+      y_ += lineH(l.font);
+    }
+    if (!r_.headerLines.empty() || !r_.titleLines.empty()) y_ += kGapAfterTitles;
+    headings();
+    bodyTop_ = y_;
+    bodyBottom_ = pageH_ - kMarginBottom - footerHeight() - kGapBeforeFooter;
+    if (r_.pageTotals && firstTotal_ >= 0) bodyBottom_ -= 2 * totalLineH();
+  }
+
+  void headings() {
+    int lines = 0;
+    for (const Column& c : r_.columns) lines = std::max(lines, static_cast<int>(c.titles.size()));
+    if (r_.columns.empty()) return;
+    const double lh = lineH(headingFont_);
+    const double h = std::max(1, lines) * lh + 2 * kPadY;
+    if (r_.cellFrames) {
+      for (size_t c = 0; c < r_.columns.size(); ++c) box(xs_[c], y_, widths_[c], h, kHeadingShade, true);
+    } else {
+      box(tableL_, y_, tableW_, h, kHeadingShade, false);
+      rule(y_);
+      rule(y_ + h);
+    }
+    for (size_t c = 0; c < r_.columns.size(); ++c) {
+      const QStringList& t = r_.columns[c].titles;
+      for (int i = 0; i < t.size(); ++i)
+        text(xs_[c] + kPadX, y_ + kPadY + i * lh, widths_[c] - 2 * kPadX, trimRight(t[i]).trimmed(),
+             headingFont_, Align::Center);
+    }
+    y_ += h;
+  }
+
+  void finishPage() {
+    if (r_.pageTotals && firstTotal_ >= 0 && !pageTotalDone_)
+      totalLine(r_.pageTotalLabel, pageSums_, true);
+    pageTotalDone_ = false;
+    double y = pageH_ - kMarginBottom - footerHeight();
+    for (const FooterLine& f : r_.footerLines) {
+      pageLine(y, f.text ? f.text(pageNo_) : QString(), f.font, f.align);
+      y += lineH(f.font);
+    }
+  }
+
+  // Room for h more centimetres on this page, or a new page. A block taller than a whole
+  // page goes on a fresh page and runs over its foot rather than looping.
+  void ensure(double h) {
+    if (y_ + h <= bodyBottom_ + 1e-9 || y_ <= bodyTop_ + 1e-9) return;
+    finishPage();
+    startPage();
+  }
+
+  void cellText(size_t c, double y, const QString& s, const Font& f, Align a) {
+    text(xs_[c] + kPadX, y, widths_[c] - 2 * kPadX, s, f, a);
+  }
+
+  // A label followed by the sums of the totalled columns. The label takes the columns before
+  // the first totalled one; when it needs more room the sums go on the line below it.
+  void totalLine(const QString& rawLabel, const std::vector<double>& sums, bool withSums) {
+    const double h = totalLineH();
+    const bool sumsShown = withSums && firstTotal_ >= 0;
+    const double span = sumsShown ? xs_[firstTotal_] - tableL_ : tableW_;
+    QString label = fitFill(rawLabel, totalFont_, tableW_ - 2 * kPadX);
+    const bool ownLine = sumsShown && !label.trimmed().isEmpty() &&
+                         TextMetrics::width(totalFont_, label) > span - 2 * kPadX;
+    if (ownLine || !sumsShown) {
+      if (r_.cellFrames) box(tableL_, y_, tableW_, h, kTotalShade, true);
+      text(tableL_ + kPadX, y_ + kPadY, 0, label, totalFont_, Align::Left);
+      y_ += h;
+      if (!sumsShown) return;
+      label.clear();
+    }
+    if (r_.cellFrames) {
+      if (span > 0) box(tableL_, y_, span, h, kTotalShade, true);
+      for (size_t c = firstTotal_; c < r_.columns.size(); ++c) box(xs_[c], y_, widths_[c], h, kTotalShade, true);
+    }
+    if (!label.isEmpty()) text(tableL_ + kPadX, y_ + kPadY, 0, label, totalFont_, Align::Left);
+    for (size_t c = firstTotal_; c < r_.columns.size(); ++c)
+      if (r_.columns[c].total)
+        cellText(c, y_ + kPadY, formatters_[c].number(sums[c]), totalFont_, r_.columns[c].align);
+    y_ += h;
+  }
+
+  double totalLineHeightFor(const QString& label, bool withSums) const {
+    const bool sumsShown = withSums && firstTotal_ >= 0;
+    if (!sumsShown) return totalLineH();
+    const double span = xs_[firstTotal_] - tableL_;
+    const bool ownLine = !label.trimmed().isEmpty() && TextMetrics::width(totalFont_, label) > span - 2 * kPadX;
+    return ownLine ? 2 * totalLineH() : totalLineH();
+  }
+
+  double rowHeight(const Row& row) const {
+    size_t lines = 1;
+    for (const auto& cell : row.cells) lines = std::max(lines, cell.size());
+    return lines * lineH(dataFont_) + 2 * kPadY;
+  }
+
+  double groupHeaderHeight() const { return lineH(groupFont_) + 2 * kPadY; }
+
+  void dataRow(const Row& row) {
+    const double h = rowHeight(row);
+    ensure(h);
+    const double lh = lineH(dataFont_);
+    for (size_t c = 0; c < r_.columns.size(); ++c) {
+      if (r_.cellFrames) box(xs_[c], y_, widths_[c], h, QColor(), true);
+      const auto& lines = row.cells[c];
+      for (size_t i = 0; i < lines.size(); ++i)
+        cellText(c, y_ + kPadY + i * lh, lines[i].text, dataFont_, r_.columns[c].align);
+      if (r_.columns[c].total) {
+        pageSums_[c] += row.numbers[c];
+        grand_[c] += row.numbers[c];
+        for (auto& g : groupSums_) g[c] += row.numbers[c];
+      }
+    }
+    y_ += h;
+  }
+
+  bool groupFooterShown(const Group& g) const { return g.footer || (g.totals && firstTotal_ >= 0); }
+
+  void closeGroups(int from) {
+    for (int l = static_cast<int>(r_.groups.size()) - 1; l >= from; --l) {
+      const Group& g = r_.groups[l];
+      if (groupFooterShown(g)) {
+        const QString label = g.footer ? g.footer(openKeys_[l]) : QString();
+        ensure(totalLineHeightFor(label, g.totals));
+        totalLine(label, groupSums_[l], g.totals);
+      }
+      if (g.lineAfter) {
+        rule(y_ + kGapAfterGroupRule / 2);
+        y_ += kGapAfterGroupRule;
+      }
+    }
+  }
+
+  void openGroups(const Row& row) {
+    double need = rowHeight(row);
+    for (size_t l = row.breakLevel; l < r_.groups.size(); ++l)
+      if (r_.groups[l].header) need += groupHeaderHeight();
+    ensure(need);
+    for (size_t l = row.breakLevel; l < r_.groups.size(); ++l) {
+      openKeys_[l] = row.keys[l];
+      std::fill(groupSums_[l].begin(), groupSums_[l].end(), 0.0);
+      if (!r_.groups[l].header) continue;
+      const double h = groupHeaderHeight();
+      if (r_.cellFrames) box(tableL_, y_, tableW_, h, QColor(), true);
+      text(tableL_ + kPadX, y_ + kPadY, 0, row.headers[l], groupFont_, Align::Left);
+      y_ += h;
+    }
+  }
+
+  void layout() {
+    const size_t n = r_.columns.size();
+    grand_.assign(n, 0);
+    groupSums_.assign(r_.groups.size(), std::vector<double>(n, 0));
+    openKeys_ = QStringList(static_cast<qsizetype>(r_.groups.size()), QString());
+    startPage();
+    bool any = false;
+    for (const Row& row : rows_) {
+      if (any && row.breakLevel < static_cast<int>(r_.groups.size())) closeGroups(row.breakLevel);
+      if (row.breakLevel < static_cast<int>(r_.groups.size())) openGroups(row);
+      dataRow(row);
+      any = true;
+    }
+    if (any) closeGroups(0);
+    if (firstTotal_ >= 0) {
+      const double grandH = totalLineHeightFor(r_.grandTotalLabel, true);
+      ensure(grandH);
+      if (r_.pageTotals) {
+        totalLine(r_.pageTotalLabel, pageSums_, true);
+        pageTotalDone_ = true;
+      }
+      if (!r_.cellFrames) rule(y_);
+      totalLine(r_.grandTotalLabel, grand_, true);
+    }
+    finishPage();
+  }
+
+  const ColumnReport& r_;
+  std::vector<Row>& rows_;
+  std::vector<Formatter> formatters_;
+  std::vector<double> sumAbs_;
+  std::vector<bool> anyNegative_;
+
+  Orientation orientation_ = Orientation::Portrait;
+  double scale_ = 1;
+  Font dataFont_, headingFont_, groupFont_, totalFont_;
+  std::vector<double> widths_, xs_;
+  double pageW_ = 0, pageH_ = 0, tableL_ = 0, tableW_ = 0;
+  int firstTotal_ = -1;
+
+  Document doc_;
+  int pageNo_ = 0;
+  double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
+  bool pageTotalDone_ = false;
+  std::vector<double> pageSums_, grand_;
+  std::vector<std::vector<double>> groupSums_;
+  QStringList openKeys_;
+};
+
+}  // namespace
+
+Document ColumnReport::build(RowSource source) const {
+  std::vector<Formatter> formatters;
+  for (const Column& col : columns) formatters.emplace_back(col.picture);
+  std::vector<Row> rows;
+  QStringList previous;
+  const int levels = static_cast<int>(groups.size());
+  while (source.atEnd && !source.atEnd()) {
+    if (!rowCondition || rowCondition()) {
+      Row row;
+      for (const Group& g : groups) row.keys << (g.key ? g.key() : QString());
+      row.breakLevel = levels;
+      if (rows.empty()) row.breakLevel = 0;
+      else
+        for (int l = 0; l < levels; ++l)
+          if (row.keys[l] != previous[l]) {
+            row.breakLevel = l;
+            break;
+          }
+      for (int l = 0; l < levels; ++l)
+        row.headers << (l >= row.breakLevel && groups[l].header ? groups[l].header(row.keys[l]) : QString());
+      row.cells.resize(columns.size());
+      row.numbers.assign(columns.size(), 0);
+      row.negative.assign(columns.size(), false);
+      for (size_t c = 0; c < columns.size(); ++c)
+        for (const CellFn& fn : columns[c].data) {
+          const CellValue v = fn ? fn() : CellValue();
+          row.cells[c].push_back(formatters[c].format(v));
+          if (v.isNumber()) {
+            row.numbers[c] += v.value().num;
+            if (v.value().num < 0) row.negative[c] = true;
+          }
+        }
+      previous = row.keys;
+      rows.push_back(std::move(row));
+    }
+    if (!source.next) break;
+    source.next();
+  }
+  Builder builder(*this, rows);
+  return builder.run();
+}
+
+void ColumnReport::preview(RowSource rows, PrintOutput& out) const { out.preview(build(std::move(rows))); }
+
+void ColumnReport::print(RowSource rows, PrintOutput& out) const { out.print(build(std::move(rows))); }
+
+void ColumnReport::toPdf(RowSource rows, const QString& path) const { writePdf(build(std::move(rows)), path); }
+
+}  // namespace platform::report

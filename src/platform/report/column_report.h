@@ -1,0 +1,150 @@
+#pragma once
+// Column reports: listings of rows with headed columns, pictures, totals and nested groups,
+// laid out on A4 pages as a page model (then previewed, printed or written to PDF).
+//
+// Each page carries, top to bottom: the header lines, the title lines, the column headings, the
+// rows, and at the foot the footer lines (typically pageFooter(): "Página:   7"). Groups nest
+// outer first; a group starts with its header line and ends with its footer line, which holds
+// the subtotals of the totalled columns. The grand total line closes the report whenever a
+// column is totalled, even when no row was listed (zero totals).
+//
+// Rows come from a RowSource, read once from where it stands: cursorRows() walks a table cursor
+// in its order, scope and filter (optionally while a condition holds), listRows() an index over
+// any list. Column contents, group keys and the row condition are callbacks evaluated on the
+// current row.
+//
+// Widths are given in characters of the data font (0 = as wide as the widest value). A column
+// is never narrower than its headings, its formatted numbers or its longest word; text longer
+// than its column wraps at blanks onto more lines of the row, so nothing is cut. When the columns do not fit across a
+// portrait page the report turns landscape, and when they do not fit landscape either the whole
+// table is printed smaller.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/expr/value.h"
+#include "platform/report/page_model.h"
+
+namespace platform::db {
+class Cursor;
+}
+
+namespace platform::report {
+
+class PrintOutput;
+
+// One value of a cell: text as it stands, or a table value (numbers go through the column's
+// picture and are totalled; dates show "dd-mm-yyyy"; character values are Windows-1252 bytes).
+class CellValue {
+ public:
+  CellValue() = default;
+  CellValue(const QString& s) : text_(s), isText_(true) {}  // NOLINT: implicit by design
+  CellValue(const char* s) : text_(QString::fromUtf8(s)), isText_(true) {}  // NOLINT
+  CellValue(double n) : value_(expr::Value::ofNum(n)) {}  // NOLINT
+  CellValue(int n) : value_(expr::Value::ofNum(n)) {}  // NOLINT
+  CellValue(text::Date d) : value_(expr::Value::ofDate(d)) {}  // NOLINT
+  CellValue(expr::Value v) : value_(std::move(v)) {}  // NOLINT
+
+  bool isText() const { return isText_; }
+  const QString& text() const { return text_; }
+  const expr::Value& value() const { return value_; }
+  bool isNumber() const { return !isText_ && value_.type == expr::Type::Num; }
+
+ private:
+  QString text_;
+  bool isText_ = false;
+  expr::Value value_;
+};
+
+using CellFn = std::function<CellValue()>;
+
+struct Column {
+  QStringList titles;        // heading lines, top to bottom ("" for an empty line)
+  std::vector<CellFn> data;  // data lines of each row, top to bottom
+  int width = 0;             // characters of the data font; 0 = automatic
+  QString picture;           // for numbers (and text pictures such as "@!")
+  Align align = Align::Left;
+  bool total = false;        // summed: page, group and grand totals
+
+  // The common case: one heading line, one data line.
+  static Column of(QString title, CellFn data, int width = 0, Align align = Align::Left,
+                   QString picture = {}, bool total = false) {
+    Column c;
+    c.titles = QStringList{std::move(title)};
+    c.data.push_back(std::move(data));
+    c.width = width;
+    c.align = align;
+    c.picture = std::move(picture);
+    c.total = total;
+    return c;
+  }
+};
+
+struct Group {
+  std::function<QString()> key;                            // a new value starts a new group
+  std::function<QString(const QString& key)> header;       // header line; none when unset
+  std::function<QString(const QString& key)> footer;       // label of the subtotal line
+  bool totals = true;                                      // subtotals on the footer line
+  bool lineAfter = false;                                  // a rule across the table after it
+};
+
+struct ReportLine {
+  QString text;
+  Font font;
+  Align align = Align::Left;
+};
+
+struct FooterLine {
+  std::function<QString(int page)> text;
+  Font font;
+  Align align = Align::Left;
+};
+
+// "Página: " and the page number right-aligned in three characters.
+QString pageLabel(int page);
+FooterLine pageFooter(const Font& font = Font::arial(10), Align align = Align::Left);
+
+struct RowSource {
+  std::function<bool()> atEnd;  // no current row
+  std::function<void()> next;   // on to the following row
+};
+
+// From the cursor's current row on, in its order, scope and filter; with `whileCond`, only
+// while it holds for the current row.
+RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond = {});
+// Rows 0..count-1 of any list: `index` is the current row while the report reads it.
+RowSource listRows(int count, int& index);
+
+class ColumnReport {
+ public:
+  QString name;  // job name of the preview and print queue
+  std::vector<ReportLine> headerLines;
+  std::vector<ReportLine> titleLines;
+  std::vector<FooterLine> footerLines;
+  std::vector<Column> columns;
+  std::vector<Group> groups;  // outer first
+
+  Font dataFont = Font::arial(10);
+  std::optional<Font> headingFont;  // column headings; the data font when unset
+  std::optional<Font> groupFont;    // group headers; the data font in bold when unset
+  std::optional<Font> totalFont;    // total lines; the data font in bold when unset
+
+  bool cellFrames = false;  // every cell in its box
+  bool pageTotals = false;  // totals of each page's rows at its foot
+  QString pageTotalLabel = QStringLiteral("Total página");
+  QString grandTotalLabel = QStringLiteral("Total general");
+  std::optional<Orientation> orientation;  // unset: portrait when the columns fit it
+  std::function<bool()> rowCondition;      // rows for which it is false are left out
+
+  // Reads the rows and lays the report out.
+  Document build(RowSource rows) const;
+
+  void preview(RowSource rows, PrintOutput& out) const;
+  void print(RowSource rows, PrintOutput& out) const;
+  // Straight into a PDF file without a preview; throws ReportError when it cannot be written.
+  void toPdf(RowSource rows, const QString& path) const;
+};
+
+}  // namespace platform::report

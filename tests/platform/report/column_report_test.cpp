@@ -1,0 +1,296 @@
+#include "platform/report/column_report.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <cmath>
+#include <numeric>
+
+#include "platform/db/cursor.h"
+#include "platform/db/table.h"
+#include "platform/text/codepage.h"
+#include "report_testing.h"
+#include "support/tempdir.h"
+
+using namespace platform::report;
+using platform::expr::Value;
+
+namespace {
+
+struct Rec {
+  QString group, sub, name;
+  double qty;
+};
+
+const TextItem* findText(const Page& p, const QString& s) {
+  for (const auto& it : p.items)
+    if (const auto* t = std::get_if<TextItem>(&it); t && t->text == s) return t;
+  return nullptr;
+}
+
+// The texts printed on the same line as `label` (same page and top), left to right.
+QStringList lineWith(const Document& d, const QString& label) {
+  for (const Page& p : d.pages)
+    if (const TextItem* at = findText(p, label)) {
+      std::vector<const TextItem*> same;
+      for (const auto& it : p.items)
+        if (const auto* t = std::get_if<TextItem>(&it); t && std::fabs(t->anchor.y() - at->anchor.y()) < 1e-6)
+          same.push_back(t);
+      std::stable_sort(same.begin(), same.end(),
+                       [](auto* a, auto* b) { return a->anchor.x() < b->anchor.x(); });
+      QStringList out;
+      for (auto* t : same) out << t->text;
+      return out;
+    }
+  return {};
+}
+
+// A report over `items`: name, quantity ("@E 9,999.99", totalled) and ten times the quantity
+// ("@E 999,999", totalled).
+ColumnReport itemReport(const std::vector<Rec>& items, int& i) {
+  ColumnReport r;
+  r.name = QStringLiteral("Listado de prueba");
+  r.headerLines = {{QStringLiteral("Cabecera"), Font::arial(14, true), Align::Center}};
+  r.titleLines = {{QStringLiteral("Título"), Font::arial(12, true), Align::Left}};
+  r.footerLines = {pageFooter()};
+  r.columns = {Column::of(QStringLiteral("Nombre"), [&] { return CellValue(items[i].name); }, 20),
+               Column::of(QStringLiteral("Cant."), [&] { return CellValue(items[i].qty); }, 8, Align::Right,
+                          QStringLiteral("@E 9,999.99"), true),
+               Column::of(QStringLiteral("Importe"), [&] { return CellValue(items[i].qty * 10); }, 8,
+                          Align::Right, QStringLiteral("@E 999,999"), true)};
+  return r;
+}
+
+Group groupBy(std::function<QString()> key, const QString& header, const QString& footer) {
+  Group g;
+  g.key = std::move(key);
+  g.header = [header](const QString& k) { return header + k; };
+  g.footer = [footer](const QString& k) { return footer + k; };
+  return g;
+}
+
+QStringList allTexts(const Document& d) {
+  QStringList out;
+  for (const Page& p : d.pages) out << p.texts();
+  return out;
+}
+
+double parseEuro(QString s) { return s.remove(u'.').replace(u',', u'.').toDouble(); }
+
+}  // namespace
+
+TEST(ColumnReport, NestedGroupsCloseInnerFirstAndCarrySubtotals) {
+  // B/y follows A/y: the inner key is unchanged but the outer group closes, so the inner one
+  // must close and reopen too.
+  const std::vector<Rec> items = {{"A", "x", "uno", 1.5}, {"A", "x", "dos", 2}, {"A", "y", "tres", 3},
+                                   {"B", "y", "cuatro", 4}, {"B", "y", "cinco", -0.25}};
+  int i = 0;
+  ColumnReport r = itemReport(items, i);
+  r.groups = {groupBy([&] { return items[i].group; }, QStringLiteral("Grupo "), QStringLiteral("Total grupo ")),
+              groupBy([&] { return items[i].sub; }, QStringLiteral("Sub "), QStringLiteral("Total sub "))};
+  const Document d = r.build(listRows(static_cast<int>(items.size()), i));
+
+  ASSERT_EQ(d.pages.size(), 1u);
+  const QStringList expected = {
+      "Cabecera", "Título", "Nombre", "Cant.", "Importe",
+      "Grupo A", "Sub x", "uno", "1,50", "15", "dos", "2,00", "20", "Total sub x", "3,50", "35",
+      "Sub y", "tres", "3,00", "30", "Total sub y", "3,00", "30", "Total grupo A", "6,50", "65",
+      "Grupo B", "Sub y", "cuatro", "4,00", "40", "cinco", "-0,25", "-3", "Total sub y", "3,75", "38",
+      "Total grupo B", "3,75", "38", "Total general", "10,25", "103", "Página:   1"};
+  EXPECT_EQ(d.pages[0].texts(), expected);
+  EXPECT_EQ(d.name, QStringLiteral("Listado de prueba"));
+}
+
+TEST(ColumnReport, PageBreaksRepeatHeadingsAndTotalEachPage) {
+  // 40 groups of 1 to 3 rows over several pages. Rows are taller than group headers, so a
+  // header alone would fit at the foot of some page: it must move on with its first row.
+  std::vector<Rec> items;
+  for (int g = 0; g < 40; ++g)
+    for (int k = 0; k <= g % 3; ++k)
+      items.push_back({QStringLiteral("G%1").arg(g, 2, 10, QChar(u'0')), {}, QStringLiteral("fila %1").arg(static_cast<int>(items.size())),
+                       1.0 + items.size() % 3});
+  int i = 0;
+  ColumnReport r = itemReport(items, i);
+  for (int extra = 0; extra < 2; ++extra)  // rows of three lines
+    r.columns[0].data.push_back([] { return CellValue(QStringLiteral("detalle")); });
+  r.pageTotals = true;
+  Group g;
+  g.key = [&] { return items[i].group; };
+  g.header = [](const QString& k) { return QStringLiteral("Grupo ") + k; };
+  g.totals = false;
+  r.groups = {g};
+  const Document d = r.build(listRows(static_cast<int>(items.size()), i));
+
+  ASSERT_GE(d.pages.size(), 3u);
+  QStringList rowsSeen;
+  double pageTotalSum = 0;
+  for (size_t p = 0; p < d.pages.size(); ++p) {
+    const QStringList t = d.pages[p].texts();
+    SCOPED_TRACE(p);
+    ASSERT_GE(t.size(), 6);
+    EXPECT_EQ(t.mid(0, 5), (QStringList{"Cabecera", "Título", "Nombre", "Cant.", "Importe"}));
+    EXPECT_EQ(t.back(), pageLabel(static_cast<int>(p) + 1));
+    // The foot of the page: the page's own total, then the footer.
+    const int at = static_cast<int>(t.lastIndexOf(QStringLiteral("Total página")));
+    ASSERT_GE(at, 0);
+    double rowsSum = 0;
+    for (int k = 5; k < at; ++k) {
+      if (t[k].startsWith(u"fila")) {
+        rowsSeen << t[k];
+        rowsSum += parseEuro(t[k + 3]);
+      }
+      if (t[k].startsWith(u"Grupo")) {
+        ASSERT_LT(k + 1, at);
+        EXPECT_TRUE(t[k + 1].startsWith(u"fila")) << "group header without its first row: " << t[k].toStdString();
+      }
+    }
+    EXPECT_DOUBLE_EQ(parseEuro(t[at + 1]), rowsSum);
+    pageTotalSum += rowsSum;
+    // Nothing printed below the footer line.
+    const TextItem* footer = findText(d.pages[p], pageLabel(static_cast<int>(p) + 1));
+    for (const auto& it : d.pages[p].items)
+      if (const auto* ti = std::get_if<TextItem>(&it)) {
+        EXPECT_LE(ti->anchor.y(), footer->anchor.y());
+      }
+  }
+  ASSERT_EQ(rowsSeen.size(), static_cast<qsizetype>(items.size()));
+  for (size_t k = 0; k < items.size(); ++k) EXPECT_EQ(rowsSeen[k], items[k].name);
+  const double grand = std::accumulate(items.begin(), items.end(), 0.0, [](double s, const Rec& it) { return s + it.qty; });
+  EXPECT_DOUBLE_EQ(pageTotalSum, grand);
+  EXPECT_EQ(lineWith(d, QStringLiteral("Total general")).mid(0, 2),
+            (QStringList{"Total general", QStringLiteral("%1,00").arg(grand)}));
+}
+
+TEST(ColumnReport, RowConditionAndEmptySource) {
+  const std::vector<Rec> items = {{"", "", "uno", 1}, {"", "", "dos", 2}, {"", "", "tres", 3}};
+  int i = 0;
+  ColumnReport r = itemReport(items, i);
+  r.rowCondition = [&] { return items[i].qty != 2; };
+  const Document d = r.build(listRows(3, i));
+  EXPECT_FALSE(allTexts(d).contains(QStringLiteral("dos")));
+  EXPECT_EQ(lineWith(d, QStringLiteral("Total general")), (QStringList{"Total general", "4,00", "40"}));
+
+  // Nothing to list: titles, headings, zero totals and the page number, on one page.
+  const Document empty = r.build(listRows(0, i));
+  ASSERT_EQ(empty.pages.size(), 1u);
+  EXPECT_EQ(empty.pages[0].texts(),
+            (QStringList{"Cabecera", "Título", "Nombre", "Cant.", "Importe", "Total general", "0,00", "0",
+                         "Página:   1"}));
+}
+
+TEST(ColumnReport, WidthsWrapTextAndWidenNumbersWithoutCutting) {
+  const QString longText = QStringLiteral("Sustitución de rodamientos de la sembradora monograno");
+  int i = 0;
+  ColumnReport r;
+  r.columns = {Column::of(QStringLiteral("Concepto"), [&] { return CellValue(longText); }, 10),
+               Column::of(QStringLiteral("Cant."), [] { return CellValue(12345678.9); }, 3, Align::Right,
+                          QStringLiteral("@E 9,999.99")),
+               Column::of(QStringLiteral("Observaciones"), [] { return CellValue(QStringLiteral("sin incidencias")); })};
+  const Document d = r.build(listRows(1, i));
+  ASSERT_EQ(d.pages.size(), 1u);
+  QStringList conceptLines;
+  for (const auto& it : d.pages[0].items) {
+    const auto* t = std::get_if<TextItem>(&it);
+    if (!t) continue;
+    if (t->width > 0) {
+      EXPECT_LE(TextMetrics::width(t->font, t->text), t->width + 1e-6) << t->text.toStdString();
+    }
+    if (longText.contains(t->text) && t->text != longText) conceptLines << t->text;
+  }
+  EXPECT_GE(conceptLines.size(), 3);
+  EXPECT_EQ(conceptLines.join(u' '), longText);
+  EXPECT_TRUE(allTexts(d).contains(QStringLiteral("12.345.678,90")));
+  EXPECT_TRUE(allTexts(d).contains(QStringLiteral("sin incidencias")));  // automatic: one line
+  EXPECT_EQ(d.pages[0].orientation, Orientation::Portrait);
+}
+
+TEST(ColumnReport, WideTablesTurnLandscapeThenPrintSmaller) {
+  struct Case {
+    int columns;
+    Orientation orientation;
+    bool smaller;
+  } cases[] = {{3, Orientation::Portrait, false}, {5, Orientation::Landscape, false}, {14, Orientation::Landscape, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    ColumnReport r;
+    for (int k = 0; k < c.columns; ++k)
+      r.columns.push_back(Column::of(QStringLiteral("C%1").arg(k), [] { return CellValue(QStringLiteral("x")); }, 25));
+    int i = 0;
+    const Document d = r.build(listRows(1, i));
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(d.pages[0].orientation, c.orientation);
+    double right = 0, size = 0;
+    for (const auto& it : d.pages[0].items)
+      if (const auto* t = std::get_if<TextItem>(&it)) {
+        right = std::max(right, t->anchor.x() + t->width);
+        size = t->font.pointSize;
+      }
+    EXPECT_LE(right, d.pages[0].size().width());
+    EXPECT_EQ(size < 10, c.smaller);
+  }
+}
+
+TEST(ColumnReport, ReadsACursorWhileItsConditionHolds) {
+  using namespace platform::db;
+  testsupport::TempDir dir;
+  auto t = Table::create(dir.file("GASTOS.DBF"), {{"GRUPO", 'C', 3, 0}, {"NOMBRE", 'C', 20, 0}, {"IMPORTE", 'N', 10, 2}});
+  t->createIndex({{"GRUPO", "GRUPO+NOMBRE"}});
+  Cursor c(t, "GASTOS");
+  const struct {
+    const char* group;
+    const char* name;
+    double amount;
+  } rows[] = {{"002", "Peñas", 5}, {"001", "Ávila", 1}, {"002", "Ñora", 7}, {"003", "Soto", 9}, {"002", "Albar", 3}};
+  for (const auto& row : rows)
+    c.append({{"GRUPO", Value::ofChar(row.group)},
+              {"NOMBRE", Value::ofChar(platform::text::encode(QString::fromUtf8(row.name)))},
+              {"IMPORTE", Value::ofNum(row.amount)}});
+  c.setOrder(1);
+  ASSERT_TRUE(c.seek(QStringLiteral("002")));
+
+  ColumnReport r;
+  r.columns = {Column::of(QStringLiteral("Nombre"), [&] { return CellValue(c.get("NOMBRE")); }),
+               Column::of(QStringLiteral("Importe"), [&] { return CellValue(c.get("IMPORTE")); }, 0, Align::Right,
+                          QStringLiteral("@E 99,999.99"), true)};
+  const Document d = r.build(cursorRows(c, [&] { return c.trimmed("GRUPO") == u"002"; }));
+  const QStringList texts = d.pages.at(0).texts();
+  EXPECT_EQ(texts.mid(2), (QStringList{"Albar", "3,00", "Ñora", "7,00", "Peñas", "5,00", "Total general", "15,00"}));
+  EXPECT_EQ(c.trimmed("GRUPO"), QStringLiteral("003"));  // stopped on the first row past the condition
+}
+
+TEST(ColumnReport, PdfTextKeepsLinesTotalsAndPageNumbers) {
+  std::vector<Rec> items;
+  for (int k = 0; k < 90; ++k)
+    items.push_back({k < 60 ? QStringLiteral("A") : QStringLiteral("B"), {}, QStringLiteral("Artículo %1").arg(k), 0.5});
+  int i = 0;
+  ColumnReport r = itemReport(items, i);
+  r.cellFrames = true;
+  r.groups = {groupBy([&] { return items[i].group; }, QStringLiteral("Grupo "), QStringLiteral("Total grupo "))};
+  testsupport::TempDir dir;
+  const QString path = QString::fromStdString(dir.file("HOJA5.PDF"));
+  r.toPdf(listRows(static_cast<int>(items.size()), i), path);
+
+  const int pages = reporttest::pdfPages(path);
+  ASSERT_GE(pages, 2);
+  const QString first = reporttest::pdfText(path, 1);
+  const QString last = reporttest::pdfText(path, pages);
+  EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("^\\s*Nombre\\s+Cant\\.\\s+Importe\\s*$"),
+                                                QRegularExpression::MultilineOption)))
+      << first.toStdString();
+  EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Artículo 0\\s+0,50\\s+5\\n")))) << first.toStdString();
+  EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Página:\\s+1")))) << first.toStdString();
+  EXPECT_TRUE(last.contains(QStringLiteral("Nombre"))) << last.toStdString();
+  EXPECT_TRUE(last.contains(QRegularExpression(QStringLiteral("Total grupo A\\s+30,00\\s+300")))) << last.toStdString();
+  EXPECT_TRUE(last.contains(QRegularExpression(QStringLiteral("Total grupo B\\s+15,00\\s+150")))) << last.toStdString();
+  EXPECT_TRUE(last.contains(QRegularExpression(QStringLiteral("Total general\\s+45,00\\s+450")))) << last.toStdString();
+  EXPECT_TRUE(last.contains(QRegularExpression(QStringLiteral("Página:\\s+%1").arg(pages)))) << last.toStdString();
+
+  // The preview and the printer receive the same document.
+  reporttest::RecordingOutput out;
+  r.preview(listRows(static_cast<int>(items.size()), i), out);
+  r.print(listRows(static_cast<int>(items.size()), i), out);
+  ASSERT_EQ(out.previewed.size(), 1u);
+  ASSERT_EQ(out.printed.size(), 1u);
+  EXPECT_EQ(out.previewed[0].pages.size(), static_cast<size_t>(pages));
+  EXPECT_EQ(out.printed[0].name, QStringLiteral("Listado de prueba"));
+}
