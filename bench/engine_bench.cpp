@@ -46,6 +46,8 @@ std::vector<Row> makeRows() {
   return rows;
 }
 
+bool engineOnly = false;  // --engine-only: skip SQLite, for profiling the engine alone
+
 double seconds(const std::function<void()>& fn) {
   auto t0 = std::chrono::steady_clock::now();
   fn();
@@ -120,7 +122,8 @@ void sqliteInsert(sqlite3* db, const std::vector<Row>& rows, bool perRowTransact
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  engineOnly = argc > 1 && std::string(argv[1]) == "--engine-only";
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / "agro-engine-bench";
   fs::remove_all(dir);
@@ -137,7 +140,7 @@ int main() {
     t->flush();
     t->close();
   });
-  double s = seconds([&] {
+  double s = engineOnly ? 1 : seconds([&] {
     sqlite3* db = openSqlite((dir / "excl.db").string(), false);
     sqliteIndexes(db);
     sqliteInsert(db, rows, false);
@@ -157,7 +160,7 @@ int main() {
     for (const Row& r : rows) c.append(values(r));
     t->close();
   });
-  s = seconds([&] {
+  s = engineOnly ? 1 : seconds([&] {
     sqlite3* db = openSqlite((dir / "shared.db").string(), true);
     sqliteIndexes(db);
     sqliteInsert(db, rows, true);
@@ -190,7 +193,7 @@ int main() {
     });
     sqlite3_stmt* st;
     sqlite3_prepare_v2(db, seekSql[tag], -1, &st, nullptr);
-    s = seconds([&] {
+    s = engineOnly ? 1 : seconds([&] {
       for (int p : probes) {
         const Row& r = rows[static_cast<size_t>(p)];
         std::string key = tag == 1 ? r.date + r.code : tag == 0 ? r.name : r.code;
@@ -218,7 +221,7 @@ int main() {
     });
     sqlite3_stmt* st;
     sqlite3_prepare_v2(db, "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY upper(nombre)", -1, &st, nullptr);
-    s = seconds([&] {
+    s = engineOnly ? 1 : seconds([&] {
       while (sqlite3_step(st) == SQLITE_ROW) {
         sum2 += sqlite3_column_double(st, 3) + sqlite3_column_bytes(st, 0) + sqlite3_column_bytes(st, 1) +
                 sqlite3_column_int(st, 4) + (sqlite3_column_bytes(st, 2) ? 1 : 0);
@@ -241,7 +244,7 @@ int main() {
     b->close();
     sqlite3* db2 = openSqlite((dir / "bulk.db").string(), false);
     sqliteInsert(db2, rows, false);
-    s = seconds([&] { sqliteIndexes(db2); });
+    s = engineOnly ? 1 : seconds([&] { sqliteIndexes(db2); });
     sqlite3_close(db2);
     report("bulk build of the three tags", e, s);
   }
@@ -261,7 +264,7 @@ int main() {
     d->close();
     sqlite3* db3 = nullptr;
     sqlite3_open((dir / "excl.db").string().c_str(), &db3);
-    s = seconds([&] { exec(db3, "DELETE FROM t WHERE rowid % 10 = 0"); });
+    s = engineOnly ? 1 : seconds([&] { exec(db3, "DELETE FROM t WHERE rowid % 10 = 0"); });
     sqlite3_close(db3);
     report("deleting every tenth row", e, s);
   }

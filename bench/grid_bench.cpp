@@ -1,0 +1,243 @@
+// The data grid's model scrolling through 100,000 rows beside SQLite doing the equivalent paged
+// queries, in the same run. Each page asks what a view asks for every visible row: the text of
+// every column and the row's colour. Prints the total, the time per page and the ratio
+// (grid / SQLite; lower is better).
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/db/workspace.h"
+#include "platform/gui/cursor_model.h"
+#include "platform/text/codepage.h"
+#include "platform/text/date.h"
+
+using namespace platform::db;
+using namespace platform::gui;
+using platform::expr::Value;
+using platform::text::Date;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kPage = 30;  // rows on a screen
+constexpr int kJumps = 2000;
+
+struct Row {
+  std::string code, name, date;
+  double amount;
+  bool active;
+};
+
+std::vector<Row> makeRows() {
+  std::mt19937 rng(42);
+  static const char* first[] = {"JOSÉ", "MARÍA", "ÁNGEL", "NÚÑEZ", "PEÑA", "LUIS", "ANA", "CARMEN"};
+  static const char* last[] = {"GARCÍA", "LÓPEZ", "MARTÍNEZ", "SÁNCHEZ", "PÉREZ", "MUÑOZ"};
+  std::vector<Row> rows;
+  rows.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    char code[11];
+    std::snprintf(code, sizeof code, "C%09d", i * 7 + 3);
+    std::string name = std::string(first[rng() % 8]) + " " + last[rng() % 6] + " " + std::to_string(rng() % 100000);
+    Date d = Date::fromJulian(Date::fromYmd(2000, 1, 1).julian() + static_cast<int>(rng() % 9000));
+    rows.push_back({code, name, d.dtos(), static_cast<double>(rng() % 10000000) / 100.0, rng() % 2 == 0});
+  }
+  std::shuffle(rows.begin(), rows.end(), rng);
+  return rows;
+}
+
+double seconds(const std::function<void()>& fn) {
+  auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void report(const char* what, int times, double grid, double sqlite, const char* each = "page") {
+  std::printf("%-40s grid %8.3f s (%7.1f us/%s)   sqlite %8.3f s (%7.1f us/%s)   ratio %6.2f\n", what, grid,
+              grid / times * 1e6, each, sqlite, sqlite / times * 1e6, each, grid / sqlite);
+  std::fflush(stdout);
+}
+
+void exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s\n", err);
+    std::exit(1);
+  }
+}
+
+// What the grid shows for a SQLite row, formed as the grid forms it, so both sides do the
+// same text work.
+size_t formatSqliteRow(sqlite3_stmt* st, std::string& lastCode) {
+  const auto* code = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  lastCode = code;
+  QString a = QString::fromUtf8(code);
+  QString b = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  QString c = Date::fromDtos(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toText();
+  QString d = QLocale(QLocale::Spanish).toString(sqlite3_column_double(st, 3), 'f', 2);
+  QString e = sqlite3_column_int(st, 4) ? QStringLiteral("T") : QStringLiteral("F");
+  QColor colour = sqlite3_column_int(st, 4) ? QColor(0xBE, 0xD7, 0xBE) : QColor(0xE6, 0xE6, 0xE6);
+  return static_cast<size_t>(a.size() + b.size() + c.size() + d.size() + e.size()) + (colour.isValid() ? 1 : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "agro-grid-bench";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::vector<Row> rows = makeRows();
+  std::printf("grid model vs SQLite paged queries, %d rows, %d rows a page\n", kRows, kPage);
+
+  {
+    auto t = Table::create((dir / "GRID.DBF").string(),
+                           {{"CODIGO", 'C', 10, 0}, {"NOMBRE", 'C', 40, 0}, {"FECHA", 'D', 8, 0},
+                            {"IMPORTE", 'N', 12, 2}, {"ACTIVO", 'L', 1, 0}});
+    {
+      Cursor c(t, "GRID");
+      for (const Row& r : rows)
+        c.append({{"CODIGO", Value::ofChar(r.code)},
+                  {"NOMBRE", Value::ofChar(platform::text::encode(QString::fromUtf8(r.name.c_str())))},
+                  {"FECHA", Value::ofDate(Date::fromDtos(r.date))},
+                  {"IMPORTE", Value::ofNum(r.amount)},
+                  {"ACTIVO", Value::ofLogical(r.active)}});
+    }
+    t->createIndex({{"CODIGO", "CODIGO"}});
+    t->close();
+  }
+  sqlite3* db = nullptr;
+  sqlite3_open((dir / "grid.db").string().c_str(), &db);
+  exec(db, "CREATE TABLE t(codigo TEXT, nombre TEXT, fecha TEXT, importe REAL, activo INTEGER)");
+  {
+    sqlite3_stmt* st;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?,?)", -1, &st, nullptr);
+    exec(db, "BEGIN");
+    for (const Row& r : rows) {
+      sqlite3_bind_text(st, 1, r.code.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 2, r.name.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 3, r.date.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_double(st, 4, r.amount);
+      sqlite3_bind_int(st, 5, r.active);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    exec(db, "COMMIT");
+    sqlite3_finalize(st);
+    exec(db, "CREATE INDEX t_codigo ON t(codigo)");
+  }
+
+  // The program opens its tables shared.
+  Workspace ws(dir.string());
+  ws.open("GRID", "GRID").setOrder("CODIGO");
+  auto makeModel = [&] {
+    auto m = std::make_unique<CursorModel>(Alias(ws, "GRID"));
+    m->setColumns({GridColumn::field("Código", "CODIGO", 80), GridColumn::field("Nombre", "NOMBRE", 250),
+                   GridColumn::field("Fecha", "FECHA", 70),
+                   GridColumn::field("Importe", "IMPORTE", 90, "@E 99,999,999.99"),
+                   GridColumn::field("Activo", "ACTIVO", 20)});
+    m->setRowColors([](const RowView& r) {
+      return RowColors{Qt::black, r.logical("ACTIVO") ? QColor(0xBE, 0xD7, 0xBE) : QColor(0xE6, 0xE6, 0xE6)};
+    });
+    return m;
+  };
+  const int pages = (kRows + kPage - 1) / kPage;
+  size_t sink1 = 0, sink2 = 0;
+
+  auto showPage = [&](CursorModel& m, int first) {
+    for (int r = first; r < std::min(first + kPage, m.rowCount()); ++r) {
+      for (int c = 0; c < m.columnCount(); ++c)
+        sink1 += static_cast<size_t>(m.data(m.index(r, c), Qt::DisplayRole).toString().size());
+      sink1 += m.data(m.index(r, 0), Qt::BackgroundRole).isValid() ? 1 : 0;
+    }
+  };
+
+  // Page down from the top to the end.
+  {
+    auto m = makeModel();
+    double g = seconds([&] {
+      for (int p = 0; p < pages; ++p) showPage(*m, p * kPage);
+    });
+    std::printf("  (model read %llu records for %d rows)\n", static_cast<unsigned long long>(m->recordReads()), kRows);
+    sqlite3_stmt* st;
+    sqlite3_prepare_v2(db,
+                       "SELECT codigo, nombre, fecha, importe, activo FROM t WHERE codigo > ? ORDER BY codigo LIMIT ?",
+                       -1, &st, nullptr);
+    double s = seconds([&] {
+      std::string last;
+      for (int p = 0; p < pages; ++p) {
+        sqlite3_bind_text(st, 1, last.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 2, kPage);
+        std::string next = last;
+        while (sqlite3_step(st) == SQLITE_ROW) sink2 += formatSqliteRow(st, next);
+        sqlite3_reset(st);
+        last = next;
+      }
+    });
+    sqlite3_finalize(st);
+    report("page down through all rows (keyset)", pages, g, s);
+  }
+
+  // Jumps: the scroll bar dragged to random places.
+  {
+    std::mt19937 rng(7);
+    std::vector<int> targets(kJumps);
+    for (int& t : targets) t = static_cast<int>(rng() % static_cast<unsigned>(kRows - kPage));
+    auto m = makeModel();
+    double g = seconds([&] {
+      for (int t : targets) showPage(*m, t);
+    });
+    std::printf("  (model read %llu records for %d pages)\n", static_cast<unsigned long long>(m->recordReads()),
+                kJumps);
+    sqlite3_stmt* st;
+    sqlite3_prepare_v2(db, "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY codigo LIMIT ? OFFSET ?", -1,
+                       &st, nullptr);
+    double s = seconds([&] {
+      std::string last;
+      for (int t : targets) {
+        sqlite3_bind_int(st, 1, kPage);
+        sqlite3_bind_int(st, 2, t);
+        while (sqlite3_step(st) == SQLITE_ROW) sink2 += formatSqliteRow(st, last);
+        sqlite3_reset(st);
+      }
+    });
+    sqlite3_finalize(st);
+    report("random pages (LIMIT/OFFSET)", kJumps, g, s);
+  }
+
+  // Opening the grid: the row count of the whole table.
+  {
+    const int kOpens = 200;
+    double g = seconds([&] {
+      for (int i = 0; i < kOpens; ++i) {
+        auto m = makeModel();
+        sink1 += static_cast<size_t>(m->rowCount());
+      }
+    });
+    sqlite3_stmt* st;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &st, nullptr);
+    double s = seconds([&] {
+      for (int i = 0; i < kOpens; ++i) {
+        sqlite3_step(st);
+        sink2 += static_cast<size_t>(sqlite3_column_int(st, 0));
+        sqlite3_reset(st);
+      }
+    });
+    sqlite3_finalize(st);
+    report("open: row count of 100,000 rows", kOpens, g, s, "open");
+  }
+
+  std::printf("  (characters formed: grid %zu, sqlite %zu)\n", sink1, sink2);
+  ws.closeAll();
+  sqlite3_close(db);
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,235 @@
+// The data store's own jobs, beside SQLite doing a comparable job in the same run. Prints one
+// line per figure: "<what>  <seconds>", and SQLite's job and seconds where there is one.
+//  - start-up of an empty folder: create the 37 tables, reorganise them, open the 46 cursors;
+//  - an ordinary start that builds all 35 index files and opens the cursors;
+//  - the reorganisation of a folder whose register section CUADER1 holds 100,000 rows.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+
+#include "data/catalogue.h"
+#include "data/reorganise.h"
+#include "data/store.h"
+#include "platform/db/table.h"
+#include "platform/files.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::db::Dbf;
+using platform::db::OpenMode;
+using platform::db::Table;
+using platform::expr::Value;
+using platform::text::Date;
+
+constexpr int kRegisterRows = 100000;
+
+class QuietPrompter : public platform::Prompter {
+ public:
+  using platform::Prompter::info;
+  void info(const QString&, const QString&) override {}
+  void stop(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
+  void alert(const QString&, const QString&) override {}
+  bool yesNo(const QString&, const QString&, bool) override { return true; }
+};
+class QuietSound : public platform::Sound {
+ public:
+  void tone(int, int) override {}
+  void beep() override {}
+  void wave(const QString&) override {}
+};
+class WallClock : public platform::Clock {
+ public:
+  QDateTime now() const override { return QDateTime::currentDateTime(); }
+  void sleepMs(int) override {}
+};
+
+QuietPrompter prompter;
+QuietSound sound;
+WallClock clock;
+platform::Services services() { return {&prompter, &sound, &clock, nullptr}; }
+
+double seconds(const std::function<void()>& fn) {
+  auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void line(const char* what, double s, const char* sqliteWhat = nullptr, double sq = 0) {
+  if (sqliteWhat)
+    std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f\n", what, s, sqliteWhat, sq);
+  else
+    std::printf("%-58s %8.3f\n", what, s);
+  std::fflush(stdout);
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s\n  in %s\n", err, sql.c_str());
+    std::exit(1);
+  }
+}
+
+std::string sqlType(char t) { return t == 'N' ? "REAL" : t == 'L' ? "INTEGER" : "TEXT"; }
+
+// The same table shape in SQLite: a column per distinct field name, an index per tag on the
+// key's fields (functions left out).
+std::string createSql(const data::TableDef& t) {
+  std::string sql = "CREATE TABLE " + t.name + " (";
+  std::set<std::string> seen;
+  bool first = true;
+  for (const auto& f : t.fields) {
+    std::string name = QString::fromStdString(f.name).toUpper().toStdString();
+    if (!seen.insert(name).second) name += "_2";
+    sql += (first ? "" : ", ") + name + " " + sqlType(f.type);
+    first = false;
+  }
+  sql += ");";
+  int n = 0;
+  for (const auto& tag : t.tags) {
+    std::string cols;
+    const QStringList parts = QString::fromStdString(tag.key).split(QLatin1Char('+'));
+    for (QString p : parts) {
+      while (p.contains(QLatin1Char('('))) p = p.section(QLatin1Char('('), 1);
+      p = p.section(QLatin1Char(')'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed().toUpper();
+      if (p.isEmpty()) continue;
+      cols += (cols.empty() ? "" : ", ") + p.toStdString();
+    }
+    sql += " CREATE INDEX " + t.name + "_" + std::to_string(++n) + " ON " + t.name + " (" + cols + ");";
+  }
+  return sql;
+}
+
+// CUADER1 rows of a few holdings over a few campaigns; one row in ten deleted.
+void fillRegister(const fs::path& folder) {
+  const data::TableDef& def = *data::findTable("CUADER1");
+  auto t = Table::open(platform::findFile(folder.string(), "CUADER1.DBF"), OpenMode::Exclusive);
+  Dbf& dbf = t->dbf();
+  std::mt19937 rng(42);
+  auto put = [&](std::string& rec, const char* field, const Value& v) { dbf.putField(rec, dbf.fieldIndex(field), v); };
+  for (int i = 0; i < kRegisterRows; ++i) {
+    std::string rec = dbf.blankRecord();
+    const int holding = 1 + static_cast<int>(rng() % 20);
+    const int year = 2015 + static_cast<int>(rng() % 8);
+    char buf[16];
+    put(rec, "CAMPANA", Value::ofChar(std::to_string(year)));
+    std::snprintf(buf, sizeof buf, "%4d", holding);
+    put(rec, "NExplota", Value::ofChar(buf));
+    std::snprintf(buf, sizeof buf, "%3d", 1 + static_cast<int>(rng() % 30));
+    put(rec, "NParcela", Value::ofChar(buf));
+    put(rec, "NRecinto", Value::ofChar("  1"));
+    put(rec, "Identifi", Value::ofChar(std::to_string(holding) + "-" + std::to_string(rng() % 30)));
+    put(rec, "Fecha", Value::ofDate(Date::fromYmd(year, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28))));
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(rng() % 24), static_cast<int>(rng() % 60),
+                  static_cast<int>(rng() % 60));
+    put(rec, "Hora", Value::ofChar(buf));
+    put(rec, "FitoNom", Value::ofChar(platform::text::encode(QStringLiteral("PRODUCTO ÑÚ"))));
+    put(rec, "FitoCan", Value::ofNum(static_cast<double>(rng() % 100000) / 100.0));
+    put(rec, "Superficie", Value::ofNum(static_cast<double>(rng() % 1000000) / 10000.0));
+    if (i % 10 == 3) Dbf::setDeleted(rec, true);
+    dbf.appendRecord(rec);
+  }
+  t->createIndex(data::Store::tagSpecs(def));
+  t->close();
+}
+
+void fillSqliteRegister(sqlite3* db) {
+  exec(db, "BEGIN");
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO CUADER1 (CAMPANA, NEXPLOTA, NPARCELA, NRECINTO, IDENTIFI, FECHA, HORA, FITONOM, FITOCAN, "
+                     "SUPERFICIE) VALUES (?,?,?,?,?,?,?,?,?,?)",
+                     -1, &st, nullptr);
+  std::mt19937 rng(42);
+  for (int i = 0; i < kRegisterRows; ++i) {
+    const int holding = 1 + static_cast<int>(rng() % 20);
+    const int year = 2015 + static_cast<int>(rng() % 8);
+    sqlite3_bind_text(st, 1, std::to_string(year).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, holding);
+    sqlite3_bind_int(st, 3, 1 + static_cast<int>(rng() % 30));
+    sqlite3_bind_int(st, 4, 1);
+    sqlite3_bind_text(st, 5, (std::to_string(holding) + "-" + std::to_string(rng() % 30)).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 6, std::to_string(year * 10000 + 101 + static_cast<int>(rng() % 12) * 100 + static_cast<int>(rng() % 28)).c_str(), -1,
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 7, std::to_string(rng() % 86400).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 8, "PRODUCTO ÑÚ", -1, SQLITE_STATIC);
+    sqlite3_bind_double(st, 9, static_cast<double>(rng() % 100000) / 100.0);
+    sqlite3_bind_double(st, 10, static_cast<double>(rng() % 1000000) / 10000.0);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  exec(db, "COMMIT");
+  exec(db, "DELETE FROM CUADER1 WHERE rowid % 10 = 4");
+}
+
+}  // namespace
+
+int main() {
+  const fs::path root = fs::temp_directory_path() / "agro-store-bench";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  std::printf("data store jobs (seconds)\n");
+
+  // Start-up of an empty folder.
+  const fs::path fresh = root / "fresh";
+  fs::create_directories(fresh);
+  data::Store store(fresh.string(), services());
+  double e = seconds([&] { store.startUp(); });
+  double s = seconds([&] {
+    sqlite3* db = nullptr;
+    sqlite3_open((root / "fresh.db").string().c_str(), &db);
+    exec(db, "BEGIN");
+    for (const auto& t : data::mainTables()) exec(db, createSql(t));
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+  });
+  line("start-up, empty folder (create 37, reorganise, open 46)", e, "create 37 tables and 109 indexes", s);
+
+  // An ordinary start that rebuilds every index file.
+  store.closeAll();
+  for (const auto& name : data::indexBuildOrder()) fs::remove(store.file(name + ".CDX"));
+  e = seconds([&] { store.startUp(); });
+  line("ordinary start building 35 index files, open 46", e);
+  store.closeAll();
+  e = seconds([&] { store.abrefi(); });
+  line("open the 46 cursors", e);
+  store.closeAll();
+
+  // The reorganisation of a folder with a large register.
+  const fs::path big = root / "register";
+  fs::create_directories(big);
+  {
+    data::Store b(big.string(), services());
+    b.startUp();
+    b.closeAll();
+  }
+  fillRegister(big);
+  sqlite3* db = nullptr;
+  sqlite3_open((root / "register.db").string().c_str(), &db);
+  exec(db, createSql(*data::findTable("CUADER1")));
+  fillSqliteRegister(db);
+  data::Store b(big.string(), services());
+  b.abrefi();
+  e = seconds([&] {
+    if (!data::indexaya(b)) std::exit(1);
+  });
+  s = seconds([&] {
+    exec(db, "VACUUM");
+    exec(db, "REINDEX");
+  });
+  sqlite3_close(db);
+  line("reorganisation, CUADER1 with 100,000 rows (10% deleted)", e, "VACUUM + REINDEX of the same table", s);
+  b.closeAll();
+
+  fs::remove_all(root);
+  return 0;
+}

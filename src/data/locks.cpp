@@ -1,0 +1,155 @@
+#include "data/locks.h"
+
+#include "platform/db/error.h"
+#include "platform/db/table.h"
+#include "platform/text/codepage.h"
+
+namespace data {
+
+using platform::db::Cursor;
+using platform::db::DbError;
+namespace expr = platform::expr;
+
+namespace {
+
+constexpr int kRetryMs = 500;
+
+// RECLOCK's timing around any lock attempt.
+template <typename Try>
+bool retry(Try tryOnce, platform::Clock& clock, int seconds) {
+  if (tryOnce()) return true;
+  int leftMs = seconds * 1000;
+  while (seconds == 0 || leftMs > 0) {
+    if (tryOnce()) return true;
+    clock.sleepMs(kRetryMs);
+    leftMs -= kRetryMs;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool reclock(Cursor& cursor, platform::Clock& clock, int seconds) {
+  if (cursor.eof()) return false;
+  return retry([&cursor] { return cursor.lock(); }, clock, seconds);
+}
+
+bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds) {
+  return retry([&table] { return table.lockHeader(); }, clock, seconds);
+}
+
+void failureTones(platform::Sound* sound) {
+  if (!sound) return;
+  sound->tone(400, 2);
+  sound->tone(200, 2);
+}
+
+void saveFailed(const platform::Services& services, SaveKind kind) {
+  failureTones(services.sound);
+  if (services.prompter) services.prompter->info(kind == SaveKind::NewRow ? kCannotAdd : kCannotChange);
+}
+
+Row& Row::set(std::string field, const QString& value) {
+  std::string bytes;
+  if (!platform::text::encode(value, platform::text::CodePage::Win1252, bytes))
+    throw DbError(DbError::Kind::TooWide, "El texto del campo " + field + " tiene caracteres que no se pueden guardar.");
+  values_.emplace_back(std::move(field), expr::Value::ofChar(std::move(bytes)));
+  return *this;
+}
+
+Row& Row::set(std::string field, double value) {
+  values_.emplace_back(std::move(field), expr::Value::ofNum(value));
+  return *this;
+}
+
+Row& Row::set(std::string field, bool value) {
+  values_.emplace_back(std::move(field), expr::Value::ofLogical(value));
+  return *this;
+}
+
+Row& Row::set(std::string field, platform::text::Date value) {
+  values_.emplace_back(std::move(field), expr::Value::ofDate(value));
+  return *this;
+}
+
+Row& Row::set(std::string field, expr::Value value) {
+  values_.emplace_back(std::move(field), std::move(value));
+  return *this;
+}
+
+namespace {
+
+// Holds the table's append lock for one scope.
+class AppendLock {
+ public:
+  explicit AppendLock(platform::db::Table& t) : table_(t) {}
+  ~AppendLock() { table_.unlockHeader(); }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  platform::db::Table& table_;
+};
+
+}  // namespace
+
+bool saveNew(const platform::Services& services, Cursor& cursor, const Row& row) {
+  if (!lockAppendTimed(cursor.table(), *services.clock, kLockSeconds)) {
+    saveFailed(services, SaveKind::NewRow);
+    return false;
+  }
+  AppendLock held(cursor.table());
+  cursor.append(row.values());
+  cursor.commit();
+  return true;
+}
+
+bool saveChange(const platform::Services& services, Cursor& cursor,
+                const std::function<void(Cursor&)>& write) {
+  if (!reclock(cursor, *services.clock, kLockSeconds)) {
+    saveFailed(services, SaveKind::Change);
+    return false;
+  }
+  try {
+    write(cursor);
+  } catch (...) {
+    cursor.unlock();
+    throw;
+  }
+  cursor.unlock();
+  cursor.commit();
+  return true;
+}
+
+bool saveChange(const platform::Services& services, Cursor& cursor, const Row& row) {
+  return saveChange(services, cursor, [&row](Cursor& c) { c.replace(row.values()); });
+}
+
+std::optional<QString> saveNewNumbered(const platform::Services& services, Cursor& cursor,
+                                       std::string_view numberField, Row row) {
+  if (!lockAppendTimed(cursor.table(), *services.clock, kLockSeconds)) {
+    saveFailed(services, SaveKind::NewRow);
+    return std::nullopt;
+  }
+  AppendLock held(cursor.table());
+  const int fieldIndex = cursor.fieldIndex(numberField);
+  const int width = cursor.table().dbf().fields()[static_cast<size_t>(fieldIndex)].length;
+  cursor.goBottom();
+  const long long last = cursor.eof() ? 0 : cursor.trimmed(numberField).toLongLong();
+  const QString number = QString::number(last + 1).rightJustified(width, QLatin1Char(' '));
+  if (number.size() > width) {
+    failureTones(services.sound);
+    if (services.prompter)
+      services.prompter->stop(QStringLiteral("No quedan números libres: el siguiente (") + QString::number(last + 1) +
+                                  QStringLiteral(") no cabe en el campo ") + QString::fromUtf8(numberField.data(), static_cast<qsizetype>(numberField.size())) +
+                                  QStringLiteral(" de ") + QString::fromStdString(cursor.table().baseName()) + QStringLiteral("."),
+                              kAttentionTitle);
+    return std::nullopt;
+  }
+  row.set(std::string(numberField), number);
+  cursor.append(row.values());
+  cursor.commit();
+  return number;
+}
+
+}  // namespace data

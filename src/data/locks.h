@@ -1,0 +1,77 @@
+#pragma once
+// Record locks with their timed retry (RECLOCK) and the save pattern every dialog follows, so
+// that a failed lock always sounds and reads the same and never leaves half a row behind.
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/db/cursor.h"
+#include "platform/services.h"
+
+namespace data {
+
+// RECLOCK: locks the cursor's current row. Tries at once, then keeps trying every half second
+// while `seconds` last (0 = until it succeeds): 5 seconds make 11 tries, the first two at
+// once. Waits go through the clock.
+bool reclock(platform::db::Cursor& cursor, platform::Clock& clock, int seconds = 2);
+// The same timing for the table's append lock, held while a new number is read and its row
+// appended.
+bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds);
+
+// Every writer passes this to RECLOCK.
+inline constexpr int kLockSeconds = 5;
+
+inline const QString kAttentionTitle = QStringLiteral("¡¡¡ Atención !!!");
+inline const QString kCannotAdd = QStringLiteral("No es posible añadir el registro;inténtelo más tarde, por favor.");
+inline const QString kCannotChange = QStringLiteral("No es posible la modificación;inténtelo más tarde, por favor.");
+inline const QString kCannotDelete = QStringLiteral("No es posible borrar el registro;inténtelo más tarde, por favor.");
+
+// The two tones of a failed lock or a refusal: 400 Hz then 200 Hz, 2 ticks each.
+void failureTones(platform::Sound* sound);
+
+enum class SaveKind { NewRow, Change };
+// The tones and the information box of a failed save.
+void saveFailed(const platform::Services& services, SaveKind kind);
+
+// Values of a row to write, by field name (the first field of a repeated name).
+class Row {
+ public:
+  using Values = std::vector<std::pair<std::string, platform::expr::Value>>;
+  Row& set(std::string field, const QString& value);
+  Row& set(std::string field, const char* utf8) { return set(std::move(field), QString::fromUtf8(utf8)); }
+  Row& set(std::string field, double value);
+  Row& set(std::string field, int value) { return set(std::move(field), static_cast<double>(value)); }
+  Row& set(std::string field, bool value);
+  Row& set(std::string field, platform::text::Date value);
+  Row& set(std::string field, platform::expr::Value value);
+  const Values& values() const { return values_; }
+
+ private:
+  Values values_;
+};
+
+// The save pattern for a new row: the whole row is appended in one write under the table's
+// append lock (taken with RECLOCK's timing), so a failure leaves no blank row. On a failed lock
+// sounds the tones, shows "No es posible añadir el registro;..." and returns false. The cursor
+// stands on the new row afterwards.
+bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, const Row& row);
+
+// The save pattern for a change of the current row: RECLOCK(5), write, unlock, commit. On a
+// failed lock sounds the tones, shows "No es posible la modificación;..." and writes nothing.
+bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const Row& row);
+// The same with the fields written by `write` while the lock is held.
+bool saveChange(const platform::Services& services, platform::db::Cursor& cursor,
+                const std::function<void(platform::db::Cursor&)>& write);
+
+// A new row with a new number: under the append lock, reads the number of the last row in the
+// cursor's current order and scope (the order must sort the numbers ascending), adds one,
+// right-aligns it in the width of `numberField`, and appends `row` with it. Two copies of the
+// program on one folder never get the same number. Returns the number given, or nothing after
+// the failed-save message (also when the next number no longer fits the field).
+std::optional<QString> saveNewNumbered(const platform::Services& services, platform::db::Cursor& cursor,
+                                       std::string_view numberField, Row row);
+
+}  // namespace data

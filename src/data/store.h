@@ -1,0 +1,105 @@
+#pragma once
+// The data folder of one run: creating what is missing (CREAFI), building missing index files
+// (INDEXAFI), opening the 46 cursors (ABREFI) and the start-up sequence that chooses between
+// the ordinary start and the reorganisation of a fresh installation.
+#include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "platform/db/workspace.h"
+#include "platform/services.h"
+
+namespace data {
+
+// Values of the installation that the seed rows need (the first user's login, the maker's
+// support line and addresses in AGENDA). The shell reads them from its settings.
+struct Installation {
+  QString edition = QStringLiteral("TARNELO");
+  QString supportLine;
+  QString webAddress;
+  QString mailAddress;
+  QString value(InstallValue v) const;
+};
+
+// The version as the fresh-installation notice shows it: characters 11 to 15 of the main
+// window's title. For the title "TARNELO - 6.2  (..." that is "6.2  "; the eight-character
+// names ("QUINDAR® - ...", "PLEXIRAN - ...") give " 6.2 ".
+inline const QString kVersionText = QStringLiteral("6.2  ");
+QString versionFromTitle(const QString& mainWindowTitle);
+
+// The information box shown after the reorganisation of a fresh installation.
+QString freshInstallationNotice(const QString& versionText);
+inline const QString kFreshInstallationTitle = QStringLiteral(" Información importante del programa");
+
+// Raises the limit of open files of this process to at least `atLeast` (every cursor keeps its
+// table and index file open for the whole run). Returns the soft limit in force afterwards, or
+// -1 where the system has no such limit.
+long raiseOpenFileLimit(long atLeast = 170);
+
+class Store {
+ public:
+  Store(std::string folder, platform::Services services, Installation installation = {});
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  const std::string& folder() const { return folder_; }
+  platform::db::Workspace& workspace() { return workspace_; }
+  const platform::Services& services() const { return services_; }
+  const Installation& installation() const { return installation_; }
+
+  // Cursors by alias; an Alias stays valid across closing and reopening every table.
+  platform::db::Cursor& cursor(std::string_view alias) { return workspace_.cursor(alias); }
+  platform::db::Alias alias(std::string name) { return platform::db::Alias(workspace_, std::move(name)); }
+
+  // Path of a file of the folder (found whatever its case on disk, else spelt as given).
+  std::string file(std::string_view name) const;
+
+  // CREAFI: creates every main table whose file is missing, with its seed rows; returns the
+  // names of the tables it created. An index file left beside a table file that had to be
+  // created belongs to rows that are gone, so it is erased (INDEXAFI then rebuilds it).
+  std::vector<std::string> creafi();
+  // INDEXAFI: builds every missing index file in the build order, with CONCEPTO's first row
+  // when that table holds no row at all; returns the names of the tables indexed. A table whose
+  // header does not announce the index file beside it is indexed again as well.
+  std::vector<std::string> indexafi();
+  // ABREFI: opens the 46 cursors shared; EXPLOTA is selected at the end.
+  void abrefi();
+  void closeAll() { workspace_.closeAll(); }
+
+  struct StartOptions {
+    QString versionText = kVersionText;
+    // Runs the automatic reorganisation of a fresh installation (the shell shows its window)
+    // and tells whether it finished; when empty the reorganisation runs without a window.
+    std::function<bool(Store&)> automaticReorganisation;
+  };
+  struct StartReport {
+    bool freshInstallation = false;
+    std::vector<std::string> created;  // by CREAFI
+    std::vector<std::string> indexed;  // by INDEXAFI (ordinary path only)
+  };
+  // The start-up sequence: finishes a reorganisation that a crash cut short, CREAFI, CONTROL's
+  // flag, then either the automatic reorganisation and the notice, or INDEXAFI and ABREFI.
+  // Every table is open when it returns. Failures to create or open a file throw DbError.
+  StartReport startUp(const StartOptions& options);
+  StartReport startUp() { return startUp(StartOptions{}); }
+
+  // The tag list of a table as the engine builds it. `reorganisation` names USUARIOS's tag
+  // as the reorganisation does.
+  static std::vector<platform::db::TagSpec> tagSpecs(const TableDef& table, bool reorganisation = false);
+  // A seed row as a record of `dbf`, installation values resolved.
+  std::string seedRecord(const platform::db::Dbf& dbf, const SeedRow& row) const;
+
+ private:
+  bool readAndClearControlFlag();
+
+  std::string folder_;
+  platform::Services services_;
+  Installation installation_;
+  platform::db::Workspace workspace_;
+};
+
+}  // namespace data

@@ -1,0 +1,158 @@
+#pragma once
+// The data grid of every window: a table view over a CursorModel with the program's common
+// look (estilo: whole-row marquee, solid dividers down to the bottom, blue on cornsilk for the
+// current row while the grid has no focus, gradient header and footer, a white record
+// selector, the first two columns frozen), a footer row, and the grid keys: Enter asks for the
+// row to be edited, Space toggles the row in the multiple selection.
+//
+// The grid keeps the cursor on the row the user stands on (rowChanged tells the window) and
+// follows the cursor when the window moves it and calls refresh() or syncToCursor().
+#include <QColor>
+#include <QHeaderView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "platform/gui/cursor_model.h"
+
+namespace platform::gui {
+
+class DataGrid;
+
+namespace detail {
+
+// Header and footer bands: silver-white-silver, amber while a header is pressed.
+class GridHeader : public QHeaderView {
+  Q_OBJECT
+ public:
+  GridHeader(DataGrid* grid, QWidget* parent);
+  int pressedSection() const { return pressed_; }
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  QSize sizeHint() const override;
+
+ private:
+  DataGrid* grid_;
+  int pressed_ = -1;
+};
+
+// The record selector: a narrow white column with a mark on the current row.
+class RecordSelector : public QHeaderView {
+  Q_OBJECT
+ public:
+  RecordSelector(DataGrid* grid, QWidget* parent);
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+  QSize sizeHint() const override;
+
+ private:
+  DataGrid* grid_;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  GridDelegate(DataGrid* grid, QObject* parent);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+ private:
+  DataGrid* grid_;
+};
+
+class FooterBar;
+class FrozenView;
+
+}  // namespace detail
+
+class DataGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit DataGrid(QWidget* parent = nullptr);
+  ~DataGrid() override;
+
+  void setCursorModel(CursorModel* model);
+  CursorModel* cursorModel() const { return model_; }
+
+  // The common look; windows apply it right after building the grid, before showing it, and
+  // may add columns, colours or footers afterwards.
+  void applyEstilo();
+
+  // Re-reads the model and puts the current row on the cursor's record.
+  void refresh();
+  void syncToCursor();
+  int currentRow() const;
+
+  // Columns that stay in place when the grid scrolls sideways (fewer when the grid has fewer).
+  void setFrozenColumns(int n);
+  int frozenColumns() const;  // in effect
+  bool spaceTogglesSelection() const { return spaceSelects_; }
+  void setSpaceTogglesSelection(bool on) { spaceSelects_ = on; }
+  bool gradients() const;  // the header/footer bands (only on displays of more than 256 colours)
+  bool footerVisible() const;
+  QColor unfocusedText() const { return unfocusedText_; }
+  QColor unfocusedBackground() const { return unfocusedBack_; }
+  bool estiloApplied() const { return estilo_; }
+
+  // Writes the rows (as the grid shows them, in its order) to an .xlsx workbook. DbError (Io)
+  // with a Spanish message naming the file when it cannot be written.
+  void exportXlsx(const QString& path) const;
+
+ signals:
+  void rowChanged(int row);        // the user moved to another row; the cursor stands on it
+  void editRequested(int row);     // Enter
+  void selectionToggled(int row, bool selected);  // Space
+  void rightClicked(int row);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void updateGeometries() override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  // Typed characters belong to the window (or its type-ahead filter); the view's own search
+  // would also read every row looking for a match.
+  void keyboardSearch(const QString&) override {}
+
+ private:
+  friend class detail::FooterBar;
+  friend class detail::FrozenView;
+  void headerClicked(int column);
+  void modelShapeChanged();
+  void layoutOverlays();
+  int frozenWidth() const;
+  int lineHeight() const;
+
+  QPointer<CursorModel> model_;  // the window may drop its model before the grid
+  detail::FrozenView* frozen_ = nullptr;
+  detail::FooterBar* footer_ = nullptr;
+  int frozenWanted_ = 0;
+  bool spaceSelects_ = true;
+  bool estilo_ = false;
+  bool syncing_ = false;
+  bool inGeometry_ = false;
+  QColor unfocusedText_;
+  QColor unfocusedBack_;
+  QStringList widthsFor_;  // the headers the column widths were set for
+};
+
+// ESTILO: the common look, given a grid.
+void estilo(DataGrid& grid);
+
+// The rows of a model to an .xlsx workbook: a bold header row, one row per grid row (numbers
+// as numbers with the column's decimals, dates as dates, logicals as booleans, text trimmed),
+// then the footers when the model has any. Picture columns are left out.
+void exportXlsx(const CursorModel& model, const QString& path, const QString& sheetName = {});
+
+}  // namespace platform::gui

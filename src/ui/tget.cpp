@@ -1,0 +1,1204 @@
+#include "ui/tget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/db/error.h"
+#include "platform/gui/colors.h"
+#include "platform/text/codepage.h"
+#include "ui/services.h"
+
+namespace ui {
+
+using platform::expr::Type;
+using platform::expr::Value;
+using platform::text::Picture;
+namespace gui = platform::gui;
+
+namespace {
+
+bool gInsert = false;  // overwrite at start, one switch for the whole program
+TGet::FileChooser gChooser;
+// The field taking the focus back after a refused value: the field that had just received it
+// must let go without checking anything of its own.
+TGet* gReclaiming = nullptr;
+const char* const kLastKey = "agroLastKey";
+
+constexpr int kBlankWidth = 30;  // a variable holding nothing becomes this many blanks
+constexpr int kOwnWidth = 50;    // the text of a field without accessor
+constexpr int kSpinWidth = 16;
+
+// The caret is a block in insert mode and a thin bar in overwrite mode; the line edit asks its
+// style for the width every time it paints.
+class CaretStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override {
+    if (m == PM_TextCursorWidth) return gInsert ? 6 : 2;
+    return QProxyStyle::pixelMetric(m, o, w);
+  }
+};
+
+QStyle* caretStyle() {
+  static QPointer<CaretStyle> style;
+  if (!style) {
+    style = new CaretStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(qApp);
+  }
+  return style;
+}
+
+char typeOf(const Value& v) {
+  switch (v.type) {
+    case Type::Num: return 'N';
+    case Type::Date: return 'D';
+    case Type::Logical: return 'L';
+    default: return 'C';
+  }
+}
+
+std::string_view rtrim(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool sameValue(const Value& a, const Value& b) {
+  if (a.type != b.type) return false;
+  switch (a.type) {
+    case Type::Nil: return true;
+    case Type::Char: return rtrim(a.str) == rtrim(b.str);
+    case Type::Num: return a.num == b.num;
+    case Type::Date: return a.date == b.date;
+    case Type::Logical: return a.log == b.log;
+  }
+  return false;
+}
+
+// <0, 0, >0; nullopt when the two cannot be compared (a limit of another type is no limit).
+std::optional<int> compare(const Value& a, const Value& b) {
+  if (a.type != b.type) return std::nullopt;
+  if (a.type == Type::Num) return a.num < b.num ? -1 : a.num > b.num ? 1 : 0;
+  if (a.type == Type::Date) {
+    if (b.date.isEmpty()) return std::nullopt;
+    return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
+  }
+  return std::nullopt;
+}
+
+// Decimals a number without picture needs to show as it is (up to 6).
+int decimalsOf(double v) {
+  if (!std::isfinite(v)) return 0;
+  for (int d = 0; d < 6; ++d) {
+    double s = v * std::pow(10.0, d);
+    if (std::fabs(s - std::round(s)) < 1e-6) return d;
+  }
+  return 6;
+}
+
+int rtrimmedLength(const QString& s) {
+  int n = static_cast<int>(s.size());
+  while (n > 0 && s[n - 1] == u' ') --n;
+  return n;
+}
+
+class SpinArrows : public QWidget {
+ public:
+  explicit SpinArrows(QWidget* owner) : QWidget(owner) {
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    for (QToolButton** b : {&up, &down}) {
+      *b = new QToolButton(this);
+      (*b)->setFocusPolicy(Qt::NoFocus);
+      (*b)->setAutoRepeat(true);
+      (*b)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      box->addWidget(*b);
+    }
+    up->setArrowType(Qt::UpArrow);
+    down->setArrowType(Qt::DownArrow);
+    setCursor(Qt::ArrowCursor);
+  }
+  QToolButton* up = nullptr;
+  QToolButton* down = nullptr;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Accessors over plain variables
+
+TGet::Accessor bindTo(Value& v) {
+  return {[&v] { return v; }, [&v](const Value& x) { v = x; }};
+}
+
+TGet::Accessor bindTo(QString& s) {
+  using platform::text::CodePage;
+  return {[&s] { return Value::ofChar(platform::text::encode(s, CodePage::Win1252)); },
+          [&s](const Value& x) {
+            if (x.type != Type::Char) return;
+            QString t = platform::text::decode(x.str, CodePage::Win1252);
+            t.truncate(rtrimmedLength(t));
+            s = t;
+          }};
+}
+
+TGet::Accessor bindTo(double& n) {
+  return {[&n] { return Value::ofNum(n); },
+          [&n](const Value& x) {
+            if (x.type == Type::Num) n = x.num;
+          }};
+}
+
+TGet::Accessor bindTo(platform::text::Date& d) {
+  return {[&d] { return Value::ofDate(d); },
+          [&d](const Value& x) {
+            if (x.type == Type::Date) d = x.date;
+          }};
+}
+
+TGet::Accessor bindTo(bool& b) {
+  return {[&b] { return Value::ofLogical(b); },
+          [&b](const Value& x) {
+            if (x.type == Type::Logical) b = x.log;
+          }};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and binding
+
+TGet::TGet(QWidget* parent) : QLineEdit(parent) {
+  setContextMenuPolicy(Qt::NoContextMenu);  // its cut and paste would bypass the picture
+  setAcceptDrops(false);
+  setStyle(caretStyle());
+  own_ = Value::ofChar(std::string(kOwnWidth, ' '));
+  acc_ = {[this] { return own_; }, [this](const Value& v) { own_ = v; }};
+  adopt(own_);
+  applyPalette(false);
+  showIdle();
+}
+
+TGet::TGet(Accessor accessor, const QString& picture, QWidget* parent) : TGet(parent) {
+  pictureText_ = picture;
+  setAccessor(std::move(accessor));
+}
+
+TGet::~TGet() {
+  if (gReclaiming == this) gReclaiming = nullptr;
+}
+
+void TGet::setAccessor(Accessor accessor) {
+  acc_ = std::move(accessor);
+  Value v = read();
+  if (v.type == Type::Nil) {
+    v = Value::ofChar(std::string(kBlankWidth, ' '));
+    try {
+      write(v);
+    } catch (const std::exception&) {
+      // a variable that cannot take text still gets a text field
+    }
+  }
+  textWidth_ = 0;
+  defaultDecimals_ = 0;
+  adopt(v);
+  refresh();
+}
+
+void TGet::setPicture(const QString& picture) {
+  pictureText_ = picture;
+  reparse();
+  refresh();
+}
+
+void TGet::setTableField(platform::db::Alias table, std::string field) {
+  table_ = std::move(table);
+  tableField_ = std::move(field);
+  adopt(read());
+  refresh();
+}
+
+Value TGet::read() const {
+  if (!acc_.get) return Value{};
+  try {
+    return acc_.get();
+  } catch (const std::exception&) {
+    return Value{};
+  }
+}
+
+void TGet::write(const Value& v) {
+  if (acc_.set) acc_.set(v);
+}
+
+bool TGet::writeChecked(const Value& v) {
+  try {
+    write(v);
+    return true;
+  } catch (const std::exception& e) {
+    say(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+// Takes the variable's type (and a text's width) as the field's.
+void TGet::adopt(const Value& v) {
+  type_ = typeOf(v);
+  if (type_ == 'C') textWidth_ = std::max(textWidth_, static_cast<int>(v.str.size()));
+  if (type_ == 'N') defaultDecimals_ = std::max(defaultDecimals_, decimalsOf(v.num));
+  reparse();
+}
+
+void TGet::reparse() {
+  int width = 0;
+  int decimals = 0;
+  bool fromTable = false;
+  if (table_) {
+    try {
+      const auto& dbf = (*table_)->table().dbf();
+      int i = dbf.fieldIndex(tableField_);
+      if (i >= 0) {
+        width = dbf.fields()[static_cast<size_t>(i)].length;
+        decimals = dbf.fields()[static_cast<size_t>(i)].decimals;
+        fromTable = true;
+      }
+    } catch (const std::exception&) {
+      // the table is closed for now; the field keeps the variable's shape
+    }
+  }
+  if (type_ == 'C') {
+    width = std::max(width, textWidth_);
+    if (width == 0) width = kBlankWidth;
+  } else if (type_ == 'N' && !fromTable) {
+    width = 0;
+    decimals = defaultDecimals_;
+  }
+  pic_ = Picture::parse(pictureText_, type_, width, decimals);
+}
+
+void TGet::setWhen(WhenFn f) {
+  when_ = std::move(f);
+  evalWhen();
+}
+
+void TGet::setColors(const QColor& text, const QColor& pane) {
+  textColor_ = text;
+  paneColor_ = pane;
+  applyPalette(hasFocus());
+}
+
+void TGet::setReadOnly(bool on) {
+  readOnly_ = on;
+  QLineEdit::setReadOnly(on);
+  if (on && spinner_) {
+    delete spinner_;
+    spinner_ = nullptr;
+    setTextMargins(0, 0, 0, 0);
+  }
+  applyPalette(hasFocus());
+}
+
+void TGet::setPassword(bool on) {
+  password_ = on;
+  setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+  if (on && !testAttribute(Qt::WA_SetFont)) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(14);
+    f.setBold(true);
+    setFont(f);
+  }
+  if (editing_) showBuffer();
+  else showIdle();
+}
+
+bool TGet::isPassword() const { return password_ || echoMode() == QLineEdit::Password; }
+
+void TGet::setSpinner(bool on, ActionFn up, ActionFn down, LimitFn min, LimitFn max) {
+  upAction_ = std::move(up);
+  downAction_ = std::move(down);
+  setLimits(std::move(min), std::move(max));
+  delete spinner_;
+  spinner_ = nullptr;
+  setTextMargins(0, 0, 0, 0);
+  if (!on || readOnly_) return;
+  auto* arrows = new SpinArrows(this);
+  auto step = [this](int direction) {
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    const ActionFn& action = direction > 0 ? upAction_ : downAction_;
+    if (action) action(*this);
+    else spin(direction);
+  };
+  connect(arrows->up, &QToolButton::clicked, this, [step] { step(+1); });
+  connect(arrows->down, &QToolButton::clicked, this, [step] { step(-1); });
+  spinner_ = arrows;
+  setTextMargins(0, 0, kSpinWidth, 0);
+  placeSpinner();
+  arrows->show();
+}
+
+void TGet::setLimits(LimitFn min, LimitFn max) {
+  min_ = std::move(min);
+  max_ = std::move(max);
+}
+
+void TGet::placeSpinner() {
+  if (!spinner_) return;
+  spinner_->setGeometry(width() - kSpinWidth - 1, 1, kSpinWidth, std::max(height() - 2, 2));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value and display
+
+Value TGet::value() const { return read(); }
+
+void TGet::varPut(const Value& v) {
+  if (!writeChecked(v)) return;
+  if (typeOf(v) != type_) {
+    textWidth_ = 0;
+    defaultDecimals_ = 0;
+  }
+  adopt(v);
+}
+
+void TGet::refresh() {
+  Value v = read();
+  if (typeOf(v) != type_ || (type_ == 'C' && static_cast<int>(v.str.size()) > textWidth_) ||
+      (type_ == 'N' && decimalsOf(v.num) > defaultDecimals_))
+    adopt(v);
+  if (!editing_) {
+    showIdle();
+    return;
+  }
+  edit_.buffer = pic_.editText(v);
+  edit_.pos = std::max(pic_.firstEditable(), 0);
+  badDate_ = false;
+  firstKey_ = pic_.clearsOnFirstKey();
+  showBuffer();
+}
+
+void TGet::editUpdate() {
+  int pos = editing_ ? cursorPosition() : edit_.pos;
+  refresh();
+  if (!editing_) return;
+  edit_.pos = std::clamp(pos, 0, pic_.length());
+  showBuffer();
+}
+
+QString TGet::cText() const { return editing_ ? edit_.buffer : pic_.display(read()); }
+
+void TGet::setCText(const QString& text) {
+  std::optional<Value> v = readText(text, text);
+  if (v && pic_.fits(*v)) writeChecked(*v);
+  else if (v) say(tooWide(*v));
+  refresh();
+}
+
+std::optional<Value> TGet::readText(const QString& candidate, const QString& given) {
+  std::optional<Value> v = pic_.value(candidate);
+  if (v) return v;
+  // A text longer than the field reads as nothing; say which of the two it is.
+  std::optional<Value> whole =
+      type_ == 'C' ? Picture::parse(QString(), 'C', static_cast<int>(candidate.size())).value(candidate)
+                   : std::nullopt;
+  say(whole ? tooWide(*whole) : QStringLiteral("«%1» no es un valor válido para este campo.").arg(given));
+  return std::nullopt;
+}
+
+std::optional<Value> TGet::bufferValue() const {
+  if (!editing_) return read();
+  return pic_.value(edit_.buffer);
+}
+
+bool TGet::assign() {
+  std::optional<Value> v = bufferValue();
+  if (!v) {
+    beep();
+    return false;
+  }
+  if (!pic_.fits(*v)) {
+    say(tooWide(*v));
+    return false;
+  }
+  if (!fitsTable(*v)) return false;
+  if (readOnly_ || sameValue(*v, read())) return true;
+  return writeChecked(*v);
+}
+
+void TGet::showIdle() {
+  QString t = pic_.display(read());
+  if (isPassword()) t.truncate(rtrimmedLength(t));
+  setText(t);
+  setCursorPosition(0);
+}
+
+void TGet::showBuffer() {
+  QString shown = edit_.buffer;
+  if (isPassword()) {
+    // One mark per character typed, and the blanks up to the caret so that it does not jump.
+    shown.truncate(std::max(rtrimmedLength(shown), std::min(edit_.pos, static_cast<int>(shown.size()))));
+  }
+  setText(shown);
+  setCursorPosition(std::clamp(edit_.pos, 0, static_cast<int>(shown.size())));
+}
+
+void TGet::beginEdit() {
+  editing_ = true;
+  atFocus_ = read();
+  if (typeOf(atFocus_) != type_) {
+    textWidth_ = 0;
+    defaultDecimals_ = 0;
+  }
+  adopt(atFocus_);
+  edit_.buffer = pic_.editText(atFocus_);
+  const int first = std::max(pic_.firstEditable(), 0);
+  edit_.pos = type_ == 'C' && rememberedPos_ >= 0 ? std::clamp(rememberedPos_, 0, pic_.length()) : first;
+  firstKey_ = pic_.clearsOnFirstKey();
+  badDate_ = false;
+  showBuffer();
+}
+
+void TGet::endEdit() {
+  editing_ = false;
+  rememberedPos_ = type_ == 'C' ? edit_.pos : -1;
+  showIdle();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Caret and selection
+
+void TGet::takeCaretFromView() { edit_.pos = cursorPosition(); }
+
+bool TGet::hasSelection() const { return hasSelectedText(); }
+
+std::pair<int, int> TGet::selection() const {
+  if (!hasSelectedText()) return {cursorPosition(), cursorPosition()};
+  return {selectionStart(), selectionEnd()};
+}
+
+void TGet::selectRange(int from, int to) {
+  const int len = static_cast<int>(text().size());
+  from = std::clamp(from, 0, len);
+  to = std::clamp(to, 0, len);
+  setSelection(from, to - from);
+  edit_.pos = to;
+}
+
+void TGet::moveCaret(int pos, bool extend) {
+  firstKey_ = false;
+  if (extend) {
+    int anchor = edit_.pos;
+    if (hasSelectedText()) anchor = cursorPosition() == selectionStart() ? selectionEnd() : selectionStart();
+    selectRange(anchor, pos);
+    return;
+  }
+  edit_.pos = pos;
+  deselect();
+  setCursorPosition(std::clamp(pos, 0, static_cast<int>(text().size())));
+}
+
+int TGet::caret() const { return cursorPosition(); }
+
+void TGet::setPos(int start, int end) {
+  firstKey_ = false;
+  if (end < 0) moveCaret(start, false);
+  else selectRange(start, end);
+}
+
+void TGet::selectAll() {
+  firstKey_ = false;
+  selectRange(0, static_cast<int>(text().size()));
+}
+
+void TGet::hideSel() { deselect(); }
+
+QString TGet::getSel() const { return selectedText(); }
+
+std::pair<int, int> TGet::getSelPos() const { return selection(); }
+
+void TGet::goHome() { moveCaret(std::max(pic_.firstEditable(), 0), false); }
+
+void TGet::unDo() {
+  if (readOnly_) return;
+  if (!sameValue(atFocus_, read()) && !writeChecked(atFocus_)) return;
+  if (!editing_) {
+    showIdle();
+    return;
+  }
+  edit_.buffer = pic_.editText(atFocus_);
+  edit_.pos = std::max(pic_.firstEditable(), 0);
+  badDate_ = false;
+  firstKey_ = pic_.clearsOnFirstKey();
+  showBuffer();
+}
+
+int TGet::wordLeft(int pos) const {
+  const QString& b = edit_.buffer;
+  int i = std::min(pos, static_cast<int>(b.size()));
+  while (i > 0 && b[i - 1] == u' ') --i;
+  while (i > 0 && b[i - 1] != u' ') --i;
+  if (!pic_.isEditable(i)) i = std::max(pic_.nextEditable(i), 0);
+  return i;
+}
+
+int TGet::wordRight(int pos) const {
+  const QString& b = edit_.buffer;
+  const int n = static_cast<int>(b.size());
+  int i = pos;
+  while (i < n && b[i] != u' ') ++i;
+  while (i < n && b[i] == u' ') ++i;
+  if (i >= n || !pic_.isEditable(i)) {
+    int next = pic_.nextEditable(i - 1);
+    i = next >= 0 ? next : std::max(pic_.lastEditable(), 0);
+  }
+  return i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool TGet::event(QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    // Tab is the field's own key: it may refuse to let the focus go.
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+        !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      keyPressEvent(k);
+      return true;
+    }
+  }
+  return QLineEdit::event(e);
+}
+
+void TGet::recordKey(int key) {
+  if (QWidget* w = window()) w->setProperty(kLastKey, key);
+}
+
+int TGet::lastKey(const QWidget* dialog) { return dialog ? dialog->property(kLastKey).toInt() : 0; }
+
+void TGet::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const bool shift = mods & Qt::ShiftModifier;
+  const bool ctrl = mods & Qt::ControlModifier;
+  const bool alt = mods & Qt::AltModifier;
+  recordKey(key);
+  if (!editing_) beginEdit();
+  takeCaretFromView();
+  e->accept();
+
+  switch (key) {
+    case Qt::Key_Escape:
+      e->ignore();  // the dialog closes
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+      const bool back = key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift);
+      bool moved = false;
+      if (back) {
+        if (!change_) {
+          moved = leaveTo(Move::Previous);
+        } else {
+          std::optional<bool> r = runChange(Qt::Key_Backtab, mods);
+          if (!hasFocus()) return;  // the handler moved the focus itself
+          if (r && *r) moved = leaveTo(Move::Previous);
+        }
+      } else if (change_ && changedSinceFocus()) {
+        std::optional<bool> r = runChange(key, mods);
+        if (!hasFocus()) return;
+        if (r && *r) moved = leaveTo(Move::Next);
+      } else {
+        moved = leaveTo(Move::Next);
+      }
+      // Enter then goes on to the dialog, which presses its default button.
+      if (moved && (key == Qt::Key_Return || key == Qt::Key_Enter)) e->ignore();
+      return;
+    }
+    case Qt::Key_Up:
+      if (!ctrl && !alt) leaveTo(Move::Previous);
+      return;
+    case Qt::Key_Down:
+      if (!ctrl && !alt) leaveTo(Move::Next);
+      return;
+    case Qt::Key_Left: {
+      int to = ctrl ? wordLeft(edit_.pos) : pic_.prevEditable(edit_.pos);
+      if (to >= 0) moveCaret(to, shift);
+      else firstKey_ = false;
+      return;
+    }
+    case Qt::Key_Right: {
+      int to = ctrl ? wordRight(edit_.pos) : pic_.nextEditable(edit_.pos);
+      if (to >= 0) moveCaret(to, shift);
+      else firstKey_ = false;
+      return;
+    }
+    case Qt::Key_Home:
+      moveCaret(std::max(pic_.firstEditable(), 0), shift);
+      return;
+    case Qt::Key_End:
+      // A selection reaches through the last position; the caret stands on it.
+      moveCaret(std::max(pic_.lastEditable(), 0) + (shift ? 1 : 0), shift);
+      return;
+    case Qt::Key_Insert:
+      if (shift) paste();
+      else if (ctrl) copy();
+      else if (!alt) setInsertMode(!gInsert);
+      return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: {
+      if (readOnly_) return;
+      firstKey_ = false;
+      if (hasSelection()) {
+        auto [from, to] = selection();
+        pic_.deleteRange(edit_, from, to);
+      } else if (key == Qt::Key_Delete) {
+        pic_.deleteChar(edit_);
+      } else {
+        pic_.backspace(edit_);
+      }
+      badDate_ = false;
+      showBuffer();
+      afterKey(key, mods);
+      return;
+    }
+    default:
+      break;
+  }
+
+  if (ctrl && !alt) {
+    switch (key) {
+      case Qt::Key_V: paste(); return;
+      case Qt::Key_X: cut(); return;
+      case Qt::Key_C: copy(); return;
+      case Qt::Key_Z: unDo(); return;
+      case Qt::Key_A: selectAll(); return;
+      default: break;
+    }
+  }
+
+  const QString t = e->text();
+  // AltGr arrives as Ctrl+Alt on some systems and types characters ('@', '#').
+  if (!t.isEmpty() && t[0].unicode() >= 32 && t[0] != QChar(0x7F) && ctrl == alt) {
+    for (QChar c : t) typeChar(c, c.unicode(), mods);
+    return;
+  }
+  e->ignore();  // function keys and the like belong to the window
+}
+
+void TGet::inputMethodEvent(QInputMethodEvent* e) {
+  if (!e->commitString().isEmpty()) {
+    if (!editing_) beginEdit();
+    takeCaretFromView();
+    for (QChar c : e->commitString()) typeChar(c, c.unicode(), Qt::NoModifier);
+  }
+  e->accept();
+}
+
+void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
+  if (readOnly_ || !editing_) return;
+  Picture::Edit trial = edit_;
+  if (firstKey_ && pic_.clearsOnFirstKey()) {
+    pic_.clear(trial);
+  } else if (hasSelection()) {
+    auto [from, to] = selection();
+    pic_.deleteRange(trial, from, to);
+  }
+  Picture::Outcome o = pic_.key(trial, c, gInsert);
+  if (o == Picture::Outcome::Refused) return;  // ignored, without a sound
+  firstKey_ = false;
+  badDate_ = false;
+  edit_ = trial;
+  showBuffer();
+  if (o == Picture::Outcome::TypedOut) leaveTo(Move::Next);
+  afterKey(key, mods);
+}
+
+void TGet::afterKey(int key, Qt::KeyboardModifiers mods) {
+  std::optional<bool> r = runChange(key, mods);
+  if ((r && !*r) || !postKey_ || !editing_) return;
+  QString b = postKey_(*this, edit_.buffer);
+  if (b == edit_.buffer) return;
+  // The function may not lengthen the buffer past its blanks: nothing is cut unseen.
+  const int len = pic_.length();
+  if (b.size() > len && rtrimmedLength(b) > len) return;
+  b = b.left(len);
+  if (b.size() < len) b += QString(len - b.size(), u' ');
+  edit_.buffer = b;
+  showBuffer();
+}
+
+std::optional<bool> TGet::runChange(int key, Qt::KeyboardModifiers mods) {
+  if (!change_) return std::nullopt;
+  try {
+    return change_(key, mods, *this);
+  } catch (const std::exception& e) {
+    say(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+bool TGet::changedSinceFocus() const {
+  std::optional<Value> v = bufferValue();
+  return !v || !sameValue(*v, atFocus_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaving the field
+
+bool TGet::leaveTo(Move m) {
+  if (!checkAndStore(true)) return false;
+  leaving_ = true;
+  focusNextPrevChild(m == Move::Next);
+  leaving_ = false;
+  if (hasFocus()) {
+    // Nowhere else to go: the field starts over on the value it stored.
+    editing_ = false;
+    beginEdit();
+    return false;
+  }
+  return true;
+}
+
+QString TGet::tooWide(const Value& v) const {
+  if (v.type == Type::Char) {
+    int len = static_cast<int>(rtrim(v.str).size());
+    return QStringLiteral("El texto no cabe en este campo: tiene %1 caracteres y el campo %2.")
+        .arg(len)
+        .arg(pic_.length());
+  }
+  return QStringLiteral("El valor %1 no cabe en este campo.").arg(pic_.display(v).trimmed());
+}
+
+bool TGet::fitsTable(const Value& v) {
+  if (!table_) return true;
+  const platform::db::Dbf* dbf = nullptr;
+  int index = -1;
+  try {
+    dbf = &(*table_)->table().dbf();
+    index = dbf->fieldIndex(tableField_);
+  } catch (const std::exception&) {
+    return true;  // the table is not open now; it is checked again when written
+  }
+  if (index < 0) return true;
+  try {
+    std::string scratch = dbf->blankRecord();
+    dbf->putField(scratch, index, v);
+    return true;
+  } catch (const platform::db::DbError& e) {
+    say(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+bool TGet::checkAndStore(bool runValid) {
+  std::optional<Value> v = bufferValue();
+  if (!v) {
+    beep();
+    if (type_ == 'D') {
+      badDate_ = true;
+      edit_.pos = 0;
+      if (hasFocus()) showBuffer();
+    }
+    return false;
+  }
+  badDate_ = false;
+  if (!pic_.fits(*v)) {
+    say(tooWide(*v));
+    return false;
+  }
+  if (!fitsTable(*v)) return false;
+  if (!readOnly_ && !sameValue(*v, read()) && !writeChecked(*v)) return false;
+  if (runValid && valid_) {
+    bool ok = false;
+    try {
+      ok = valid_(*this);
+    } catch (const std::exception& e) {
+      say(QString::fromUtf8(e.what()));
+    }
+    if (!ok) {
+      if (QWidget* w = window()) w->setProperty(kLastKey, 0);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TGet::validate() { return checkAndStore(true); }
+
+void TGet::storeQuietly() {
+  std::optional<Value> v = bufferValue();
+  if (readOnly_ || !v || !pic_.fits(*v) || sameValue(*v, read())) return;
+  if (table_) {
+    try {
+      const auto& dbf = (*table_)->table().dbf();
+      int i = dbf.fieldIndex(tableField_);
+      std::string scratch = dbf.blankRecord();
+      if (i >= 0) dbf.putField(scratch, i, *v);
+    } catch (const std::exception&) {
+      return;
+    }
+  }
+  try {
+    write(*v);
+  } catch (const std::exception&) {
+    // kept in the buffer only; the window's own save reports it
+  }
+}
+
+void TGet::reclaimFocus() {
+  if (!isVisible() || !isEnabled() || hasFocus()) return;
+  gReclaiming = this;
+  setFocus(Qt::OtherFocusReason);
+  gReclaiming = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Focus
+
+void TGet::focusInEvent(QFocusEvent* e) {
+  QLineEdit::focusInEvent(e);
+  applyPalette(true);
+  if (!editing_) beginEdit();
+  else showBuffer();
+}
+
+void TGet::focusOutEvent(QFocusEvent* e) {
+  QLineEdit::focusOutEvent(e);
+  applyPalette(false);
+  const Qt::FocusReason reason = e->reason();
+  if (!editing_) {
+    showIdle();
+    return;
+  }
+  // A message box or a menu over the window: the field is still being edited.
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  if (leaving_ || (gReclaiming && gReclaiming != this)) {
+    endEdit();
+    return;
+  }
+  if (!isVisible() || !isEnabled()) {
+    // Hidden with its tab page or switched off: no message and no way back, but a proper
+    // value typed is not thrown away.
+    storeQuietly();
+    endEdit();
+    return;
+  }
+  if (checkAndStore(true)) {
+    endEdit();
+    return;
+  }
+  // Refused: the field keeps what was typed and takes the focus back once the event that
+  // moved it (a click elsewhere) is over.
+  showBuffer();
+  QTimer::singleShot(0, this, [this] { reclaimFocus(); });
+}
+
+void TGet::applyPalette(bool focused) {
+  QPalette p;
+  if (focused) {
+    p.setColor(QPalette::Base, gui::fromWinColor(gui::wincolor::Yellow));
+    p.setColor(QPalette::Text, gui::fromWinColor(gui::wincolor::Black));
+  } else if (!textColor_.isValid() && !paneColor_.isValid() && readOnly_) {
+    p.setColor(QPalette::Base, gui::syscolor::buttonFace());
+    p.setColor(QPalette::Text, gui::syscolor::grayText());
+  } else {
+    // The window's own colours come back every time the focus leaves.
+    if (paneColor_.isValid()) p.setColor(QPalette::Base, paneColor_);
+    if (textColor_.isValid()) p.setColor(QPalette::Text, textColor_);
+  }
+  p.setColor(QPalette::Disabled, QPalette::Base, gui::syscolor::window());
+  p.setColor(QPalette::Disabled, QPalette::Text, gui::syscolor::grayText());
+  setPalette(p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TGet::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    if (rightClick_) rightClick_(*this);
+    e->accept();
+    return;
+  }
+  if (e->button() == Qt::MiddleButton) {
+    e->accept();  // no paste of the mouse selection behind the picture's back
+    return;
+  }
+  QLineEdit::mousePressEvent(e);
+  if (!editing_ || e->button() != Qt::LeftButton) return;
+  firstKey_ = false;
+  edit_.pos = cursorPosition();
+  if ((type_ == 'C' || type_ == 'D') && edit_.pos == 0 && !hasSelectedText())
+    moveCaret(std::max(pic_.firstEditable(), 0), false);
+}
+
+void TGet::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::MiddleButton) {
+    e->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(e);
+  if (!editing_ || e->button() != Qt::LeftButton || hasSelectedText()) return;
+  const QString t = edit_.buffer.trimmed();
+  std::optional<Value> v = pic_.value(edit_.buffer);
+  const bool empty = t.isEmpty() || (v && v->type == Type::Num && v->num == 0) ||
+                     (v && v->type == Type::Date && v->date.isEmpty());
+  if (t.startsWith(u'(')) {
+    moveCaret(1, false);
+  } else if (empty) {
+    moveCaret(std::max(pic_.firstEditable(), 0), false);
+    firstKey_ = pic_.clearsOnFirstKey();  // typing over an empty value starts it afresh
+  } else {
+    edit_.pos = cursorPosition();
+  }
+}
+
+void TGet::mouseDoubleClickEvent(QMouseEvent* e) {
+  QLineEdit::mouseDoubleClickEvent(e);
+  if (editing_) {
+    firstKey_ = false;
+    edit_.pos = cursorPosition();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard and file
+
+void TGet::say(const QString& text) {
+  if (platform::Prompter* p = services().prompter) p->alert(text);
+}
+
+void TGet::beep() {
+  if (platform::Sound* s = services().sound) s->beep();
+}
+
+void TGet::copy() {
+  if (isPassword()) return;
+  QClipboard* cb = QGuiApplication::clipboard();
+  if (!cb) {
+    say(QStringLiteral("The clipboard is not available now!"));
+    return;
+  }
+  if (hasSelectedText()) cb->setText(selectedText());
+}
+
+void TGet::cut() {
+  if (readOnly_) {
+    if (platform::Prompter* p = services().prompter)
+      p->alert(QStringLiteral("The get is read only!"), QStringLiteral("Can't cut"));
+    return;
+  }
+  if (isPassword() || !editing_ || !hasSelectedText()) return;
+  QClipboard* cb = QGuiApplication::clipboard();
+  if (!cb) {
+    say(QStringLiteral("The clipboard is not available now!"));
+    return;
+  }
+  auto [from, to] = selection();
+  cb->setText(edit_.buffer.mid(from, to - from));
+  const QString before = edit_.buffer;
+  pic_.deleteRange(edit_, from, to);
+  firstKey_ = false;
+  showBuffer();
+  std::optional<Value> v = pic_.value(edit_.buffer);
+  if (!v) {
+    badDate_ = type_ == 'D';
+  } else if (pic_.fits(*v) && !sameValue(*v, read())) {
+    writeChecked(*v);
+  }
+  if (edit_.buffer != before) runChange(0, Qt::NoModifier);
+}
+
+void TGet::paste() {
+  QClipboard* cb = QGuiApplication::clipboard();
+  if (!cb) {
+    say(QStringLiteral("The clipboard is not available!"));
+    return;
+  }
+  pasteText(cb->text().trimmed());
+}
+
+void TGet::paste(const QString& text) { pasteText(text.trimmed()); }
+
+void TGet::pasteText(const QString& text) {
+  if (readOnly_ || text.isEmpty()) return;
+  // Text goes in at the caret; a number, date or logical is replaced as a whole, since a
+  // pasted "1.234,50" inside a formatted number would read as nothing sensible.
+  QString candidate = text;
+  int caretAfter = -1;
+  if (type_ == 'C' && editing_) {
+    Picture::Edit e = edit_;
+    e.pos = cursorPosition();
+    if (hasSelectedText()) {
+      auto [from, to] = selection();
+      pic_.deleteRange(e, from, to);
+    }
+    candidate = e.buffer.left(e.pos) + text + e.buffer.mid(e.pos);
+    caretAfter = e.pos + static_cast<int>(text.size());
+  }
+  std::optional<Value> v = readText(candidate, text);
+  if (!v) return;
+  if (!pic_.fits(*v)) {
+    say(tooWide(*v));
+    return;
+  }
+  if (!fitsTable(*v)) return;
+  const bool changed = !sameValue(*v, read());
+  if (changed && !writeChecked(*v)) return;
+  if (editing_) {
+    edit_.buffer = pic_.editText(*v);
+    edit_.pos = caretAfter >= 0 ? std::min(caretAfter, pic_.length()) : std::max(pic_.firstEditable(), 0);
+    badDate_ = false;
+    firstKey_ = false;
+    showBuffer();
+  } else {
+    showIdle();
+  }
+  if (changed) runChange(0, Qt::NoModifier);
+}
+
+void TGet::setFileChooser(FileChooser chooser) { gChooser = std::move(chooser); }
+
+void TGet::selFile(const QString& mask, const QString& title) {
+  if (!gChooser) return;
+  QString path = gChooser(mask, title);
+  if (path.isEmpty()) return;
+  if (!writeChecked(Value::ofChar(platform::text::encode(path, platform::text::CodePage::Win1252)))) return;
+  refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spin steps
+
+bool TGet::spin(int direction) {
+  if (readOnly_ || (type_ != 'N' && type_ != 'D')) return false;
+  std::optional<Value> cur = bufferValue();
+  if (!cur) {
+    beep();
+    return false;
+  }
+  int pos = editing_ ? cursorPosition() : std::max(pic_.firstEditable(), 0);
+  std::optional<Value> next;
+  if (type_ == 'D' && cur->date.isEmpty()) {
+    // An empty date starts from today.
+    if (platform::Clock* c = services().clock) {
+      QDate today = c->now().date();
+      next = Value::ofDate(platform::text::Date::fromYmd(today.year(), today.month(), today.day()));
+    }
+  } else {
+    next = pic_.spin(*cur, pos, direction);
+  }
+  if (!next) {
+    beep();
+    return false;
+  }
+  const LimitFn& limit = direction > 0 ? max_ : min_;
+  if (limit) {
+    std::optional<int> c = compare(*next, limit());
+    if (c && (direction > 0 ? *c > 0 : *c < 0)) {
+      beep();
+      return false;
+    }
+  }
+  if (!pic_.fits(*next)) {
+    beep();
+    return false;
+  }
+  if (!fitsTable(*next) || !writeChecked(*next)) return false;
+  if (editing_) {
+    edit_.buffer = pic_.editText(*next);
+    badDate_ = false;
+    firstKey_ = false;
+    if (type_ == 'D') {
+      auto [start, len] = Picture::datePartRange(Picture::datePartAt(pos));
+      edit_.pos = start + len;
+      showBuffer();
+      selectRange(start, start + len);
+    } else {
+      edit_.pos = pos;
+      showBuffer();
+    }
+  } else {
+    showIdle();
+  }
+  runChange(0, Qt::NoModifier);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// When-condition, insert mode, layout
+
+void TGet::evalWhen() {
+  if (!when_) return;
+  bool on = false;
+  try {
+    on = when_();
+  } catch (const std::exception& e) {
+    say(QString::fromUtf8(e.what()));
+  }
+  setEnabled(on);
+}
+
+void TGet::evalWhenAll(QWidget* dialog) {
+  if (!dialog) return;
+  for (TGet* g : dialog->findChildren<TGet*>()) g->evalWhen();
+}
+
+bool TGet::insertMode() { return gInsert; }
+
+void TGet::setInsertMode(bool on) {
+  gInsert = on;
+  if (QWidget* w = QApplication::focusWidget()) w->update();
+}
+
+QSize TGet::sizeHint() const {
+  QSize s = QLineEdit::sizeHint();
+  const int chars = std::max<int>(pic_.length(), static_cast<int>(pic_.display(read()).size()));
+  const int w = fontMetrics().horizontalAdvance(QString(std::max(chars, 1), u'0')) + 12 +
+                (spinner_ ? kSpinWidth : 0);
+  s.setWidth(w);
+  if (spinner_) s.setHeight(std::max(s.height(), 15));
+  return s;
+}
+
+void TGet::resizeEvent(QResizeEvent* e) {
+  QLineEdit::resizeEvent(e);
+  placeSpinner();
+}
+
+void TGet::hideEvent(QHideEvent* e) {
+  QLineEdit::hideEvent(e);
+  // A dialog closed with Esc leaves its field unstored; shown again, it shows the variable.
+  // Nothing is read here: a closing window may already have let its variables go.
+  if (editing_ && !hasFocus()) {
+    editing_ = false;
+    rememberedPos_ = type_ == 'C' ? edit_.pos : -1;
+  }
+}
+
+void TGet::showEvent(QShowEvent* e) {
+  QLineEdit::showEvent(e);
+  if (e->spontaneous()) return;
+  evalWhen();
+  if (!editing_) showIdle();
+}
+
+void TGet::changeEvent(QEvent* e) {
+  QLineEdit::changeEvent(e);
+  if (e->type() == QEvent::EnabledChange && !isEnabled() && editing_ && !hasFocus()) endEdit();
+}
+
+}  // namespace ui

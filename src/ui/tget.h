@@ -1,0 +1,244 @@
+#pragma once
+// TGet: the one-line edit field of every data window. It edits one variable, reached through a
+// get/set accessor, in an edit buffer shaped by a picture (platform/text/picture.h), and shows
+// the focused field black on yellow.
+//
+// Forms are drawn in Qt Designer with plain line edits promoted to ui::TGet ("ui/tget.h"); the
+// window then binds each one (setAccessor, setPicture, handlers). Designer's readOnly and
+// password echo mode are honoured.
+//
+// Positions (caret, selection) are 0-based buffer indexes, as in the picture engine.
+//
+// The value reaches the variable when the focus leaves the field, after these checks in order:
+// an impossible date is refused with a beep; a value that does not fit the picture, or the
+// table field the field was tied to (setTableField), is refused with a message through the
+// Prompter; then the window's validation decides. A refusal keeps the focus in the field and
+// keeps what was typed. Keyboard moves (Tab, Enter, arrows, a field typed full) check before
+// the focus moves; a mouse click elsewhere takes the focus back afterwards.
+//
+// Enter, once it has moved the focus on, goes on to the dialog, which presses its default
+// button (in a QDialog also a push button that has just taken the focus, unless the form
+// turns its autoDefault off). Esc always goes to the dialog.
+#include <QColor>
+#include <QLineEdit>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/db/workspace.h"
+#include "platform/expr/value.h"
+#include "platform/text/date.h"
+#include "platform/text/picture.h"
+
+namespace ui {
+
+class TGet : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  using Value = platform::expr::Value;
+
+  // How the field reaches its variable. A missing getter reads Nil; a missing setter makes
+  // the field store nothing. The variables must outlive the field.
+  struct Accessor {
+    std::function<Value()> get;
+    std::function<void(const Value&)> set;
+  };
+  // Change handler: the key (a character's code, or a Qt::Key for Tab, Return, Delete,
+  // Backspace; 0 for a cut, paste or spin step), its modifiers and the field. true lets Tab and
+  // Enter move on; false also skips the post-key function; nullopt ("nothing") neither moves
+  // on nor skips it.
+  using ChangeFn = std::function<std::optional<bool>(int key, Qt::KeyboardModifiers, TGet&)>;
+  using ValidFn = std::function<bool(TGet&)>;
+  using WhenFn = std::function<bool()>;
+  using ActionFn = std::function<void(TGet&)>;
+  using LimitFn = std::function<Value()>;
+  // Run after each accepted key with the buffer; its result becomes the buffer.
+  using PostKeyFn = std::function<QString(TGet&, const QString& buffer)>;
+  // Chooses a file for selFile: (mask, title) -> path, empty when cancelled.
+  using FileChooser = std::function<QString(const QString& mask, const QString& title)>;
+
+  // Without an accessor the field edits a 50-blank text of its own.
+  explicit TGet(QWidget* parent = nullptr);
+  TGet(Accessor accessor, const QString& picture, QWidget* parent = nullptr);
+  ~TGet() override;
+
+  // Binding. A variable holding nothing (Nil) is first set to 30 blanks.
+  void setAccessor(Accessor accessor);
+  void setPicture(const QString& picture);
+  QString picture() const { return pictureText_; }
+  // The table field the value is written to later: values it could not hold are refused when
+  // the focus leaves, with the table's own message. Without a picture its width and decimals
+  // shape the buffer.
+  void setTableField(platform::db::Alias table, std::string field);
+
+  void setValid(ValidFn f) { valid_ = std::move(f); }
+  void setChange(ChangeFn f) { change_ = std::move(f); }
+  void setPostKey(PostKeyFn f) { postKey_ = std::move(f); }
+  void setWhen(WhenFn f);
+  void setRightClick(ActionFn f) { rightClick_ = std::move(f); }
+  // The colours the window gives (invalid: the standard edit colours). They show whenever the
+  // field has no focus.
+  void setColors(const QColor& text, const QColor& pane);
+  void setReadOnly(bool on);  // hides QLineEdit::setReadOnly so Designer's flag comes here
+  bool isReadOnly() const { return readOnly_; }
+  void setPassword(bool on);  // without a font of its own: Arial 14 px bold
+  bool isPassword() const;
+  // Spin arrows inside the right edge (never on a read-only field). Without actions the arrows
+  // step the value; the limit functions bound the steps.
+  void setSpinner(bool on, ActionFn up = {}, ActionFn down = {}, LimitFn min = {}, LimitFn max = {});
+  void setLimits(LimitFn min, LimitFn max);
+  bool hasSpinner() const { return spinner_ != nullptr; }
+
+  // Value and display
+  Value value() const;                    // the variable's value
+  void varPut(const Value& v);            // stores it; its type becomes the field's type
+  char type() const { return type_; }
+  const platform::text::Picture& pictureEngine() const { return pic_; }
+  void refresh();     // re-reads the variable; caret on the first editable position
+  void editUpdate();  // re-reads the variable, keeping the caret
+  QString cText() const;  // the text shown (the edit buffer while focused)
+  void setCText(const QString& text);  // stores the text read by the field's type, refreshes
+  // The edit buffer read as a value (nullopt: not readable, e.g. an impossible date).
+  std::optional<Value> bufferValue() const;
+  QString buffer() const { return edit_.buffer; }
+  bool isEditing() const { return editing_; }
+  bool hasBadDate() const { return badDate_; }  // the buffer holds an impossible date
+  // Stores the buffer into the variable now (a change handler that needs it before the focus
+  // leaves). False when the buffer does not read or does not fit (nothing stored, message shown).
+  bool assign();
+
+  // Caret and selection
+  int caret() const;
+  void setPos(int start, int end = -1);
+  void setSel(int start, int end = -1) { setPos(start, end); }
+  void selectAll();
+  void hideSel();
+  QString getSel() const;
+  std::pair<int, int> getSelPos() const;
+  void goHome();
+  void unDo();  // back to the value at focus time
+
+  // Clipboard and file. Pasted text goes in at the caret of a text field; a number, date or
+  // logical is replaced as a whole. selFile does nothing until the program installs a chooser.
+  void copy();
+  void cut();
+  void paste();
+  void paste(const QString& text);
+  void selFile(const QString& mask = QStringLiteral("*.*"),
+               const QString& title = QStringLiteral("Please select a file"));
+  static void setFileChooser(FileChooser chooser);
+
+  // Spin steps (the arrows, or code). False when refused (beep) or not possible.
+  bool spinUp() { return spin(+1); }
+  bool spinDown() { return spin(-1); }
+
+  // The window's validation and the field's checks, as when the focus leaves.
+  bool validate();
+
+  // The when-condition enables or disables the field; dialogs run it when they open and when a
+  // window asks them to.
+  void evalWhen();
+  static void evalWhenAll(QWidget* dialog);
+
+  // Program-wide insert mode (Insert toggles it; overwrite at start).
+  static bool insertMode();
+  static void setInsertMode(bool on);
+  // The last key a field of this dialog took (0 after a refused validation).
+  static int lastKey(const QWidget* dialog);
+
+  QSize sizeHint() const override;
+
+ protected:
+  bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  enum class Move { Next, Previous };
+
+  Value read() const;
+  void write(const Value& v);
+  bool writeChecked(const Value& v);
+  void adopt(const Value& v);
+  void reparse();
+  void beginEdit();
+  void endEdit();
+  void showBuffer();
+  void showIdle();
+  void takeCaretFromView();
+  void selectRange(int from, int to);  // caret ends at `to`
+  bool hasSelection() const;
+  std::pair<int, int> selection() const;  // [from, to) in buffer positions
+  void typeChar(QChar c, int key, Qt::KeyboardModifiers mods);
+  void afterKey(int key, Qt::KeyboardModifiers mods);
+  std::optional<bool> runChange(int key, Qt::KeyboardModifiers mods);
+  bool changedSinceFocus() const;
+  bool leaveTo(Move m);
+  bool checkAndStore(bool runValid);
+  void storeQuietly();
+  bool fitsTable(const Value& v);
+  void say(const QString& text);
+  void beep();
+  bool spin(int direction);
+  void pasteText(const QString& text);
+  std::optional<Value> readText(const QString& candidate, const QString& given);
+  QString tooWide(const Value& v) const;
+  void applyPalette(bool focused);
+  void placeSpinner();
+  void moveCaret(int pos, bool extend);
+  int wordLeft(int pos) const;
+  int wordRight(int pos) const;
+  void recordKey(int key);
+  void reclaimFocus();
+
+  Accessor acc_;
+  Value own_;  // the variable of a field without accessor
+  QString pictureText_;
+  platform::text::Picture pic_;
+  char type_ = 'C';
+  int textWidth_ = 0;        // a text's buffer width: never shrinks while bound
+  int defaultDecimals_ = 0;  // a number without picture or table field shows these
+  std::optional<platform::db::Alias> table_;
+  std::string tableField_;
+
+  platform::text::Picture::Edit edit_;
+  Value atFocus_;
+  bool editing_ = false;
+  bool firstKey_ = false;  // the next key clears the buffer first (numbers, "@K")
+  bool badDate_ = false;
+  int rememberedPos_ = -1;
+  bool leaving_ = false;   // a keyboard move has checked the value already
+
+  ValidFn valid_;
+  ChangeFn change_;
+  PostKeyFn postKey_;
+  WhenFn when_;
+  ActionFn rightClick_;
+  ActionFn upAction_, downAction_;
+  LimitFn min_, max_;
+
+  QColor textColor_, paneColor_;
+  bool readOnly_ = false;
+  bool password_ = false;
+  QWidget* spinner_ = nullptr;
+};
+
+// Accessors over plain variables. A QString binding stores text without trailing blanks.
+TGet::Accessor bindTo(platform::expr::Value& v);
+TGet::Accessor bindTo(QString& s);
+TGet::Accessor bindTo(double& n);
+TGet::Accessor bindTo(platform::text::Date& d);
+TGet::Accessor bindTo(bool& b);
+
+}  // namespace ui

@@ -1,0 +1,577 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/db/cursor.h"
+#include "platform/db/workspace.h"
+#include "platform/gui/colors.h"
+#include "platform/text/date.h"
+#include "support/fakes.h"
+#include "support/tempdir.h"
+#include "ui/services.h"
+#include "ui/tget.h"
+
+namespace {
+
+using platform::expr::Type;
+using platform::expr::Value;
+using platform::text::Date;
+using ui::TGet;
+namespace gui = platform::gui;
+
+Value N(double n) { return Value::ofNum(n); }
+Value C(const std::string& s) { return Value::ofChar(s); }
+Value D(int y, int m, int d) { return Value::ofDate(Date::fromYmd(y, m, d)); }
+
+std::string show(const Value& v) {
+  switch (v.type) {
+    case Type::Nil: return "nil";
+    case Type::Char: return "C[" + v.str + "]";
+    case Type::Num: return "N" + QString::number(v.num, 'f', 6).toStdString();
+    case Type::Date: return "D" + v.date.dtos();
+    case Type::Logical: return v.log ? "L.T." : "L.F.";
+  }
+  return "?";
+}
+
+// A dialog of fields bound to values it owns, shown and active so that focus and keys behave
+// as on screen.
+class Form {
+  std::vector<std::unique_ptr<Value>> vars_;  // first in, so they outlive the dialog
+
+ public:
+  Form() : box_(new QVBoxLayout(&dlg)) {}
+  TGet* add(Value initial, const QString& picture = {}) {
+    vars_.push_back(std::make_unique<Value>(std::move(initial)));
+    auto* g = new TGet(ui::bindTo(*vars_.back()), picture, &dlg);
+    box_->addWidget(g);
+    return g;
+  }
+  Value& var(int i) { return *vars_[static_cast<size_t>(i)]; }
+  bool open(QWidget* focus) {
+    dlg.show();
+    dlg.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dlg)) return false;
+    focus->setFocus(Qt::OtherFocusReason);
+    return focus->hasFocus();
+  }
+  QDialog dlg;
+
+ private:
+  QVBoxLayout* box_;
+};
+
+// Types characters (and "\t" as Tab) into the focused widget.
+void type(const QString& keys) {
+  for (QChar c : keys) {
+    QWidget* w = QApplication::focusWidget();
+    if (c == u'\t') QTest::keyClick(w, Qt::Key_Tab);
+    else QTest::keyClicks(w, QString(c));
+  }
+}
+
+class TGetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::setServices(fakes.services());
+    TGet::setInsertMode(false);
+  }
+  void TearDown() override {
+    TGet::setInsertMode(false);
+    ui::setServices({});
+  }
+  testsupport::FakeServices fakes;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Typing through pictures
+
+struct TypingCase {
+  const char* name;
+  Value initial;
+  const char* picture;
+  const char* keys;  // "\t" is Tab
+  Value expected;
+  bool focusMoves = true;
+};
+
+TEST_F(TGetTest, TypingThroughPicturesStoresTheValue) {
+  const std::vector<TypingCase> cases = {
+      {"european number, typed without groups", N(1234.5), "@E 99,999,999.99", "25,75", N(25.75)},
+      {"point moves to the decimals", N(0), "99999.99", "12.5\t", N(12.5)},
+      {"sign before the digits", N(7), "@E 999.999", "-1,5\t", N(-1.5)},
+      {"first key replaces a number", N(4321), "9999", "7\t", N(7)},
+      {"field typed full moves on without Tab", N(0), "9999", "1234", N(1234)},
+      {"letters refused in a number", N(5), "999", "a1b2\t", N(12)},
+      {"@! upper-cases what is typed", C("abc"), "@!", "xy\t", C("XYC")},
+      {"@K! replaces the old text", C("old text  "), "@K!", "n\t", C("N         ")},
+      {"overwrite keeps the rest", C("abcdef"), "", "XY\t", C("XYcdef")},
+      {"template literals are skipped", C("      "), "!!-999", "ab123", C("AB-123")},
+      {"date typed out", D(2024, 1, 1), "", "15032024", D(2024, 3, 15)},
+      {"logical S is true", Value::ofLogical(false), "", "s", Value::ofLogical(true)},
+  };
+  for (const TypingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form f;
+    TGet* get = f.add(c.initial, QString::fromUtf8(c.picture));
+    TGet* next = f.add(C("next"));
+    ASSERT_TRUE(f.open(get));
+    type(QString::fromUtf8(c.keys));
+    EXPECT_EQ(show(f.var(0)), show(c.expected));
+    EXPECT_EQ(next->hasFocus(), c.focusMoves);
+  }
+}
+
+TEST_F(TGetTest, EuropeanNumberShowsGroupsOnlyWithoutFocus) {
+  Form f;
+  TGet* get = f.add(N(1234.5), "@E 99,999,999.99");
+  TGet* other = f.add(C("x"));
+  EXPECT_EQ(get->text().trimmed(), "1.234,50");
+  ASSERT_TRUE(f.open(get));
+  EXPECT_EQ(get->text().trimmed(), "1234,50");
+  other->setFocus();
+  EXPECT_EQ(get->text().trimmed(), "1.234,50");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaving the field: impossible dates, values that do not fit, validation
+
+TEST_F(TGetTest, ImpossibleDateBeepsAndKeepsTheFocus) {
+  Form f;
+  TGet* get = f.add(D(2024, 1, 10));
+  f.add(C("next"));
+  ASSERT_TRUE(f.open(get));
+  type("31022024");  // typed full, but there is no 31 February
+  EXPECT_TRUE(get->hasFocus());
+  EXPECT_EQ(fakes.sound.beeps, 1);
+  EXPECT_EQ(show(f.var(0)), show(D(2024, 1, 10)));
+  EXPECT_EQ(get->caret(), 0);
+  EXPECT_TRUE(get->hasBadDate());
+  EXPECT_EQ(get->text(), "31-02-2024");  // what was typed stays to be mended
+  type("2\t");
+  EXPECT_EQ(show(f.var(0)), show(D(2024, 2, 21)));
+}
+
+TEST_F(TGetTest, ValidationKeepsTheFocusAgainstKeysAndClicks) {
+  Form f;
+  TGet* get = f.add(N(0), "999");
+  TGet* other = f.add(C("other"));
+  bool allow = false;
+  int runs = 0;
+  get->setValid([&](TGet& g) {
+    ++runs;
+    EXPECT_EQ(g.value().num, 42);  // the value is stored before the validation sees it
+    return allow;
+  });
+  ASSERT_TRUE(f.open(get));
+  type("42\t");
+  EXPECT_TRUE(get->hasFocus());
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(TGet::lastKey(&f.dlg), 0);  // cleared by the refusal
+
+  QTest::mouseClick(other, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(get->hasFocus());
+  EXPECT_FALSE(other->isEditing());
+  EXPECT_EQ(runs, 2);
+
+  allow = true;
+  QTest::keyClick(get, Qt::Key_Return);
+  EXPECT_TRUE(other->hasFocus());
+  EXPECT_EQ(f.var(0).num, 42);
+}
+
+TEST_F(TGetTest, ValueThatDoesNotFitItsTableFieldIsRefusedWithTheReason) {
+  testsupport::TempDir dir;
+  platform::db::Table::create(dir.file("PRECIOS.DBF"), {{"PRECIO", 'N', 5, 2}, {"NOMBRE", 'C', 5, 0}})->close();
+  platform::db::Workspace ws(dir.path().string());
+  ws.open("PRECIOS", "PRECIOS");
+  platform::db::Alias precios(ws, "PRECIOS");
+
+  Form f;
+  TGet* price = f.add(N(1.5), "@E 9,999.99");  // the picture takes more than the field holds
+  TGet* name = f.add(C(""));
+  TGet* last = f.add(C("x"));
+  price->setTableField(precios, "PRECIO");
+  name->setTableField(precios, "NOMBRE");
+  ASSERT_TRUE(f.open(price));
+
+  type("1234\t");
+  EXPECT_TRUE(price->hasFocus());
+  ASSERT_EQ(fakes.prompter.shown.size(), 1u);
+  EXPECT_NE(fakes.prompter.lastText().indexOf("PRECIO"), -1) << fakes.prompter.lastText().toStdString();
+  EXPECT_NE(fakes.prompter.lastText().indexOf("no cabe"), -1);
+  EXPECT_EQ(f.var(0).num, 1.5);  // nothing stored, nothing cut
+  EXPECT_EQ(price->text().trimmed(), "1234,");  // what was typed stays to be mended
+
+  price->selectAll();
+  type("12,5\t");
+  EXPECT_TRUE(name->hasFocus());
+  EXPECT_EQ(f.var(0).num, 12.5);
+
+  EXPECT_EQ(name->pictureEngine().length(), 5);  // a text without picture takes the field's width
+  name->paste("abcdefgh");  // longer than the field: said, not cut
+  EXPECT_EQ(fakes.prompter.shown.size(), 2u);
+  EXPECT_EQ(f.var(1).str, "");
+  type("abcde");  // typed full: fits, and moves on
+  EXPECT_TRUE(last->hasFocus());
+  EXPECT_EQ(f.var(1).str, "abcde");
+}
+
+TEST_F(TGetTest, ValueSetFromCodeBeyondThePictureIsNeverShownCut) {
+  Form f;
+  TGet* get = f.add(N(1), "999.99");
+  f.add(C("x"));
+  get->varPut(N(123456));
+  get->refresh();
+  EXPECT_EQ(get->text().trimmed(), "123456.00");
+  ASSERT_TRUE(f.open(get));
+  QTest::keyClick(get, Qt::Key_Tab);
+  EXPECT_TRUE(get->hasFocus());
+  EXPECT_EQ(fakes.prompter.lastText(), "El valor 123456.00 no cabe en este campo.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change handlers, the keys around them, and fields set from code
+
+TEST_F(TGetTest, ChangeHandlerGatesTabAndSetsOtherFields) {
+  Form f;
+  TGet* qty = f.add(N(2), "999");
+  TGet* total = f.add(N(0), "@E 9,999.99");
+  std::vector<int> keys;
+  std::optional<bool> answer;  // "nothing" at first
+  qty->setChange([&](int key, Qt::KeyboardModifiers, TGet& g) {
+    keys.push_back(key);
+    if (std::optional<Value> v = g.bufferValue()) {
+      total->varPut(N(v->num * 1.5));
+      total->refresh();
+    }
+    return answer;
+  });
+  ASSERT_TRUE(f.open(qty));
+  type("4");
+  EXPECT_EQ(total->text().trimmed(), "6,00");  // updated while typing
+  QTest::keyClick(qty, Qt::Key_Tab);
+  EXPECT_TRUE(qty->hasFocus());  // changed, and the handler gave nothing
+  answer = true;
+  QTest::keyClick(qty, Qt::Key_Tab);
+  EXPECT_TRUE(total->hasFocus());
+  EXPECT_EQ(f.var(0).num, 4);
+  EXPECT_EQ((std::vector<int>{'4', Qt::Key_Tab, Qt::Key_Tab}), keys);
+
+  // Back again: Shift+Tab always asks the handler, changed or not.
+  answer = false;
+  total->setFocus();
+  qty->setFocus();
+  keys.clear();
+  QTest::keyClick(qty, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(qty->hasFocus());
+  EXPECT_EQ(keys, std::vector<int>{Qt::Key_Backtab});
+  // Unchanged: Tab moves on without asking.
+  QTest::keyClick(qty, Qt::Key_Tab);
+  EXPECT_TRUE(total->hasFocus());
+  EXPECT_EQ(keys.size(), 1u);
+}
+
+TEST_F(TGetTest, EnterMovesOnAndPressesTheDefaultButtonEscapeCloses) {
+  Form f;
+  TGet* a = f.add(C("abc"));
+  TGet* b = f.add(C("def"));
+  auto* ok = new QPushButton("Aceptar", &f.dlg);
+  ok->setDefault(true);
+  int pressed = 0;
+  QObject::connect(ok, &QPushButton::clicked, [&] { ++pressed; });
+  ASSERT_TRUE(f.open(a));
+  QTest::keyClick(a, Qt::Key_Return);
+  EXPECT_TRUE(b->hasFocus());
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(TGet::lastKey(&f.dlg), Qt::Key_Return);
+  QTest::keyClick(b, Qt::Key_Escape);
+  EXPECT_FALSE(f.dlg.isVisible());
+  EXPECT_EQ(f.dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(TGetTest, InsertModeIsOneSwitchForTheWholeProgram) {
+  Form f;
+  TGet* a = f.add(C("abc  "));
+  TGet* b = f.add(C("def  "));
+  ASSERT_TRUE(f.open(a));
+  EXPECT_EQ(a->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, a), 2);
+  QTest::keyClick(a, Qt::Key_Insert);
+  EXPECT_TRUE(TGet::insertMode());
+  EXPECT_EQ(a->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, a), 6);  // a block
+  type("x\t");
+  EXPECT_EQ(f.var(0).str, "xabc ");
+  type("y");  // still inserting in the other field
+  QTest::keyClick(b, Qt::Key_Insert);
+  type("z\t");
+  EXPECT_FALSE(TGet::insertMode());
+  EXPECT_EQ(f.var(1).str, "yzef ");
+}
+
+TEST_F(TGetTest, CaretKeysSkipLiteralsAndEditKeysCloseUp) {
+  Form f;
+  TGet* get = f.add(C("AB-123"), "!!-999");
+  f.add(C("x"));
+  ASSERT_TRUE(f.open(get));
+  QTest::keyClick(get, Qt::Key_End);
+  EXPECT_EQ(get->caret(), 5);
+  QTest::keyClick(get, Qt::Key_Left);
+  QTest::keyClick(get, Qt::Key_Left);
+  QTest::keyClick(get, Qt::Key_Left);
+  EXPECT_EQ(get->caret(), 1);  // over the '-'
+  QTest::keyClick(get, Qt::Key_Delete);
+  EXPECT_EQ(get->buffer(), "A -123");
+  QTest::keyClick(get, Qt::Key_Right);
+  QTest::keyClick(get, Qt::Key_Right);
+  QTest::keyClick(get, Qt::Key_Backspace);
+  EXPECT_EQ(get->buffer(), "A -23 ");
+  QTest::keyClick(get, Qt::Key_Home);
+  QTest::keyClick(get, Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(get->getSel(), "A -23 ");
+}
+
+TEST_F(TGetTest, ClickPlacesTheCaretAndAnEmptyValueStartsAfresh) {
+  Form f;
+  TGet* amount = f.add(N(0), "@E 999.99");
+  TGet* phone = f.add(C("(976) 12 34 56"));
+  TGet* other = f.add(C("x"));
+  ASSERT_TRUE(f.open(other));
+  // A click anywhere in a zero number puts the caret at its start and the first digit replaces
+  // the zero (typing after it would read 50).
+  QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(amount->width() - 8, amount->height() / 2));
+  EXPECT_EQ(amount->caret(), 0);
+  type("5\t");
+  EXPECT_EQ(f.var(0).num, 5);
+  QTest::mouseClick(phone, Qt::LeftButton, {}, QPoint(phone->width() - 8, phone->height() / 2));
+  EXPECT_EQ(phone->caret(), 1);  // inside the brackets
+  // Up and Down walk the fields.
+  QTest::keyClick(phone, Qt::Key_Down);
+  EXPECT_TRUE(other->hasFocus());
+  QTest::keyClick(other, Qt::Key_Up);
+  QTest::keyClick(phone, Qt::Key_Up);
+  EXPECT_TRUE(amount->hasFocus());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spinners
+
+TEST_F(TGetTest, SpinningNumbersStepsTheDigitLeftOfTheCaretWithinLimits) {
+  Form f;
+  TGet* get = f.add(N(12.34), "99.99");
+  get->setSpinner(true, {}, {}, [] { return N(10); }, [] { return N(13.5); });
+  TGet* other = f.add(N(1), "99");
+  other->setSpinner(true);
+  ASSERT_TRUE(f.open(get));
+  get->setPos(5);  // after the second decimal
+  EXPECT_TRUE(get->spinUp());
+  EXPECT_DOUBLE_EQ(f.var(0).num, 12.35);
+  EXPECT_EQ(get->caret(), 5);
+  get->setPos(3);  // right after the point
+  EXPECT_TRUE(get->spinUp());
+  EXPECT_DOUBLE_EQ(f.var(0).num, 12.45);
+  get->setPos(0);
+  EXPECT_TRUE(get->spinUp());
+  EXPECT_DOUBLE_EQ(f.var(0).num, 13.45);
+  EXPECT_FALSE(get->spinUp());  // 14.45 is above the highest
+  EXPECT_EQ(fakes.sound.beeps, 1);
+  EXPECT_DOUBLE_EQ(f.var(0).num, 13.45);
+  for (int i = 0; i < 4; ++i) get->spinDown();
+  EXPECT_DOUBLE_EQ(f.var(0).num, 10.45);
+  EXPECT_EQ(fakes.sound.beeps, 2);  // 9.45 is below the lowest
+
+  // The arrows inside the field step it too, taking the focus first.
+  QList<QToolButton*> arrows = other->findChildren<QToolButton*>();
+  ASSERT_EQ(arrows.size(), 2);
+  QTest::mouseClick(arrows[0], Qt::LeftButton);
+  EXPECT_TRUE(other->hasFocus());
+  EXPECT_EQ(f.var(1).num, 2);
+}
+
+TEST_F(TGetTest, SpinningDatesStepsThePartUnderTheCaretAndSelectsIt) {
+  Form f;
+  TGet* get = f.add(D(2024, 1, 31));
+  get->setSpinner(true, {}, {}, {}, [] { return D(2025, 2, 28); });
+  ASSERT_TRUE(f.open(get));
+  struct Step {
+    int pos;
+    int direction;
+    Value expected;
+    const char* selected;
+  };
+  const std::vector<Step> steps = {
+      {3, +1, D(2024, 2, 29), "02"},    // month: 31 January becomes the last day of February
+      {5, +1, D(2024, 3, 29), "03"},    // on the separator: the part before it
+      {0, -1, D(2024, 3, 28), "28"},    // day
+      {8, -1, D(2023, 3, 28), "2023"},  // year
+      {4, -1, D(2023, 2, 28), "02"},
+      {7, +1, D(2024, 2, 28), "2024"},
+      {0, +1, D(2024, 2, 29), "29"},    // leap day
+      {0, +1, D(2024, 3, 1), "01"},
+      {3, -1, D(2024, 2, 1), "02"},
+      {7, +1, D(2025, 2, 1), "2025"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(show(s.expected));
+    get->setPos(s.pos);
+    EXPECT_TRUE(s.direction > 0 ? get->spinUp() : get->spinDown());
+    EXPECT_EQ(show(f.var(0)), show(s.expected));
+    EXPECT_EQ(get->getSel(), s.selected);
+  }
+  get->setPos(7);
+  EXPECT_FALSE(get->spinUp());  // 2026 is past the highest date
+  EXPECT_EQ(show(f.var(0)), show(D(2025, 2, 1)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read-only and password fields, clipboard
+
+TEST_F(TGetTest, ReadOnlyFieldChangesNothing) {
+  Form f;
+  TGet* get = f.add(C("fixed"));
+  TGet* next = f.add(C("x"));
+  get->setReadOnly(true);
+  get->setSpinner(true);
+  EXPECT_FALSE(get->hasSpinner());
+  EXPECT_EQ(get->palette().color(QPalette::Base), gui::syscolor::buttonFace());
+  EXPECT_EQ(get->palette().color(QPalette::Text), gui::syscolor::grayText());
+  ASSERT_TRUE(f.open(get));
+  QTest::keyClick(get, Qt::Key_End);
+  QTest::keyClick(get, Qt::Key_Backspace);
+  QTest::keyClick(get, Qt::Key_Delete);
+  type("zz");
+  get->paste("pasted");
+  EXPECT_EQ(get->buffer(), "fixed");
+  get->selectAll();
+  QTest::keyClick(get, Qt::Key_X, Qt::ControlModifier);
+  ASSERT_EQ(fakes.prompter.shown.size(), 1u);
+  EXPECT_EQ(fakes.prompter.shown[0].text, "The get is read only!");
+  EXPECT_EQ(fakes.prompter.shown[0].title, "Can't cut");
+  QTest::keyClick(get, Qt::Key_Tab);
+  EXPECT_TRUE(next->hasFocus());
+  EXPECT_EQ(f.var(0).str, "fixed");
+}
+
+TEST_F(TGetTest, PasswordShowsOneMarkPerCharacter) {
+  Form f;
+  TGet* get = f.add(C("        "));
+  f.add(C("x"));
+  get->setPassword(true);
+  EXPECT_TRUE(get->font().bold());
+  ASSERT_TRUE(f.open(get));
+  type("abc");
+  EXPECT_EQ(get->displayText().size(), 3);
+  EXPECT_EQ(get->displayText().indexOf('a'), -1);
+  get->selectAll();
+  get->copy();
+  EXPECT_NE(QApplication::clipboard()->text(), "abc");  // a password never reaches the clipboard
+  QTest::keyClick(get, Qt::Key_Tab);
+  EXPECT_EQ(f.var(0).str, "abc     ");
+  EXPECT_EQ(get->displayText().size(), 3);
+}
+
+TEST_F(TGetTest, ClipboardCutAndPasteStoreByType) {
+  Form f;
+  TGet* amount = f.add(N(0), "@E 99,999,999.99");
+  TGet* text = f.add(C("hello world"));
+  int changes = 0;
+  amount->setChange([&](int key, Qt::KeyboardModifiers, TGet&) {
+    EXPECT_EQ(key, 0);
+    ++changes;
+    return true;
+  });
+  ASSERT_TRUE(f.open(amount));
+  QApplication::clipboard()->setText("  1.234,50 \n");
+  QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(f.var(0).num, 1234.5);  // stored at once
+  EXPECT_EQ(changes, 1);
+  QApplication::clipboard()->setText("doce");
+  QTest::keyClick(amount, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(f.var(0).num, 1234.5);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(fakes.prompter.lastText(), QString::fromUtf8("«doce» no es un valor válido para este campo."));
+
+  text->setFocus();
+  text->setSel(5, 11);
+  QTest::keyClick(text, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), " world");
+  EXPECT_EQ(f.var(1).str, "hello      ");
+  text->setPos(0);
+  QApplication::clipboard()->setText("say ");
+  QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(f.var(1).str, "sayhello   ");  // pasted text is trimmed
+  EXPECT_EQ(text->caret(), 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours
+
+// The colour painted inside the field, away from its frame and text.
+QColor paneOf(QWidget* w) {
+  QImage img = w->grab().toImage();
+  return img.pixelColor(img.width() - 4, img.height() / 2);
+}
+
+TEST_F(TGetTest, WindowColoursComeBackAfterTheFocusLeaves) {
+  Form f;
+  TGet* result = f.add(N(5), "999");
+  TGet* other = f.add(C("x"));
+  const QColor green = gui::fromWinColor(gui::winRgb(150, 250, 150));
+  const QColor navy = gui::fromWinColor(gui::winRgb(0, 0, 128));
+  result->setColors(navy, green);
+  ASSERT_TRUE(f.open(other));
+  EXPECT_EQ(paneOf(result), green);
+  result->setFocus();
+  EXPECT_EQ(result->palette().color(QPalette::Base), QColor(255, 255, 0));
+  EXPECT_EQ(result->palette().color(QPalette::Text), QColor(0, 0, 0));
+  EXPECT_EQ(paneOf(result), QColor(255, 255, 0));
+  for (int round = 0; round < 2; ++round) {
+    other->setFocus();
+    EXPECT_EQ(result->palette().color(QPalette::Text), navy);
+    EXPECT_EQ(paneOf(result), green);
+    result->setFocus();
+  }
+  // A field without colours of its own goes back to the standard ones.
+  EXPECT_EQ(paneOf(other), QApplication::palette().color(QPalette::Base));
+}
+
+TEST_F(TGetTest, VariableHoldingNothingBecomesBlanks) {
+  Value nothing;
+  TGet bound(ui::bindTo(nothing), QString());
+  EXPECT_EQ(nothing.str, std::string(30, ' '));
+  EXPECT_EQ(bound.pictureEngine().length(), 30);
+  TGet own;  // no variable at all: a text of its own
+  EXPECT_EQ(own.value().str, std::string(50, ' '));
+}
+
+TEST_F(TGetTest, WhenConditionEnablesTheFieldKeepingWhatWasTyped) {
+  Form f;
+  bool editable = false;
+  TGet* get = f.add(N(1), "999");
+  TGet* other = f.add(C("x"));
+  get->setWhen([&] { return editable; });
+  EXPECT_FALSE(get->isEnabled());
+  editable = true;
+  TGet::evalWhenAll(&f.dlg);
+  EXPECT_TRUE(get->isEnabled());
+  ASSERT_TRUE(f.open(get));
+  type("25");
+  editable = false;
+  TGet::evalWhenAll(&f.dlg);  // switched off under the user's hands
+  EXPECT_TRUE(other->hasFocus());
+  EXPECT_EQ(f.var(0).num, 25);
+  EXPECT_EQ(get->text().trimmed(), "25");
+}
+
+}  // namespace
