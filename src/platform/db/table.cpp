@@ -354,8 +354,10 @@ void Table::reindex() {
 void Table::read(uint32_t recno, std::string& rec) { dbf_->readRecord(recno, rec); }
 
 std::map<std::string, std::set<uint32_t>>& Table::uniqueHolders(int i) {
+  // Staleness (another program's change) is checked once per write, before this write moves
+  // the generation on; see append() and write().
   UniqueMap& um = unique_[i];
-  if (!um.built || um.generation != cdx_->generation()) {
+  if (!um.built) {
     um.holders.clear();
     const uint32_t n = dbf_->recordCount();
     std::string rec, key;
