@@ -35,10 +35,7 @@ bool filtexto(const QString& text, platform::db::Cursor& table, platform::gui::D
     table.clearFilter();
   }
   table.goTop();
-  if (grid) {
-    if (platform::gui::CursorModel* m = grid->cursorModel()) m->setFilterHint(on);
-    grid->refresh();
-  }
+  if (grid) grid->refresh();
   if (updateDialog) updateDialog();
   return true;
 }

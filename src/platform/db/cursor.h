@@ -44,6 +44,7 @@ class Cursor {
   void setFilter(std::function<bool(Cursor&)> filter);
   void setFilter(std::string_view expression);
   void clearFilter();
+  bool hasFilter() const { return filter_ || filterExpr_; }
 
   // Navigation
   void goTop();

@@ -18,21 +18,6 @@ constexpr int kChunk = 64;           // rows read per fetch
 constexpr size_t kCacheRows = 512;   // rows kept around the last access
 constexpr int kAnchorEvery = 256;    // index entries walked between remembered positions
 
-// A filter hides records that the index still lists, so a filtered cursor cannot be shown by
-// index position. The cursor does not tell from outside whether it has one; when it learns to
-// (hasFilter()), it is asked, and until then the model goes by what it was told.
-template <class C>
-bool filteredCursor(C& c, bool hint) {
-  if constexpr (requires(C& x) {
-                  { x.hasFilter() } -> std::convertible_to<bool>;
-                }) {
-    return c.hasFilter() || hint;
-  } else {
-    (void)c;
-    return hint;
-  }
-}
-
 // Shared lock of the index file for the length of a walk, so another program's half-done
 // update is never seen and each step does not take and drop the lock itself.
 class IndexReadLock {
@@ -225,7 +210,7 @@ void CursorModel::refresh() {
     db::Table& t = c->table();
     const uint32_t here = c->eof() ? 0 : c->recno();
     try {
-      if (c->order() == 0 || !t.index() || filteredCursor(*c, filterHint_)) {
+      if (c->order() == 0 || !t.index() || c->hasFilter()) {
         listMode = true;
         for (c->goTop(); !c->eof(); c->skip()) list.push_back(c->recno());
         count = static_cast<int>(list.size());

@@ -121,9 +121,6 @@ class CursorModel : public QAbstractTableModel {
   // Re-reads order, scope, filter and count after the table or its scope changed; the cursor
   // is left where it was. Emits refreshed().
   void refresh();
-  // The engine cannot say from outside whether a cursor is filtered (see cursor_model.cpp):
-  // whoever sets or clears a filter on the grid's cursor says so here before refresh().
-  void setFilterHint(bool filtered) { filterHint_ = filtered; }
 
   // Rows and the cursor.
   uint32_t recnoAt(int row) const;           // 0 when out of range
@@ -219,7 +216,6 @@ class CursorModel : public QAbstractTableModel {
   mutable std::map<uint32_t, db::IndexPos> anchors_;  // ordinal -> entry, to walk from
   uint64_t version_ = 0;
   uint64_t generation_ = 0;
-  bool filterHint_ = false;
   mutable bool refreshQueued_ = false;
 
   mutable std::unordered_map<int, CachedRow> cache_;

@@ -163,13 +163,11 @@ TEST(CursorModel, RowsAreWhatTheCursorVisits) {
        [&] {
          c.setOrder("NOMBRE");
          c.setFilter("ACTIVO");
-         m.setFilterHint(true);
        },
        qs({"000003", "000004", "000005", "000006"})},
       {"empty scope",
        [&] {
          c.clearFilter();
-         m.setFilterHint(false);
          c.setOrder("GRUPO");
          c.setScope(Value::ofChar("009"));
        },
