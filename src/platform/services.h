@@ -5,8 +5,13 @@
 #include <QDateTime>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
+
+namespace report {
+class PrintOutput;  // preview and printer of printed documents (report/painter.h)
+}
 
 class Prompter {
  public:
@@ -17,6 +22,22 @@ class Prompter {
   virtual void alert(const QString& text, const QString& title) = 0;
   // No/Yes question; true for Yes. `defaultYes` chooses the default button.
   virtual bool yesNo(const QString& text, const QString& title, bool defaultYes) = 0;
+
+  // File and folder choosers; an empty result when the user cancels. `filters` in Qt's form
+  // ("Imágenes (*.jpg *.bmp);;Todos (*.*)").
+  // The defaults cancel, for prompters that never offer files (batch jobs).
+  virtual QString openFile(const QString& title, const QString& folder, const QString& filters) {
+    (void)title, (void)folder, (void)filters;
+    return {};
+  }
+  virtual QString saveFile(const QString& title, const QString& path, const QString& filters) {
+    (void)title, (void)path, (void)filters;
+    return {};
+  }
+  virtual QString chooseFolder(const QString& title, const QString& folder) {
+    (void)title, (void)folder;
+    return {};
+  }
 
   void info(const QString& text) { info(text, QStringLiteral("Information")); }
   void stop(const QString& text) { stop(text, QStringLiteral("Stop")); }
@@ -41,6 +62,17 @@ class Clock {
   virtual void sleepMs(int ms) = 0;
 };
 
+// The desktop: opening a file or address with its registered program, printing a document,
+// starting a program. Arguments are passed as a list, never through a command shell.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Files by path; addresses only as http, https or mailto. False when nothing could open it.
+  virtual bool open(const QString& fileOrUrl) = 0;
+  virtual bool print(const QString& file) = 0;
+  virtual bool start(const QString& program, const QStringList& args) = 0;
+};
+
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -53,6 +85,8 @@ struct Services {
   Sound* sound = nullptr;
   Clock* clock = nullptr;
   Screen* screen = nullptr;
+  Shell* shell = nullptr;
+  report::PrintOutput* print = nullptr;
 };
 
 }  // namespace platform

@@ -35,6 +35,18 @@ class ScriptedPrompter : public platform::Prompter {
     answers.pop_front();
     return a;
   }
+  std::deque<QString> files;  // answers of openFile/saveFile/chooseFolder, in order ("" = cancel)
+  QString openFile(const QString& title, const QString&, const QString&) override { return nextFile(title); }
+  QString saveFile(const QString& title, const QString&, const QString&) override { return nextFile(title); }
+  QString chooseFolder(const QString& title, const QString&) override { return nextFile(title); }
+  QString nextFile(const QString& title) {
+    shown.push_back({Shown::Question, QString(), title});
+    if (files.empty()) return QString();
+    QString f = files.front();
+    files.pop_front();
+    return f;
+  }
+
   QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
 };
 
@@ -65,13 +77,23 @@ class FixedScreen : public platform::Screen {
   QSize size() const override { return value; }
 };
 
+class RecordingShell : public platform::Shell {
+ public:
+  std::vector<QString> opened, printed;
+  std::vector<std::pair<QString, QStringList>> started;
+  bool open(const QString& f) override { opened.push_back(f); return true; }
+  bool print(const QString& f) override { printed.push_back(f); return true; }
+  bool start(const QString& p, const QStringList& a) override { started.emplace_back(p, a); return true; }
+};
+
 // All fakes of one test, wired into a Services value.
 struct FakeServices {
   ScriptedPrompter prompter;
   RecordingSound sound;
   FakeClock clock;
   FixedScreen screen;
-  platform::Services services() { return {&prompter, &sound, &clock, &screen}; }
+  RecordingShell shell;
+  platform::Services services() { return {&prompter, &sound, &clock, &screen, &shell, nullptr}; }
 };
 
 }  // namespace testsupport
