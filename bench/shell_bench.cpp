@@ -1,0 +1,150 @@
+// The program's start as the user waits for it: from the start of PRINCIPAL to the login
+// dialog, on the offscreen platform with the splash's fixed three seconds left out. Prints one
+// line per figure: "<what>  <seconds>".
+//  - an empty folder: the tables created, reorganised and opened, the main window built;
+//  - the second start of that folder (the ordinary path);
+//  - a folder whose register section CUADER1 holds 100,000 rows.
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "data/catalogue.h"
+#include "data/store.h"
+#include "platform/db/table.h"
+#include "platform/files.h"
+#include "platform/text/codepage.h"
+#include "shell/principal.h"
+#include "shell/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::db::Dbf;
+using platform::db::OpenMode;
+using platform::db::Table;
+using platform::expr::Value;
+using platform::text::Date;
+
+constexpr int kRegisterRows = 100000;
+
+class QuietPrompter : public platform::Prompter {
+ public:
+  using platform::Prompter::info;
+  using platform::Prompter::yesNo;
+  void info(const QString&, const QString&) override {}
+  void stop(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
+  void alert(const QString&, const QString&) override {}
+  bool yesNo(const QString&, const QString&, bool) override { return true; }
+};
+class QuietSound : public platform::Sound {
+ public:
+  void tone(int, int) override {}
+  void beep() override {}
+  void wave(const QString&) override {}
+};
+class WallClock : public platform::Clock {
+ public:
+  QDateTime now() const override { return QDateTime::currentDateTime(); }
+  void sleepMs(int) override {}
+};
+class NoShell : public platform::Shell {
+ public:
+  bool open(const QString&) override { return true; }
+  bool print(const QString&) override { return true; }
+  bool start(const QString&, const QStringList&) override { return true; }
+};
+class Screen : public platform::Screen {
+ public:
+  QSize size() const override { return {1600, 1000}; }
+};
+
+QuietPrompter prompter;
+QuietSound sound;
+WallClock wallClock;
+Screen screen;
+NoShell desktop;
+
+// Seconds from the start to the login dialog, then the program is left through its exit.
+double startToLogin(const fs::path& folder) {
+  shell::ProgramOptions o;
+  o.argv0 = QString::fromStdString((folder / "TARNELO").string());
+  o.workingFolder = QStringLiteral("/");
+  o.services = {&prompter, &sound, &wallClock, &screen, &desktop, nullptr};
+  o.splashMs = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  double seconds = -1;
+  o.login = [&](data::Store&, QWidget*) {
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return false;  // leave at once
+  };
+  shell::Program program(o);
+  if (!program.start()) return -1;
+  program.show();
+  while (seconds < 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return seconds;
+}
+
+// CUADER1 rows of a few holdings over a few campaigns, indexed as the store indexes them.
+void fillRegister(const fs::path& folder) {
+  const data::TableDef& def = *data::findTable("CUADER1");
+  auto t = Table::open(platform::findFile(folder.string(), "CUADER1.DBF"), OpenMode::Exclusive);
+  Dbf& dbf = t->dbf();
+  std::mt19937 rng(42);
+  auto put = [&](std::string& rec, const char* field, const Value& v) { dbf.putField(rec, dbf.fieldIndex(field), v); };
+  for (int i = 0; i < kRegisterRows; ++i) {
+    std::string rec = dbf.blankRecord();
+    const int holding = 1 + static_cast<int>(rng() % 20);
+    const int year = 2015 + static_cast<int>(rng() % 8);
+    char buf[16];
+    put(rec, "CAMPANA", Value::ofChar(std::to_string(year)));
+    std::snprintf(buf, sizeof buf, "%4d", holding);
+    put(rec, "NExplota", Value::ofChar(buf));
+    std::snprintf(buf, sizeof buf, "%3d", 1 + static_cast<int>(rng() % 30));
+    put(rec, "NParcela", Value::ofChar(buf));
+    put(rec, "NRecinto", Value::ofChar("  1"));
+    put(rec, "Fecha", Value::ofDate(Date::fromYmd(year, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28))));
+    put(rec, "FitoNom", Value::ofChar(platform::text::encode(QStringLiteral("PRODUCTO ÑÚ"))));
+    put(rec, "FitoCan", Value::ofNum(static_cast<double>(rng() % 100000) / 100.0));
+    dbf.appendRecord(rec);
+  }
+  t->createIndex(data::Store::tagSpecs(def));
+  t->close();
+}
+
+void line(const char* what, double s) {
+  std::printf("%-62s %8.3f\n", what, s);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const fs::path root = fs::temp_directory_path() / "agro-shell-bench";
+  fs::remove_all(root);
+  fs::create_directories(root / "empty");
+  fs::create_directories(root / "register");
+  // The resource library of this build, so that the pictures are loaded as in a real start.
+  const fs::path here = fs::absolute(fs::path(argv[0])).parent_path();
+  fs::path library = here.parent_path() / "resources" / "TARNELO.rcc";
+  if (!fs::exists(library)) library = here / "resources" / "TARNELO.rcc";
+  if (fs::exists(library)) {
+    fs::copy_file(library, root / "empty" / "TARNELO.rcc");
+    fs::copy_file(library, root / "register" / "TARNELO.rcc");
+  } else {
+    std::printf("(no resource library beside the build: pictures left out)\n");
+  }
+  std::printf("start to the login dialog (seconds, splash left out)\n");
+  line("empty folder (create, reorganise, open, main window)", startToLogin(root / "empty"));
+  line("second start of that folder", startToLogin(root / "empty"));
+
+  startToLogin(root / "register");
+  fillRegister(root / "register");
+  line("folder with 100,000 register rows (CUADER1)", startToLogin(root / "register"));
+  fs::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,1209 @@
+// Draws every picture of the resource library and writes the list rcc packs.
+// Usage: resgen <folder>  (writes <folder>/TARNELO.qrc and the files it names)
+//
+// One drawing style for all: flat shapes with a soft top-to-bottom gradient and a darker outline,
+// on a 48-unit grid drawn at twice that size, in the program's greens, earth browns and a few
+// signal colours. Landscapes are drawn procedurally with a fixed seed, so every build gives the
+// same files.
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <QtEndian>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <vector>
+#include <algorithm>
+
+#include "platform/gui/resource_names.h"
+
+namespace {
+
+namespace names = platform::gui::resource_names;
+
+// --- palette -------------------------------------------------------------------------------
+
+const QColor kGreen(67, 160, 71), kGreenDark(46, 125, 50), kGreenDeep(27, 94, 32), kGreenLight(156, 204, 101);
+const QColor kBrown(141, 110, 99), kBrownDark(93, 64, 55), kEarth(121, 85, 72);
+const QColor kRed(229, 57, 53), kRedDark(183, 28, 28);
+const QColor kBlue(30, 136, 229), kBlueDark(21, 101, 192), kBlueLight(144, 202, 249);
+const QColor kAmber(255, 179, 0), kAmberDark(255, 143, 0), kYellow(253, 216, 53);
+const QColor kGrey(120, 144, 156), kGreyDark(69, 90, 100), kGreyLight(236, 239, 241);
+const QColor kPaper(252, 252, 250), kPaperEdge(176, 190, 197);
+const QColor kPurple(142, 36, 170), kTeal(0, 137, 123), kOrange(251, 140, 0);
+
+QLinearGradient vertical(const QColor& c, double y0, double y1, int lighter = 125) {
+  QLinearGradient g(0, y0, 0, y1);
+  g.setColorAt(0, c.lighter(lighter));
+  g.setColorAt(1, c);
+  return g;
+}
+
+// A painter on a square icon whose coordinates run 0..48 whatever its pixel size.
+struct Canvas {
+  QImage image;
+  QPainter p;
+  explicit Canvas(int pixels, double units = 48) : image(pixels, pixels, QImage::Format_ARGB32_Premultiplied) {
+    image.fill(Qt::transparent);
+    p.begin(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(pixels / units, pixels / units);
+  }
+  QImage done() {
+    p.end();
+    return image;
+  }
+};
+
+void shape(QPainter& p, const QPainterPath& path, const QColor& c, double outline = 1.1, int lighter = 125) {
+  const QRectF r = path.boundingRect();
+  p.setPen(QPen(c.darker(150), outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(vertical(c, r.top(), r.bottom(), lighter));
+  p.drawPath(path);
+}
+
+QPainterPath rounded(double x, double y, double w, double h, double r) {
+  QPainterPath path;
+  path.addRoundedRect(QRectF(x, y, w, h), r, r);
+  return path;
+}
+
+QPainterPath circle(double cx, double cy, double r) {
+  QPainterPath path;
+  path.addEllipse(QPointF(cx, cy), r, r);
+  return path;
+}
+
+QPainterPath polygon(std::initializer_list<QPointF> points) {
+  QPainterPath path;
+  bool first = true;
+  for (const QPointF& pt : points) {
+    if (first) path.moveTo(pt);
+    else path.lineTo(pt);
+    first = false;
+  }
+  path.closeSubpath();
+  return path;
+}
+
+void line(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) {
+  p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(a, b);
+}
+
+void text(QPainter& p, const QRectF& r, const QString& s, const QColor& c, double size, bool bold = true) {
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPointSizeF(size * 0.75);  // `size` in drawing units (an image has 96 dots per inch)
+  f.setBold(bold);
+  p.setFont(f);
+  p.setPen(c);
+  p.drawText(r, Qt::AlignCenter, s);
+}
+
+// --- small parts shared by several pictures ---------------------------------------------------
+
+void paperSheet(QPainter& p, double x, double y, double w, double h, int lines) {
+  QPainterPath sheet;
+  const double fold = 7;
+  sheet.moveTo(x, y);
+  sheet.lineTo(x + w - fold, y);
+  sheet.lineTo(x + w, y + fold);
+  sheet.lineTo(x + w, y + h);
+  sheet.lineTo(x, y + h);
+  sheet.closeSubpath();
+  p.setPen(QPen(kPaperEdge.darker(120), 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(kPaper);
+  p.drawPath(sheet);
+  p.setBrush(QColor(220, 226, 230));
+  p.drawPath(polygon({{x + w - fold, y}, {x + w - fold, y + fold}, {x + w, y + fold}}));
+  for (int i = 0; i < lines; ++i) {
+    const double ly = y + 11 + i * 5;
+    if (ly > y + h - 4) break;
+    line(p, {x + 4, ly}, {x + w - (i % 3 == 2 ? 12 : 5), ly}, QColor(144, 164, 174), 1.4);
+  }
+}
+
+void badgeCircle(QPainter& p, double cx, double cy, double r, const QColor& c) {
+  p.setPen(QPen(Qt::white, 1.6));
+  p.setBrush(vertical(c, cy - r, cy + r, 130));
+  p.drawEllipse(QPointF(cx, cy), r, r);
+}
+
+void checkMark(QPainter& p, double cx, double cy, double s, const QColor& c, double w) {
+  QPainterPath path;
+  path.moveTo(cx - s, cy);
+  path.lineTo(cx - s * 0.3, cy + s * 0.7);
+  path.lineTo(cx + s, cy - s * 0.7);
+  p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+}
+
+void crossMark(QPainter& p, double cx, double cy, double s, const QColor& c, double w) {
+  line(p, {cx - s, cy - s}, {cx + s, cy + s}, c, w);
+  line(p, {cx - s, cy + s}, {cx + s, cy - s}, c, w);
+}
+
+void plusMark(QPainter& p, double cx, double cy, double s, const QColor& c, double w) {
+  line(p, {cx - s, cy}, {cx + s, cy}, c, w);
+  line(p, {cx, cy - s}, {cx, cy + s}, c, w);
+}
+
+void person(QPainter& p, double cx, double top, double scale, const QColor& c) {
+  shape(p, circle(cx, top + 6 * scale, 6 * scale), QColor(255, 204, 170), 1.0, 110);
+  QPainterPath body;
+  body.moveTo(cx - 11 * scale, top + 27 * scale);
+  body.cubicTo(cx - 11 * scale, top + 14 * scale, cx + 11 * scale, top + 14 * scale, cx + 11 * scale, top + 27 * scale);
+  body.closeSubpath();
+  shape(p, body, c);
+}
+
+void bell(QPainter& p, double cx, double top, double scale) {
+  QPainterPath b;
+  b.moveTo(cx - 14 * scale, top + 28 * scale);
+  b.cubicTo(cx - 10 * scale, top + 24 * scale, cx - 11 * scale, top + 18 * scale, cx - 10 * scale, top + 12 * scale);
+  b.cubicTo(cx - 9 * scale, top + 4 * scale, cx + 9 * scale, top + 4 * scale, cx + 10 * scale, top + 12 * scale);
+  b.cubicTo(cx + 11 * scale, top + 18 * scale, cx + 10 * scale, top + 24 * scale, cx + 14 * scale, top + 28 * scale);
+  b.closeSubpath();
+  shape(p, circle(cx, top + 31 * scale, 3.6 * scale), kAmberDark);
+  shape(p, b, kAmber, 1.1, 140);
+  shape(p, rounded(cx - 15 * scale, top + 26.5 * scale, 30 * scale, 3.5 * scale, 1.7 * scale), kAmberDark);
+  shape(p, circle(cx, top + 3.5 * scale, 2.4 * scale), kAmberDark);
+  p.setPen(QPen(QColor(255, 255, 255, 150), 2 * scale, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(cx - 6 * scale, top + 8 * scale, 8 * scale, 12 * scale), 100 * 16, 60 * 16);
+}
+
+void padlock(QPainter& p, double x, double y, double s) {
+  p.setPen(QPen(kGreyDark, 4.2 * s, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  QPainterPath shackle;
+  shackle.moveTo(x + 9 * s, y + 18 * s);
+  shackle.lineTo(x + 9 * s, y + 11 * s);
+  shackle.cubicTo(x + 9 * s, y + 1 * s, x + 27 * s, y + 1 * s, x + 27 * s, y + 11 * s);
+  shackle.lineTo(x + 27 * s, y + 18 * s);
+  p.drawPath(shackle);
+  p.setPen(QPen(kGreyLight, 1.8 * s, Qt::SolidLine, Qt::RoundCap));
+  p.drawPath(shackle);
+  shape(p, rounded(x + 2 * s, y + 17 * s, 32 * s, 23 * s, 4 * s), kAmber, 1.2, 140);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kBrownDark);
+  p.drawEllipse(QPointF(x + 18 * s, y + 26 * s), 3.2 * s, 3.2 * s);
+  p.drawPath(polygon({{x + 16.4 * s, y + 27 * s}, {x + 19.6 * s, y + 27 * s}, {x + 20.4 * s, y + 34 * s}, {x + 15.6 * s, y + 34 * s}}));
+}
+
+void gear(QPainter& p, double cx, double cy, double r, const QColor& c) {
+  QPainterPath g;
+  const int teeth = 8;
+  for (int i = 0; i < teeth * 2; ++i) {
+    const double a0 = (i * std::numbers::pi) / teeth - 0.16;
+    const double a1 = (i * std::numbers::pi) / teeth + 0.16;
+    const double rr = (i % 2 == 0) ? r : r * 0.76;
+    const QPointF p0(cx + rr * std::cos(a0), cy + rr * std::sin(a0));
+    const QPointF p1(cx + rr * std::cos(a1), cy + rr * std::sin(a1));
+    if (i == 0) g.moveTo(p0);
+    else g.lineTo(p0);
+    g.lineTo(p1);
+  }
+  g.closeSubpath();
+  g.addEllipse(QPointF(cx, cy), r * 0.32, r * 0.32);
+  g.setFillRule(Qt::OddEvenFill);
+  shape(p, g, c, 1.0, 140);
+}
+
+void arrow(QPainter& p, QPointF from, QPointF to, const QColor& c, double w) {
+  line(p, from, to, c, w);
+  const double a = std::atan2(to.y() - from.y(), to.x() - from.x());
+  const double head = w * 2.2;
+  QPainterPath h = polygon({to + QPointF(std::cos(a) * head * 0.6, std::sin(a) * head * 0.6),
+                            to + QPointF(std::cos(a + 2.3) * head, std::sin(a + 2.3) * head),
+                            to + QPointF(std::cos(a - 2.3) * head, std::sin(a - 2.3) * head)});
+  p.setPen(QPen(c, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(c);
+  p.drawPath(h);
+}
+
+void pencil(QPainter& p, double x0, double y0, double x1, double y1, double w) {
+  // a pencil from its tip (x0, y0) to its end (x1, y1)
+  const double a = std::atan2(y1 - y0, x1 - x0);
+  const double len = std::hypot(x1 - x0, y1 - y0);
+  p.save();
+  p.translate(x0, y0);
+  p.rotate(a * 180 / std::numbers::pi);
+  shape(p, polygon({{0, 0}, {7, -w / 2}, {7, w / 2}}), QColor(255, 224, 178), 0.9, 105);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kGreyDark);
+  p.drawPath(polygon({{0, 0}, {2.6, -w / 5}, {2.6, w / 5}}));
+  shape(p, rounded(7, -w / 2, len - 13, w, 0.8), kYellow, 0.9, 110);
+  line(p, {7.5, 0}, {len - 6.5, 0}, kAmberDark.lighter(110), 0.8);
+  shape(p, rounded(len - 6, -w / 2, 3, w, 0.5), kGrey, 0.9);
+  shape(p, rounded(len - 3.5, -w / 2, 4, w, 1.6), QColor(240, 98, 146), 0.9);
+  p.restore();
+}
+
+void document(QPainter& p) { paperSheet(p, 9, 5, 26, 34, 6); }
+
+// --- bitmaps -------------------------------------------------------------------------------
+
+QImage drawExplota() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  // field in rows
+  QPainterPath field;
+  field.moveTo(2, 36);
+  field.cubicTo(14, 31, 34, 31, 46, 35);
+  field.lineTo(46, 45);
+  field.lineTo(2, 45);
+  field.closeSubpath();
+  shape(p, field, kGreen, 1.1, 135);
+  p.save();
+  p.setClipPath(field);
+  for (int i = -6; i < 10; ++i) line(p, {24 + i * 1.5, 31}, {24 + i * 7.0, 47}, kGreenDark, 1.0);
+  p.restore();
+  // silo
+  shape(p, rounded(32, 12, 9, 24, 1.5), QColor(176, 190, 197), 1.1, 115);
+  QPainterPath dome;
+  dome.moveTo(32, 13);
+  dome.cubicTo(32, 6, 41, 6, 41, 13);
+  dome.closeSubpath();
+  shape(p, dome, kGrey);
+  for (double y = 17; y < 35; y += 4.5) line(p, {32.6, y}, {40.4, y}, QColor(120, 144, 156, 160), 0.8);
+  // barn
+  QPainterPath roof = polygon({{5, 20}, {10, 12}, {19, 8}, {28, 12}, {33, 20}});
+  shape(p, rounded(7, 19, 24, 18, 0.8), kRed, 1.1, 120);
+  shape(p, roof, kRedDark, 1.1, 125);
+  shape(p, rounded(14, 25, 10, 12, 0.6), kPaper, 1.0, 100);
+  line(p, {14.6, 25.6}, {23.4, 36.4}, kRedDark, 1.2);
+  line(p, {23.4, 25.6}, {14.6, 36.4}, kRedDark, 1.2);
+  shape(p, rounded(16.5, 14, 5, 4, 0.5), kPaper, 0.9, 100);
+  return c.done();
+}
+
+QImage drawRecibos() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  p.save();
+  p.translate(24, 24);
+  p.rotate(-10);
+  p.translate(-24, -24);
+  paperSheet(p, 7, 6, 24, 32, 5);
+  p.restore();
+  paperSheet(p, 15, 8, 25, 34, 6);
+  badgeCircle(p, 36, 36, 9, kGreen);
+  text(p, QRectF(27, 27, 18, 18), QStringLiteral("€"), Qt::white, 9);
+  return c.done();
+}
+
+QImage drawSocios() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  person(p, 31, 8, 0.95, kGreen);
+  person(p, 18, 13, 1.1, kBlue);
+  // a small bottle of product at the side
+  shape(p, rounded(37, 30, 8, 12, 2), kTeal, 1.0, 140);
+  shape(p, rounded(39, 26.5, 4, 4, 0.8), kGreyDark);
+  return c.done();
+}
+
+QImage drawAlertas() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  bell(p, 22, 8, 1.05);
+  badgeCircle(p, 36, 13, 7, kRed);
+  text(p, QRectF(29, 6, 14, 14), QStringLiteral("!"), Qt::white, 7.5);
+  return c.done();
+}
+
+QImage drawAlertasHoy() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  bell(p, 19, 6, 0.95);
+  // today's calendar leaf
+  shape(p, rounded(25, 24, 19, 18, 2), kPaper, 1.1, 100);
+  shape(p, rounded(25, 24, 19, 6, 2), kRed, 1.0, 120);
+  text(p, QRectF(25, 29.5, 19, 12.5), QStringLiteral("1"), kGreyDark, 8);
+  return c.done();
+}
+
+QImage drawInfo() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, circle(24, 24, 19), kBlue, 1.2, 140);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(24, 14.5), 3, 3);
+  p.drawRoundedRect(QRectF(21.2, 20, 5.6, 16), 1.8, 1.8);
+  return c.done();
+}
+
+QImage drawOrganiza() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  for (int i = 2; i >= 0; --i) {
+    const double y = 12 + i * 8;
+    QPainterPath cyl;
+    cyl.addRoundedRect(QRectF(9, y, 22, 10), 2, 2);
+    shape(p, cyl, kBlue, 1.1, 130);
+    p.setPen(QPen(kBlueDark.darker(120), 1.1));
+    p.setBrush(kBlueLight);
+    p.drawEllipse(QRectF(9, y - 2.5, 22, 5));
+  }
+  // circular arrows: the tables rebuilt
+  p.setPen(QPen(kGreen, 3.2, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  const QRectF ring(25, 20, 18, 18);
+  p.drawArc(ring, 30 * 16, 150 * 16);
+  p.drawArc(ring, 210 * 16, 150 * 16);
+  auto head = [&](double deg) {
+    const double a = deg * std::numbers::pi / 180;
+    const QPointF tip(34 + 9 * std::cos(a), 29 - 9 * std::sin(a));
+    const QPointF dir(-std::sin(a), -std::cos(a));  // clockwise tangent
+    const QPointF n(std::cos(a), -std::sin(a));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGreen);
+    p.drawPath(polygon({tip + dir * 4.0, tip + n * 3.6, tip - n * 3.6}));
+  };
+  head(30);
+  head(210);
+  return c.done();
+}
+
+QImage drawCandado(int variant) {
+  Canvas c(96);
+  QPainter& p = c.p;
+  padlock(p, 4, 3, 1.0);
+  if (variant == 1) {
+    badgeCircle(p, 36, 36, 9.5, kGreen);
+    QPainterPath back;
+    back.moveTo(40, 40);
+    back.cubicTo(41, 32, 34, 30, 31, 33.5);
+    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(back);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(polygon({{29, 30}, {34.5, 35.5}, {28.5, 37.5}}));
+  } else if (variant == 2) {
+    gear(p, 36, 36, 10, kGrey);
+  } else {
+    badgeCircle(p, 36, 36, 9, kBlue);
+    arrow(p, {36, 30.5}, {36, 40}, Qt::white, 2.2);
+  }
+  return c.done();
+}
+
+QImage drawAgenda() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(10, 5, 30, 38, 3), kGreenDark, 1.2, 135);
+  shape(p, rounded(14, 8, 23, 32, 1.5), kPaper, 1.0, 100);
+  for (int i = 0; i < 5; ++i) line(p, {18, 15.0 + i * 5}, {33, 15.0 + i * 5}, QColor(144, 164, 174), 1.3);
+  for (int i = 0; i < 6; ++i) {
+    const double y = 9 + i * 5.6;
+    p.setPen(QPen(kGreyDark, 1.0));
+    p.setBrush(kGreyLight);
+    p.drawRoundedRect(QRectF(7, y, 7, 2.8), 1.4, 1.4);
+  }
+  shape(p, polygon({{30, 5}, {35, 5}, {35, 17}, {32.5, 14.5}, {30, 17}}), kRed, 0.9);
+  return c.done();
+}
+
+QImage drawAyuda() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, circle(24, 24, 19), kGreen, 1.2, 140);
+  text(p, QRectF(5, 4, 38, 40), QStringLiteral("?"), Qt::white, 24);
+  return c.done();
+}
+
+QImage drawSalida(bool small) {
+  Canvas c(small ? 48 : 96);
+  QPainter& p = c.p;
+  shape(p, rounded(8, 5, 22, 38, 1.2), kBrownDark, 1.1, 120);
+  shape(p, rounded(11, 8, 16, 35, 0.8), QColor(62, 39, 35), 1.0, 110);
+  // the open door leaf
+  shape(p, polygon({{11, 8}, {21, 11}, {21, 45}, {11, 43}}), kBrown, 1.1, 130);
+  shape(p, circle(18.5, 27, 1.3), kAmber, 0.6);
+  arrow(p, {24, 24}, {41, 24}, kGreen, small ? 4.2 : 3.6);
+  return c.done();
+}
+
+QImage drawUsuarios() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  person(p, 20, 6, 1.3, kBlue);
+  QPainterPath shield;
+  shield.moveTo(36, 24);
+  shield.lineTo(44, 27);
+  shield.cubicTo(44, 36, 40, 41, 36, 43);
+  shield.cubicTo(32, 41, 28, 36, 28, 27);
+  shield.closeSubpath();
+  shape(p, shield, kGreen, 1.2, 140);
+  checkMark(p, 36, 33, 4, Qt::white, 2);
+  return c.done();
+}
+
+QImage drawAccesos() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(8, 6, 27, 36, 2.5), kBrown, 1.2, 125);
+  shape(p, rounded(11, 10, 21, 29, 1), kPaper, 0.9, 100);
+  shape(p, rounded(16, 3.5, 11, 6, 1.6), kGrey);
+  for (int i = 0; i < 4; ++i) {
+    line(p, {13.5, 16.0 + i * 5.5}, {15.5, 16.0 + i * 5.5}, kGreen, 1.8);
+    line(p, {18, 16.0 + i * 5.5}, {29, 16.0 + i * 5.5}, QColor(144, 164, 174), 1.3);
+  }
+  shape(p, circle(36, 35, 9), kPaper, 1.4, 100);
+  p.setPen(QPen(kBlue, 2.2));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QPointF(36, 35), 8.2, 8.2);
+  line(p, {36, 35}, {36, 29.5}, kGreyDark, 1.6);
+  line(p, {36, 35}, {40, 37}, kGreyDark, 1.6);
+  return c.done();
+}
+
+QImage drawCalculadora() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(10, 4, 28, 40, 3.5), kGreyDark, 1.2, 140);
+  QLinearGradient lcd(0, 8, 0, 16);
+  lcd.setColorAt(0, QColor(200, 230, 201));
+  lcd.setColorAt(1, QColor(165, 214, 167));
+  p.setPen(QPen(kGreyDark.darker(140), 0.8));
+  p.setBrush(lcd);
+  p.drawRoundedRect(QRectF(13.5, 8, 21, 8), 1.2, 1.2);
+  text(p, QRectF(14, 8, 19.5, 8), QStringLiteral("1.234,5"), kGreenDeep, 4.2);
+  for (int r = 0; r < 4; ++r)
+    for (int col = 0; col < 4; ++col) {
+      const bool equals = (r == 3 && col == 3);
+      const QColor key = equals ? kOrange : (col == 3 ? QColor(176, 190, 197) : kGreyLight);
+      shape(p, rounded(13.5 + col * 5.4, 20 + r * 5.6, 4.3, 4.4, 1), key, 0.7, 108);
+    }
+  return c.done();
+}
+
+QImage drawCalendario() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(6, 8, 36, 34, 3), kPaper, 1.2, 100);
+  QPainterPath head;
+  head.addRoundedRect(QRectF(6, 8, 36, 10), 3, 3);
+  head.addRect(QRectF(6, 13, 36, 5));
+  head.setFillRule(Qt::WindingFill);
+  shape(p, head.simplified(), kRed, 1.1, 120);
+  for (double x : {14.0, 34.0}) shape(p, rounded(x - 1.6, 4.5, 3.2, 7.5, 1.6), kGreyDark, 0.8, 140);
+  for (int r = 0; r < 4; ++r)
+    for (int col = 0; col < 5; ++col) {
+      const QRectF cell(9.5 + col * 6.2, 21 + r * 5, 4.6, 3.6);
+      p.setPen(Qt::NoPen);
+      p.setBrush((r == 2 && col == 3) ? kGreen : QColor(207, 216, 220));
+      p.drawRoundedRect(cell, 0.8, 0.8);
+    }
+  return c.done();
+}
+
+QImage drawEditor() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  paperSheet(p, 7, 4, 27, 38, 6);
+  pencil(p, 22, 38, 43, 13, 5.5);
+  return c.done();
+}
+
+QImage drawPrinter() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  paperSheet(p, 14, 3, 20, 16, 0);
+  shape(p, rounded(5, 16, 38, 18, 3), kGrey, 1.2, 135);
+  shape(p, rounded(5, 16, 38, 5, 2.5), QColor(176, 190, 197), 0.8, 110);
+  shape(p, circle(37, 26, 1.7), kGreenLight, 0.6, 130);
+  shape(p, rounded(12, 29, 24, 16, 0.8), kPaper, 1.0, 100);
+  for (int i = 0; i < 3; ++i) line(p, {15, 34.0 + i * 3.5}, {32.0 - (i == 2) * 6, 34.0 + i * 3.5}, QColor(144, 164, 174), 1.2);
+  shape(p, rounded(9, 28, 30, 2.5, 1), kGreyDark, 0.6);
+  return c.done();
+}
+
+QImage drawNuevo() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  document(p);
+  badgeCircle(p, 35, 35, 9.5, kGreen);
+  plusMark(p, 35, 35, 4.6, Qt::white, 2.6);
+  return c.done();
+}
+
+QImage drawModificar() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  document(p);
+  pencil(p, 24, 36, 44, 14, 6);
+  return c.done();
+}
+
+QImage drawBorrar() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  QPainterPath bin = polygon({{12, 14}, {36, 14}, {33, 43}, {15, 43}});
+  shape(p, bin, kGrey, 1.2, 135);
+  for (double x : {19.0, 24.0, 29.0}) line(p, {x, 19}, {x - (x - 24) * 0.12, 38}, kGreyDark, 1.4);
+  shape(p, rounded(9, 9, 30, 5, 1.5), kGreyDark, 1.0, 150);
+  shape(p, rounded(20, 5.5, 8, 4, 1.2), kGreyDark, 1.0, 150);
+  badgeCircle(p, 37, 36, 8, kRed);
+  crossMark(p, 37, 36, 3.2, Qt::white, 2.2);
+  return c.done();
+}
+
+QImage drawBuscar() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  line(p, {29, 29}, {42, 42}, kBrownDark, 6);
+  line(p, {29, 29}, {41, 41}, kBrown, 3.6);
+  p.setPen(QPen(kGreyDark, 3.5));
+  QRadialGradient glass(QPointF(17, 16), 13);
+  glass.setColorAt(0, QColor(227, 242, 253));
+  glass.setColorAt(1, QColor(144, 202, 249));
+  p.setBrush(glass);
+  p.drawEllipse(QPointF(20, 20), 12, 12);
+  p.setPen(QPen(QColor(255, 255, 255, 190), 2.2, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(12, 12, 12, 12), 100 * 16, 70 * 16);
+  return c.done();
+}
+
+QImage drawAceptar() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, circle(24, 24, 19), kGreen, 1.2, 140);
+  checkMark(p, 24, 24.5, 10, Qt::white, 5);
+  return c.done();
+}
+
+QImage drawCancelar() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, circle(24, 24, 19), kRed, 1.2, 140);
+  crossMark(p, 24, 24, 8, Qt::white, 5);
+  return c.done();
+}
+
+void key(QPainter& p, double x, double y, double angle, const QColor& metal) {
+  p.save();
+  p.translate(x, y);
+  p.rotate(angle);
+  QPainterPath k;
+  k.addEllipse(QPointF(0, 0), 8, 8);
+  k.addRoundedRect(QRectF(6, -2.3, 26, 4.6), 1.2, 1.2);
+  k.addRect(QRectF(24, 2, 3.2, 5));
+  k.addRect(QRectF(29, 2, 3, 4));
+  k.setFillRule(Qt::WindingFill);
+  QPainterPath solid = k.simplified();
+  QPainterPath hole;
+  hole.addEllipse(QPointF(-2.5, 0), 3, 3);
+  shape(p, solid.subtracted(hole), metal, 1.2, 140);
+  p.restore();
+}
+
+QImage drawLlaves() {
+  Canvas c(128);
+  QPainter& p = c.p;
+  key(p, 12, 14, 40, QColor(176, 190, 197));
+  key(p, 12, 34, -40, kAmber);
+  return c.done();
+}
+
+QImage drawArbol() {
+  Canvas c(192);
+  QPainter& p = c.p;
+  QRadialGradient ground(QPointF(24, 44), 20);
+  ground.setColorAt(0, QColor(85, 139, 47, 160));
+  ground.setColorAt(1, QColor(85, 139, 47, 0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(ground);
+  p.drawEllipse(QPointF(24, 44), 20, 3.5);
+  QPainterPath trunk;
+  trunk.moveTo(21, 44);
+  trunk.cubicTo(22.5, 36, 22, 30, 20, 24);
+  trunk.lineTo(28, 24);
+  trunk.cubicTo(26, 30, 25.5, 36, 27, 44);
+  trunk.closeSubpath();
+  shape(p, trunk, kBrown, 1.0, 120);
+  struct Blob {
+    double x, y, r;
+  };
+  const Blob blobs[] = {{24, 13, 10}, {15, 18, 8}, {33, 18, 8}, {18, 25, 7.5}, {30, 25, 7.5}, {24, 21, 9}};
+  QPainterPath crown;
+  for (const Blob& b : blobs) crown.addEllipse(QPointF(b.x, b.y), b.r, b.r);
+  crown.setFillRule(Qt::WindingFill);
+  crown = crown.simplified();
+  QRadialGradient leaf(QPointF(20, 10), 22);
+  leaf.setColorAt(0, QColor(174, 213, 129));
+  leaf.setColorAt(0.6, kGreen);
+  leaf.setColorAt(1, kGreenDark);
+  p.setPen(QPen(kGreenDeep, 0.9));
+  p.setBrush(leaf);
+  p.drawPath(crown);
+  // a few fruit
+  for (const QPointF& f : {QPointF(17, 20), QPointF(29, 14), QPointF(31, 26), QPointF(22, 26)})
+    shape(p, circle(f.x(), f.y(), 1.6), kRed, 0.5, 150);
+  return c.done();
+}
+
+QImage drawCasa() {
+  Canvas c(192);
+  QPainter& p = c.p;
+  QRadialGradient ground(QPointF(24, 44), 20);
+  ground.setColorAt(0, QColor(85, 139, 47, 160));
+  ground.setColorAt(1, QColor(85, 139, 47, 0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(ground);
+  p.drawEllipse(QPointF(24, 44), 21, 3.5);
+  shape(p, rounded(31, 9, 5, 10, 0.5), kBrownDark, 0.9, 120);
+  shape(p, rounded(10, 22, 28, 21, 0.6), QColor(255, 236, 179), 1.1, 105);
+  shape(p, polygon({{5, 24}, {24, 8}, {43, 24}}), kRed, 1.2, 125);
+  shape(p, rounded(20, 30, 8, 13, 0.6), kBrown, 1.0, 120);
+  shape(p, circle(26, 37, 0.8), kAmber, 0.4);
+  for (double x : {12.5, 30.5}) {
+    shape(p, rounded(x, 27, 6, 6, 0.5), kBlueLight, 0.9, 110);
+    line(p, {x + 3, 27.3}, {x + 3, 32.7}, Qt::white, 0.7);
+    line(p, {x + 0.3, 30}, {x + 5.7, 30}, Qt::white, 0.7);
+  }
+  return c.done();
+}
+
+QImage drawTituloVerde() {
+  QImage img(1500, 40, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 1500, 0);
+  g.setColorAt(0, QColor(27, 94, 32));
+  g.setColorAt(0.55, QColor(56, 142, 60));
+  g.setColorAt(1, QColor(139, 195, 74));
+  p.fillRect(img.rect(), g);
+  QLinearGradient shine(0, 0, 0, 40);
+  shine.setColorAt(0, QColor(255, 255, 255, 50));
+  shine.setColorAt(0.5, QColor(255, 255, 255, 0));
+  shine.setColorAt(1, QColor(0, 0, 0, 40));
+  p.fillRect(img.rect(), shine);
+  // furrows fading to the right
+  for (int x = 700; x < 1540; x += 22) {
+    QColor c(255, 255, 255, std::min(40, (x - 700) / 18));
+    p.setPen(QPen(c, 6));
+    p.drawLine(x, 44, x + 30, -4);
+  }
+  p.fillRect(QRect(0, 38, 1500, 2), QColor(255, 213, 79));
+  p.end();
+  return img;
+}
+
+QImage drawFondo() {
+  QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+  img.fill(QColor(233, 240, 228));
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(219, 230, 212), 1.2));
+  for (int i = -64; i < 128; i += 8) p.drawLine(i, 64, i + 64, 0);
+  p.end();
+  return img;
+}
+
+QImage drawLevel(const QColor& c) {
+  Canvas canvas(16, 16);
+  QPainter& p = canvas.p;
+  shape(p, polygon({{3, 2.5}, {13.5, 8}, {3, 13.5}}), c, 1.0, 135);
+  return canvas.done();
+}
+
+// --- icons and cursor ------------------------------------------------------------------------
+
+QImage drawAppIcon(bool tarnelo) {
+  Canvas c(256);
+  QPainter& p = c.p;
+  const QColor base = tarnelo ? kGreenDark : QColor(0, 121, 107);
+  QPainterPath tile = rounded(2, 2, 44, 44, 10);
+  QLinearGradient g(0, 2, 0, 46);
+  g.setColorAt(0, base.lighter(135));
+  g.setColorAt(1, base.darker(115));
+  p.setPen(QPen(base.darker(150), 1));
+  p.setBrush(g);
+  p.drawPath(tile);
+  p.save();
+  p.setClipPath(tile);
+  // fields at the foot
+  QPainterPath hill;
+  hill.moveTo(0, 36);
+  hill.cubicTo(14, 31, 34, 31, 48, 35);
+  hill.lineTo(48, 48);
+  hill.lineTo(0, 48);
+  hill.closeSubpath();
+  p.setPen(Qt::NoPen);
+  p.setBrush(tarnelo ? QColor(255, 213, 79) : kGreenLight);
+  p.drawPath(hill);
+  for (int i = -6; i < 10; ++i) line(p, {24 + i * 1.5, 32}, {24 + i * 7.0, 50}, tarnelo ? kAmberDark : kGreen, 0.9);
+  p.restore();
+  // the sprout (TARNELO) or the leaf with its drop (QUINDAR)
+  if (tarnelo) {
+    line(p, {24, 33}, {24, 16}, Qt::white, 2.6);
+    QPainterPath left, right;
+    left.moveTo(24, 22);
+    left.cubicTo(18, 22, 12, 18, 11, 11);
+    left.cubicTo(18, 10, 23, 14, 24, 22);
+    right.moveTo(24, 17);
+    right.cubicTo(27, 11, 33, 7, 39, 8);
+    right.cubicTo(38, 15, 31, 19, 24, 17);
+    p.setPen(QPen(QColor(255, 255, 255), 1));
+    p.setBrush(QColor(241, 248, 233));
+    p.drawPath(left);
+    p.drawPath(right);
+  } else {
+    QPainterPath leaf;
+    leaf.moveTo(12, 31);
+    leaf.cubicTo(12, 17, 22, 9, 36, 9);
+    leaf.cubicTo(36, 23, 27, 31, 12, 31);
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(QColor(241, 248, 233));
+    p.drawPath(leaf);
+    line(p, {13, 30}, {30, 14}, base, 1.2);
+    QPainterPath drop;
+    drop.moveTo(36, 20);
+    drop.cubicTo(39, 25, 41, 28, 41, 30);
+    drop.cubicTo(41, 33, 39, 35, 36, 35);
+    drop.cubicTo(33, 35, 31, 33, 31, 30);
+    drop.cubicTo(31, 28, 33, 25, 36, 20);
+    p.setBrush(kBlueLight);
+    p.drawPath(drop);
+  }
+  return c.done();
+}
+
+QImage drawHand() {
+  QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath hand;
+  hand.addRoundedRect(QRectF(8, 0.5, 4.5, 17), 2.25, 2.25);    // index finger
+  hand.addRoundedRect(QRectF(12, 9, 4.5, 10), 2.25, 2.25);     // middle
+  hand.addRoundedRect(QRectF(16, 10, 4.5, 10), 2.25, 2.25);    // ring
+  hand.addRoundedRect(QRectF(20, 11.5, 4.2, 9.5), 2.1, 2.1);   // little
+  hand.addRoundedRect(QRectF(8, 14, 16.2, 13), 4, 4);          // palm
+  QPainterPath thumb;
+  thumb.moveTo(9, 24);
+  thumb.cubicTo(6, 21, 3.5, 18, 4, 16);
+  thumb.cubicTo(4.5, 14, 7, 14.5, 9, 17);
+  thumb.closeSubpath();
+  hand.addPath(thumb);
+  hand.addRect(QRectF(10, 26, 12, 4));  // cuff
+  hand.setFillRule(Qt::WindingFill);
+  const QPainterPath outline = hand.simplified();
+  p.setPen(QPen(Qt::black, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::white);
+  p.drawPath(outline);
+  p.setPen(QPen(QColor(0, 0, 0, 150), 0.9));
+  for (double x : {12.25, 16.25, 20.25}) p.drawLine(QPointF(x, 15), QPointF(x, 19));
+  p.end();
+  return img;
+}
+
+// --- landscapes ------------------------------------------------------------------------------
+
+struct Scene {
+  QColor skyTop, skyBottom, sun, hillFar, hillNear, field, furrow, foreground;
+  double sunX, sunY, horizon;
+  enum Crop { Wheat, Orchard, Vineyard } crop;
+};
+
+void drawHills(QPainter& p, QRandomGenerator& rng, int w, double baseY, double amplitude, const QColor& c) {
+  QPainterPath hills;
+  hills.moveTo(0, baseY);
+  const int steps = 8;
+  double prev = baseY;
+  for (int i = 1; i <= steps; ++i) {
+    const double x = w * i / double(steps);
+    const double y = baseY - amplitude * (0.3 + rng.generateDouble() * 0.7);
+    hills.cubicTo(x - w / (2.0 * steps), prev, x - w / (2.0 * steps), y, x, y);
+    prev = y;
+  }
+  hills.lineTo(w, baseY + 400);
+  hills.lineTo(0, baseY + 400);
+  hills.closeSubpath();
+  p.setPen(Qt::NoPen);
+  QLinearGradient g(0, baseY - amplitude, 0, baseY + 60);
+  g.setColorAt(0, c.lighter(112));
+  g.setColorAt(1, c);
+  p.setBrush(g);
+  p.drawPath(hills);
+}
+
+QImage drawLandscape(const Scene& s, int w, int h, quint32 seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRandomGenerator rng(seed);
+  img.fill(s.skyBottom);
+  const double horizon = h * s.horizon;
+  QLinearGradient sky(0, 0, 0, horizon);
+  sky.setColorAt(0, s.skyTop);
+  sky.setColorAt(1, s.skyBottom);
+  p.fillRect(QRectF(0, 0, w, horizon + 2), sky);
+  QRadialGradient sun(QPointF(w * s.sunX, h * s.sunY), h * 0.45);
+  sun.setColorAt(0, s.sun);
+  QColor fade = s.sun;
+  fade.setAlpha(0);
+  sun.setColorAt(0.08, s.sun);
+  QColor halo = s.sun;
+  halo.setAlpha(90);
+  sun.setColorAt(0.12, halo);
+  sun.setColorAt(1, fade);
+  p.fillRect(QRectF(0, 0, w, horizon + 2), sun);
+  // clouds: soft puffs in loose bands
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 6; ++i) {
+    const double cx = rng.bounded(w), cy = horizon * (0.12 + rng.generateDouble() * 0.45);
+    const double cw = w * (0.06 + rng.generateDouble() * 0.08);
+    for (int k = 0; k < 7; ++k) {
+      const QPointF c(cx + (k - 3) * cw * 0.3, cy + ((k * 37) % 5 - 2) * cw * 0.03);
+      const double r = cw * (0.22 + ((k * 53) % 7) * 0.03);
+      QRadialGradient puff(c, r);
+      puff.setColorAt(0, QColor(255, 255, 255, 95));
+      puff.setColorAt(0.6, QColor(255, 255, 255, 45));
+      puff.setColorAt(1, QColor(255, 255, 255, 0));
+      p.setBrush(puff);
+      p.drawEllipse(c, r, r * 0.55);
+    }
+  }
+  drawHills(p, rng, w, horizon + 6, h * 0.09, s.hillFar);
+  drawHills(p, rng, w, horizon + 26, h * 0.06, s.hillNear);
+  // the field in perspective, its far edge gently curved
+  const double top = horizon + 40;
+  QPainterPath fieldShape;
+  fieldShape.moveTo(0, top + 14);
+  fieldShape.cubicTo(w * 0.3, top - 6, w * 0.7, top + 8, w, top - 4);
+  fieldShape.lineTo(w, h);
+  fieldShape.lineTo(0, h);
+  fieldShape.closeSubpath();
+  QLinearGradient field(0, top, 0, h);
+  field.setColorAt(0, s.field.lighter(115));
+  field.setColorAt(1, s.field.darker(110));
+  p.setPen(Qt::NoPen);
+  p.setBrush(field);
+  p.drawPath(fieldShape);
+  p.save();
+  p.setClipPath(fieldShape);
+  const QPointF vanish(w * 0.62, horizon - h * 0.05);
+  const double rowSpacing = s.crop == Scene::Wheat ? w / 22.0 : s.crop == Scene::Orchard ? w / 8.0 : w / 13.0;
+  struct Plant {
+    QPointF at;
+    double r;
+    int shade;
+  };
+  std::vector<Plant> plants;
+  for (int i = -60; i <= 60; ++i) {
+    const QPointF bottom(w * 0.62 + i * rowSpacing, h + 10);
+    const double t = (top - vanish.y()) / (bottom.y() - vanish.y());
+    const QPointF start(vanish.x() + (bottom.x() - vanish.x()) * t, top);
+    if (s.crop == Scene::Wheat) {
+      if (std::min(start.x(), bottom.x()) > w + 20 || std::max(start.x(), bottom.x()) < -20) continue;
+      QLinearGradient g(start, bottom);
+      g.setColorAt(0, QColor(s.furrow.red(), s.furrow.green(), s.furrow.blue(), 60));
+      g.setColorAt(1, s.furrow);
+      p.setPen(QPen(QBrush(g), 5));
+      p.drawLine(start, bottom);
+      continue;
+    }
+    // plants along the row, spaced and sized as the distance shrinks them
+    const double step = s.crop == Scene::Orchard ? 1.2 : 1.035;
+    for (double k = 0.015; k < 1.1; k *= step) {
+      const QPointF at(start.x() + (bottom.x() - start.x()) * k, start.y() + (bottom.y() - start.y()) * k);
+      const double r = k * rowSpacing * (s.crop == Scene::Orchard ? 0.34 : 0.22) * (0.9 + rng.generateDouble() * 0.2);
+      if (at.x() < -2 * r || at.x() > w + 2 * r || r < 0.6) continue;
+      plants.push_back({at, r, static_cast<int>(rng.bounded(30))});
+    }
+  }
+  std::sort(plants.begin(), plants.end(), [](const Plant& a, const Plant& b) { return a.at.y() < b.at.y(); });
+  for (const Plant& pl : plants) {
+    const QPointF at = pl.at;
+    const double r = pl.r;
+    const QColor leaf = s.furrow.lighter(95 + pl.shade);
+    p.setPen(Qt::NoPen);
+    if (s.crop == Scene::Orchard) {
+      p.setBrush(QColor(0, 0, 0, 45));
+      p.drawEllipse(at + QPointF(r * 0.35, 0), r * 1.05, r * 0.28);
+      p.setBrush(s.furrow.darker(200));
+      p.drawRect(QRectF(at.x() - r * 0.09, at.y() - r * 0.8, r * 0.18, r * 0.8));
+      QRadialGradient crown(at + QPointF(-r * 0.35, -r * 1.75), r * 1.4);
+      crown.setColorAt(0, leaf.lighter(150));
+      crown.setColorAt(1, leaf.darker(115));
+      p.setBrush(crown);
+      p.drawEllipse(at + QPointF(0, -r * 1.35), r, r * 0.85);
+    } else {
+      QRadialGradient vine(at + QPointF(-r * 0.2, -r * 1.4), r * 1.3);
+      vine.setColorAt(0, leaf.lighter(135));
+      vine.setColorAt(1, leaf.darker(120));
+      p.setBrush(QColor(0, 0, 0, 35));
+      p.drawEllipse(at + QPointF(r * 0.4, 0), r * 1.2, r * 0.25);
+      p.setBrush(vine);
+      p.drawEllipse(at + QPointF(0, -r * 0.9), r * 1.25, r * 0.85);
+    }
+  }
+  if (s.crop == Scene::Wheat) {
+    // ears of grain, denser and larger towards the viewer
+    for (int i = 0; i < 9000; ++i) {
+      const double k = std::pow(rng.generateDouble(), 0.6);
+      const double y = top + (h - top) * k;
+      const double x = rng.generateDouble() * w;
+      const double len = 2 + k * 16;
+      QColor c = (i % 3 == 0) ? s.furrow : s.field.lighter(110 + static_cast<int>(rng.bounded(30)));
+      c.setAlpha(90 + static_cast<int>(k * 120));
+      p.setPen(QPen(c, 0.6 + k * 1.6, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(x, y), QPointF(x + (rng.generateDouble() - 0.5) * len * 0.3, y - len));
+    }
+  }
+  p.restore();
+  // soft light and a vignette for depth
+  QLinearGradient haze(0, horizon - 40, 0, horizon + 120);
+  haze.setColorAt(0, QColor(255, 255, 255, 0));
+  haze.setColorAt(0.5, QColor(255, 255, 255, 60));
+  haze.setColorAt(1, QColor(255, 255, 255, 0));
+  p.fillRect(QRectF(0, horizon - 40, w, 160), haze);
+  QRadialGradient vignette(QPointF(w / 2.0, h / 2.0), std::hypot(w, h) * 0.6);
+  vignette.setColorAt(0.6, QColor(0, 0, 0, 0));
+  vignette.setColorAt(1, QColor(0, 0, 0, 90));
+  p.fillRect(img.rect(), vignette);
+  p.end();
+  return img;
+}
+
+QImage drawBackground(const QString& edition) {
+  Scene s;
+  quint32 seed = 1;
+  if (edition == QLatin1String("TARNELO")) {
+    s = {QColor(120, 170, 220), QColor(250, 228, 180), QColor(255, 246, 214), QColor(120, 150, 110),
+         QColor(104, 140, 70), QColor(214, 170, 70), QColor(170, 120, 40), QColor(),
+         0.22, 0.30, 0.42, Scene::Wheat};
+    seed = 11;
+  } else if (edition == QLatin1String("QUINDAR")) {
+    s = {QColor(66, 133, 214), QColor(200, 228, 245), QColor(255, 252, 235), QColor(110, 150, 140),
+         QColor(96, 150, 80), QColor(128, 178, 80), QColor(56, 120, 50), QColor(),
+         0.78, 0.18, 0.40, Scene::Orchard};
+    seed = 23;
+  } else {
+    s = {QColor(70, 80, 140), QColor(250, 170, 110), QColor(255, 220, 160), QColor(110, 90, 110),
+         QColor(110, 100, 70), QColor(150, 100, 70), QColor(70, 120, 50), QColor(),
+         0.30, 0.38, 0.44, Scene::Vineyard};
+    seed = 37;
+  }
+  return drawLandscape(s, 1600, 1000, seed);
+}
+
+QImage drawSplash() {
+  Scene s{QColor(90, 150, 215), QColor(235, 240, 210), QColor(255, 250, 225), QColor(120, 155, 120),
+          QColor(100, 150, 80), QColor(150, 190, 80), QColor(80, 140, 50), QColor(), 0.75, 0.25, 0.5, Scene::Wheat};
+  QImage img = drawLandscape(s, 640, 400, 5);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QLinearGradient veil(0, 0, 640, 0);
+  veil.setColorAt(0, QColor(20, 70, 30, 215));
+  veil.setColorAt(0.65, QColor(20, 70, 30, 120));
+  veil.setColorAt(1, QColor(20, 70, 30, 0));
+  p.fillRect(QRect(0, 0, 640, 400), veil);
+  p.drawImage(QRectF(40, 60, 96, 96), drawAppIcon(true));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(40);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(40, 175, 560, 56), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Agricultura sostenible"));
+  f.setPixelSize(19);
+  f.setBold(false);
+  p.setFont(f);
+  p.setPen(QColor(232, 245, 233));
+  p.drawText(QRectF(42, 232, 560, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+             QStringLiteral("Explotaciones, cuaderno de campo y productos fitosanitarios"));
+  f.setPixelSize(15);
+  p.setFont(f);
+  p.setPen(QColor(255, 255, 255, 200));
+  p.drawText(QRectF(42, 340, 560, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Versión 6.2  ·  03-01-2022"));
+  p.end();
+  return img;
+}
+
+// --- sounds ----------------------------------------------------------------------------------
+
+// A short two-note chime: soft attack, exponential decay.
+QByteArray chime(double f1, double f2, int ms) {
+  const int rate = 22050;
+  const int samples = ms * rate / 1000;
+  QByteArray pcm;
+  pcm.resize(samples * 2);
+  for (int i = 0; i < samples; ++i) {
+    const double t = double(i) / rate;
+    const double f = i < samples / 2 ? f1 : f2;
+    const double env = std::min(1.0, t * 400) * std::exp(-t * 28);
+    const double v = std::sin(2 * std::numbers::pi * f * t) * env * 0.3;
+    qToLittleEndian<qint16>(static_cast<qint16>(std::lround(v * 32767)), pcm.data() + i * 2);
+  }
+  QByteArray wav;
+  auto le32 = [&](quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    wav.append(b, 4);
+  };
+  auto le16 = [&](quint16 v) {
+    char b[2];
+    qToLittleEndian(v, b);
+    wav.append(b, 2);
+  };
+  wav.append("RIFF", 4);
+  le32(36 + pcm.size());
+  wav.append("WAVEfmt ", 8);
+  le32(16);
+  le16(1);
+  le16(1);
+  le32(rate);
+  le32(rate * 2);
+  le16(2);
+  le16(16);
+  wav.append("data", 4);
+  le32(pcm.size());
+  wav.append(pcm);
+  return wav;
+}
+
+// --- writing ---------------------------------------------------------------------------------
+
+bool save(const QImage& img, const QString& path, const char* format, int quality = -1) {
+  if (img.isNull() || !img.save(path, format, quality)) {
+    std::fprintf(stderr, "resgen: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
+QString str(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: resgen <folder>\n");
+    return 2;
+  }
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  for (const char* sub : {"bitmaps", "icons", "cursors", "pictures", "sounds"}) out.mkpath(QString::fromLatin1(sub));
+
+  const std::map<QString, std::function<QImage()>> bitmaps = {
+      {QStringLiteral("EXPLOTA"), drawExplota},
+      {QStringLiteral("RECIBOS"), drawRecibos},
+      {QStringLiteral("SOCIOS"), drawSocios},
+      {QStringLiteral("ALERTAS"), drawAlertas},
+      {QStringLiteral("ORGANIZA"), drawOrganiza},
+      {QStringLiteral("CANDADO"), [] { return drawCandado(0); }},
+      {QStringLiteral("CANDADO2"), [] { return drawCandado(1); }},
+      {QStringLiteral("CANDADO3"), [] { return drawCandado(2); }},
+      {QStringLiteral("AGENDA2"), drawAgenda},
+      {QStringLiteral("AYUDA"), drawAyuda},
+      {QStringLiteral("ALERT2"), drawInfo},
+      {QStringLiteral("SALIDA"), [] { return drawSalida(false); }},
+      {QStringLiteral("USUA2"), drawUsuarios},
+      {QStringLiteral("ACCESOS"), drawAccesos},
+      {QStringLiteral("ALERTASH"), drawAlertasHoy},
+      {QStringLiteral("PCALCULA"), drawCalculadora},
+      {QStringLiteral("PCALENDA"), drawCalendario},
+      {QStringLiteral("EDITOR"), drawEditor},
+      {QStringLiteral("PRINT"), drawPrinter},
+      {QStringLiteral("NUEVO"), drawNuevo},
+      {QStringLiteral("MODIFICAR"), drawModificar},
+      {QStringLiteral("BORRAR"), drawBorrar},
+      {QStringLiteral("BUSCAR"), drawBuscar},
+      {QStringLiteral("ACEPTAR"), drawAceptar},
+      {QStringLiteral("CANCELAR"), drawCancelar},
+      {QStringLiteral("SALIR"), [] { return drawSalida(true); }},
+      {QStringLiteral("IMPRIMIR"), drawPrinter},
+      {QStringLiteral("LLAVES2"), drawLlaves},
+      {QStringLiteral("ARBOL"), drawArbol},
+      {QStringLiteral("CASA"), drawCasa},
+      {QStringLiteral("TITULOVERDE"), drawTituloVerde},
+      {QStringLiteral("FONDO"), drawFondo},
+      {QStringLiteral("LevelV"), [] { return drawLevel(kGreen); }},
+      {QStringLiteral("LevelR"), [] { return drawLevel(kRed); }},
+      {QStringLiteral("LevelA"), [] { return drawLevel(kYellow); }},
+      {QStringLiteral("LevelM"), [] { return drawLevel(kPurple); }},
+      {QStringLiteral("LevelAZ"), [] { return drawLevel(kBlue); }},
+      {QStringLiteral("LevelT"), [] { return drawLevel(kTeal); }},
+      {QStringLiteral("LevelN"), [] { return drawLevel(kOrange); }},
+      {QStringLiteral("LevelC"), [] { return drawLevel(kGrey); }},
+  };
+
+  QString qrc;
+  QTextStream q(&qrc);
+  q << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n";
+  bool ok = true;
+  QString bitmapEntries;
+  for (std::string_view n : names::kBitmaps) {
+    const QString name = str(n);
+    const auto draw = bitmaps.find(name);
+    if (draw == bitmaps.end()) {
+      std::fprintf(stderr, "resgen: no drawing for bitmap %s\n", qPrintable(name));
+      ok = false;
+      continue;
+    }
+    ok &= save(draw->second(), out.filePath(QStringLiteral("bitmaps/%1.png").arg(name)), "PNG");
+    bitmapEntries += QStringLiteral("  <file alias=\"%1\">bitmaps/%1.png</file>\n").arg(name);
+  }
+  // Every bitmap at ":/bitmaps/NAME" and at ":/NAME".
+  q << "<qresource prefix=\"/bitmaps\">\n" << bitmapEntries << "</qresource>\n";
+  q << "<qresource prefix=\"/\">\n" << bitmapEntries << "</qresource>\n";
+
+  q << "<qresource prefix=\"/icons\">\n";
+  for (std::string_view n : names::kIcons) {
+    const QString name = str(n);
+    ok &= save(drawAppIcon(name == QLatin1String("TARNELO")), out.filePath(QStringLiteral("icons/%1.png").arg(name)), "PNG");
+    q << QStringLiteral("  <file alias=\"%1\">icons/%1.png</file>\n").arg(name);
+  }
+  q << "</qresource>\n<qresource prefix=\"/cursors\">\n";
+  ok &= save(drawHand(), out.filePath(QStringLiteral("cursors/Hand.png")), "PNG");
+  q << "  <file alias=\"Hand\">cursors/Hand.png</file>\n";
+  q << "</qresource>\n<qresource prefix=\"/pictures\">\n";
+  for (std::string_view n : names::kPictures) {
+    const QString name = str(n);
+    const QImage img = name.startsWith(QLatin1String("Sostenible")) ? drawSplash() : drawBackground(name.section(QLatin1Char('.'), 0, 0));
+    ok &= save(img, out.filePath(QStringLiteral("pictures/") + name), "JPG", 88);
+    q << QStringLiteral("  <file alias=\"%1\">pictures/%1</file>\n").arg(name);
+  }
+  q << "</qresource>\n<qresource prefix=\"/sounds\">\n";
+  const std::map<QString, QByteArray> sounds = {
+      {QStringLiteral("Select.Wav"), chime(880, 1318.5, 120)},
+      {QStringLiteral("Deselect.wav"), chime(659.3, 523.3, 110)},
+      {QStringLiteral("Deselec.wav"), chime(587.3, 440, 110)},
+  };
+  for (std::string_view n : names::kSounds) {
+    const QString name = str(n);
+    QFile f(out.filePath(QStringLiteral("sounds/") + name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(sounds.at(name)) < 0) {
+      std::fprintf(stderr, "resgen: cannot write %s\n", qPrintable(f.fileName()));
+      ok = false;
+    }
+    q << QStringLiteral("  <file alias=\"%1\">sounds/%1</file>\n").arg(name);
+  }
+  q << "</qresource>\n</RCC>\n";
+  q.flush();
+
+  QFile list(out.filePath(QStringLiteral("TARNELO.qrc")));
+  if (!list.open(QIODevice::WriteOnly) || list.write(qrc.toUtf8()) < 0) {
+    std::fprintf(stderr, "resgen: cannot write the resource list\n");
+    return 1;
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,752 @@
+#include "holdings/browfincas.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <cmath>
+
+#include "data/delete_rules.h"
+#include "data/locks.h"
+#include "data/store.h"
+#include "holdings/dialog_support.h"
+#include "holdings/explo_dialog.h"
+#include "holdings/holdings.h"
+#include "holdings/notes_dialog.h"
+#include "holdings/pictures.h"
+#include "holdings/plot_dialogs.h"
+#include "holdings/sele_dialog.h"
+#include "holdings/seeding_logic.h"
+#include "holdings/sigpac_logic.h"
+#include "holdings/table_browser.h"
+#include "holdings/window_logic.h"
+#include "platform/gui/cursor_model.h"
+#include "platform/gui/data_grid.h"
+#include "ui/tget.h"
+#include "ui_GENERAL.h"
+
+namespace holdings {
+
+using platform::db::Cursor;
+using platform::gui::CursorModel;
+using platform::gui::DataGrid;
+using platform::gui::GridColumn;
+using platform::gui::RowColors;
+using platform::gui::RowView;
+
+namespace {
+
+QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+// Pane colours.
+const QColor kEvenRow = rgb(0xBE, 0xD7, 0xBE);
+const QColor kOddRow = rgb(0xE6, 0xE6, 0xE6);
+const QColor kEnclosureRow = rgb(0xFF, 0xEA, 0xAF);
+const QColor kUnpaidExpense = rgb(0xF5, 0x9E, 0x92);
+const QColor kPaidExpense = rgb(0x96, 0xFA, 0x96);
+const QColor kIncome = rgb(0x8D, 0xE7, 0xFA);
+const QColor kPaidProduction = rgb(0x80, 0xFF, 0x00);
+const QColor kHoldingHeader = rgb(0x96, 0xFA, 0x96);
+const QColor kPlotHeader = rgb(0xFF, 0xFF, 0x96);
+const QColor kCyan = rgb(0x00, 0xC8, 0xC8);
+const QColor kRed = rgb(0xFF, 0x09, 0x01);
+const QColor kOrange = rgb(0xFF, 0x96, 0x32);
+const QColor kGreen = rgb(0x80, 0xFF, 0x00);
+
+RowColors alternating(const RowView& r) { return {Qt::black, r.keyNo() % 2 == 0 ? kEvenRow : kOddRow}; }
+
+GridColumn number(QString header, std::string field, int width, QString picture) {
+  GridColumn c = GridColumn::field(std::move(header), std::move(field), width, std::move(picture));
+  c.right();
+  return c;
+}
+
+// Shows or hides a total with its caption: hidden while the value is zero.
+void showTotal(QLabel* value, QLabel* caption, double v, int width) {
+  const bool shown = std::fabs(v) >= 0.005;
+  value->setText(fixed(v, width, 2).trimmed());
+  value->setVisible(shown);
+  caption->setVisible(shown);
+}
+
+void setDigits(QWidget* counter, unsigned count) {
+  auto* layout = qobject_cast<QHBoxLayout*>(counter->layout());
+  if (!layout) {
+    layout = new QHBoxLayout(counter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+  }
+  const QString digits = counterDigits(count);
+  while (layout->count() > digits.size()) {
+    QLayoutItem* item = layout->takeAt(0);
+    delete item->widget();
+    delete item;
+  }
+  while (layout->count() < digits.size()) layout->addWidget(new QLabel(counter));
+  for (int i = 0; i < digits.size(); ++i) {
+    auto* l = static_cast<QLabel*>(layout->itemAt(i)->widget());
+    l->setPixmap(picture(QStringLiteral("N") + digits.at(i), 22));
+    l->setToolTip(counter->toolTip());
+  }
+  counter->setProperty("count", count);
+}
+
+}  // namespace
+
+HoldingsWindow::HoldingsWindow(data::Store& store, int campaign, QWidget* parent)
+    : QDialog(parent), store_(store), ui_(std::make_unique<Ui::GENERAL>()), campaign_(campaign) {
+  ui_->setupUi(this);
+  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+
+  // Opening: both selection lists emptied, the code and supplier lists built.
+  shared().selection.clear();
+  guarded(store_, [this] {
+    CARGACODIGOS(store_);
+    CARGAPROVEEDO(store_);
+  });
+
+  Cursor& holdings = store_.cursor("EXPLOTA");
+  if (holdings.order() == 0) holdings.setOrder(1);
+  if (holdings.eof()) holdings.goTop();
+  store_.workspace().select("EXPLOTA");
+  store_.cursor("PARCELAS").setOrder(1);
+  store_.cursor("RECINTOS").setOrder(1);
+  store_.cursor("GASTOS").setOrder(1);
+  store_.cursor("PRODU").setOrder(1);
+
+  for (QLabel* l : {ui_->label601, ui_->label602}) l->setStyleSheet(QStringLiteral("color: black;"));
+  paint(ui_->label604, kHoldingHeader);
+  paint(ui_->label605, kPlotHeader);
+  paint(ui_->totalCultivated, kGreen);
+  paint(ui_->totalSigpac, kCyan);
+  paint(ui_->totalIncome, kCyan);
+  paint(ui_->totalExpenses, kRed);
+  paint(ui_->totalBalance, kOrange);
+  paint(ui_->totalGross, kCyan);
+  paint(ui_->totalNet, kGreen);
+  paint(ui_->totalAmount, kOrange);
+
+  // The campaign: label 601 shows Y, the spinner Y+1.
+  spinner_ = platform::expr::Value::ofNum(campaign_ + 1);
+  ui::TGet* spin = ui_->field603;
+  spin->setAccessor(ui::bindTo(spinner_));
+  spin->setPicture(QStringLiteral("@E 9999"));
+  spin->setColors(Qt::black, kPlotHeader);
+  spin->setSpinner(true, [this](ui::TGet&) { stepCampaign(+1); }, [this](ui::TGet&) { stepCampaign(-1); });
+  spin->setValid([this](ui::TGet& g) {
+    const std::optional<platform::expr::Value> typed = g.bufferValue();
+    if (!typed || static_cast<int>(typed->num) == campaign_ + 1) return true;
+    const CampaignStep step = typedCampaign(static_cast<int>(typed->num));
+    if (step.refused) {
+      if (platform::Prompter* p = store_.services().prompter) p->stop(step.message, data::kAttentionTitle);
+      return false;
+    }
+    setCampaign(step.campaign);
+    return true;
+  });
+  ui_->label601->setText(QString::number(campaign_).rightJustified(4, QLatin1Char(' ')));
+
+  ui_->field570->setAccessor(ui::bindTo(printableText_));
+  ui_->field571->setAccessor(ui::bindTo(informationText_));
+
+  buildGrids();
+  connectButtons();
+  useHandCursor(this);
+  drawCounters();
+  holdingChanged();
+  ui_->holdingsGrid->setFocus();
+}
+
+HoldingsWindow::~HoldingsWindow() = default;
+
+std::string HoldingsWindow::holdingKey() { return store_.cursor("EXPLOTA").get("NExplota").str; }
+
+std::string HoldingsWindow::plotKey() { return holdingKey() + store_.cursor("PARCELAS").get("NParcela").str; }
+
+void HoldingsWindow::buildGrids() {
+  // Widths are given for a small dialog font; they grow with ours, and never below the header.
+  const double scale = std::max(1.0, fontMetrics().averageCharWidth() / 5.0);
+  auto w = [scale](int width) { return static_cast<int>(std::lround(width * scale)); };
+  const QFontMetrics headerMetrics(ui_->holdingsGrid->horizontalHeader()->font());
+  auto fit = [&headerMetrics](std::vector<GridColumn> columns) {
+    for (GridColumn& c : columns) c.width = std::max(c.width, headerMetrics.horizontalAdvance(c.header.trimmed()) + 14);
+    return columns;
+  };
+
+  holdingsModel_ = new CursorModel(store_.alias("EXPLOTA"), this);
+  std::vector<GridColumn> holdingColumns = fit({
+      GridColumn::field(QStringLiteral("Núm."), "NEXPLOTA", w(32)),
+      GridColumn::field(QStringLiteral(" Nombre o Denominación"), "NOMBRE", w(276)),
+      GridColumn::image(QStringLiteral("Notas"),
+                        [](const RowView& r) {
+                          return r.trimmed("Anotacion").isEmpty() ? QPixmap() : picture(QStringLiteral("LevelAZ"), 16);
+                        },
+                        w(16) + 8),
+  });
+
+  plotsModel_ = new CursorModel(store_.alias("PARCELAS"), this);
+  std::vector<GridColumn> plotColumns = fit({
+      GridColumn::image(QStringLiteral("S"),
+                        [](const RowView& r) {
+                          return shared().selection.contains(selectionText(r.text("NParcela"), r.text("Nombre")))
+                                     ? picture(QStringLiteral("LevelR"), 16)
+                                     : QPixmap();
+                        },
+                        w(16) + 4),
+      GridColumn::field(QStringLiteral("Núm."), "NPARCELA", w(25)),
+      GridColumn::field(QStringLiteral(" Nombre o Denominación"), "NOMBRE", w(200)),
+      GridColumn::image(QStringLiteral("Notas"),
+                        [](const RowView& r) {
+                          return r.trimmed("Anotacion").isEmpty() ? QPixmap() : picture(QStringLiteral("LevelAZ"), 16);
+                        },
+                        w(16) + 8),
+      number(QStringLiteral("Superf."), "SUPERFICIE", w(50), QStringLiteral("999.9999")),
+      number(QStringLiteral("Plantas"), "PLANTAS", w(50), QStringLiteral("99999999")),
+  });
+  // Both left panes are as wide as the wider grid; the narrower one's name column takes the rest.
+  auto total = [](const std::vector<GridColumn>& columns) {
+    int sum = 0;
+    for (const GridColumn& c : columns) sum += c.width;
+    return sum;
+  };
+  const int leftColumns = std::max(total(holdingColumns), total(plotColumns));
+  holdingColumns[1].width += leftColumns - total(holdingColumns);
+  plotColumns[2].width += leftColumns - total(plotColumns);
+  holdingsModel_->setColumns(std::move(holdingColumns));
+  plotsModel_->setColumns(std::move(plotColumns));
+  holdingsModel_->setRowColors(alternating);
+  plotsModel_->setRowColors(alternating);
+
+  enclosuresModel_ = new CursorModel(store_.alias("RECINTOS"), this);
+  enclosuresModel_->setColumns(fit({
+      GridColumn::field(QStringLiteral(" Núm."), "NRECINTO", w(25)),
+      GridColumn::field(QStringLiteral(" Prov."), "PROVINCIA", w(25)),
+      GridColumn::field(QStringLiteral("Munic."), "MUNICIPIO", w(30)),
+      GridColumn::field(QStringLiteral("Pol."), "POLIGONO", w(30)),
+      GridColumn::field(QStringLiteral("Parc"), "PARCELA", w(30)),
+      GridColumn::field(QStringLiteral("Recinto"), "RECINTO", w(30)),
+      GridColumn::field(QStringLiteral("Especie/Var."), "USOSIG", w(65)),
+      number(QStringLiteral("Sup.Cultiv"), "SUPERTRA", w(50), QStringLiteral("999.9999")),
+      number(QStringLiteral("Sup.SIGPAC"), "SUPERFICIE", w(50), QStringLiteral("999.9999")),
+      number(QStringLiteral("Plantas"), "PLANTAS", w(40), QStringLiteral("99999999")),
+      GridColumn::field(QStringLiteral("Localidad"), "LOCALIDAD", w(100)),
+  }));
+  enclosuresModel_->setRowColors([](const RowView&) { return RowColors{Qt::black, kEnclosureRow}; });
+
+  const QString money = QStringLiteral("9999999.99");
+  expensesModel_ = new CursorModel(store_.alias("GASTOS"), this);
+  expensesModel_->setColumns(fit({
+      GridColumn::field(QStringLiteral("Fecha"), "FECHA", w(65)),
+      GridColumn::field(QStringLiteral("Concepto"), "CONCEPTO", w(180)),
+      number(QStringLiteral("Precio"), "PRECIO", w(60), QStringLiteral("999999.9999")),
+      number(QStringLiteral("Cantidad"), "CANTIDAD", w(60), money),
+      number(QStringLiteral("Importe"), "IMPORTE", w(60), money),
+      number(QStringLiteral("IVA"), "IVA", w(60), money),
+      number(QStringLiteral("Total"), "TOTAL", w(60), money),
+      GridColumn::field(QStringLiteral("Grupo"), "CODIGO", w(30)),
+      GridColumn::field(QStringLiteral("Proveedor"), "PROVEEDO", w(30)),
+      GridColumn::field(QStringLiteral("F.Pago"), "FPAGO", w(65)),
+      GridColumn::field(QStringLiteral("Observaciones 1"), "OBSERVA1", w(200)),
+      GridColumn::field(QStringLiteral("Observaciones 2"), "OBSERVA2", w(200)),
+      GridColumn::field(QStringLiteral("Observaciones 3"), "OBSERVA3", w(200)),
+  }));
+  expensesModel_->setRowColors([](const RowView& r) {
+    if (r.num("Tipo") == 1) return RowColors{Qt::black, r.date("FPago").isEmpty() ? kUnpaidExpense : kPaidExpense};
+    return RowColors{Qt::black, kIncome};
+  });
+
+  const QString small = QStringLiteral("999.99");
+  const QString percent = QStringLiteral("99.99");
+  productionModel_ = new CursorModel(store_.alias("PRODU"), this);
+  productionModel_->setColumns(fit({
+      GridColumn::field(QStringLiteral("Fecha"), "FECHA", w(65)),
+      GridColumn::field(QStringLiteral("Producto"), "PRODUCTO", w(80)),
+      GridColumn::field(QStringLiteral("Variedad"), "CALIDAD", w(60)),
+      GridColumn::field(QStringLiteral("Calidad"), "CALIDAD2", w(60)),
+      GridColumn::field(QStringLiteral("Calibre"), "CALIDAD3", w(60)),
+      GridColumn::computed(QStringLiteral("V"),
+                           [](const RowView& r) {
+                             return platform::expr::Value::ofChar(r.num("CantiBru2") > 0 ? "*" : " ");
+                           },
+                           w(15))
+          .right(),
+      number(QStringLiteral("Cantidad"), "CANTIBRU", w(60), money),
+      GridColumn::computed(QStringLiteral("Rendto."),
+                           [](const RowView& r) { return platform::expr::Value::ofNum(r.num("Rendto") + r.num("RendtoX")); },
+                           w(60), small)
+          .right(),
+      number(QStringLiteral("Cant.s/Rdto."), "CANTIDAD", w(60), money),
+      number(QStringLiteral("Precio"), "PRECIO", w(60), QStringLiteral("999999.9999")),
+      number(QStringLiteral("Importe"), "IMPORTE", w(60), money),
+      number(QStringLiteral("Precio Jorn."), "PREJOR", w(60), small),
+      number(QStringLiteral("Jornales"), "JORNALES", w(60), small),
+      number(QStringLiteral("Impor.Jorn."), "IMPORJOR", w(60), money),
+      number(QStringLiteral("Otr.Gast."), "OTROSGAS", w(60), money),
+      number(QStringLiteral("Total Gast."), "TOTALGAS", w(60), money),
+      number(QStringLiteral("% Dcto.Comerc."), "PORDC", w(40), percent),
+      number(QStringLiteral("Imp.Desc.Com."), "IMPORDC", w(60), money),
+      number(QStringLiteral("% IVA"), "PORIV", w(40), percent),
+      number(QStringLiteral("Imp.IVA"), "IMPORIV", w(60), money),
+      number(QStringLiteral("% IRPF"), "PORIR", w(40), percent),
+      number(QStringLiteral("Imp.IRPF"), "IMPORIR", w(60), money),
+      number(QStringLiteral("Imp.Neto"), "IMPORNE", w(60), money),
+      GridColumn::computed(QStringLiteral("Imp.Neto-Gastos"),
+                           [](const RowView& r) { return platform::expr::Value::ofNum(r.num("ImporNE") - r.num("TotalGas")); },
+                           w(60), money)
+          .right(),
+      GridColumn::field(QStringLiteral("Núm. Fra./Alb."), "NUMFACTU", w(80)),
+      GridColumn::field(QStringLiteral("Fecha Pago"), "FPAGO", w(65)),
+      GridColumn::field(QStringLiteral("Observaciones 1"), "OBSERVA1", w(200)),
+      GridColumn::field(QStringLiteral("Observaciones 2"), "OBSERVA2", w(200)),
+      GridColumn::field(QStringLiteral("Observaciones 3"), "OBSERVA3", w(200)),
+  }));
+  productionModel_->setRowColors([](const RowView& r) {
+    return RowColors{Qt::black, r.date("FPago").isEmpty() ? QColor(Qt::white) : kPaidProduction};
+  });
+
+  const std::pair<DataGrid*, CursorModel*> grids[] = {{ui_->holdingsGrid, holdingsModel_},
+                                                      {ui_->plotsGrid, plotsModel_},
+                                                      {ui_->enclosuresGrid, enclosuresModel_},
+                                                      {ui_->expensesGrid, expensesModel_},
+                                                      {ui_->productionGrid, productionModel_}};
+  for (const auto& [grid, model] : grids) {
+    grid->setCursorModel(model);
+    grid->applyEstilo();
+    grid->setSpaceTogglesSelection(false);
+    grid->installEventFilter(this);
+  }
+  // The holdings and plots panes are as wide as their columns; the other three take the rest.
+  const int left = leftColumns + 62;
+  for (QWidget* pane : {ui_->holdingsPane, ui_->plotsPane}) {
+    pane->setMinimumWidth(left);
+    pane->setMaximumWidth(left);
+  }
+}
+
+void HoldingsWindow::connectButtons() {
+  Ui::GENERAL& u = *ui_;
+  // Pictures
+  setPicture(u.headHoldings, QStringLiteral("EXPLOTA"), {}, 28);
+  setPicture(u.headPlots, QStringLiteral("PARCELA"), {}, 28);
+  setPicture(u.headEnclosures, QStringLiteral("RECINTOS"), {}, 28);
+  setPicture(u.headExpenses, QStringLiteral("50EU"), QStringLiteral("100EU"), 28);
+  setPicture(u.headProduction, QStringLiteral("CEREZAS"), QStringLiteral("JUDIAS"), 28);
+  for (QPushButton* b : {u.btnHoldingNew, u.btnPlotNew, u.btnEnclosureNew, u.btnExpenseNew, u.btnProductionNew})
+    setPicture(b, QStringLiteral("NUEVO"));
+  for (QPushButton* b : {u.btnHoldingEdit, u.btnPlotEdit, u.btnEnclosureEdit, u.btnExpenseEdit, u.btnProductionEdit})
+    setPicture(b, QStringLiteral("MODIFICAR"));
+  for (QPushButton* b :
+       {u.btnHoldingDelete, u.btnPlotDelete, u.btnEnclosureDelete, u.btnExpenseDelete, u.btnProductionDelete})
+    setPicture(b, QStringLiteral("CANCELAR"));
+  for (QPushButton* b : {u.btnHoldingNotes, u.btnPlotNotes}) setPicture(b, QStringLiteral("NOTAS"));
+  for (QPushButton* b : {u.btnPlotPrint, u.btnEnclosurePrint, u.btnExpensePrint, u.btnProductionPrint, u.btnInvoice})
+    setPicture(b, QStringLiteral("IMPRIMIR"));
+  for (QPushButton* b : {u.btnExpenseExport, u.btnProductionExport}) setPicture(b, QStringLiteral("EXCEL"));
+  setPicture(u.btnExit, QStringLiteral("SALIR"));
+  setPicture(u.btnPrinter, QStringLiteral("IMPRE"));
+  setPicture(u.btnCodes, QStringLiteral("RECIBOS"));
+  setPicture(u.btnRegister, QStringLiteral("CONTABLE"));
+  setPicture(u.btnAdvice, QStringLiteral("GIP2"));
+  setPicture(u.btnPlotMap, QStringLiteral("MUNDO"));
+  setPicture(u.btnSelectAll, QStringLiteral("LEVELT"));
+  setPicture(u.btnSelect, QStringLiteral("LEVELR"));
+  u.btnViewSelection->setIcon([] {
+    QIcon i(picture(QStringLiteral("VERSELE1")));
+    i.addPixmap(picture(QStringLiteral("VERSELE2")), QIcon::Disabled);
+    return i;
+  }());
+  setPicture(u.btnSigpac, QStringLiteral("SIGPAC"));
+  setPicture(u.btnSigpac2, QStringLiteral("SIGPAC2"));
+
+  // Closing
+  for (QToolButton* head : {u.headHoldings, u.headPlots, u.headEnclosures, u.headExpenses, u.headProduction})
+    connect(head, &QToolButton::clicked, this, &QDialog::accept);
+  connect(u.btnExit, &QPushButton::clicked, this, &QDialog::accept);
+
+  // Holdings
+  connect(u.btnHoldingNew, &QPushButton::clicked, this, [this] { newHolding(); });
+  connect(u.btnHoldingEdit, &QPushButton::clicked, this, [this] {
+    Cursor& h = store_.cursor("EXPLOTA");
+    editHoldingRow(QStringLiteral("Ver/Modificar explotación ") + h.text("NExplota") + QLatin1Char('-') + h.text("Nombre"));
+  });
+  connect(u.btnHoldingDelete, &QPushButton::clicked, this, [this] {
+    Cursor& h = store_.cursor("EXPLOTA");
+    deleteRow("EXPLOTA", QStringLiteral("Explotación: ") + h.text("NExplota") + QStringLiteral(" - ") + h.text("Nombre"));
+  });
+  connect(u.btnHoldingNotes, &QPushButton::clicked, this, [this] {
+    if (editNotes(store_, QStringLiteral("EXPLOTA"), this)) ui_->holdingsGrid->refresh();
+  });
+  connect(u.btnPrinter, &QToolButton::clicked, this, [this] { printerSetup(); });
+  connect(u.btnCodes, &QToolButton::clicked, this, [this] { openCodes(); });
+  connect(u.btnRegister, &QToolButton::clicked, this, [this] { openRegister(); });
+  connect(u.btnAdvice, &QToolButton::clicked, this, [this] { openExemptionList(store_); });
+
+  // Plots
+  connect(u.btnPlotNew, &QPushButton::clicked, this,
+          [this] { editPlotRow(true, QStringLiteral("Alta de nueva finca o parcela")); });
+  connect(u.btnPlotEdit, &QPushButton::clicked, this,
+          [this] { editPlotRow(false, QStringLiteral("Ver/Modificar datos de finca o parcela ")); });
+  connect(u.btnPlotDelete, &QPushButton::clicked, this, [this] {
+    Cursor& p = store_.cursor("PARCELAS");
+    deleteRow("PARCELAS", QStringLiteral("Finca: ") + p.text("NParcela") + QStringLiteral(" - ") + p.text("Nombre"));
+  });
+  connect(u.btnPlotNotes, &QPushButton::clicked, this, [this] {
+    if (editNotes(store_, QStringLiteral("PARCELAS"), this)) ui_->plotsGrid->refresh();
+  });
+  connect(u.btnPlotPrint, &QPushButton::clicked, this, [this] { later(); });
+  connect(u.btnPlotMap, &QToolButton::clicked, this, [this] { later(); });
+  connect(u.btnSelectAll, &QToolButton::clicked, this, [this] { toggleAllSelection(); });
+  connect(u.btnSelect, &QToolButton::clicked, this, [this] { toggleSelection(); });
+  connect(u.btnViewSelection, &QToolButton::clicked, this,
+          [this] { VERSELEFI(QStringLiteral("PARCELAS"), shared().selection.texts(), this); });
+  connect(u.btnSigpac, &QToolButton::clicked, this, [this] { openAddress(printable_); });
+  connect(u.btnSigpac2, &QToolButton::clicked, this, [this] { openAddress(information_); });
+
+  // Enclosures
+  connect(u.btnEnclosureNew, &QPushButton::clicked, this,
+          [this] { editEnclosureRow(true, QStringLiteral("Alta de nuevo recinto SIGPAC")); });
+  connect(u.btnEnclosureEdit, &QPushButton::clicked, this,
+          [this] { editEnclosureRow(false, QStringLiteral("Ver/Modificar datos de recinto SIGPAC")); });
+  connect(u.btnEnclosureDelete, &QPushButton::clicked, this, [this] {
+    Cursor& r = store_.cursor("RECINTOS");
+    const QString sep = QStringLiteral(" - ");
+    deleteRow("RECINTOS", QStringLiteral("Recinto SIGPAC: ") + r.text("Provincia") + sep + r.text("Municipio") + sep +
+                              r.text("Poligono") + sep + r.text("Parcela") + sep + r.text("Recinto"));
+  });
+  connect(u.btnEnclosurePrint, &QPushButton::clicked, this, [this] { later(); });
+
+  // Expenses and production: their dialogs and reports belong to the economics windows.
+  for (QPushButton* b : {u.btnExpenseNew, u.btnExpenseEdit, u.btnExpensePrint, u.btnProductionNew,
+                         u.btnProductionEdit, u.btnProductionPrint, u.btnInvoice})
+    connect(b, &QPushButton::clicked, this, [this] { later(); });
+  connect(u.btnExpenseDelete, &QPushButton::clicked, this, [this] {
+    Cursor& e = store_.cursor("GASTOS");
+    deleteRow("GASTOS", QStringLiteral("Apunte: ") + e.date("Fecha").toText() + QLatin1Char('-') + e.text("Concepto"));
+  });
+  connect(u.btnProductionDelete, &QPushButton::clicked, this, [this] {
+    Cursor& e = store_.cursor("PRODU");
+    deleteRow("PRODU", QStringLiteral("Apunte: ") + e.date("Fecha").toText() + QLatin1Char('-') + e.text("Producto"));
+  });
+  connect(u.btnExpenseExport, &QPushButton::clicked, this, [this] {
+    browseTable(store_, "GASTOS", QStringLiteral("GASTOS"), this);
+    plotChanged();
+  });
+  connect(u.btnProductionExport, &QPushButton::clicked, this, [this] {
+    browseTable(store_, "PRODU", QStringLiteral("PRODU"), this);
+    plotChanged();
+  });
+
+  // Grids
+  connect(u.holdingsGrid, &DataGrid::rowChanged, this, [this] { holdingChanged(); });
+  connect(u.plotsGrid, &DataGrid::rowChanged, this, [this] { plotChanged(); });
+  connect(u.enclosuresGrid, &DataGrid::rowChanged, this, [this] { enclosureChanged(); });
+  auto editHoldingOnGrid = [this] {
+    Cursor& h = store_.cursor("EXPLOTA");
+    editHoldingRow(QStringLiteral("Ver/Modificar Explotación ") + h.text("NExplota") + QLatin1Char('-') + h.text("Nombre"));
+    ui_->holdingsGrid->setFocus();
+  };
+  connect(u.holdingsGrid, &DataGrid::editRequested, this, editHoldingOnGrid);
+  connect(u.holdingsGrid, &QAbstractItemView::doubleClicked, this, editHoldingOnGrid);
+  connect(u.plotsGrid, &DataGrid::editRequested, this, [this] {
+    editPlotRow(false, QStringLiteral("Ver/Modificar datos de finca o parcela"));
+    plotChanged();
+    ui_->enclosuresGrid->setFocus();
+  });
+  connect(u.plotsGrid, &QAbstractItemView::doubleClicked, this,
+          [this] { editPlotRow(false, QStringLiteral("Ver/Modificar datos de finca o parcela")); });
+  connect(u.plotsGrid, &DataGrid::rightClicked, this, [this] { toggleSelection(); });
+  auto editEnclosureOnGrid = [this] {
+    editEnclosureRow(false, QStringLiteral("Ver/Modificar datos de recinto SIGPAC"));
+    ui_->enclosuresGrid->setFocus();
+  };
+  connect(u.enclosuresGrid, &DataGrid::editRequested, this, editEnclosureOnGrid);
+  connect(u.enclosuresGrid, &QAbstractItemView::doubleClicked, this, editEnclosureOnGrid);
+  for (DataGrid* g : {u.expensesGrid, u.productionGrid}) {
+    connect(g, &DataGrid::editRequested, this, [this] { later(); });
+    connect(g, &QAbstractItemView::doubleClicked, this, [this] { later(); });
+  }
+}
+
+bool HoldingsWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      if (watched == ui_->plotsGrid) toggleSelection();
+      if (qobject_cast<DataGrid*>(watched)) return true;
+    }
+    if (key->key() == Qt::Key_Insert && qobject_cast<DataGrid*>(watched)) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Re-scoping
+
+void HoldingsWindow::holdingChanged() {
+  guarded(store_, [this] {
+    Cursor& plots = store_.cursor("PARCELAS");
+    plots.setScope(platform::expr::Value::ofChar(holdingKey()));
+    plots.goTop();
+    shared().selection.clear();
+    ui_->plotsGrid->refresh();
+    plotChanged();
+    ui_->btnAdvice->setVisible(store_.cursor("EXPLOTA").logical("NoExenta"));
+    selectionChanged();
+  });
+}
+
+void HoldingsWindow::plotChanged() {
+  guarded(store_, [this] {
+    Cursor& enclosures = store_.cursor("RECINTOS");
+    enclosures.setScope(platform::expr::Value::ofChar(plotKey()));
+    enclosures.goTop();
+    ui_->enclosuresGrid->refresh();
+    buildAddresses();
+
+    const std::string entries = plotKey() + campaignKey(campaign_);
+    for (const char* alias : {"GASTOS", "PRODU"}) {
+      Cursor& c = store_.cursor(alias);
+      c.setScope(platform::expr::Value::ofChar(entries));
+      c.goTop();
+    }
+    ui_->expensesGrid->refresh();
+    ui_->productionGrid->refresh();
+    showHeaders();
+    drawCounters();
+    enableButtons();
+    refreshTotals();
+  });
+}
+
+void HoldingsWindow::enclosureChanged() {
+  guarded(store_, [this] { buildAddresses(); });
+}
+
+void HoldingsWindow::buildAddresses() {
+  Cursor& r = store_.cursor("RECINTOS");
+  if (r.eof()) {
+    printable_ = information_ = QUrl();
+  } else {
+    const SigpacReference ref{r.text("Provincia"), r.text("Municipio"), r.text("Agregado"),
+                              r.text("Zona"),      r.text("Poligono"),  r.text("Parcela")};
+    printable_ = viewerAddress(settings().sigpacHost, ViewerPage::Printable, ref);
+    information_ = viewerAddress(settings().sigpacHost, ViewerPage::Information, ref);
+  }
+  printableText_ = platform::expr::Value::ofChar(printable_.toString(QUrl::FullyEncoded).toStdString());
+  informationText_ = platform::expr::Value::ofChar(information_.toString(QUrl::FullyEncoded).toStdString());
+  ui_->field570->refresh();
+  ui_->field571->refresh();
+  ui_->field570->setToolTip(printable_.toString());
+  ui_->field571->setToolTip(information_.toString());
+}
+
+void HoldingsWindow::showHeaders() {
+  Cursor& h = store_.cursor("EXPLOTA");
+  Cursor& p = store_.cursor("PARCELAS");
+  ui_->label604->setText(h.eof() ? QString() : h.text("NExplota").trimmed() + QStringLiteral(" - ") + h.text("Nombre").trimmed());
+  ui_->label605->setText(p.eof() ? QString() : p.text("NParcela").trimmed() + QStringLiteral(" - ") + p.text("Nombre").trimmed());
+}
+
+void HoldingsWindow::drawCounters() {
+  setDigits(ui_->expenseCounter, store_.cursor("GASTOS").hasScope() ? store_.cursor("GASTOS").keyCount() : 0);
+  setDigits(ui_->productionCounter, store_.cursor("PRODU").hasScope() ? store_.cursor("PRODU").keyCount() : 0);
+}
+
+void HoldingsWindow::enableButtons() {
+  const unsigned plots = store_.cursor("PARCELAS").keyCount();
+  const PaneButtons b = paneButtons(plots, store_.cursor("RECINTOS").keyCount(), store_.cursor("GASTOS").keyCount(),
+                                    store_.cursor("PRODU").keyCount());
+  Ui::GENERAL& u = *ui_;
+  for (QWidget* w : {static_cast<QWidget*>(u.btnPlotEdit), static_cast<QWidget*>(u.btnPlotDelete),
+                     static_cast<QWidget*>(u.btnPlotNotes)})
+    w->setEnabled(b.plotEdit);
+  u.btnEnclosureNew->setEnabled(b.enclosureNew);
+  u.btnEnclosureEdit->setEnabled(b.enclosureEdit);
+  u.btnEnclosureDelete->setEnabled(b.enclosureEdit);
+  u.btnExpenseNew->setEnabled(b.expenseNew);
+  for (QPushButton* w : {u.btnExpenseEdit, u.btnExpenseDelete, u.btnExpensePrint}) w->setEnabled(b.expenseEdit);
+  u.btnProductionNew->setEnabled(b.productionNew);
+  for (QPushButton* w : {u.btnProductionEdit, u.btnProductionDelete, u.btnProductionPrint}) w->setEnabled(b.productionEdit);
+  for (QToolButton* w : {u.btnSigpac, u.btnSigpac2}) {
+    w->setVisible(b.sigpac);
+    w->setEnabled(b.sigpac);
+  }
+}
+
+void HoldingsWindow::refreshTotals() {
+  const EnclosureTotals e = enclosureTotals(store_.cursor("RECINTOS"), holdingKey(),
+                                            store_.cursor("PARCELAS").get("NParcela").str);
+  ui_->totalCultivated->setText(surfaceTotalText(e.cultivated).trimmed());
+  ui_->totalSigpac->setText(surfaceTotalText(e.sigpac).trimmed());
+  ui_->totalCultivated->setVisible(!ui_->totalCultivated->text().isEmpty());
+  ui_->totalSigpac->setVisible(!ui_->totalSigpac->text().isEmpty());
+  ui_->totalCultivatedCaption->setVisible(ui_->totalCultivated->isVisibleTo(this));
+  ui_->totalSigpacCaption->setVisible(ui_->totalSigpac->isVisibleTo(this));
+
+  const MoneyTotals m = expenseTotals(store_.cursor("GASTOS"));
+  showTotal(ui_->totalIncome, ui_->totalIncomeCaption, m.income, 10);
+  showTotal(ui_->totalExpenses, ui_->totalExpensesCaption, m.expenses, 10);
+  showTotal(ui_->totalBalance, ui_->totalBalanceCaption, m.balance(), 10);
+
+  const ProductionTotals p = productionTotals(store_.cursor("PRODU"));
+  showTotal(ui_->totalGross, ui_->totalGrossCaption, p.gross, 9);
+  showTotal(ui_->totalNet, ui_->totalNetCaption, p.net, 9);
+  showTotal(ui_->totalAmount, ui_->totalAmountCaption, p.amount, 9);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Campaign
+
+void HoldingsWindow::stepCampaign(int direction) {
+  const CampaignStep step = holdings::stepCampaign(campaign_, direction);
+  if (step.refused)
+    if (platform::Prompter* p = store_.services().prompter) p->stop(step.message, data::kAttentionTitle);
+  setCampaign(step.campaign);
+  ui_->expensesGrid->setFocus();
+}
+
+void HoldingsWindow::setCampaign(int campaign) {
+  campaign_ = campaign;
+  spinner_ = platform::expr::Value::ofNum(campaign_ + 1);
+  ui_->field603->refresh();
+  ui_->label601->setText(QString::number(campaign_).rightJustified(4, QLatin1Char(' ')));
+  plotChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+void HoldingsWindow::toggleSelection() {
+  Cursor& p = store_.cursor("PARCELAS");
+  if (!p.eof()) shared().selection.toggle(selectionText(p.text("NParcela"), p.text("Nombre")), p.recno());
+  selectionChanged();
+}
+
+void HoldingsWindow::toggleAllSelection() {
+  Cursor& p = store_.cursor("PARCELAS");
+  std::vector<std::pair<QString, uint32_t>> all;
+  if (shared().selection.empty()) {
+    const uint32_t at = p.recno();
+    const bool wasEof = p.eof();
+    for (p.goTop(); !p.eof(); p.skip()) all.emplace_back(selectionText(p.text("NParcela"), p.text("Nombre")), p.recno());
+    if (!wasEof) p.go(at);
+    else p.goTop();
+  }
+  shared().selection.toggleAll(all);
+  selectionChanged();
+}
+
+void HoldingsWindow::selectionChanged() {
+  ui_->btnViewSelection->setEnabled(!shared().selection.empty());
+  ui_->plotsGrid->refresh();
+  ui_->plotsGrid->viewport()->update();
+  ui_->plotsGrid->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions
+
+void HoldingsWindow::deleteRow(const std::string& alias, const QString& description) {
+  DataGrid* grid = alias == "EXPLOTA"    ? ui_->holdingsGrid
+                   : alias == "PARCELAS" ? ui_->plotsGrid
+                   : alias == "RECINTOS" ? ui_->enclosuresGrid
+                   : alias == "GASTOS"   ? ui_->expensesGrid
+                                         : ui_->productionGrid;
+  bool deleted = false;
+  guarded(store_, [&] {
+    if (store_.cursor(alias).eof()) return;
+    deleted = data::borraRegistro(store_, alias, description) == data::DeleteOutcome::Deleted;
+  });
+  if (!deleted) return;  // a refused or cancelled deletion leaves the panes as they were
+  // The row that took the deleted one's place becomes the current row.
+  const int row = std::max(grid->currentRow(), 0);
+  grid->refresh();
+  const int count = grid->cursorModel()->rowCount();
+  if (count > 0) grid->cursorModel()->positionCursor(std::min(row, count - 1));
+  else store_.cursor(alias).goTop();
+  grid->refresh();
+  if (alias == "EXPLOTA") {
+    holdingChanged();
+  } else if (alias == "PARCELAS") {
+    plotChanged();
+  } else if (alias == "RECINTOS") {
+    guarded(store_, [this] {
+      enableButtons();
+      buildAddresses();
+      refreshTotals();
+    });
+  } else {
+    guarded(store_, [this] {
+      drawCounters();
+      enableButtons();
+      refreshTotals();
+    });
+  }
+}
+
+void HoldingsWindow::newHolding() {
+  if (editHolding(store_, true, QStringLiteral("Alta de nueva explotación"), HoldingForm::WithInvoices, this)) {
+    ui_->holdingsGrid->refresh();
+    holdingChanged();
+  }
+}
+
+void HoldingsWindow::editHoldingRow(const QString& title) {
+  if (store_.cursor("EXPLOTA").eof()) return;
+  if (editHolding(store_, false, title, HoldingForm::WithInvoices, this)) {
+    ui_->holdingsGrid->refresh();
+    ui_->btnAdvice->setVisible(store_.cursor("EXPLOTA").logical("NoExenta"));
+    showHeaders();
+  }
+}
+
+void HoldingsWindow::editPlotRow(bool isNew, const QString& title) {
+  if (!isNew && store_.cursor("PARCELAS").eof()) return;
+  if (editPlot(store_, isNew, title, this)) {
+    ui_->plotsGrid->refresh();
+    if (isNew) plotChanged();
+    else showHeaders();
+  }
+}
+
+void HoldingsWindow::editEnclosureRow(bool isNew, const QString& title) {
+  if (store_.cursor("PARCELAS").eof() || (!isNew && store_.cursor("RECINTOS").eof())) return;
+  if (editEnclosure(store_, isNew, title, this)) {
+    ui_->enclosuresGrid->refresh();
+    enableButtons();
+    buildAddresses();
+  }
+  guarded(store_, [this] { refreshTotals(); });
+}
+
+void HoldingsWindow::openAddress(const QUrl& url) {
+  if (!isWebAddress(url)) {
+    if (platform::Prompter* p = store_.services().prompter)
+      p->stop(QStringLiteral("La dirección del visor SIGPAC no es válida; revise el servidor del visor en la configuración del programa."),
+              data::kAttentionTitle);
+    return;
+  }
+  if (platform::Shell* shell = store_.services().shell) shell->open(url.toString(QUrl::FullyEncoded));
+}
+
+void HoldingsWindow::openRegister() {
+  guarded(store_, [this] { COMPRUEBARECINTOS(store_, campaign_); });
+  ui_->enclosuresGrid->refresh();
+  // The register window of the holding and campaign comes with the farm register.
+  later();
+}
+
+void HoldingsWindow::openCodes() {
+  later();
+  guarded(store_, [this] { CARGAPROVEEDO(store_); });
+}
+
+void HoldingsWindow::printerSetup() {
+  // The printer choice goes through the print seam, which offers no choice of printer yet.
+  later();
+}
+
+void HoldingsWindow::later() { notAvailable(store_); }
+
+}  // namespace holdings

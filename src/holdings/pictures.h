@@ -1,0 +1,15 @@
+#pragma once
+// Pictures of the holdings windows by the names the windows give them: the resource library's
+// when it holds the name, else a drawing of our own in the same flat style, so a window never
+// shows an empty button.
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace holdings {
+
+QPixmap picture(const QString& name, int size = 24);
+// A flat button's icon: `name` normally, `hover` (when given) while the mouse is over it.
+QIcon icon(const QString& name, const QString& hover = {}, int size = 24);
+
+}  // namespace holdings

@@ -1,0 +1,198 @@
+#include "holdings/plot_dialogs.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "data/locks.h"
+#include "data/store.h"
+#include "holdings/dialog_support.h"
+#include "holdings/sigpac_logic.h"
+#include "platform/text/codepage.h"
+#include "ui/tget.h"
+#include "ui_PARCELAS.h"
+#include "ui_RECINTOS.h"
+
+namespace holdings {
+
+namespace {
+
+const QColor kHoldingColour(0x96, 0xFA, 0x96);
+const QColor kPlotColour(0xFF, 0xFF, 0x96);
+
+QString holdingHeader(data::Store& store) {
+  platform::db::Cursor& h = store.cursor("EXPLOTA");
+  return h.text("NExplota").trimmed() + QStringLiteral(" - ") + h.text("Nombre").trimmed();
+}
+
+QString plotHeader(data::Store& store) {
+  platform::db::Cursor& p = store.cursor("PARCELAS");
+  return p.text("NParcela").trimmed() + QStringLiteral(" - ") + p.text("Nombre").trimmed();
+}
+
+}  // namespace
+
+QString documentFilters() {
+  return QStringLiteral(
+      "Bitmap (*.bmp);;DIB   (*.dib);;PCX   (*.pcx);;PNG   (*.png);;JPEG  (*.jpg);;GIF   (*.gif);;TARGA (*.tga);;"
+      "RLE   (*.rle);;TXT   (*.txt);;DOC   (*.doc);;RTF   (*.rtf);;PDF   (*.pdf);;All Files (*.*)");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plot
+
+PlotDialog::PlotDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent)
+    : QDialog(parent), store_(store), fields_(fields), ui_(std::make_unique<Ui::PARCELAS>()) {
+  ui_->setupUi(this);
+  setWindowTitle(title);
+  ui_->holdingHeader->setText(holdingHeader(store));
+  paint(ui_->holdingHeader, kHoldingColour);
+  bindFields(this, fields_, store.alias("PARCELAS"),
+             {{QStringLiteral("Nombre"), QStringLiteral("@!")},
+              {QStringLiteral("Superficie"), QStringLiteral("999.9999")},
+              {QStringLiteral("Plantas"), QStringLiteral("99999999")},
+              {QStringLiteral("Latitud"), QStringLiteral("9999.999999")},
+              {QStringLiteral("Longitud"), QStringLiteral("9999.999999")}});
+  setPicture(ui_->btnMap, QStringLiteral("MUNDO"));
+  for (int i = 1; i <= 3; ++i) {
+    auto* viewButton = findChild<QToolButton*>(QStringLiteral("btnView%1").arg(i));
+    auto* openButton = findChild<QToolButton*>(QStringLiteral("btnOpen%1").arg(i));
+    setPicture(viewButton, QStringLiteral("VER"));
+    setPicture(openButton, QStringLiteral("OPEN"));
+    connect(viewButton, &QToolButton::clicked, this, [this, i] { view(i); });
+    connect(openButton, &QToolButton::clicked, this, [this, i] { choose(i); });
+  }
+  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  useHandCursor(this);
+  connect(ui_->btnMap, &QToolButton::clicked, this, [this] { notAvailable(store_); });
+  connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  refreshDocuments();
+  ui_->Nombre->setFocus();
+}
+
+PlotDialog::~PlotDialog() = default;
+
+void PlotDialog::refreshDocuments() {
+  for (int i = 1; i <= 3; ++i) {
+    const std::string field = "Ubicado" + std::to_string(i);
+    findChild<QToolButton*>(QStringLiteral("btnView%1").arg(i))->setEnabled(!trimmed(fields_, field).isEmpty());
+    auto* path = findChild<ui::TGet*>(QString::fromStdString(field));
+    path->refresh();
+    path->setToolTip(trimmed(fields_, field));
+  }
+}
+
+void PlotDialog::view(int document) {
+  const QString path = trimmed(fields_, "Ubicado" + std::to_string(document));
+  if (path.isEmpty()) return;
+  if (!QFileInfo(path).isFile()) {
+    if (platform::Prompter* p = store_.services().prompter)
+      p->stop(QStringLiteral("Archivo inexistente en la ruta especificada"), data::kAttentionTitle);
+    return;
+  }
+  if (platform::Shell* shell = store_.services().shell) shell->open(path);
+}
+
+void PlotDialog::choose(int document) {
+  platform::Prompter* p = store_.services().prompter;
+  if (!p) return;
+  const QString start = store_.cursor("FRECU2").trimmed("RutaDocu");
+  const QString chosen =
+      p->openFile(QStringLiteral("Seleccione archivo de imagen, texto o PDF"), start, documentFilters());
+  const std::string field = "Ubicado" + std::to_string(document);
+  const int width = static_cast<int>(at(fields_, field).str.size());
+  if (static_cast<int>(platform::text::encode(chosen).size()) > width) {
+    p->stop(QStringLiteral("La ruta del archivo tiene más de %1 caracteres y no cabe en la ficha de la parcela:\n%2\n"
+                           "Copie el archivo a una carpeta de ruta más corta y selecciónelo de nuevo.")
+                .arg(width)
+                .arg(chosen),
+            data::kAttentionTitle);
+    return;
+  }
+  setText(fields_, field, chosen);
+  refreshDocuments();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enclosure
+
+EnclosureDialog::EnclosureDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent)
+    : QDialog(parent), store_(store), fields_(fields), ui_(std::make_unique<Ui::RECINTOS>()) {
+  ui_->setupUi(this);
+  setWindowTitle(title);
+  ui_->holdingHeader->setText(holdingHeader(store));
+  ui_->plotHeader->setText(plotHeader(store));
+  paint(ui_->holdingHeader, kHoldingColour);
+  paint(ui_->plotHeader, kPlotColour);
+  QHash<QString, QString> pictures{{QStringLiteral("Localidad"), QStringLiteral("@!")},
+                                   {QStringLiteral("Parcela"), QStringLiteral("99999")},
+                                   {QStringLiteral("Superficie"), QStringLiteral("999.9999")},
+                                   {QStringLiteral("SuperTra"), QStringLiteral("999.9999")},
+                                   {QStringLiteral("SiAgua"), QStringLiteral("9999")},
+                                   {QStringLiteral("Plantas"), QStringLiteral("99999999")},
+                                   {QStringLiteral("Identi2"), QStringLiteral("@!")}};
+  for (const char* n : {"Provincia", "Municipio", "Poligono", "Agregado", "Zona", "Recinto"})
+    pictures.insert(QString::fromLatin1(n), QStringLiteral("999"));
+  bindFields(this, fields_, store.alias("RECINTOS"), pictures);
+  // The cultivated surface follows the SIGPAC surface typed while it is still empty.
+  ui_->Superficie->setValid([this](ui::TGet& g) {
+    const std::optional<Value> typed = g.bufferValue();
+    if (!typed) return true;
+    const double cultivated = cultivatedAfterSigpacSurface(typed->num, number(fields_, "SuperTra"));
+    if (cultivated != number(fields_, "SuperTra")) {
+      at(fields_, "SuperTra") = Value::ofNum(cultivated);
+      ui_->SuperTra->refresh();
+    }
+    return true;
+  });
+
+  QListWidget* uses = ui_->UsoSig1;
+  uses->addItems(landUses());
+  const QString current = trimmed(fields_, "UsoSig1");
+  for (int i = 0; i < uses->count(); ++i)
+    if (uses->item(i)->text() == current) uses->setCurrentRow(i);
+  connect(uses, &QListWidget::currentTextChanged, this, [this](const QString& t) { setText(fields_, "UsoSig1", t); });
+
+  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  useHandCursor(this);
+  connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  ui_->Fecha->setFocus();
+}
+
+EnclosureDialog::~EnclosureDialog() = default;
+
+// ---------------------------------------------------------------------------------------------
+
+bool editPlot(data::Store& store, bool isNew, const QString& title, QWidget* parent) {
+  bool saved = false;
+  guarded(store, [&] {
+    Fields f = isNew ? newPlotFields(store, store.cursor("EXPLOTA").get("NExplota").str) : plotFieldsOf(store);
+    PlotDialog dlg(store, f, title, parent);
+    if (dlg.exec() != QDialog::Accepted) return;
+    saved = savePlot(store, f, isNew);
+    saveLastDocumentFolder(store, folderOf(trimmed(f, "Ubicado1")));
+  });
+  return saved;
+}
+
+bool editEnclosure(data::Store& store, bool isNew, const QString& title, QWidget* parent) {
+  bool saved = false;
+  guarded(store, [&] {
+    Fields f = isNew ? newEnclosureFields(store, store.cursor("EXPLOTA").get("NExplota").str,
+                                          store.cursor("PARCELAS").get("NParcela").str)
+                     : enclosureFieldsOf(store);
+    EnclosureDialog dlg(store, f, title, parent);
+    if (dlg.exec() != QDialog::Accepted) return;
+    saved = saveEnclosure(store, f, isNew);
+  });
+  return saved;
+}
+
+}  // namespace holdings

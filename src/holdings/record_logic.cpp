@@ -1,0 +1,85 @@
+#include "holdings/record_logic.h"
+
+#include "platform/db/error.h"
+#include "platform/text/codepage.h"
+
+namespace holdings {
+
+using platform::db::DbError;
+using platform::expr::Type;
+
+namespace {
+
+const Value& find(const Fields& f, std::string_view name) {
+  auto it = f.find(name);
+  if (it == f.end()) throw DbError(DbError::Kind::NoField, "El campo " + std::string(name) + " no está en el formulario.");
+  return it->second;
+}
+
+}  // namespace
+
+Fields readFields(platform::db::Cursor& c, const std::vector<std::string>& names) {
+  Fields f;
+  for (const std::string& n : names) f[n] = c.get(n);
+  return f;
+}
+
+Fields blankFields(platform::db::Cursor& c, const std::vector<std::string>& names) {
+  Fields f;
+  const auto& fields = c.table().dbf().fields();
+  for (const std::string& n : names) {
+    const auto& field = fields[static_cast<size_t>(c.fieldIndex(n))];
+    switch (field.type) {
+      case 'N': f[n] = Value::ofNum(0); break;
+      case 'L': f[n] = Value::ofLogical(false); break;
+      case 'D': f[n] = Value::ofDate({}); break;
+      default: f[n] = Value::ofChar(std::string(field.length, ' ')); break;
+    }
+  }
+  return f;
+}
+
+QString text(const Fields& f, std::string_view name) {
+  const Value& v = find(f, name);
+  return platform::text::decode(v.str, platform::text::CodePage::Win1252);
+}
+
+QString trimmed(const Fields& f, std::string_view name) { return text(f, name).trimmed(); }
+
+double number(const Fields& f, std::string_view name) { return find(f, name).num; }
+
+bool logical(const Fields& f, std::string_view name) { return find(f, name).log; }
+
+Value& at(Fields& f, std::string_view name) {
+  auto it = f.find(name);
+  if (it == f.end()) throw DbError(DbError::Kind::NoField, "El campo " + std::string(name) + " no está en el formulario.");
+  return it->second;
+}
+
+void setText(Fields& f, std::string_view name, const QString& value) {
+  Value& v = at(f, name);
+  const size_t width = v.type == Type::Char ? v.str.size() : 0;
+  std::string bytes;
+  if (!platform::text::encode(value, platform::text::CodePage::Win1252, bytes))
+    throw DbError(DbError::Kind::TooWide, "El texto del campo " + std::string(name) + " tiene caracteres que no se pueden guardar.");
+  if (bytes.size() < width) bytes.append(width - bytes.size(), ' ');
+  v = Value::ofChar(std::move(bytes));
+}
+
+data::Row rowOf(const Fields& f, const std::vector<std::string>& names) {
+  data::Row row;
+  if (names.empty()) {
+    for (const auto& [n, v] : f) row.set(n, v);
+  } else {
+    for (const std::string& n : names) row.set(n, find(f, n));
+  }
+  return row;
+}
+
+std::vector<std::string> numbered(const std::string& stem, int first, int last) {
+  std::vector<std::string> out;
+  for (int i = first; i <= last; ++i) out.push_back(stem + std::to_string(i));
+  return out;
+}
+
+}  // namespace holdings

@@ -1,0 +1,28 @@
+#include "holdings/sele_dialog.h"
+
+#include <QPushButton>
+
+#include "holdings/dialog_support.h"
+#include "holdings/selection_logic.h"
+#include "ui_SELE.h"
+
+namespace holdings {
+
+SelectionDialog::SelectionDialog(const QString& kind, const QStringList& texts, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::SELE>()) {
+  ui_->setupUi(this);
+  setWindowTitle(selectionTitle(kind, static_cast<int>(texts.size())));
+  ui_->list->addItems(texts);
+  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  useHandCursor(this);
+  connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+SelectionDialog::~SelectionDialog() = default;
+
+void VERSELEFI(const QString& kind, const QStringList& texts, QWidget* parent) {
+  SelectionDialog dlg(kind, texts, parent);
+  dlg.exec();
+}
+
+}  // namespace holdings

@@ -1,0 +1,46 @@
+#include "holdings/selection_logic.h"
+
+namespace holdings {
+
+QString selectionText(const QString& nparcela, const QString& nombre) { return nparcela + QLatin1Char('-') + nombre; }
+
+bool PlotSelection::toggle(const QString& text, uint32_t record) {
+  const qsizetype at = texts_.indexOf(text);
+  if (at >= 0) {
+    texts_.removeAt(at);
+    records_.erase(records_.begin() + at);
+    return false;
+  }
+  texts_ << text;
+  records_.push_back(record);
+  return true;
+}
+
+void PlotSelection::toggleAll(const std::vector<std::pair<QString, uint32_t>>& plots) {
+  if (!empty()) {
+    clear();
+    return;
+  }
+  for (const auto& [text, record] : plots) {
+    texts_ << text;
+    records_.push_back(record);
+  }
+}
+
+void PlotSelection::clear() {
+  texts_.clear();
+  records_.clear();
+}
+
+QString selectionTitle(const QString& kind, int count) {
+  const bool many = count > 1;
+  QString word;
+  if (kind == QLatin1String("PARCELAS")) word = many ? QStringLiteral(" Fincas seleccionadas") : QStringLiteral(" Finca seleccionada");
+  else if (kind == QLatin1String("RECIBOS"))
+    word = many ? QStringLiteral(" Recibos seleccionados") : QStringLiteral(" Recibo seleccionado");
+  else if (kind == QLatin1String("CUADERNO"))
+    word = many ? QStringLiteral(" Recintos seleccionados") : QStringLiteral(" Recinto seleccionado");
+  return QString::number(count) + word;
+}
+
+}  // namespace holdings

@@ -1,0 +1,36 @@
+#pragma once
+// The generic table browser: every field of a cursor's rows as it stands (order, scope), from
+// which the rows go to a spreadsheet workbook.
+#include <QDialog>
+#include <QString>
+
+#include "platform/db/workspace.h"
+
+namespace data {
+class Store;
+}
+
+namespace platform::gui {
+class DataGrid;
+class CursorModel;
+}  // namespace platform::gui
+
+namespace holdings {
+
+class TableBrowser : public QDialog {
+  Q_OBJECT
+ public:
+  TableBrowser(data::Store& store, const std::string& alias, const QString& title, QWidget* parent = nullptr);
+  void exportRows();
+
+ private:
+  data::Store& store_;
+  QString title_;
+  platform::gui::DataGrid* grid_ = nullptr;
+  platform::gui::CursorModel* model_ = nullptr;
+};
+
+// Shows the browser over `alias`; the table selected before is selected again afterwards.
+void browseTable(data::Store& store, const std::string& alias, const QString& title, QWidget* parent);
+
+}  // namespace holdings

@@ -1,0 +1,42 @@
+#pragma once
+// The real seams of a run with a screen: Qt message boxes and file dialogs, the wall clock and
+// the primary screen's size. Sounds are in platform/sound, the desktop in platform/shell.
+#include "platform/services.h"
+
+class QWidget;
+
+namespace platform::gui {
+
+// Message boxes over the window the user works in (the active modal dialog, else the active
+// window). Question buttons read "Sí" and "No"; Esc answers No.
+class QtPrompter : public Prompter {
+ public:
+  using Prompter::alert;
+  using Prompter::info;
+  using Prompter::stop;
+  using Prompter::yesNo;
+
+  void info(const QString& text, const QString& title) override;
+  void stop(const QString& text, const QString& title) override;
+  void alert(const QString& text, const QString& title) override;
+  bool yesNo(const QString& text, const QString& title, bool defaultYes) override;
+  QString openFile(const QString& title, const QString& folder, const QString& filters) override;
+  QString saveFile(const QString& title, const QString& path, const QString& filters) override;
+  QString chooseFolder(const QString& title, const QString& folder) override;
+
+  // The window the boxes belong to.
+  static QWidget* owner();
+};
+
+class WallClock : public Clock {
+ public:
+  QDateTime now() const override;
+  void sleepMs(int ms) override;
+};
+
+class QtScreen : public Screen {
+ public:
+  QSize size() const override;
+};
+
+}  // namespace platform::gui

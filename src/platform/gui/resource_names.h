@@ -1,0 +1,37 @@
+#pragma once
+// Every name the resource library TARNELO.rcc holds, by kind. The build's picture generator
+// draws exactly these, and the windows ask for them by these names.
+#include <array>
+#include <string_view>
+
+namespace platform::gui::resource_names {
+
+// Bitmaps, at ":/bitmaps/NAME" and ":/NAME": button pictures, static pictures and the background brush.
+inline constexpr std::array<std::string_view, 40> kBitmaps = {
+    // ribbon of the main window
+    "EXPLOTA", "RECIBOS", "SOCIOS", "ALERTAS", "ORGANIZA", "CANDADO", "AGENDA2", "AYUDA", "ALERT2", "SALIDA",
+    "USUA2", "ACCESOS", "CANDADO2", "CANDADO3", "ALERTASH", "PCALCULA", "PCALENDA", "EDITOR", "PRINT",
+    // dialog buttons and pictures
+    "NUEVO", "MODIFICAR", "BORRAR", "BUSCAR", "ACEPTAR", "CANCELAR", "SALIR", "IMPRIMIR", "LLAVES2", "ARBOL", "CASA",
+    // the title band of the register edition and the main window's background brush
+    "TITULOVERDE", "FONDO",
+    // grid row marks
+    "LevelV", "LevelR", "LevelA", "LevelM", "LevelAZ", "LevelT", "LevelN", "LevelC"};
+
+// Window icons, at ":/icons/NAME".
+inline constexpr std::array<std::string_view, 2> kIcons = {"TARNELO", "QUINDAR"};
+
+// Cursors, at ":/cursors/NAME" (a PNG whose hot spot is written in kHandHotSpot).
+inline constexpr std::array<std::string_view, 1> kCursors = {"Hand"};
+inline constexpr int kHandHotSpotX = 10;
+inline constexpr int kHandHotSpotY = 1;
+
+// Pictures delivered with the installation, at ":/pictures/NAME"; a file of that name in the
+// program folder takes their place.
+inline constexpr std::array<std::string_view, 4> kPictures = {"TARNELO.jpg", "QUINDAR.jpg", "PLEXIRA.jpg",
+                                                              "Sostenible.JPG"};
+
+// Sounds, at ":/sounds/NAME".
+inline constexpr std::array<std::string_view, 3> kSounds = {"Select.Wav", "Deselect.wav", "Deselec.wav"};
+
+}  // namespace platform::gui::resource_names

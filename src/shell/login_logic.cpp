@@ -1,0 +1,145 @@
+#include "shell/login_logic.h"
+
+#include <sodium.h>
+
+#include <QByteArray>
+#include <array>
+#include <stdexcept>
+
+#include "data/locks.h"
+#include "data/store.h"
+#include "platform/db/cursor.h"
+
+namespace shell {
+
+using platform::db::Cursor;
+
+namespace {
+
+QString rtrimmed(const QString& s) {
+  qsizetype n = s.size();
+  while (n > 0 && s.at(n - 1).isSpace()) --n;
+  return s.left(n);
+}
+
+void ensureSodium() {
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) throw std::runtime_error("No se pudo iniciar la biblioteca de cifrado de contraseñas.");
+}
+
+// The password's bytes in a buffer that is wiped when it goes.
+class Secret {
+ public:
+  explicit Secret(const QString& typed) : bytes_(normalisedPassword(typed).toUtf8()) {}
+  ~Secret() { sodium_memzero(bytes_.data(), static_cast<size_t>(bytes_.size())); }
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  const char* data() const { return bytes_.constData(); }
+  unsigned long long size() const { return static_cast<unsigned long long>(bytes_.size()); }
+  bool empty() const { return bytes_.isEmpty(); }
+
+ private:
+  QByteArray bytes_;
+};
+
+void stop(data::Store& store, const QString& text) {
+  if (auto* p = store.services().prompter) p->stop(text, data::kAttentionTitle);
+}
+
+}  // namespace
+
+bool isEditionLogin(const QString& login) {
+  for (const char* edition : {"TARNELO", "QUINDAR", "PLEXIRAN"})
+    if (login.startsWith(QLatin1String(edition))) return true;
+  return false;
+}
+
+QString normalisedPassword(const QString& typed) { return rtrimmed(typed.toUpper()); }
+
+QString hashPassword(const QString& typed) {
+  ensureSodium();
+  Secret secret(typed);
+  if (secret.empty()) throw std::logic_error("hashPassword: blank password");
+  std::array<char, crypto_pwhash_STRBYTES> out{};
+  if (crypto_pwhash_str_alg(out.data(), secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    throw std::runtime_error("No hay memoria suficiente para cifrar la contraseña. Cierre otros programas e "
+                             "inténtelo de nuevo.");
+  return QString::fromLatin1(out.data());
+}
+
+bool verifyPassword(const QString& storedHash, const QString& typed) {
+  ensureSodium();
+  const QByteArray stored = storedHash.trimmed().toLatin1();
+  if (stored.isEmpty() || stored.size() >= static_cast<qsizetype>(crypto_pwhash_STRBYTES)) return false;
+  Secret secret(typed);
+  return crypto_pwhash_str_verify(stored.constData(), secret.data(), secret.size()) == 0;
+}
+
+std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login, const QString& password) {
+  const platform::Services& services = store.services();
+  Cursor& users = store.cursor("USUARIOS");
+  users.setOrder(1);
+  const QString key = rtrimmed(login.toUpper());
+  if (key.size() > kLoginWidth || !users.seek(key.leftJustified(kLoginWidth))) {
+    stop(store, kUserNotFound);
+    return std::nullopt;
+  }
+
+  if (users.trimmed("Passw").isEmpty()) {
+    if (normalisedPassword(password).isEmpty()) {
+      stop(store, kWrongPassword);
+      return std::nullopt;
+    }
+    const QString hash = hashPassword(password);
+    // Another copy may have given the account its password meanwhile: look again under the lock.
+    bool hadPassword = false;
+    if (!data::saveChange(services, users, [&](Cursor& c) {
+          c.go(c.recno());
+          hadPassword = !c.trimmed("Passw").isEmpty();
+          if (!hadPassword) c.put("Passw", hash);
+        }))
+      return std::nullopt;
+    if (hadPassword && !verifyPassword(users.trimmed("Passw"), password)) {
+      stop(store, kWrongPassword);
+      return std::nullopt;
+    }
+  } else if (!verifyPassword(users.trimmed("Passw"), password)) {
+    stop(store, kWrongPassword);
+    return std::nullopt;
+  }
+
+  Account account{users.trimmed("Clave"), users.trimmed("Nombre")};
+  if (isEditionLogin(account.login)) {
+    if (services.sound) services.sound->beep();
+    if (services.prompter) services.prompter->alert(kCreateUsersNotice, data::kAttentionTitle);
+  }
+  return account;
+}
+
+LoginStart loginStartValues(data::Store& store) {
+  LoginStart start;
+  Cursor& settings = store.cursor("FRECU2");
+  settings.goTop();
+  start.remember = !settings.eof() && settings.logical("LUsuario");
+  if (start.remember) start.login = settings.trimmed("Usuario");
+
+  Cursor& users = store.cursor("USUARIOS");
+  users.setOrder(1);
+  if (users.keyCount() < 3) {
+    users.goTop();
+    if (!users.eof() && isEditionLogin(users.text("Clave")) && users.trimmed("Passw").isEmpty())
+      start.login = users.trimmed("Clave");
+  }
+  return start;
+}
+
+bool saveRememberedLogin(data::Store& store, const QString& typedLogin, bool remember) {
+  Cursor& settings = store.cursor("FRECU2");
+  settings.goTop();
+  const QString login = remember ? rtrimmed(typedLogin.toUpper()) : QString();
+  return data::saveChange(store.services(), settings,
+                          data::Row().set("Usuario", login).set("LUsuario", remember));
+}
+
+}  // namespace shell

@@ -1,0 +1,34 @@
+#pragma once
+// Calls into parts of the program that are not built yet. Each keeps its final name and
+// arguments so that its caller does not change when it arrives.
+#include <QString>
+
+class QWidget;
+
+namespace data {
+class Store;
+}
+
+namespace shell {
+
+inline const QString kNotAvailable = QStringLiteral("Opción no disponible todavía.");
+inline const QString kNotAvailableTitle = QStringLiteral("Información");
+
+// The information box of an option whose window is not built yet.
+void notAvailable();
+
+// COPIASAUTO: the automatic backup when the program starts ('E') and ends ('S'), as the
+// settings record asks. Nothing yet.
+void COPIASAUTO(data::Store& store, char moment);
+
+// ALERTAME: the alerts due today; mode 1 at start (only when there are any), mode 2 from the
+// ribbon (the list even when empty). Mode 1 does nothing yet; mode 2 says it is not available.
+void ALERTAME(data::Store& store, int mode, QWidget* parent);
+
+// OCALC: the one tape calculator of the run, opened over the main window by F9 and the ribbon.
+class TapeCalculator {
+ public:
+  void open(QWidget* over, const QString& picture);
+};
+
+}  // namespace shell

@@ -1,0 +1,339 @@
+#include "shell/principal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <exception>
+
+#include "data/store.h"
+#include "holdings/holdings.h"
+#include "platform/files.h"
+#include "platform/gui/hotkeys.h"
+#include "platform/gui/resources.h"
+#include "platform/report/painter.h"
+#include "shell/about_dialog.h"
+#include "shell/indices_dialog.h"
+#include "shell/login_logic.h"
+#include "shell/main_window.h"
+#include "shell/pending.h"
+#include "shell/session.h"
+#include "ui/services.h"
+
+namespace shell {
+
+namespace {
+
+using platform::gui::HotKeys;
+
+const QString kTapePicture = QStringLiteral("@E 9,999,999.9999 ");
+const QString kSplashPicture = QStringLiteral("Sostenible.JPG");
+
+// The splash: the picture alone, no frame, in the middle of the screen.
+class Splash : public QWidget {
+ public:
+  explicit Splash(const QPixmap& picture)
+      : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), picture_(picture) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QSize size = picture_.isNull() ? QSize(560, 340) : picture_.size();
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+      size = size.boundedTo(s->availableGeometry().size() * 0.8);
+      resize(size);
+      move(s->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+      resize(size);
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (picture_.isNull())
+      p.fillRect(rect(), QColor(46, 125, 50));
+    else
+      p.drawPixmap(rect(), picture_);
+  }
+
+ private:
+  QPixmap picture_;
+};
+
+void wait(int ms) {
+  if (ms <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace
+
+int eraseOutputPdfs(const QString& folder) {
+  static const QRegularExpression pattern(QStringLiteral("^salida.*\\.pdf$"), QRegularExpression::CaseInsensitiveOption);
+  int erased = 0;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+    if (pattern.match(name).hasMatch() && QFile::remove(dir.filePath(name))) ++erased;
+  return erased;
+}
+
+Program::Program(ProgramOptions options) : options_(std::move(options)) {
+  folder_ = programFolder(options_.argv0, options_.workingFolder, options_.searchPath,
+                          [](const QString& path) { return QFileInfo(path).isFile(); });
+}
+
+Program::~Program() {
+  // A program dropped without its exit (a test, a failed start) still gives its tables back.
+  if (store_ && !ended_) store_->closeAll();
+  window_.reset();
+  if (started_ && !ended_) platform::gui::releaseResourceLibrary();
+}
+
+bool Program::loggedIn() const { return hotKeys_ && hotKeys_->loggedIn(); }
+
+bool Program::start() {
+  const platform::Services& services = options_.services;
+  Session& session = currentSession();
+  session = Session{};
+  session.started = services.clock ? services.clock->now() : QDateTime::currentDateTime();
+
+  edition_ = editionFromProgramName(options_.argv0);
+  if (!edition_) {
+    if (prompter()) prompter()->stop(kWrongNameMessage, kAttention);
+    return false;
+  }
+  started_ = true;
+  ui::setServices(services);
+  settings_ = InstallationSettings::load(folder_);
+  holdings::Settings forHoldings;
+  forHoldings.sigpacHost = settings_.sigpacHost;
+  holdings::setSettings(forHoldings);
+  if (!platform::gui::loadResourceLibrary(folder_))
+    qWarning("No se encuentra la biblioteca de recursos %s en %s", qPrintable(platform::gui::kResourceLibrary),
+             qPrintable(folder_));
+
+  hotKeys_ = std::make_unique<HotKeys>();
+  bindHotKeys();
+
+  eraseOutputPdfs(folder_);
+
+  const QString title = edition_->title();
+  try {
+    store_ = std::make_unique<data::Store>(folder_.toStdString(), services, settings_.installation(*edition_));
+    data::Store::StartOptions start;
+    start.versionText = data::versionFromTitle(title);
+    start.automaticReorganisation = [](data::Store& s) { return indices(s, true, nullptr); };
+    store_->startUp(start);
+  } catch (const std::exception& e) {
+    if (prompter()) prompter()->stop(QString::fromUtf8(e.what()), kAttention);
+    if (store_) store_->closeAll();
+    return false;
+  }
+
+  COPIASAUTO(*store_, 'E');
+
+  std::unique_ptr<Splash> splash;
+  QElapsedTimer shown;
+  if (options_.splashMs > 0) {
+    splash = std::make_unique<Splash>(platform::gui::picture(folder_, kSplashPicture));
+    splash->show();
+    shown.start();
+    QCoreApplication::processEvents();
+  }
+
+  window_ = std::make_unique<MainWindow>(*edition_, settings_.messageBarText, folder_, services.clock);
+  window_->buildRibbon([this](Command c) { run(c); });
+  window_->setCloseHandler([this] { return salida(); });
+
+  tape_ = std::make_unique<TapeCalculator>();
+  hotKeys_->bind(HotKeys::Action::TapeCalculator, [this] { tape_->open(window_.get(), kTapePicture); });
+
+  if (splash) {
+    wait(options_.splashMs - static_cast<int>(shown.elapsed()));
+    splash->close();
+  }
+  return true;
+}
+
+void Program::bindHotKeys() {
+  hotKeys_->bind(HotKeys::Action::Help, [this] { openHelp(); });
+  // PUERTATRASERA, AGENDA, CALENDARIO, CALCULADOR and ELIMINARDATOS arrive with their issues.
+  hotKeys_->bind(HotKeys::Action::Maintenance, [] { notAvailable(); });
+  hotKeys_->bind(HotKeys::Action::Agenda, [] { notAvailable(); });
+  hotKeys_->bind(HotKeys::Action::Calendar, [] { notAvailable(); });
+  hotKeys_->bind(HotKeys::Action::DeskCalculator, [] { notAvailable(); });
+  hotKeys_->bind(HotKeys::Action::Wipe, [] { notAvailable(); });
+}
+
+void Program::show() {
+  if (!window_ || ended_) return;
+  window_->show();
+  QTimer::singleShot(0, this, &Program::afterShown);
+}
+
+void Program::afterShown() {
+  if (ended_ || !store_) return;
+  bool ok = false;
+  try {
+    ok = options_.login ? options_.login(*store_, window_.get()) : ACCESO(*store_, window_.get());
+  } catch (const std::exception& e) {
+    if (prompter()) prompter()->stop(QString::fromUtf8(e.what()), kAttention);
+  }
+  if (!ok) {
+    // Cancelar was confirmed (or the login could not run): the program ends without a login.
+    finish();
+    if (window_) window_->close();
+    return;
+  }
+  hotKeys_->setLoggedIn(true);
+  ALERTAME(*store_, 1, window_.get());
+}
+
+bool Program::salida() {
+  if (ended_) return true;
+  if (prompter() && !prompter()->yesNo(kExitQuestion, kExitTitle, true)) return false;
+  finish();
+  return true;
+}
+
+void Program::finish() {
+  if (ended_) return;
+  ended_ = true;
+  if (hotKeys_) hotKeys_->setLoggedIn(false);
+  if (store_) {
+    const QDateTime end = options_.services.clock ? options_.services.clock->now() : QDateTime::currentDateTime();
+    try {
+      appendAccessLog(*store_, currentSession(), end);
+    } catch (const std::exception& e) {
+      // The row is lost, the exit is not.
+      if (prompter()) prompter()->stop(QString::fromUtf8(e.what()), kAttention);
+    }
+    COPIASAUTO(*store_, 'S');
+    store_->closeAll();
+  }
+  platform::gui::releaseResourceLibrary();
+  emit finished();
+}
+
+void Program::run(Command command) {
+  if (ended_ || !store_) return;
+  QWidget* parent = window_.get();
+  try {
+    switch (command) {
+      case Command::Holdings:
+        holdings::BROWFINCAS(*store_, kCampaign, parent);
+        break;
+      case Command::Reorganise:
+        indices(*store_, false, parent);
+        break;
+      case Command::Help:
+        openHelp();
+        break;
+      case Command::About:
+        about();
+        break;
+      case Command::Exit:
+        if (window_) window_->close();
+        break;
+      case Command::UsersList:
+        openUsers(*store_, parent);
+        break;
+      case Command::TodayAlerts:
+        ALERTAME(*store_, 2, parent);
+        break;
+      case Command::TapeCalculator:
+        tape_->open(parent, kTapePicture);
+        break;
+      case Command::WordProcessor:
+        startWordProcessor();
+        break;
+      case Command::PrinterSetup:
+        printerSetup();
+        break;
+      case Command::CodesSuppliers:
+      case Command::HoldingsRegister:
+      case Command::OperatorsProducts:
+      case Command::AlertsList:
+      case Command::Backup:
+      case Command::Agenda:
+      case Command::AccessLog:
+      case Command::Restore:
+      case Command::BackupSettings:
+      case Command::Calendar:
+        notAvailable();
+        break;
+    }
+  } catch (const std::exception& e) {
+    if (prompter()) prompter()->stop(QString::fromUtf8(e.what()), kAttention);
+  }
+}
+
+void Program::openHelp() {
+  const QString name = edition_ ? edition_->helpFile : QString();
+  const QString path = QString::fromStdString(platform::findFile(folder_.toStdString(), name.toStdString()));
+  platform::Shell* shell = options_.services.shell;
+  if (!QFileInfo(path).isFile()) {
+    if (prompter())
+      prompter()->stop(QStringLiteral("No se encuentra el archivo de ayuda %1 en la carpeta del programa.").arg(name),
+                       kAttention);
+    return;
+  }
+  if (!shell || !shell->open(path)) {
+    if (prompter())
+      prompter()->stop(QStringLiteral("No se puede abrir el archivo de ayuda %1.").arg(name), kAttention);
+  }
+}
+
+void Program::startWordProcessor() {
+  const QString program = settings_.wordProcessorProgram();
+  platform::Shell* shell = options_.services.shell;
+  if (program.isEmpty() || !shell || !shell->start(program, settings_.wordProcessorArguments())) {
+    if (prompter())
+      prompter()->stop(QStringLiteral("No se puede iniciar el procesador de textos (%1).").arg(settings_.wordProcessor),
+                       kAttention);
+  }
+}
+
+void Program::printerSetup() {
+  auto* output = dynamic_cast<platform::report::QtPrintOutput*>(options_.services.print);
+  if (!output) {
+    notAvailable();
+    return;
+  }
+  QPrintDialog dialog(&output->printer(), window_.get());
+  dialog.setWindowTitle(QStringLiteral("Configurar impresión"));
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  dialog.exec();
+}
+
+void Program::about() {
+  if (!edition_) return;
+  const QString caption = window_ ? window_->windowTitle() : edition_->title();
+  ACERCADE(caption, *edition_, settings_, folder_, [] { notAvailable(); }, window_.get());
+}
+
+int PRINCIPAL(const QString& argv0, const platform::Services& services) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+  ProgramOptions options;
+  options.argv0 = argv0;
+  options.workingFolder = QDir::currentPath();
+  options.searchPath = qEnvironmentVariable("PATH");
+  options.services = services;
+  Program program(std::move(options));
+  // The program folder is the working folder of the run.
+  if (editionFromProgramName(argv0)) QDir::setCurrent(program.folder());
+  if (!program.start()) return 1;
+  QObject::connect(&program, &Program::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  program.show();
+  return QApplication::exec();
+}
+
+}  // namespace shell

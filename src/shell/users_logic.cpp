@@ -1,0 +1,38 @@
+#include "shell/users_logic.h"
+
+#include "data/locks.h"
+#include "data/store.h"
+#include "platform/db/cursor.h"
+#include "shell/login_logic.h"
+
+namespace shell {
+
+QString changeUserTitle(const QString& name) { return QStringLiteral("Ver/Modificar Usuario ") + name; }
+
+bool VALIDAPASSW(const QString& password, const QString& confirmation) {
+  return normalisedPassword(password) == normalisedPassword(confirmation);
+}
+
+PasswordCheck checkPasswords(bool isNew, const QString& password, const QString& confirmation) {
+  if (!VALIDAPASSW(password, confirmation)) return PasswordCheck::Differ;
+  if (isNew && normalisedPassword(password).isEmpty()) return PasswordCheck::Missing;
+  return PasswordCheck::Ok;
+}
+
+bool saveUser(data::Store& store, bool isNew, uint32_t recno, const UserEntry& entry) {
+  auto upperTrimmed = [](const QString& s) {
+    QString t = s.toUpper();
+    while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
+    return t;
+  };
+  data::Row row;
+  row.set("Nombre", upperTrimmed(entry.name)).set("Clave", upperTrimmed(entry.login));
+  if (!normalisedPassword(entry.password).isEmpty()) row.set("Passw", hashPassword(entry.password));
+
+  platform::db::Cursor& users = store.cursor("USUARIOS");
+  if (isNew) return data::saveNew(store.services(), users, row);
+  users.go(recno);
+  return data::saveChange(store.services(), users, row);
+}
+
+}  // namespace shell
