@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 
 #include "platform/db/cdx_page.h"
 #include "platform/db/error.h"
@@ -83,14 +84,31 @@ struct Tree {
   bool unique = false;
   uint32_t root = 0;
   std::array<uint8_t, kHeaderSize> raw{};
-  bool headerDirty = false;
+  bool headerDirty = false;  // the root moved (bytes 0-3)
+  bool headerFull = false;   // the whole header is new
 };
 
 struct Step {
   Node* node;
   int idx;
 };
-using Path = std::vector<Step>;
+// The interior steps of a descent. Descents are bounded (kMaxDepth), so the steps live on
+// the stack: a path is taken on every update and must not cost an allocation.
+class Path {
+ public:
+  void push_back(Step s) { steps_[size_++] = s; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Step& operator[](size_t i) { return steps_[i]; }
+  Step& back() { return steps_[size_ - 1]; }
+  Step* begin() { return steps_.data(); }
+  Step* end() { return steps_.data() + size_; }
+
+ private:
+  static_assert(kMaxDepth + 1 <= 32, "a path holds every interior level of the deepest tree read");
+  std::array<Step, 32> steps_;
+  size_t size_ = 0;
+};
 
 struct Loc {
   Node* leaf = nullptr;  // nullptr: past the end (or before the start)
@@ -105,32 +123,57 @@ struct Cdx::Impl {
   bool isOpen = false;
   Tree dir;                                  // compound files: the tag directory
   std::vector<Tree> tags;                    // creation order
-  std::vector<std::unique_ptr<Node>> pages;  // by offset / 512
+  std::vector<NodePtr> pages;                // by offset / 512
+  // Nodes whose page was freed. Interior entries remember their child's node; keeping the
+  // object (marked dead) until no entry can point at it makes that memory safe to check.
+  std::vector<NodePtr> spares;
+  std::unordered_map<uint32_t, std::vector<uint8_t>> rawChunks;  // see rawPage()
   std::vector<uint8_t> headerPage;           // 1 where a header lies
   std::vector<uint32_t> dirtyList;
   std::map<uint32_t, uint32_t> freedPending;  // freed page -> next free, not yet written
   uint64_t fileEnd = 0;                       // page-aligned end including pages not yet written
+  uint64_t diskSize = 0;                      // the file's size on disk as this process left it
   uint32_t freeHead = 0;
   uint32_t counter = 0;
   bool changed = false;
   uint64_t gen = 1;
   std::vector<char> locks;  // 'R' / 'W', innermost last
+  std::vector<uint8_t> runBuffer;  // writeDirty's, kept to save an allocation per write
+  struct {
+    std::vector<int> frag, full;
+    std::vector<int64_t> sum;
+    std::vector<uint32_t> preMax, sufMax;
+    const Node* node = nullptr;  // the leaf these describe, until it changes
+  } cutScratch;  // leafCuts'
 
   // ---- messages ----
   std::string fileName() const { return std::filesystem::path(path).filename().string(); }
+  // The checks below run on every step of a scan: their messages are built out of line so
+  // that the checks themselves stay small enough to inline.
   [[noreturn]] void damaged(const std::string& detail) const {
     throw DbError(DbError::Kind::Damaged, "El índice " + fileName() + " está dañado: " + detail + ".");
   }
   [[noreturn]] void usage(const std::string& what) const {
     throw DbError(DbError::Kind::Usage, "Índice " + fileName() + ": " + what + ".");
   }
+  [[noreturn, gnu::noinline, gnu::cold]] void closedError() const { usage("el fichero está cerrado"); }
+  [[noreturn, gnu::noinline, gnu::cold]] void noTagError(int i) const {
+    usage("no existe la etiqueta número " + std::to_string(i));
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void keySizeError(const Tree& t, size_t size) const {
+    usage("la clave mide " + std::to_string(size) + " bytes y la etiqueta " + t.info.name + " espera " +
+          std::to_string(t.shape.keyLen));
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void misplacedPage(uint32_t off) const {
+    damaged("la página " + std::to_string(off) + " está fuera de lugar");
+  }
   void requireOpen() const {
-    if (!isOpen) usage("el fichero está cerrado");
+    if (!isOpen) closedError();
   }
 
   Tree& firstTree() { return single ? tags.front() : dir; }
   Tree& tagTree(int i) {
-    if (i < 0 || i >= static_cast<int>(tags.size())) usage("no existe la etiqueta número " + std::to_string(i));
+    if (i < 0 || i >= static_cast<int>(tags.size())) noTagError(i);
     return tags[static_cast<size_t>(i)];
   }
 
@@ -150,7 +193,7 @@ struct Cdx::Impl {
            !headerPage[off / kPageSize];
   }
   void checkNodeOffset(uint32_t off) const {
-    if (!validNodeOffset(off)) damaged("la página " + std::to_string(off) + " está fuera de lugar");
+    if (!validNodeOffset(off)) misplacedPage(off);
   }
 
   Node& node(Tree& t, uint32_t off) {
@@ -161,17 +204,58 @@ struct Cdx::Impl {
         damaged("la página " + std::to_string(off) + " pertenece a dos árboles");
       return *slot;
     }
-    uint8_t buf[kPageSize];
-    if (file.readSome(off, buf, kPageSize) != kPageSize)
-      damaged("la página " + std::to_string(off) + " queda fuera del fichero");
-    auto n = std::make_unique<Node>();
+    const uint8_t* buf = rawPage(off);
+    if (!buf) damaged("la página " + std::to_string(off) + " queda fuera del fichero");
     try {
-      decodeNode(buf, off, t.shape, *n);
+      slot = decodeNode(buf, off, t.shape);
     } catch (const PageError& e) {
       damaged(std::string(e.what()) + " (página " + std::to_string(off) + ")");
     }
-    slot = std::move(n);
     return *slot;
+  }
+
+  // The file's bytes of a page not decoded yet, nullptr when the file ends before it. Pages
+  // are read in chunks: walking or seeking through a large tag then costs one read per
+  // chunk, not one per page. Any write of this process drops the chunks it touches, and a
+  // change by another process drops them all with the rest of the cache.
+  static constexpr uint32_t kChunk = 64 * 1024;
+  static constexpr size_t kMaxRawChunks = 256;  // 16 MB
+  const uint8_t* rawPage(uint32_t off) {
+    const uint32_t no = off / kChunk;
+    auto it = rawChunks.find(no);
+    if (it == rawChunks.end() || it->second.size() < off % kChunk + kPageSize) {
+      if (rawChunks.size() >= kMaxRawChunks) rawChunks.clear();
+      std::vector<uint8_t> bytes(kChunk);
+      bytes.resize(file.readSome(uint64_t{no} * kChunk, bytes.data(), kChunk));
+      it = rawChunks.insert_or_assign(no, std::move(bytes)).first;
+      if (it->second.size() < off % kChunk + kPageSize) return nullptr;
+    }
+    return it->second.data() + off % kChunk;
+  }
+  void dropRaw(uint64_t off, uint64_t len) {
+    if (rawChunks.empty() || len == 0) return;
+    for (uint64_t no = off / kChunk; no <= (off + len - 1) / kChunk; ++no) rawChunks.erase(static_cast<uint32_t>(no));
+  }
+
+  // Child i of an interior node, through the node the entry remembers when that is still the
+  // live node of the child's page (what node() would return), else through node().
+  Node& childOf(Tree& t, Node* n, int i) {
+    Node* k = n->kid(i);
+    const uint32_t off = n->child(i);
+    if (k && k->live && k->offset == off && k->keyLen == t.shape.keyLen && k->pad == t.shape.pad) return *k;
+    Node& c = node(t, off);
+    n->setKid(i, &c);
+    return c;
+  }
+
+  // Forgets every remembered child and lets the dead nodes go. Only between updates: a dead
+  // node may still be in the hands of the update that freed its page.
+  void releaseSpares() {
+    if (spares.size() < 64) return;
+    for (auto& p : pages)
+      if (p && !p->leaf)
+        for (int i = 0; i < p->size(); ++i) p->setKid(i, nullptr);
+    spares.clear();
   }
 
   void markDirty(Node* n) {
@@ -214,19 +298,20 @@ struct Cdx::Impl {
   }
 
   void freePage(uint32_t off) {
-    pages[off / kPageSize].reset();
+    if (NodePtr& p = pages[off / kPageSize]) {
+      p->live = false;
+      spares.push_back(std::move(p));
+    }
     freedPending[off] = freeHead == kNone ? 0 : freeHead;
     freeHead = off;
     changed = true;
   }
 
-  Node* newNode(Tree& t, bool leaf, bool append = false) {
+  // A new node with inline room for `entries` entries (interior nodes: always a full one).
+  Node* newNode(Tree& t, bool leaf, bool append = false, int entries = 16) {
     const uint32_t off = append ? appendPages(1) : allocPage();
-    auto n = std::make_unique<Node>();
+    NodePtr n = Node::make(t.shape.keyLen, t.shape.pad, leaf, leaf ? entries : t.shape.interiorCapacity() + 2);
     n->offset = off;
-    n->leaf = leaf;
-    n->keyLen = t.shape.keyLen;
-    n->pad = t.shape.pad;
     Node* p = n.get();
     pages[off / kPageSize] = std::move(n);
     markDirty(p);
@@ -252,7 +337,7 @@ struct Cdx::Impl {
     std::memcpy(h.data() + 512 + keyLen, t.info.forExpr.data(), t.info.forExpr.size());
     if (t.info.keyType == 'C') std::memcpy(h.data() + kCollationAt, "SPANISH", 7);
     h[kKeyTypeAt] = static_cast<uint8_t>(t.info.keyType);
-    t.headerDirty = true;
+    t.headerDirty = t.headerFull = true;
   }
 
   static void initBagHeader(Tree& t) {
@@ -265,14 +350,14 @@ struct Cdx::Impl {
     put16(h.data() + 504, 1);
     put16(h.data() + 506, 1);
     put16(h.data() + 510, 1);
-    t.headerDirty = true;
+    t.headerDirty = t.headerFull = true;
   }
 
   void readHeader(uint32_t off, Tree& t) {
     if (file.readSome(off, t.raw.data(), kHeaderSize) != kHeaderSize)
       damaged("la cabecera " + std::to_string(off) + " queda fuera del fichero");
     t.header = off;
-    t.headerDirty = false;
+    t.headerDirty = t.headerFull = false;
   }
 
   // Fills t (but its name) from its raw header. The root is checked by the caller once every
@@ -325,6 +410,7 @@ struct Cdx::Impl {
   void load() {
     const uint64_t size = file.size();
     if (size < kHeaderSize + kPageSize) damaged("el fichero es demasiado corto");
+    diskSize = size;
     fileEnd = (size + kPageSize - 1) / kPageSize * kPageSize;
     sizePages();
     Tree first;
@@ -385,11 +471,14 @@ struct Cdx::Impl {
   // while the file is shared), nothing of the old pages.
   void dropCache() {
     pages.clear();
+    spares.clear();
+    rawChunks.clear();
     dirtyList.clear();
     freedPending.clear();
     changed = false;
     ++gen;
-    fileEnd = (file.size() + kPageSize - 1) / kPageSize * kPageSize;
+    diskSize = file.size();
+    fileEnd = (diskSize + kPageSize - 1) / kPageSize * kPageSize;
     sizePages();
     markHeader(0);
     for (auto& t : tags) markHeader(t.header);
@@ -409,19 +498,30 @@ struct Cdx::Impl {
   }
 
   // ---- writing ----
+  void writeAt(uint64_t off, const void* data, size_t len) {
+    dropRaw(off, len);
+    file.writeExact(off, data, len);
+    diskSize = std::max(diskSize, off + len);
+  }
+
+  // Dirty pages go out in runs of adjacent pages, one write per run. Of the headers only what
+  // changed is written: the root pointer of a tag, and root, free list and change counter
+  // (bytes 0-11) of the first header; a header made anew goes whole.
   void writeDirty() {
     std::sort(dirtyList.begin(), dirtyList.end());
     dirtyList.erase(std::unique(dirtyList.begin(), dirtyList.end()), dirtyList.end());
-    std::vector<uint8_t> run;
+    std::vector<uint8_t>& run = runBuffer;
+    run.clear();
     uint64_t runStart = 0;
     auto flushRun = [&] {
-      if (!run.empty()) file.writeExact(runStart, run.data(), run.size());
+      if (!run.empty()) writeAt(runStart, run.data(), run.size());
       run.clear();
     };
     for (uint32_t off : dirtyList) {
       Node* n = off / kPageSize < pages.size() ? pages[off / kPageSize].get() : nullptr;
       if (!n || !n->dirty) continue;
-      if (runStart + run.size() != off) {
+      // Runs stop at 64 pages: a whole new file goes out in writes of 32 KB, not one buffer of it.
+      if (runStart + run.size() != off || run.size() >= 64 * kPageSize) {
         flushRun();
         runStart = off;
       }
@@ -435,28 +535,27 @@ struct Cdx::Impl {
       if (pages[off / kPageSize]) continue;
       uint8_t page[kPageSize] = {};
       put32(page, next);
-      file.writeExact(off, page, kPageSize);
+      writeAt(off, page, kPageSize);
     }
     freedPending.clear();
     // A page allocated and freed again before ever being written still has to exist.
-    if (file.size() < fileEnd) file.truncate(fileEnd);
-    Tree& first = firstTree();
-    for (Tree* t : allTrees()) {
-      put32(t->raw.data(), t->root);
-      if (t->headerDirty && t != &first) file.writeExact(t->header, t->raw.data(), kHeaderSize);
-      t->headerDirty = false;
+    if (diskSize < fileEnd) {
+      file.truncate(fileEnd);
+      diskSize = fileEnd;
     }
+    Tree& first = firstTree();
+    const bool firstFull = first.headerFull;
+    auto writeHeader = [&](Tree& t) {
+      put32(t.raw.data(), t.root);
+      if (t.headerDirty && &t != &first) writeAt(t.header, t.raw.data(), t.headerFull ? kHeaderSize : 4);
+      t.headerDirty = t.headerFull = false;
+    };
+    if (!single) writeHeader(dir);
+    for (Tree& t : tags) writeHeader(t);
     put32(first.raw.data() + 4, freeHead);
     put32be(first.raw.data() + 8, counter);
-    file.writeExact(0, first.raw.data(), kHeaderSize);
+    writeAt(0, first.raw.data(), firstFull ? kHeaderSize : 12);
     changed = false;
-  }
-
-  std::vector<Tree*> allTrees() {
-    std::vector<Tree*> r;
-    if (!single) r.push_back(&dir);
-    for (auto& t : tags) r.push_back(&t);
-    return r;
   }
 
   // ---- locks ----
@@ -580,7 +679,7 @@ struct Cdx::Impl {
     Node* n = &node(t, t.root);
     for (int depth = 0; !n->leaf; ++depth) {
       if (depth > kMaxDepth) damaged("el árbol de la etiqueta es demasiado profundo");
-      n = &node(t, n->children.front());
+      n = &childOf(t, n, 0);
     }
     return n;
   }
@@ -588,7 +687,7 @@ struct Cdx::Impl {
     Node* n = &node(t, t.root);
     for (int depth = 0; !n->leaf; ++depth) {
       if (depth > kMaxDepth) damaged("el árbol de la etiqueta es demasiado profundo");
-      n = &node(t, n->children.back());
+      n = &childOf(t, n, n->size() - 1);
     }
     return n;
   }
@@ -597,24 +696,28 @@ struct Cdx::Impl {
   template <class Below>
   Loc descend(Tree& t, Below below, Path* path) {
     Node* n = &node(t, t.root);
+    // An update (it asks for the path) is going to shift the leaf's entries.
+    n->prefetch(path && n->leaf);
     for (int depth = 0; !n->leaf; ++depth) {
       if (depth > kMaxDepth) damaged("el árbol de la etiqueta es demasiado profundo");
       int lo = 0, hi = n->size();
       while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (below(n->keyAt(mid), n->recs[static_cast<size_t>(mid)]))
+        if (below(n->keyAt(mid), n->rec(mid)))
           lo = mid + 1;
         else
           hi = mid;
       }
       const int i = std::min(lo, n->size() - 1);
       if (path) path->push_back({n, i});
-      n = &node(t, n->children[static_cast<size_t>(i)]);
+      if (const Node* k = n->kid(i)) Node::prefetchAt(k);
+      n = &childOf(t, n, i);
+      n->prefetch(path && n->leaf);
     }
     int lo = 0, hi = n->size();
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
-      if (below(n->keyAt(mid), n->recs[static_cast<size_t>(mid)]))
+      if (below(n->keyAt(mid), n->rec(mid)))
         lo = mid + 1;
       else
         hi = mid;
@@ -625,10 +728,11 @@ struct Cdx::Impl {
   // Moves a slot past the end of its leaf to the first entry of the next non-empty leaf.
   // Each step must move forward in key order, which also stops a cycle in the chain.
   Loc forward(Tree& t, Loc at) {
+    if (at.slot < at.leaf->size()) return at;
     Node* leaf = at.leaf;
     int slot = at.slot;
-    const char* pk = slot > 0 && slot <= leaf->size() ? leaf->keyAt(slot - 1) : nullptr;
-    uint32_t pr = pk ? leaf->recs[static_cast<size_t>(slot - 1)] : 0;
+    const char* pk = nullptr;  // the last entry passed, which the next leaf must follow
+    uint32_t pr = 0;
     size_t steps = 0;
     while (slot >= leaf->size()) {
       if (leaf->size()) {
@@ -639,7 +743,7 @@ struct Cdx::Impl {
       if (++steps > pages.size()) damaged("la cadena de hojas forma un ciclo");
       Node* r = &node(t, leaf->right);
       if (!r->leaf) damaged("la cadena de hojas lleva a un nodo interior");
-      if (r->size() && pk && compareEntry(pk, pr, r->keyAt(0), r->recs[0], static_cast<size_t>(t.shape.keyLen)) >= 0)
+      if (r->size() && pk && compareEntry(pk, pr, r->keyAt(0), r->rec(0), static_cast<size_t>(t.shape.keyLen)) >= 0)
         damaged("la cadena de hojas vuelve atrás");
       leaf = r;
       slot = 0;
@@ -652,12 +756,12 @@ struct Cdx::Impl {
     Node* leaf = at.leaf;
     int slot = at.slot;
     const char* nk = slot + 1 >= 0 && slot + 1 < leaf->size() ? leaf->keyAt(slot + 1) : nullptr;
-    uint32_t nr = nk ? leaf->recs[static_cast<size_t>(slot + 1)] : 0;
+    uint32_t nr = nk ? leaf->rec(slot + 1) : 0;
     size_t steps = 0;
     while (slot < 0) {
       if (leaf->size()) {
         nk = leaf->keyAt(0);
-        nr = leaf->recs[0];
+        nr = leaf->rec(0);
       }
       if (leaf->left == kNone) return {};
       if (++steps > pages.size()) damaged("la cadena de hojas forma un ciclo");
@@ -680,7 +784,7 @@ struct Cdx::Impl {
   // The first entry at or after (key, rec), and whether it is that entry.
   Loc lowerBound(Tree& t, const char* key, uint32_t rec, bool* exact) {
     Loc at = forward(t, descend(t, exactBelow(t, key, rec), nullptr));
-    *exact = at.leaf && at.leaf->recs[static_cast<size_t>(at.slot)] == rec &&
+    *exact = at.leaf && at.leaf->rec(at.slot) == rec &&
              std::memcmp(at.leaf->keyAt(at.slot), key, static_cast<size_t>(t.shape.keyLen)) == 0;
     return at;
   }
@@ -692,8 +796,10 @@ struct Cdx::Impl {
       return false;
     }
     pos.valid = true;
-    pos.key.assign(at.leaf->key(at.slot));
-    pos.recno = at.leaf->recs[static_cast<size_t>(at.slot)];
+    const size_t kl = static_cast<size_t>(at.leaf->keyLen);
+    pos.key.resize(kl);
+    std::memcpy(pos.key.data(), at.leaf->keyAt(at.slot), kl);
+    pos.recno = at.leaf->rec(at.slot);
     pos.page = at.leaf->offset;
     pos.slot = at.slot;
     pos.generation = gen;
@@ -704,15 +810,13 @@ struct Cdx::Impl {
   Loc fresh(const IndexPos& pos) {
     if (pos.generation != gen || pos.page % kPageSize || pos.page / kPageSize >= pages.size()) return {};
     Node* n = pages[pos.page / kPageSize].get();
-    if (!n || !n->leaf || pos.slot < 0 || pos.slot >= n->size() || n->recs[static_cast<size_t>(pos.slot)] != pos.recno)
+    if (!n || !n->leaf || pos.slot < 0 || pos.slot >= n->size() || n->rec(pos.slot) != pos.recno)
       return {};
     return {n, pos.slot};
   }
 
   void checkKey(const Tree& t, std::string_view key) const {
-    if (key.size() != static_cast<size_t>(t.shape.keyLen))
-      usage("la clave mide " + std::to_string(key.size()) + " bytes y la etiqueta " + t.info.name + " espera " +
-            std::to_string(t.shape.keyLen));
+    if (key.size() != static_cast<size_t>(t.shape.keyLen)) keySizeError(t, key.size());
   }
 
   // ---- counts ----
@@ -721,7 +825,7 @@ struct Cdx::Impl {
     if (n->subtree >= 0) return n->subtree;
     if (depth > kMaxDepth) damaged("el árbol de la etiqueta es demasiado profundo");
     int64_t sum = 0;
-    for (size_t i = 0; i < n->children.size(); ++i) sum += subtreeCount(t, &node(t, n->children[i]), depth + 1);
+    for (int i = 0; i < n->size(); ++i) sum += subtreeCount(t, &childOf(t, n, i), depth + 1);
     n->subtree = sum;
     return sum;
   }
@@ -745,17 +849,25 @@ struct Cdx::Impl {
 
   std::vector<int> leafCuts(const Node& n, const Shape& s, bool appending) {
     const int count = n.size();
-    std::vector<int> frag(static_cast<size_t>(count)), full(static_cast<size_t>(count));
-    std::vector<int64_t> sum(static_cast<size_t>(count) + 1, 0);
-    std::vector<uint32_t> preMax(static_cast<size_t>(count) + 1, 0), sufMax(static_cast<size_t>(count) + 1, 0);
+    // Scratch kept between splits (a split comes every few insertions).
+    auto& frag = cutScratch.frag;
+    auto& full = cutScratch.full;
+    auto& sum = cutScratch.sum;
+    auto& preMax = cutScratch.preMax;
+    auto& sufMax = cutScratch.sufMax;
+    frag.assign(static_cast<size_t>(count), 0);
+    full.assign(static_cast<size_t>(count), 0);
+    sum.assign(static_cast<size_t>(count) + 1, 0);
+    preMax.assign(static_cast<size_t>(count) + 1, 0);
+    sufMax.assign(static_cast<size_t>(count) + 1, 0);
+    leafFragments(n, s, full.data(), frag.data());
+    cutScratch.node = &n;
     for (int i = 0; i < count; ++i) {
-      frag[static_cast<size_t>(i)] = fragmentOf(i ? n.keyAt(i - 1) : nullptr, n.keyAt(i), s);
-      full[static_cast<size_t>(i)] = fragmentOf(nullptr, n.keyAt(i), s);
       sum[static_cast<size_t>(i) + 1] = sum[static_cast<size_t>(i)] + frag[static_cast<size_t>(i)];
-      preMax[static_cast<size_t>(i) + 1] = std::max(preMax[static_cast<size_t>(i)], n.recs[static_cast<size_t>(i)]);
+      preMax[static_cast<size_t>(i) + 1] = std::max(preMax[static_cast<size_t>(i)], n.rec(i));
     }
     for (int i = count - 1; i >= 0; --i)
-      sufMax[static_cast<size_t>(i)] = std::max(sufMax[static_cast<size_t>(i) + 1], n.recs[static_cast<size_t>(i)]);
+      sufMax[static_cast<size_t>(i)] = std::max(sufMax[static_cast<size_t>(i) + 1], n.rec(i));
     auto leftBytes = [&](int cut) {
       return cut * entryBytesFor(preMax[static_cast<size_t>(cut)], s.dtBits) + sum[static_cast<size_t>(cut)];
     };
@@ -783,10 +895,10 @@ struct Cdx::Impl {
     int start = 0;
     while (start < count) {
       int end = start + 1;
-      uint32_t mx = n.recs[static_cast<size_t>(start)];
+      uint32_t mx = n.rec(start);
       int64_t bytes = full[static_cast<size_t>(start)];
       while (end < count) {
-        const uint32_t m2 = std::max(mx, n.recs[static_cast<size_t>(end)]);
+        const uint32_t m2 = std::max(mx, n.rec(end));
         const int64_t b2 = bytes + frag[static_cast<size_t>(end)];
         if ((end - start + 1) * entryBytesFor(m2, s.dtBits) + b2 > kLeafRoom) break;
         mx = m2;
@@ -803,24 +915,37 @@ struct Cdx::Impl {
   void splitNode(Tree& t, Node* n, Path& path, size_t depth, const std::vector<int>& cuts) {
     Node* oldRight = n->right != kNone ? &node(t, n->right) : nullptr;
     std::vector<Node*> parts{n};
+    const int room = n->leaf ? leafRoomFor(n->size(), leafUsed(*n, t.shape)) : 0;
     for (size_t p = 0; p < cuts.size(); ++p) {
       const int from = cuts[p];
       const int to = p + 1 < cuts.size() ? cuts[p + 1] : n->size();
-      Node* m = newNode(t, n->leaf);
-      const size_t kl = static_cast<size_t>(t.shape.keyLen);
-      m->keys.assign(n->keys, static_cast<size_t>(from) * kl, static_cast<size_t>(to - from) * kl);
-      m->recs.assign(n->recs.begin() + from, n->recs.begin() + to);
-      if (!n->leaf) m->children.assign(n->children.begin() + from, n->children.begin() + to);
+      Node* m = newNode(t, n->leaf, false, std::max(room, to - from));
+      m->appendRange(*n, from, to);
       parts.push_back(m);
     }
     const int keep = cuts.front();
-    n->keys.resize(static_cast<size_t>(keep) * static_cast<size_t>(t.shape.keyLen));
-    n->recs.resize(static_cast<size_t>(keep));
-    if (!n->leaf) n->children.resize(static_cast<size_t>(keep));
+    // The packed sizes of a leaf's parts follow from what leafCuts measured on the whole.
+    const bool measured = n->leaf && cutScratch.node == n && cutScratch.full.size() == static_cast<size_t>(n->size());
+    for (size_t p = 0; measured && p < parts.size(); ++p) {
+      const size_t from = p ? static_cast<size_t>(cuts[p - 1]) : 0;
+      const size_t to = p < cuts.size() ? static_cast<size_t>(cuts[p]) : static_cast<size_t>(n->size());
+      const auto& c = cutScratch;
+      parts[p]->fragBytes = static_cast<int>(c.full[from] + (c.sum[to] - c.sum[from + 1]));
+      uint32_t mx = 0;
+      for (int i = 0; i < parts[p]->size(); ++i) mx = std::max(mx, parts[p]->rec(i));
+      parts[p]->maxRec = mx;
+    }
+    cutScratch.node = nullptr;
+    n->truncate(keep);
+    if (measured) {
+      uint32_t mx = 0;
+      for (int i = 0; i < keep; ++i) mx = std::max(mx, n->rec(i));
+      n->maxRec = mx;
+    }
     for (Node* p : parts) {
-      if (p->leaf)
+      if (p->leaf && !measured)
         recomputeLeaf(*p, t.shape);
-      else
+      else if (!p->leaf)
         p->subtree = -1;
       markDirty(p);
     }
@@ -838,7 +963,7 @@ struct Cdx::Impl {
       Node* r = newNode(t, false);
       r->root = true;
       n->root = false;
-      for (Node* p : parts) interiorInsert(*r, r->size(), p->keyAt(p->size() - 1), p->lastRec(), p->offset);
+      for (Node* p : parts) interiorInsert(*r, r->size(), p->keyAt(p->size() - 1), p->lastRec(), p->offset, p);
       t.root = r->offset;
       t.headerDirty = true;
       changed = true;
@@ -850,7 +975,7 @@ struct Cdx::Impl {
     setEntryKey(*parent, s.idx, n->keyAt(n->size() - 1), n->lastRec());
     for (size_t i = 1; i < parts.size(); ++i)
       interiorInsert(*parent, s.idx + static_cast<int>(i), parts[i]->keyAt(parts[i]->size() - 1), parts[i]->lastRec(),
-                     parts[i]->offset);
+                     parts[i]->offset, parts[i]);
     markDirty(parent);
     const int cap = t.shape.interiorCapacity();
     if (parent->size() > cap) {
@@ -901,7 +1026,7 @@ struct Cdx::Impl {
     for (;;) {
       Node* r = &node(t, t.root);
       if (r->leaf || r->size() != 1) return;
-      Node* c = &node(t, r->children[0]);
+      Node* c = &childOf(t, r, 0);
       c->root = true;
       c->left = c->right = kNone;
       markDirty(c);
@@ -911,14 +1036,16 @@ struct Cdx::Impl {
     }
   }
 
-  bool insertEntry(Tree& t, const char* key, uint32_t rec) {
+  // Enters (key, rec); `placed`, when given, receives where the new entry stands.
+  bool insertEntry(Tree& t, const char* key, uint32_t rec, Loc* placed = nullptr) {
+    releaseSpares();
     Path path;
     const size_t kl = static_cast<size_t>(t.shape.keyLen);
     const uint32_t probe = t.unique ? 0 : rec;
     Loc at = descend(t, exactBelow(t, key, probe), &path);
     Loc found = forward(t, at);
     if (found.leaf && std::memcmp(found.leaf->keyAt(found.slot), key, kl) == 0 &&
-        (t.unique || found.leaf->recs[static_cast<size_t>(found.slot)] == rec))
+        (t.unique || found.leaf->rec(found.slot) == rec))
       return false;
     Node* leaf = at.leaf;
     const bool appending = at.slot == leaf->size() && leaf->right == kNone;
@@ -929,15 +1056,25 @@ struct Cdx::Impl {
     if (leafUsed(*leaf, t.shape) > kLeafRoom)
       splitNode(t, leaf, path, path.size(), leafCuts(*leaf, t.shape, appending));
     ++gen;
+    if (placed) {
+      // A split leaves the first part in place and chains the others to its right.
+      int slot = at.slot;
+      while (slot >= leaf->size() && leaf->right != kNone) {
+        slot -= leaf->size();
+        leaf = &node(t, leaf->right);
+      }
+      *placed = {leaf, slot};
+    }
     return true;
   }
 
   bool removeEntry(Tree& t, const char* key, uint32_t rec) {
+    releaseSpares();
     Path path;
     const size_t kl = static_cast<size_t>(t.shape.keyLen);
     Loc at = descend(t, exactBelow(t, key, rec), &path);
     Node* leaf = at.leaf;
-    if (at.slot >= leaf->size() || leaf->recs[static_cast<size_t>(at.slot)] != rec ||
+    if (at.slot >= leaf->size() || leaf->rec(at.slot) != rec ||
         std::memcmp(leaf->keyAt(at.slot), key, kl) != 0)
       return false;
     leafErase(*leaf, at.slot, t.shape);
@@ -966,7 +1103,7 @@ struct Cdx::Impl {
     Node* a = nullptr;
     Node* b = nullptr;
     int bIdx = 0;
-    if (s.idx + 1 < parent->size() && leaf->right == parent->children[static_cast<size_t>(s.idx) + 1]) {
+    if (s.idx + 1 < parent->size() && leaf->right == parent->child(s.idx + 1)) {
       Node* r = &node(t, leaf->right);
       if (r->leaf && mergedUsed(*leaf, *r, t.shape) <= kLeafRoom) {
         a = leaf;
@@ -974,7 +1111,7 @@ struct Cdx::Impl {
         bIdx = s.idx + 1;
       }
     }
-    if (!a && s.idx > 0 && leaf->left == parent->children[static_cast<size_t>(s.idx) - 1]) {
+    if (!a && s.idx > 0 && leaf->left == parent->child(s.idx - 1)) {
       Node* l = &node(t, leaf->left);
       if (l->leaf && mergedUsed(*l, *leaf, t.shape) <= kLeafRoom) {
         a = l;
@@ -984,13 +1121,12 @@ struct Cdx::Impl {
     }
     if (!a) return;
     for (int i = 0; i < b->size(); ++i)
-      leafInsert(*a, a->size(), b->keyAt(i), b->recs[static_cast<size_t>(i)], t.shape);
+      leafInsert(*a, a->size(), b->keyAt(i), b->rec(i), t.shape);
     markDirty(a);
     // a takes b's place as the holder of b's highest entry
-    setEntryKey(*parent, bIdx - 1, parent->keyAt(bIdx), parent->recs[static_cast<size_t>(bIdx)]);
+    setEntryKey(*parent, bIdx - 1, parent->keyAt(bIdx), parent->rec(bIdx));
     s.idx = bIdx;
-    b->keys.clear();
-    b->recs.clear();
+    b->truncate(0);
     dropNode(t, b, path, path.size());
   }
 
@@ -998,26 +1134,49 @@ struct Cdx::Impl {
   // interior level over the one below. Returns the root.
   uint32_t bulkBuild(Tree& t, const std::vector<std::pair<std::string, uint32_t>>& sorted) {
     const size_t kl = static_cast<size_t>(t.shape.keyLen);
-    std::vector<Node*> level;
-    Node* cur = newNode(t, true, true);
-    level.push_back(cur);
-    int width = entryBytesFor(0, t.shape.dtBits);  // entry bytes of the current leaf
-    for (const auto& [key, rec] : sorted) {
-      const char* prev = cur->size() ? cur->keyAt(cur->size() - 1) : nullptr;
-      int frag = fragmentOf(prev, key.data(), t.shape);
-      const int w = rec > cur->maxRec ? entryBytesFor(rec, t.shape.dtBits) : width;
-      if (cur->size() && (cur->size() + 1) * w + cur->fragBytes + frag > kLeafRoom) {
-        cur = newNode(t, true, true);
-        level.push_back(cur);
-        frag = fragmentOf(nullptr, key.data(), t.shape);
-        width = entryBytesFor(rec, t.shape.dtBits);
-      } else {
-        width = w;
+    // First where each leaf starts, so that each is made with room for exactly its entries.
+    struct LeafPlan {
+      size_t from = 0;
+      int fragBytes = 0;
+      uint32_t maxRec = 0;
+    };
+    std::vector<LeafPlan> plan(1);
+    {
+      int size = 0;
+      int width = entryBytesFor(0, t.shape.dtBits);  // entry bytes of the current leaf
+      for (size_t i = 0; i < sorted.size(); ++i) {
+        const auto& [key, rec] = sorted[i];
+        LeafPlan* cur = &plan.back();
+        int frag = fragmentOf(size ? sorted[i - 1].first.data() : nullptr, key.data(), t.shape);
+        const int w = rec > cur->maxRec ? entryBytesFor(rec, t.shape.dtBits) : width;
+        if (size && (size + 1) * w + cur->fragBytes + frag > kLeafRoom) {
+          plan.push_back({i, 0, 0});
+          cur = &plan.back();
+          size = 0;
+          frag = fragmentOf(nullptr, key.data(), t.shape);
+          width = entryBytesFor(rec, t.shape.dtBits);
+        } else {
+          width = w;
+        }
+        ++size;
+        cur->fragBytes += frag;
+        cur->maxRec = std::max(cur->maxRec, rec);
       }
-      cur->keys.append(key.data(), kl);
-      cur->recs.push_back(rec);
-      cur->fragBytes += frag;
-      cur->maxRec = std::max(cur->maxRec, rec);
+    }
+    std::vector<Node*> level;
+    level.reserve(plan.size());
+    for (size_t p = 0; p < plan.size(); ++p) {
+      const size_t to = p + 1 < plan.size() ? plan[p + 1].from : sorted.size();
+      const int n = static_cast<int>(to - plan[p].from);
+      Node* leaf = newNode(t, true, true, n);
+      char* e = n ? leaf->grow(n) : nullptr;
+      for (size_t i = plan[p].from; i < to; ++i, e += leaf->stride()) {
+        std::memcpy(e, sorted[i].first.data(), kl);
+        leaf->setRec(static_cast<int>(i - plan[p].from), sorted[i].second);
+      }
+      leaf->fragBytes = plan[p].fragBytes;
+      leaf->maxRec = plan[p].maxRec;
+      level.push_back(leaf);
     }
     const int cap = t.shape.interiorCapacity();
     for (;;) {
@@ -1032,7 +1191,7 @@ struct Cdx::Impl {
         int64_t below = 0;
         for (size_t j = i; j < std::min(level.size(), i + static_cast<size_t>(cap)); ++j) {
           Node* c = level[j];
-          interiorInsert(*p, p->size(), c->keyAt(c->size() - 1), c->lastRec(), c->offset);
+          interiorInsert(*p, p->size(), c->keyAt(c->size() - 1), c->lastRec(), c->offset, c);
           below += c->leaf ? c->size() : c->subtree;
         }
         p->subtree = below;
@@ -1048,7 +1207,7 @@ struct Cdx::Impl {
   void forEachEntry(Tree& t, Fn fn) {
     Loc at = forward(t, {leftmostLeaf(t), 0});
     while (at.leaf) {
-      fn(at.leaf->key(at.slot), at.leaf->recs[static_cast<size_t>(at.slot)]);
+      fn(at.leaf->key(at.slot), at.leaf->rec(at.slot));
       at = forward(t, {at.leaf, at.slot + 1});
     }
   }
@@ -1253,12 +1412,17 @@ void Cdx::addTag(const TagInfo& info, const std::vector<std::pair<std::string, u
   }
 }
 
-bool Cdx::insert(int tag, std::string_view key, uint32_t recno) {
+bool Cdx::insert(int tag, std::string_view key, uint32_t recno, IndexPos* pos) {
   Impl& d = *impl_;
   d.requireOpen();
   Tree& t = d.tagTree(tag);
   d.checkKey(t, key);
-  return d.writing([&] { return d.insertEntry(t, key.data(), recno); });
+  return d.writing([&] {
+    Loc at;
+    if (!d.insertEntry(t, key.data(), recno, pos ? &at : nullptr)) return false;
+    if (pos) d.place(*pos, tag, at);
+    return true;
+  });
 }
 
 bool Cdx::remove(int tag, std::string_view key, uint32_t recno) {
@@ -1367,6 +1531,15 @@ bool Cdx::seekEntry(int tag, std::string_view key, uint32_t recno, IndexPos& pos
   });
 }
 
+uint32_t Cdx::peek(const IndexPos& pos, bool up) {
+  Impl& d = *impl_;
+  if (!d.isOpen || !pos.valid) return 0;
+  Loc at = d.fresh(pos);
+  if (!at.leaf) return 0;
+  const int slot = up ? at.slot + 1 : at.slot - 1;
+  return slot >= 0 && slot < at.leaf->size() ? at.leaf->rec(slot) : 0;
+}
+
 uint32_t Cdx::ordinal(const IndexPos& pos) {
   Impl& d = *impl_;
   d.requireOpen();
@@ -1381,7 +1554,7 @@ uint32_t Cdx::ordinal(const IndexPos& pos) {
     for (Step& s : path) {
       ++depth;
       for (int j = 0; j < s.idx; ++j)
-        before += d.subtreeCount(t, &d.node(t, s.node->children[static_cast<size_t>(j)]), depth);
+        before += d.subtreeCount(t, &d.childOf(t, s.node, j), depth);
     }
     return static_cast<uint32_t>(before + at.slot + 1);
   });
@@ -1421,12 +1594,16 @@ void Cdx::close() {
     d.isOpen = false;
     d.file.close();
     d.pages.clear();
+  d.spares.clear();
+  d.rawChunks.clear();
     throw;
   }
   d.isOpen = false;
   d.locks.clear();
   d.file.close();  // releases every lock of this open
   d.pages.clear();
+  d.spares.clear();
+  d.rawChunks.clear();
 }
 
 }  // namespace platform::db

@@ -70,7 +70,8 @@ class Cdx {
   // returns false. remove returns false when the entry is not there.
   // Keys passed to insert/remove/find/seekEntry are whole keys of exactly keyLength bytes
   // (DbError Usage otherwise); inserting an entry (key, recno) that is already there returns false.
-  bool insert(int tag, std::string_view key, uint32_t recno);
+  // `pos`, when given, is placed on the new entry (left alone when nothing was inserted).
+  bool insert(int tag, std::string_view key, uint32_t recno, IndexPos* pos = nullptr);
   bool remove(int tag, std::string_view key, uint32_t recno);
 
   // Navigation in ascending (key, recno) order. Each returns false (pos.valid = false) when
@@ -88,6 +89,10 @@ class Cdx {
   // The first entry at or after (key, recno) in (key, recno) order; key is a whole key.
   // Lets a cursor whose entry was removed meanwhile carry on from where it stood.
   bool seekEntry(int tag, std::string_view key, uint32_t recno, IndexPos& pos);
+  // The record number of the entry next to pos (ascending order, or descending when not
+  // `up`) when it lies in the same page and nothing changed since pos was taken; 0 otherwise.
+  // Lets a scan ask for the next record while it works on this one.
+  uint32_t peek(const IndexPos& pos, bool up);
   // 1-based ordinal of pos in its tag, and the number of entries; both without reading records
   // and cheap on large tags. A position whose entry is gone gets the ordinal that entry would
   // have (count() + 1 past the end); an invalid position gets 0.

@@ -1,13 +1,25 @@
 #include "platform/db/cdx_page.h"
 
+#include "platform/db/bytes.h"
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace platform::db::cdx {
 namespace {
 
+uint64_t load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Trailing pad bytes of a key, eight at a time while they last.
 int trailOf(const char* k, const Shape& s) {
+  const uint64_t pads = 0x0101010101010101ULL * s.pad;
   int t = 0;
+  while (t + 8 <= s.keyLen && load64(k + s.keyLen - t - 8) == pads) t += 8;
   while (t < s.keyLen && static_cast<uint8_t>(k[s.keyLen - 1 - t]) == s.pad) ++t;
   return t;
 }
@@ -18,15 +30,15 @@ int dupOf(const char* prev, const char* k, int trail, const Shape& s) {
   if (!prev) return 0;
   const int limit = s.keyLen - trail;
   int d = 0;
+  while (d + 8 <= limit) {
+    const uint64_t x = load64(prev + d) ^ load64(k + d);
+    if (x) return d + __builtin_ctzll(x) / 8;  // little-endian: the lowest set byte comes first
+    d += 8;
+  }
   while (d < limit && prev[d] == k[d]) ++d;
   return d;
 }
 
-int bitsFor(uint32_t v) {
-  int b = 1;
-  while (b < 32 && (v >> b) != 0) ++b;
-  return b;
-}
 
 // (key, rec) order of two entries of one tree.
 int compareEntry(const char* a, uint32_t ra, const char* b, uint32_t rb, int keyLen) {
@@ -51,18 +63,14 @@ int fragmentOf(const char* prev, const char* k, const Shape& s) {
   return s.keyLen - trail - dupOf(prev, k, trail, s);
 }
 
-// At least three bytes, as other writers use; widened only when the page holds a record
-// number the narrower entry cannot carry.
-int entryBytesFor(uint32_t maxRec, int dtBits) {
-  const int need = bitsFor(maxRec);
-  for (int e = 3; e < 6; ++e)
-    if (recordBitsFor(e, dtBits) >= need) return e;
-  return 6;
+void leafFragments(const Node& n, const Shape& s, int* full, int* frag) {
+  for (int i = 0; i < n.size(); ++i) {
+    const char* k = n.keyAt(i);
+    const int trail = trailOf(k, s);
+    full[i] = s.keyLen - trail;
+    frag[i] = i ? full[i] - dupOf(n.keyAt(i - 1), k, trail, s) : full[i];
+  }
 }
-
-int recordBitsFor(int entryBytes, int dtBits) { return std::min(32, entryBytes * 8 - 2 * dtBits); }
-
-int leafUsed(const Node& n, const Shape& s) { return n.size() * entryBytesFor(n.maxRec, s.dtBits) + n.fragBytes; }
 
 int mergedUsed(const Node& a, const Node& b, const Shape& s) {
   if (a.size() == 0) return leafUsed(b, s);
@@ -78,16 +86,42 @@ void recomputeLeaf(Node& n, const Shape& s) {
   n.maxRec = 0;
   for (int i = 0; i < n.size(); ++i) {
     n.fragBytes += fragmentOf(i ? n.keyAt(i - 1) : nullptr, n.keyAt(i), s);
-    n.maxRec = std::max(n.maxRec, n.recs[static_cast<size_t>(i)]);
+    n.maxRec = std::max(n.maxRec, n.rec(i));
   }
 }
+
+namespace {
+
+// Opens a gap of one entry at `slot` and fills it. `key` must not point into n.
+char* openGap(Node& n, int slot, const char* key, uint32_t rec) {
+  const size_t st = n.stride();
+  n.grow(1);
+  char* at = n.entry(slot);
+  std::memmove(at + st, at, static_cast<size_t>(n.count - 1 - slot) * st);
+  std::memcpy(at, key, static_cast<size_t>(n.keyLen));
+  n.setRec(slot, rec);
+  return at;
+}
+
+void eraseAt(Node& n, int slot) {
+  const size_t st = n.stride();
+  char* at = n.entry(slot);
+  std::memmove(at, at + st, static_cast<size_t>(n.count - 1 - slot) * st);
+  n.truncate(n.count - 1);
+}
+
+}  // namespace
 
 void leafInsert(Node& n, int slot, const char* key, uint32_t rec, const Shape& s) {
   const char* prev = slot > 0 ? n.keyAt(slot - 1) : nullptr;
   int delta = fragmentOf(prev, key, s);
-  if (slot < n.size()) delta += fragmentOf(key, n.keyAt(slot), s) - fragmentOf(prev, n.keyAt(slot), s);
-  n.keys.insert(static_cast<size_t>(slot) * static_cast<size_t>(n.keyLen), key, static_cast<size_t>(n.keyLen));
-  n.recs.insert(n.recs.begin() + slot, rec);
+  if (slot < n.size()) {
+    const char* next = n.keyAt(slot);
+    const int trail = trailOf(next, s);
+    // next's fragment after the new key instead of after prev
+    delta += dupOf(prev, next, trail, s) - dupOf(key, next, trail, s);
+  }
+  openGap(n, slot, key, rec);
   n.fragBytes += delta;
   n.maxRec = std::max(n.maxRec, rec);
 }
@@ -95,34 +129,30 @@ void leafInsert(Node& n, int slot, const char* key, uint32_t rec, const Shape& s
 void leafErase(Node& n, int slot, const Shape& s) {
   const char* prev = slot > 0 ? n.keyAt(slot - 1) : nullptr;
   int delta = -fragmentOf(prev, n.keyAt(slot), s);
-  if (slot + 1 < n.size())
-    delta += fragmentOf(prev, n.keyAt(slot + 1), s) - fragmentOf(n.keyAt(slot), n.keyAt(slot + 1), s);
-  const uint32_t rec = n.recs[static_cast<size_t>(slot)];
-  n.keys.erase(static_cast<size_t>(slot) * static_cast<size_t>(n.keyLen), static_cast<size_t>(n.keyLen));
-  n.recs.erase(n.recs.begin() + slot);
+  if (slot + 1 < n.size()) {
+    const char* next = n.keyAt(slot + 1);
+    const int trail = trailOf(next, s);
+    delta += dupOf(n.keyAt(slot), next, trail, s) - dupOf(prev, next, trail, s);
+  }
+  const uint32_t rec = n.rec(slot);
+  eraseAt(n, slot);
   n.fragBytes += delta;
   if (rec == n.maxRec) {
     n.maxRec = 0;
-    for (uint32_t r : n.recs) n.maxRec = std::max(n.maxRec, r);
+    for (int i = 0; i < n.size(); ++i) n.maxRec = std::max(n.maxRec, n.rec(i));
   }
 }
 
-void interiorInsert(Node& n, int idx, const char* key, uint32_t rec, uint32_t child) {
-  n.keys.insert(static_cast<size_t>(idx) * static_cast<size_t>(n.keyLen), key, static_cast<size_t>(n.keyLen));
-  n.recs.insert(n.recs.begin() + idx, rec);
-  n.children.insert(n.children.begin() + idx, child);
+void interiorInsert(Node& n, int idx, const char* key, uint32_t rec, uint32_t child, Node* kid) {
+  openGap(n, idx, key, rec);
+  n.setChild(idx, child, kid);
 }
 
-void interiorErase(Node& n, int idx) {
-  n.keys.erase(static_cast<size_t>(idx) * static_cast<size_t>(n.keyLen), static_cast<size_t>(n.keyLen));
-  n.recs.erase(n.recs.begin() + idx);
-  n.children.erase(n.children.begin() + idx);
-}
+void interiorErase(Node& n, int idx) { eraseAt(n, idx); }
 
 void setEntryKey(Node& n, int idx, const char* key, uint32_t rec) {
-  std::memcpy(n.keys.data() + static_cast<size_t>(idx) * static_cast<size_t>(n.keyLen), key,
-              static_cast<size_t>(n.keyLen));
-  n.recs[static_cast<size_t>(idx)] = rec;
+  std::memcpy(n.entry(idx), key, static_cast<size_t>(n.keyLen));
+  n.setRec(idx, rec);
 }
 
 void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
@@ -136,8 +166,8 @@ void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
     uint8_t* e = p + 12;
     for (int i = 0; i < n.size(); ++i) {
       std::memcpy(e, n.keyAt(i), static_cast<size_t>(s.keyLen));
-      put32be(e + s.keyLen, n.recs[static_cast<size_t>(i)]);
-      put32be(e + s.keyLen + 4, n.children[static_cast<size_t>(i)]);
+      put32be(e + s.keyLen, n.rec(i));
+      put32be(e + s.keyLen + 4, n.child(i));
       e += s.keyLen + 8;
     }
     return;
@@ -161,48 +191,64 @@ void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
     const int trail = trailOf(k, s);
     const int dup = dupOf(i ? n.keyAt(i - 1) : nullptr, k, trail, s);
     const int len = s.keyLen - dup - trail;
-    const uint64_t v = static_cast<uint64_t>(n.recs[static_cast<size_t>(i)]) | (static_cast<uint64_t>(dup) << rb) |
+    const uint64_t v = static_cast<uint64_t>(n.rec(i)) | (static_cast<uint64_t>(dup) << rb) |
                        (static_cast<uint64_t>(trail) << (rb + s.dtBits));
     for (int b = 0; b < eb; ++b) entry[b] = static_cast<uint8_t>(v >> (8 * b));
     entry += eb;
     end -= len;
-    std::memcpy(p + end, k + dup, static_cast<size_t>(len));
+    copyBytes(reinterpret_cast<char*>(p + end), k + dup, static_cast<size_t>(len));
   }
 }
 
-void decodeNode(const uint8_t* p, uint32_t offset, const Shape& s, Node& out) {
+void NodeDelete::operator()(Node* n) const {
+  n->~Node();
+  ::operator delete(static_cast<void*>(n));
+}
+
+NodePtr Node::make(int keyLen, uint8_t pad, bool leaf, int entries) {
+  const size_t stride = static_cast<size_t>(keyLen) + (leaf ? 4 : 16);
+  const size_t room = (static_cast<size_t>(std::max(entries, 1)) * stride + 63) / 64 * 64;
+  Node* n = new (::operator new(sizeof(Node) + room)) Node();
+  n->keyLen = keyLen;
+  n->pad = pad;
+  n->leaf = leaf;
+  n->buf_ = n->inlineBytes();
+  n->cap_ = room;
+  return NodePtr(n);
+}
+
+NodePtr decodeNode(const uint8_t* p, uint32_t offset, const Shape& s) {
   const uint16_t attr = get16(p);
   if (attr > 3) throw PageError("atributo de página " + std::to_string(attr) + " no válido");
   const int count = get16(p + 2);
-  out = Node{};
+  const bool leaf = (attr & 2) != 0;
+  // Leaves take a few insertions before they split; interior nodes one entry over capacity.
+  const int c = std::min(count, 640);
+  NodePtr node = Node::make(s.keyLen, s.pad, leaf,
+                            leaf ? leafRoomFor(c, kLeafRoom - std::min<int>(get16(p + 12), kLeafRoom - 1))
+                                 : s.interiorCapacity() + 2);
+  Node& out = *node;
   out.offset = offset;
-  out.leaf = (attr & 2) != 0;
   out.root = (attr & 1) != 0;
-  out.keyLen = s.keyLen;
-  out.pad = s.pad;
   out.left = get32(p + 4);
   out.right = get32(p + 8);
   // Some writers mark "no sibling" with 0 rather than -1; offset 0 is a header anyway.
   if (out.left == 0) out.left = kNone;
   if (out.right == 0) out.right = kNone;
-  out.keys.reserve(static_cast<size_t>(count) * static_cast<size_t>(s.keyLen));
-  out.recs.reserve(static_cast<size_t>(count));
 
   if (!out.leaf) {
     if (count < 1 || count > s.interiorCapacity())
       throw PageError("nodo interior con " + std::to_string(count) + " claves");
-    out.children.reserve(static_cast<size_t>(count));
     const uint8_t* e = p + 12;
     for (int i = 0; i < count; ++i) {
-      out.keys.append(reinterpret_cast<const char*>(e), static_cast<size_t>(s.keyLen));
-      out.recs.push_back(get32be(e + s.keyLen));
-      out.children.push_back(get32be(e + s.keyLen + 4));
-      if (i && compareEntry(out.keyAt(i - 1), out.recs[static_cast<size_t>(i - 1)], out.keyAt(i),
-                            out.recs[static_cast<size_t>(i)], s.keyLen) >= 0)
+      std::memcpy(out.grow(1), e, static_cast<size_t>(s.keyLen));
+      out.setRec(i, get32be(e + s.keyLen));
+      out.setChild(i, get32be(e + s.keyLen + 4));
+      if (i && compareEntry(out.keyAt(i - 1), out.rec(i - 1), out.keyAt(i), out.rec(i), s.keyLen) >= 0)
         throw PageError("claves desordenadas en un nodo interior");
       e += s.keyLen + 8;
     }
-    return;
+    return node;
   }
 
   const int eb = p[23], rb = p[20], db = p[21], tb = p[22];
@@ -225,15 +271,16 @@ void decodeNode(const uint8_t* p, uint32_t offset, const Shape& s, Node& out) {
     const int len = s.keyLen - dup - trail;
     end -= len;
     if (end < floor) throw PageError("las claves de una hoja no caben en la página");
-    const size_t at = out.keys.size();
-    if (dup) out.keys.append(out.keys, at - static_cast<size_t>(s.keyLen), static_cast<size_t>(dup));
-    out.keys.append(reinterpret_cast<const char*>(p + end), static_cast<size_t>(len));
-    out.keys.append(static_cast<size_t>(trail), static_cast<char>(s.pad));
-    out.recs.push_back(rec);
-    if (i && compareEntry(out.keyAt(i - 1), out.recs[static_cast<size_t>(i - 1)], out.keyAt(i), rec, s.keyLen) >= 0)
+    char* k = out.grow(1);
+    if (dup) copyBytes(k, out.keyAt(i - 1), static_cast<size_t>(dup));
+    copyBytes(k + dup, reinterpret_cast<const char*>(p + end), static_cast<size_t>(len));
+    fillBytes(k + dup + len, static_cast<char>(s.pad), static_cast<size_t>(trail));
+    out.setRec(i, rec);
+    if (i && compareEntry(out.keyAt(i - 1), out.rec(i - 1), out.keyAt(i), rec, s.keyLen) >= 0)
       throw PageError("claves desordenadas en una hoja");
   }
   recomputeLeaf(out, s);
+  return node;
 }
 
 }  // namespace platform::db::cdx

@@ -1,10 +1,13 @@
 #pragma once
-// The 512-byte nodes of a compact index, decoded: keys are kept whole in memory (one flat
-// buffer) so that searching a page is a binary search with memcmp; the packed leaf form
+// The 512-byte nodes of a compact index, decoded: keys are kept whole in memory so that
+// searching a page is a binary search with memcmp; the packed leaf form
 // (record/duplicate/trailing bit fields, key fragments growing back from the page end) only
 // exists on disk. Leaves track the bytes their packed form needs, so an insertion knows at
 // once whether the page must split.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,18 +37,27 @@ struct Shape {
   int interiorCapacity() const { return kInteriorRoom / (keyLen + 8); }
 };
 
+struct Node;
+struct NodeDelete {
+  void operator()(Node* n) const;
+};
+
+// A node keeps its entries in one buffer of `stride()` bytes each: the whole key, the record
+// number, and in interior nodes the child's offset and the child's decoded node once looked up
+// (native-endian). The buffer starts inside the node's own allocation and moves out only when
+// the node outgrows it. A descent through a large tree waits on memory far more than it
+// computes; this way each level costs one trip to memory, asked for before it is needed.
 struct Node {
   uint32_t offset = 0;
-  bool leaf = true;
+  bool leaf = true;   // changes only while the node is empty: the stride depends on it
   bool root = false;
   bool dirty = false;
+  bool live = true;   // false once its page is freed (the object is kept, see Cdx's spare list)
+  uint8_t pad = ' ';  // of its tree, so that a page can be written without knowing the tree
+  int keyLen = 0;
   uint32_t left = kNone;
   uint32_t right = kNone;
-  int keyLen = 0;
-  uint8_t pad = ' ';               // of its tree, so that a page can be written without knowing the tree
-  std::string keys;                // size() * keyLen bytes
-  std::vector<uint32_t> recs;      // record numbers (interior: of the child's last entry)
-  std::vector<uint32_t> children;  // interior only
+  int count = 0;
   // Leaves: packed key bytes without the per-entry fields, and the highest record number,
   // which decides how wide the entries are.
   int fragBytes = 0;
@@ -53,33 +65,130 @@ struct Node {
   // Entries below this node, -1 while unknown (filled on demand for ordinals and counts).
   int64_t subtree = -1;
 
-  int size() const { return static_cast<int>(recs.size()); }
-  const char* keyAt(int i) const { return keys.data() + static_cast<size_t>(i) * static_cast<size_t>(keyLen); }
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  ~Node() {
+    if (buf_ != inlineBytes()) delete[] buf_;
+  }
+
+  size_t stride() const { return static_cast<size_t>(keyLen) + (leaf ? 4 : 16); }
+  int size() const { return count; }
+  char* entry(int i) { return buf_ + static_cast<size_t>(i) * stride(); }
+  const char* entry(int i) const { return buf_ + static_cast<size_t>(i) * stride(); }
+  const char* keyAt(int i) const { return entry(i); }
   std::string_view key(int i) const { return {keyAt(i), static_cast<size_t>(keyLen)}; }
   std::string_view lastKey() const { return key(size() - 1); }
-  uint32_t lastRec() const { return recs.back(); }
+  uint32_t rec(int i) const { return load<uint32_t>(entry(i) + keyLen); }
+  uint32_t lastRec() const { return rec(size() - 1); }
+  void setRec(int i, uint32_t r) { store(entry(i) + keyLen, r); }
+  // Interior nodes only.
+  uint32_t child(int i) const { return load<uint32_t>(entry(i) + keyLen + 4); }
+  Node* kid(int i) const { return load<Node*>(entry(i) + keyLen + 8); }
+  void setChild(int i, uint32_t c, Node* k = nullptr) {
+    store(entry(i) + keyLen + 4, c);
+    store(entry(i) + keyLen + 8, k);
+  }
+  void setKid(int i, Node* k) { store(entry(i) + keyLen + 8, k); }
+
+  // Room for n more entries at the end; returns the first of them.
+  char* grow(int n) {
+    const size_t need = static_cast<size_t>(count + n) * stride();
+    if (need > cap_) {
+      const size_t cap = std::max(need, 2 * cap_);
+      char* b = new char[cap];
+      std::memcpy(b, buf_, static_cast<size_t>(count) * stride());
+      if (buf_ != inlineBytes()) delete[] buf_;
+      buf_ = b;
+      cap_ = cap;
+    }
+    char* e = entry(count);
+    count += n;
+    return e;
+  }
+  void truncate(int n) { count = n; }
+  // Appends entries [from, to) of `src` (same kind and key length).
+  void appendRange(const Node& src, int from, int to) {
+    const size_t len = static_cast<size_t>(to - from) * stride();
+    if (len) std::memcpy(grow(to - from), src.entry(from), len);
+  }
+  // Asks the memory for the lines a search of this node reads, all at once (`all`: every
+  // entry, for an update that is going to move them).
+  void prefetch(bool all = false) const {
+    const size_t len = static_cast<size_t>(count) * stride();
+    if (len <= 1024 || all) {
+      for (size_t o = 0; o < len; o += 64) __builtin_prefetch(buf_ + o);
+    } else {
+      for (int k = 1; k < 8; ++k) __builtin_prefetch(entry(count * k / 8));
+    }
+  }
+  // The node itself and the start of its inline entries, for when only its address is known.
+  static void prefetchAt(const Node* n) {
+    const char* p = reinterpret_cast<const char*>(n);
+    for (size_t o = 0; o < sizeof(Node) + 256; o += 64) __builtin_prefetch(p + o);
+  }
+
+  // A node with inline room for `entries` entries (more come from the heap when needed).
+  static std::unique_ptr<Node, NodeDelete> make(int keyLen, uint8_t pad, bool leaf, int entries);
+
+ private:
+  Node() = default;
+  char* inlineBytes() { return reinterpret_cast<char*>(this + 1); }
+  const char* inlineBytes() const { return reinterpret_cast<const char*>(this + 1); }
+  template <class T>
+  static T load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  template <class T>
+  static void store(char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+  }
+
+  char* buf_ = nullptr;
+  size_t cap_ = 0;
 };
+
+using NodePtr = std::unique_ptr<Node, NodeDelete>;
+
+// How many entries a leaf of `count` entries packed into `used` bytes is likely to reach
+// before it splits: its room in memory, so that it rarely has to move while it fills.
+inline int leafRoomFor(int count, int used) {
+  const int expect = count * kLeafRoom / std::max(used, 1) + 2;
+  return std::clamp(expect, count + 2, std::max(count + 2, 640));
+}
 
 // Packed bytes of key `k` after `prev` (nullptr: first of its page).
 int fragmentOf(const char* prev, const char* k, const Shape& s);
-// Bytes per leaf entry for a page whose highest record number is maxRec, and the record bits.
-int entryBytesFor(uint32_t maxRec, int dtBits);
-int recordBitsFor(int entryBytes, int dtBits);
+// Per entry of a leaf: the packed bytes of its key as the first of a page (full) and after
+// its predecessor (frag).
+void leafFragments(const Node& n, const Shape& s, int* full, int* frag);
+// Record bits of a leaf entry of `entryBytes` bytes.
+inline int recordBitsFor(int entryBytes, int dtBits) { return std::min(32, entryBytes * 8 - 2 * dtBits); }
+// Bytes per leaf entry for a page whose highest record number is maxRec: at least three, as
+// other writers use, widened only when the page holds a record number the narrower entry
+// cannot carry.
+inline int entryBytesFor(uint32_t maxRec, int dtBits) {
+  const int need = maxRec <= 1 ? 1 : 32 - __builtin_clz(maxRec);
+  for (int e = 3; e < 6; ++e)
+    if (recordBitsFor(e, dtBits) >= need) return e;
+  return 6;
+}
 // Bytes of the leaf's packed area in use (entries + fragments).
-int leafUsed(const Node& n, const Shape& s);
+inline int leafUsed(const Node& n, const Shape& s) { return n.size() * entryBytesFor(n.maxRec, s.dtBits) + n.fragBytes; }
 // The same for the leaf that `a` followed by `b` would make.
 int mergedUsed(const Node& a, const Node& b, const Shape& s);
 void recomputeLeaf(Node& n, const Shape& s);
 
 void leafInsert(Node& n, int slot, const char* key, uint32_t rec, const Shape& s);
 void leafErase(Node& n, int slot, const Shape& s);
-void interiorInsert(Node& n, int idx, const char* key, uint32_t rec, uint32_t child);
+void interiorInsert(Node& n, int idx, const char* key, uint32_t rec, uint32_t child, Node* kid = nullptr);
 void interiorErase(Node& n, int idx);
 void setEntryKey(Node& n, int idx, const char* key, uint32_t rec);
 
 void encodeNode(const Node& n, const Shape& s, uint8_t* page);
 // Decodes and checks a node; throws PageError on anything inconsistent.
-void decodeNode(const uint8_t* page, uint32_t offset, const Shape& s, Node& out);
+NodePtr decodeNode(const uint8_t* page, uint32_t offset, const Shape& s);
 
 // Little- and big-endian fields.
 inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

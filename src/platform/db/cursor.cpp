@@ -272,6 +272,10 @@ void Cursor::skip(int n) {
           setEof();
       }
     }
+    // Records come in key order, scattered over the file: ask for the next one now, so that
+    // its trip from memory overlaps the caller's work on this one.
+    if (!eof_ && order_ > 0 && table_->mode() == OpenMode::Exclusive)
+      if (const uint32_t next = table_->index()->peek(pos_, !descending())) table_->dbf().prefetchRecord(next);
     return;
   }
   for (int i = 0; i < -n; ++i) {
@@ -348,10 +352,18 @@ bool Cursor::seek(const expr::Value& value, bool soft) {
   if (order_ == 0) throw DbError(DbError::Kind::Usage, "Búsqueda sin orden activo en " + alias_ + ".");
   bof_ = false;
   const int tag = order_ - 1;
-  const std::string key = table_->seekKey(tag, value);
+  // Key and position go through buffers the cursor keeps, so a seek allocates nothing.
+  std::string& key = seekKey_;
+  table_->seekKey(tag, value, key);
   Cdx* cdx = table_->index();
   ReadLock lock(cdx);
-  IndexPos p;
+  IndexPos& p = probe_;  // a fresh position, but for the key's buffer
+  p.tag = -1;
+  p.valid = false;
+  p.key.clear();
+  p.recno = p.page = 0;
+  p.slot = 0;
+  p.generation = 0;
   if (!descending()) {
     cdx->seek(tag, key, p);
     pos_ = p;
@@ -441,6 +453,11 @@ expr::Value Cursor::get(int index) {
   return table_->dbf().getField(rec_, index);
 }
 
+void Cursor::get(int index, expr::Value& out) {
+  refreshIfStale();
+  table_->dbf().getField(rec_, index, out);
+}
+
 expr::Value Cursor::get(std::string_view field) { return get(fieldIndex(field)); }
 
 QString Cursor::text(std::string_view field) {
@@ -453,9 +470,18 @@ QString Cursor::trimmed(std::string_view field) {
   return s;
 }
 
-double Cursor::num(std::string_view field) { return get(field).num; }
-text::Date Cursor::date(std::string_view field) { return get(field).date; }
-bool Cursor::logical(std::string_view field) { return get(field).log; }
+double Cursor::num(std::string_view field) {
+  get(fieldIndex(field), scratch_);
+  return scratch_.num;
+}
+text::Date Cursor::date(std::string_view field) {
+  get(fieldIndex(field), scratch_);
+  return scratch_.date;
+}
+bool Cursor::logical(std::string_view field) {
+  get(fieldIndex(field), scratch_);
+  return scratch_.log;
+}
 
 bool Cursor::deleted() {
   refreshIfStale();
@@ -512,23 +538,16 @@ void Cursor::appendBlank() { append({}); }
 void Cursor::append(const std::vector<std::pair<std::string, expr::Value>>& values) {
   std::string rec = table_->dbf().blankRecord();
   for (const auto& [name, value] : values) table_->dbf().putField(rec, fieldIndex(name), value);
-  const uint32_t r = table_->append(rec);
   // Stand on the new record whatever the filter says, as the program expects after appending.
+  IndexPos p;
+  const uint32_t r = table_->append(rec, order_ - 1, &p);
   bof_ = false;
   found_ = false;
   recno_ = r;
-  rec_ = rec;
+  rec_ = std::move(rec);
   recVersion_ = table_->version();
   eof_ = false;
-  if (order_ > 0) {
-    pos_ = IndexPos{};
-    pos_.tag = order_ - 1;
-    pos_.recno = r;
-    table_->keyOf(order_ - 1, rec_, r, pos_.key, true);
-    ReadLock lock(table_->index());
-    IndexPos p;
-    if (table_->index()->find(order_ - 1, pos_.key, r, p)) pos_ = p;
-  }
+  if (order_ > 0) pos_ = std::move(p);
 }
 
 void Cursor::markDeleted() {

@@ -72,6 +72,9 @@ class Cursor {
   int fieldIndex(std::string_view name) const;  // throws DbError NoField
   expr::Value get(std::string_view field);
   expr::Value get(int fieldIndex);
+  // The same into `out` (its text keeps its capacity): a scan reading every field this way
+  // allocates nothing per record.
+  void get(int fieldIndex, expr::Value& out);
   QString text(std::string_view field);      // trailing blanks kept
   QString trimmed(std::string_view field);
   double num(std::string_view field);
@@ -140,6 +143,11 @@ class Cursor {
   bool found_ = false;
   std::string rec_;
   uint64_t recVersion_ = 0;
+  // Buffers kept for their capacity: seek's key and position, and the value num(), date()
+  // and logical() read through.
+  std::string seekKey_;
+  IndexPos probe_;
+  expr::Value scratch_;
 };
 
 }  // namespace platform::db

@@ -1,8 +1,10 @@
 #include "platform/db/dbf.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/db/bytes.h"
 #include "platform/db/error.h"
 #include "platform/text/rounding.h"
 
@@ -65,14 +68,27 @@ std::string upperAscii(std::string_view s) {
   return r;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
+// A field name upper-cased into 16 bytes, so that looking a name up compares two words per
+// field. Names longer than that match no field (stored names have at most 11 characters).
+using PackedName = std::array<uint64_t, 2>;
+
+// ASCII a-z to upper case in all eight bytes of a word at once; other bytes stay.
+uint64_t upperWord(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  const uint64_t low7 = w & (0x7F * ones);
+  const uint64_t atLeastA = low7 + (0x80 - 'a') * ones;      // high bit: (byte & 7F) >= 'a'
+  const uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * ones;    // high bit: (byte & 7F) > 'z'
+  const uint64_t lower = atLeastA & ~aboveZ & ~w & (0x80 * ones);
+  return w - (lower >> 2);  // 0x80 >> 2 = 0x20, the case bit
+}
+
+bool packName(std::string_view name, PackedName& out) {
+  if (name.size() > 16) return false;
+  char b[16] = {};
+  std::memcpy(b, name.data(), name.size());
+  std::memcpy(out.data(), b, 16);
+  out[0] = upperWord(out[0]);
+  out[1] = upperWord(out[1]);
   return true;
 }
 
@@ -84,6 +100,33 @@ void stampToday(uint8_t* ymd) {
   ymd[0] = static_cast<uint8_t>((tm.tm_year + 1900) % 100);
   ymd[1] = static_cast<uint8_t>(tm.tm_mon + 1);
   ymd[2] = static_cast<uint8_t>(tm.tm_mday);
+}
+
+// `value` rounded half away from zero to `decimals` places, as fixed text ("-0" written as
+// "0"). A value already written in that many places or fewer (the usual case: amounts typed or
+// computed in cents) is its own shortest text padded with zeros, as long as the double is
+// finer than the last place; anything else takes the general rounding.
+std::to_chars_result fixedText(double value, int decimals, char* first, char* last) {
+  // Below these, one unit in the last place of the double is finer than 10^-decimals.
+  static constexpr double kExact[] = {4e15, 4e14, 4e13, 4e12, 4e11, 4e10, 4e9, 4e8,
+                                      4e7,  4e6,  4e5,  4e4,  4e3,  4e2,  4e1, 4};
+  if (value == 0) value = 0;
+  // (the general rounding stops at 15 places)
+  if (decimals >= 0 && decimals <= 15 && std::fabs(value) < kExact[decimals]) {
+    std::to_chars_result r = std::to_chars(first, last, value, std::chars_format::fixed);
+    if (r.ec == std::errc()) {
+      const char* dot = std::find(first, r.ptr, '.');
+      const int places = dot == r.ptr ? 0 : static_cast<int>(r.ptr - dot - 1);
+      if (places <= decimals && last - r.ptr > decimals + 1) {
+        if (decimals > 0 && places == 0) *r.ptr++ = '.';
+        for (int i = places; i < decimals; ++i) *r.ptr++ = '0';
+        return r;
+      }
+    }
+  }
+  double v = text::roundHalfAway(value, decimals);
+  if (v == 0) v = 0;  // no "-0.00"
+  return std::to_chars(first, last, v, std::chars_format::fixed, decimals);
 }
 
 const char* typeName(char type) {
@@ -142,6 +185,7 @@ struct Dbf::Impl {
   text::CodePage cp = text::CodePage::Win1252;
   uint8_t header[32] = {};  // as on disk, so bytes we do not interpret survive our rewrites
   std::vector<Field> fields;
+  std::vector<PackedName> packedNames;  // of fields, same order
   size_t headerLength = 0;
   size_t recordLength = 0;
   uint32_t count = 0;  // exclusive: authoritative; shared: last value read from the header
@@ -167,8 +211,22 @@ struct Dbf::Impl {
 
   bool shared() const { return mode == OpenMode::Shared; }
 
+  // These checks run on every record and field read: their messages are built out of line.
+  [[noreturn, gnu::noinline, gnu::cold]] void closedError() const { usage("El fichero " + name + " está cerrado."); }
+  [[noreturn, gnu::noinline, gnu::cold]] void noFieldError(int index) const {
+    usage("El fichero " + name + " no tiene el campo número " + std::to_string(index + 1) + ".");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void recordSizeError(size_t size) const {
+    usage("Registro de " + std::to_string(size) + " bytes para el fichero " + name + ", que los tiene de " +
+          std::to_string(recordLength) + ".");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void noRecordError(uint32_t recno) const {
+    usage("El registro " + std::to_string(recno) + " no existe en el fichero " + name + " (tiene " +
+          std::to_string(count) + ").");
+  }
+
   void checkOpen() const {
-    if (!file.isOpen()) usage("El fichero " + name + " está cerrado.");
+    if (!file.isOpen()) closedError();
   }
 
   // --- header -------------------------------------------------------------------------------
@@ -324,22 +382,18 @@ struct Dbf::Impl {
   // --- field access helpers -----------------------------------------------------------------
 
   const Field& field(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= fields.size())
-      usage("El fichero " + name + " no tiene el campo número " + std::to_string(index + 1) + ".");
+    if (index < 0 || static_cast<size_t>(index) >= fields.size()) noFieldError(index);
     return fields[static_cast<size_t>(index)];
   }
 
   void checkRecordSize(size_t size) const {
-    if (size != recordLength)
-      usage("Registro de " + std::to_string(size) + " bytes para el fichero " + name + ", que los tiene de " +
-            std::to_string(recordLength) + ".");
+    if (size != recordLength) recordSizeError(size);
   }
 
   void checkRecno(uint32_t recno) {
     if (recno >= 1 && recno <= count) return;
     if (shared() && recno > count && readCount() >= recno) return;
-    usage("El registro " + std::to_string(recno) + " no existe en el fichero " + name + " (tiene " +
-          std::to_string(count) + ").");
+    noRecordError(recno);
   }
 };
 
@@ -413,6 +467,9 @@ void readLayout(Dbf::Impl& d) {
     offset += fl.length;
     if (offset > d.recordLength) damaged(name, "los campos no caben en la longitud de registro");
     d.fields.push_back(std::move(fl));
+    PackedName packed{};
+    packName(d.fields.back().name, packed);
+    d.packedNames.push_back(packed);
     pos += 32;
   }
   if (d.fields.empty()) damaged(name, "no tiene campos");
@@ -480,6 +537,9 @@ std::unique_ptr<Dbf> Dbf::create(const std::string& path, const std::vector<Fiel
     f.offset = offset;
     offset += f.length;
     d->fields.push_back(std::move(f));
+    PackedName packed{};
+    packName(d->fields.back().name, packed);
+    d->packedNames.push_back(packed);
   }
   if (offset > 0xFFFF) bad("el registro es demasiado largo");
   d->recordLength = offset;
@@ -556,8 +616,13 @@ int Dbf::fieldIndex(std::string_view name) const { return fieldIndex(name, 0); }
 
 int Dbf::fieldIndex(std::string_view name, int occurrence) const {
   const auto& fs = impl_->fields;
-  for (size_t i = 0; i < fs.size(); ++i)
-    if (equalsNoCase(fs[i].name, name) && occurrence-- == 0) return static_cast<int>(i);
+  PackedName want;
+  if (!packName(name, want)) return -1;
+  const auto& packed = impl_->packedNames;
+  for (size_t i = 0; i < packed.size(); ++i)
+    if (packed[i][0] == want[0] && packed[i][1] == want[1] && fs[i].name.size() == name.size() &&
+        occurrence-- == 0)
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -589,6 +654,17 @@ void Dbf::readRecord(uint32_t recno, std::string& buf) {
   } else {
     d.cacheRead(pos, buf.data(), d.recordLength);
   }
+}
+
+void Dbf::prefetchRecord(uint32_t recno) const {
+  const Impl& d = *impl_;
+  if (d.shared() || recno < 1 || recno > d.count) return;
+  const uint64_t pos = uint64_t{recno - 1} * d.recordLength;
+  auto it = d.blocks.find(pos / kBlockSize);
+  if (it == d.blocks.end()) return;
+  const char* p = it->second.data.get() + pos % kBlockSize;
+  __builtin_prefetch(p);
+  if ((reinterpret_cast<uintptr_t>(p) & 63) + d.recordLength > 64) __builtin_prefetch(p + 64);
 }
 
 void Dbf::writeRecord(uint32_t recno, std::string_view buf) {
@@ -645,38 +721,95 @@ std::string Dbf::blankRecord() const { return std::string(impl_->recordLength, '
 // --- fields --------------------------------------------------------------------------------
 
 expr::Value Dbf::getField(std::string_view record, int index) const {
+  expr::Value v;
+  getField(record, index, v);
+  return v;
+}
+
+namespace {
+
+// The common form of a stored number, digits with an optional sign and point and at most 15
+// digits in all, read exactly: the digits as an integer divided by a power of ten is the
+// correctly rounded double (both are exact, and so is one IEEE division). False for anything
+// else, which then goes through the general reader.
+bool readPlainNumber(std::string_view t, double& out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) ++i;
+  uint64_t digits = 0;
+  int count = 0, places = -1;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      if (++count > 15) return false;
+      if (places >= 0) ++places;
+    } else if (c == '.' && places < 0) {
+      places = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  const double v = static_cast<double>(digits) / kPow10[places < 0 ? 0 : places];
+  out = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+void Dbf::getField(std::string_view record, int index, expr::Value& out) const {
   const Impl& d = *impl_;
   const Field& f = d.field(index);
   d.checkRecordSize(record.size());
   std::string_view raw = record.substr(f.offset, f.length);
-  switch (f.type) {
-    case 'C': {
-      if (d.cp == text::CodePage::Win1252) return expr::Value::ofChar(std::string(raw));
-      std::string s;
-      text::toWin1252(raw, d.cp, s);
-      return expr::Value::ofChar(std::move(s));
+  out.num = 0;
+  out.date = {};
+  out.log = false;
+  if (f.type == 'C') {
+    out.type = expr::Type::Char;
+    if (d.cp == text::CodePage::Win1252) {
+      out.str.resize(raw.size());
+      copyBytes(out.str.data(), raw.data(), raw.size());
+    } else {
+      out.str.clear();
+      text::toWin1252(raw, d.cp, out.str);
     }
+    return;
+  }
+  out.str.clear();
+  switch (f.type) {
     case 'N': {
+      out.type = expr::Type::Num;
       size_t b = 0, e = raw.size();
       while (b < e && (raw[b] == ' ' || raw[b] == '\0')) ++b;
       while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
       std::string_view t = raw.substr(b, e - b);
       if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-      if (t.empty() || t == "-" || t == "." || t == "-.") return expr::Value::ofNum(0);
+      if (t.empty() || t == "-" || t == "." || t == "-.") return;
+      if (readPlainNumber(t, out.num)) return;
       double v = 0;
       auto r = std::from_chars(t.data(), t.data() + t.size(), v);
       if (r.ec != std::errc() || r.ptr != t.data() + t.size())
         throw DbError(DbError::Kind::Damaged, "El campo " + f.name + " del fichero " + d.name +
                                                   " contiene un número ilegible: \"" + std::string(raw) + "\".");
-      return expr::Value::ofNum(v);
+      out.num = v;
+      return;
     }
-    case 'D': return expr::Value::ofDate(text::Date::fromDtos(raw));
+    case 'D':
+      out.type = expr::Type::Date;
+      out.date = text::Date::fromDtos(raw);
+      return;
     case 'L': {
-      char c = raw[0];
-      return expr::Value::ofLogical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+      out.type = expr::Type::Logical;
+      const char c = raw[0];
+      out.log = c == 'T' || c == 't' || c == 'Y' || c == 'y';
+      return;
     }
   }
-  return {};
+  out.type = expr::Type::Nil;
 }
 
 void Dbf::putField(std::string& record, int index, const expr::Value& value) const {
@@ -708,17 +841,15 @@ void Dbf::putField(std::string& record, int index, const expr::Value& value) con
         throw DbError(DbError::Kind::TooWide, "El texto no cabe en el campo " + f.name + " del fichero " + d.name +
                                                   ": tiene " + std::to_string(used) + " caracteres y el campo " +
                                                   std::to_string(f.length) + ".");
-      std::memcpy(out, s.data(), used);
-      std::memset(out + used, ' ', f.length - used);
+      copyBytes(out, s.data(), used);
+      fillBytes(out + used, ' ', f.length - used);
       return;
     }
     case 'N': {
       if (value.num != value.num)
         usage("El valor para el campo " + f.name + " del fichero " + d.name + " no es un número.");
-      double v = text::roundHalfAway(value.num, f.decimals);
-      if (v == 0) v = 0;  // no "-0.00"
       char buf[400];
-      auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, f.decimals);
+      std::to_chars_result r = fixedText(value.num, f.decimals, buf, buf + sizeof buf);
       std::string_view s = r.ec == std::errc() ? std::string_view(buf, static_cast<size_t>(r.ptr - buf))
                                                : std::string_view("(demasiado grande)");
       std::string shown(s);
@@ -735,8 +866,8 @@ void Dbf::putField(std::string& record, int index, const expr::Value& value) con
         throw DbError(DbError::Kind::TooWide, "El valor " + shown + " no cabe en el campo " + f.name + " (" +
                                                   std::to_string(f.length) + "," + std::to_string(f.decimals) +
                                                   ") del fichero " + d.name + ".");
-      std::memset(out, ' ', f.length - s.size());
-      std::memcpy(out + (f.length - s.size()), s.data(), s.size());
+      fillBytes(out, ' ', f.length - s.size());
+      copyBytes(out + (f.length - s.size()), s.data(), s.size());
       return;
     }
     case 'D': {

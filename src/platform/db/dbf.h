@@ -64,6 +64,9 @@ class Dbf {
 
   // Raw record access; recno is 1-based. `buf` gets recordLength() bytes (flag first).
   void readRecord(uint32_t recno, std::string& buf);
+  // Asks the memory for a record that is about to be read, when it is already cached here
+  // (exclusive opens); a hint only, it reads nothing from the file.
+  void prefetchRecord(uint32_t recno) const;
   // Writes a whole record. In shared mode the caller holds the record's lock.
   void writeRecord(uint32_t recno, std::string_view buf);
   // Appends a record and returns its number. In shared mode takes and releases the header lock
@@ -79,6 +82,9 @@ class Dbf {
   // field (trailing blanks excepted); it never stores asterisks or cuts a value unseen.
   // Decimals beyond the field's are rounded half away from zero.
   expr::Value getField(std::string_view record, int index) const;
+  // The same into `out`, whose text keeps its capacity: reading field after field allocates
+  // nothing once it has grown.
+  void getField(std::string_view record, int index, expr::Value& out) const;
   void putField(std::string& record, int index, const expr::Value& value) const;
   // Field bytes as stored (table code page), for copying between tables of one code page.
   std::string_view rawField(std::string_view record, int index) const;

@@ -95,6 +95,13 @@ class Table::RecordView : public expr::Record {
     else
       out += dbf_.getField(rec_, index).str;
   }
+  bool dateText(int index, std::string_view& out) const override {
+    const auto& fields = dbf_.fields();
+    if (index < 0 || static_cast<size_t>(index) >= fields.size() || fields[static_cast<size_t>(index)].type != 'D')
+      return false;
+    out = dbf_.rawField(rec_, index);
+    return true;
+  }
   bool deleted() const override { return Dbf::isDeleted(rec_); }
   uint32_t recno() const override { return recno_; }
 
@@ -212,32 +219,40 @@ bool Table::keyOf(int i, std::string_view rec, uint32_t recno, std::string& key,
 }
 
 std::string Table::seekKey(int tag, const expr::Value& value) const {
-  const CompiledTag& ct = tags_.at(static_cast<size_t>(tag));
   std::string key;
+  seekKey(tag, value, key);
+  return key;
+}
+
+void Table::seekKey(int tag, const expr::Value& value, std::string& key) const {
+  const CompiledTag& ct = tags_.at(static_cast<size_t>(tag));
+  key.clear();
   if (ct.type == 'C') {
-    std::string s = value.type == expr::Type::Char ? value.str : std::string();
-    if (value.type == expr::Type::Num) {
+    std::string_view s;
+    std::string other;  // the text of a number or date sought in a text key
+    if (value.type == expr::Type::Char) {
+      s = value.str;
+    } else if (value.type == expr::Type::Num) {
       // A number sought in a text key: its digits as typed.
-      s = std::to_string(static_cast<long long>(value.num));
+      other = std::to_string(static_cast<long long>(value.num));
+      s = other;
     } else if (value.type == expr::Type::Date) {
-      s = value.date.dtos();
+      other = value.date.dtos();
+      s = other;
     }
-    if (static_cast<int>(s.size()) >= ct.textLength && !ct.weightsOnly) {
-      s.resize(static_cast<size_t>(ct.textLength));
-      text::appendSpanishKey(s, key);
-    } else {
+    if (static_cast<int>(s.size()) >= ct.textLength && !ct.weightsOnly)
+      text::appendSpanishKey(s.substr(0, static_cast<size_t>(ct.textLength)), key);
+    else
       text::appendSpanishWeights(s, key);
-    }
-    return key;
+    return;
   }
   if (ct.type == 'N' && value.type != expr::Type::Num)
     throw DbError(DbError::Kind::Usage, "Se busca un valor no numérico en una clave numérica de " + name() + ".");
   if (ct.type == 'D' && value.type == expr::Type::Num) {
     keys::appendNumber(value.num, key);
-    return key;
+    return;
   }
   keys::appendValue(value, key);
-  return key;
 }
 
 std::vector<std::pair<std::string, uint32_t>> Table::collectKeys(int i, bool unique) {
@@ -370,12 +385,12 @@ std::map<std::string, std::set<uint32_t>>& Table::uniqueHolders(int i) {
   return um.holders;
 }
 
-void Table::insertKey(int i, const std::string& key, uint32_t recno) {
+void Table::insertKey(int i, const std::string& key, uint32_t recno, IndexPos* pos) {
   if (cdx_->tag(i).unique) {
     auto it = unique_.find(i);
     if (it != unique_.end() && it->second.built) it->second.holders[key].insert(recno);
   }
-  cdx_->insert(i, key, recno);
+  cdx_->insert(i, key, recno, pos);
 }
 
 void Table::removeKey(int i, const std::string& key, uint32_t recno) {
@@ -392,7 +407,9 @@ void Table::removeKey(int i, const std::string& key, uint32_t recno) {
   }
 }
 
-uint32_t Table::append(const std::string& rec) {
+uint32_t Table::append(const std::string& rec) { return append(rec, -1, nullptr); }
+
+uint32_t Table::append(const std::string& rec, int standTag, IndexPos* pos) {
   // Appends of other copies hold the header lock only for a moment: wait for it a while, as
   // an append never asks the user.
   bool locked = lockHeader();
@@ -409,9 +426,24 @@ uint32_t Table::append(const std::string& rec) {
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
     recno = dbf_->appendRecord(rec);
-    std::string key;
-    for (int i = 0; i < static_cast<int>(tags_.size()); ++i)
-      if (keyOf(i, rec, recno, key)) insertKey(i, key, recno);
+    std::string& key = keyScratch_;
+    const int n = static_cast<int>(tags_.size());
+    if (standTag < 0 || standTag >= n || !pos) standTag = -1;
+    for (int i = 0; i < n; ++i)
+      if (i != standTag && keyOf(i, rec, recno, key)) insertKey(i, key, recno);
+    // The cursor's own tag goes last, so that no later insertion makes its position stale.
+    if (standTag >= 0) {
+      *pos = IndexPos{};
+      if (keyOf(standTag, rec, recno, key))
+        insertKey(standTag, key, recno, pos);
+      else
+        keyOf(standTag, rec, recno, key, true);
+      if (!pos->valid) {
+        pos->tag = standTag;
+        pos->key = key;
+        pos->recno = recno;
+      }
+    }
   } catch (...) {
     unlockHeader();
     throw;

@@ -54,6 +54,7 @@ class Table {
   // Index key of `value` for a tag, as a whole key when it has the key's full length and as a
   // partial key otherwise (text shorter than the key compares on its leading characters).
   std::string seekKey(int tag, const expr::Value& value) const;
+  void seekKey(int tag, const expr::Value& value, std::string& key) const;  // into `key`
 
   // Builds the structural index file with these tags (exclusive; replaces an existing one).
   void createIndex(const std::vector<TagSpec>& tags);
@@ -65,8 +66,11 @@ class Table {
   // Records. `rec` is the whole record buffer with its delete flag.
   uint32_t recordCount() { return dbf_->recordCount(); }
   void read(uint32_t recno, std::string& rec);
-  // Appends a record and enters it in every tag; returns its number.
+  // Appends a record and enters it in every tag; returns its number. With `pos`, also places it
+  // on the record's entry in tag `standTag` (0-based), as Cdx::find would; a record outside
+  // that tag leaves it invalid but holding the record's key and number.
   uint32_t append(const std::string& rec);
+  uint32_t append(const std::string& rec, int standTag, IndexPos* pos);
   // Rewrites record `recno`, moving its index entries as its keys change. In shared mode the
   // record must be locked by this program (see lock()).
   void write(uint32_t recno, const std::string& rec);
@@ -124,7 +128,7 @@ class Table {
   TagInfo tagInfoOf(const TagSpec& spec, const CompiledTag& ct) const;
   void buildTags(Cdx& cdx, const std::vector<TagSpec>& specs);
   void removeKey(int i, const std::string& key, uint32_t recno);
-  void insertKey(int i, const std::string& key, uint32_t recno);
+  void insertKey(int i, const std::string& key, uint32_t recno, IndexPos* pos = nullptr);
   std::map<std::string, std::set<uint32_t>>& uniqueHolders(int i);
   void requireExclusive(const char* what) const;
 
@@ -143,6 +147,7 @@ class Table {
     std::map<std::string, std::set<uint32_t>> holders;
   };
   std::map<int, UniqueMap> unique_;
+  std::string keyScratch_;  // append's key buffer, kept for its capacity
 };
 
 }  // namespace platform::db

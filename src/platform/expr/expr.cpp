@@ -390,6 +390,9 @@ struct FieldNum final : FieldNode {
 };
 struct FieldDate final : FieldNode {
   text::Date date(const Ctx& c) const override { return read(c).date; }
+  bool dateText(const Ctx& c, std::string_view& out) const override {
+    return c.record && c.record->dateText(index, out);
+  }
 };
 struct FieldLog final : FieldNode {
   bool log(const Ctx& c) const override { return read(c).log; }

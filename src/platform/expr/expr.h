@@ -52,6 +52,13 @@ class Record {
   // Appends the bytes of a Char field to `out`. Index keys read Char fields through this, so an
   // engine that keeps the record buffer can override it and save a string per field and key.
   virtual void appendChar(int index, std::string& out) const { out += field(index).str; }
+  // The stored "yyyymmdd" text of a Date field when the engine keeps it (DTOS of a field then
+  // needs no date arithmetic); false when it does not.
+  virtual bool dateText(int index, std::string_view& out) const {
+    (void)index;
+    (void)out;
+    return false;
+  }
   virtual bool deleted() const = 0;
   virtual uint32_t recno() const = 0;
 };

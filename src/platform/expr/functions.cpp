@@ -371,7 +371,18 @@ double roundTo(double n, int d) {
 const Builtin kBuiltins[] = {
     // Dates
     {"DTOS", "D", [](Call& k) {
-       return strNode(k.pos, std::move(k.args), [](const Ctx& c, const Args& a, std::string& out) { out += a[0]->date(c).dtos(); });
+       return strNode(k.pos, std::move(k.args), [](const Ctx& c, const Args& a, std::string& out) {
+         // A field's stored text is its DTOS when it reads as a date (index keys hit this).
+         std::string_view raw;
+         if (a[0]->dateText(c, raw) && raw.size() == 8) {
+           if (Date::fromDtos(raw).isEmpty())
+             out.append(8, ' ');
+           else
+             out += raw;
+           return;
+         }
+         out += a[0]->date(c).dtos();
+       });
      }},
     {"DTOC", "D", [](Call& k) {
        return strNode(k.pos, std::move(k.args), [](const Ctx& c, const Args& a, std::string& out) { appendDtoc(out, a[0]->date(c)); });

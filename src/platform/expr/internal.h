@@ -61,6 +61,8 @@ struct Expression::Node {
   virtual bool log(const detail::Ctx&) const { return false; }
   virtual text::Date date(const detail::Ctx&) const { return {}; }
   virtual void str(const detail::Ctx&, std::string&) const {}
+  // Date nodes that read a field as stored: its "yyyymmdd" text, when the record has it.
+  virtual bool dateText(const detail::Ctx&, std::string_view&) const { return false; }
 
   void value(const detail::Ctx& c, Value& out) const;
 };

@@ -1,6 +1,7 @@
 #include "platform/text/collation.h"
 
 #include <array>
+#include <cstring>
 
 namespace platform::text {
 namespace {
@@ -83,15 +84,24 @@ static_assert(kWeights[0xD3] == kWeights['O'] && kWeights[0xF6] == kWeights['o']
 
 uint8_t spanishWeight(uint8_t c) { return kWeights[c]; }
 
+namespace {
+void putWeights(std::string_view bytes, char* out) {
+  for (size_t i = 0; i < bytes.size(); ++i) out[i] = static_cast<char>(kWeights[static_cast<uint8_t>(bytes[i])]);
+}
+}  // namespace
+
 void appendSpanishWeights(std::string_view bytes, std::string& out) {
-  out.reserve(out.size() + bytes.size());
-  for (char c : bytes) out.push_back(static_cast<char>(kWeights[static_cast<uint8_t>(c)]));
+  const size_t at = out.size();
+  out.resize(at + bytes.size());
+  putWeights(bytes, out.data() + at);
 }
 
 void appendSpanishKey(std::string_view bytes, std::string& out) {
-  out.reserve(out.size() + 2 * bytes.size());
-  appendSpanishWeights(bytes, out);
-  out.append(bytes);
+  if (bytes.empty()) return;
+  const size_t at = out.size();
+  out.resize(at + 2 * bytes.size());
+  putWeights(bytes, out.data() + at);
+  std::memcpy(out.data() + at + bytes.size(), bytes.data(), bytes.size());
 }
 
 std::string_view textOfSpanishKey(std::string_view key) { return key.substr(key.size() / 2); }
