@@ -213,8 +213,13 @@ int main(int argc, char** argv) {
     c.setOrder(1);
     double sum1 = 0, sum2 = 0;
     e = seconds([&] {
+      Value code, name, date, amount, active;  // reused: get(i, out) keeps their capacity
       for (c.goTop(); !c.eof(); c.skip()) {
-        Value code = c.get(0), name = c.get(1), date = c.get(2), amount = c.get(3), active = c.get(4);
+        c.get(0, code);
+        c.get(1, name);
+        c.get(2, date);
+        c.get(3, amount);
+        c.get(4, active);
         sum1 += amount.num + static_cast<double>(code.str.size() + name.str.size()) + (active.log ? 1 : 0) +
                 (date.date.isEmpty() ? 0 : 1);
       }

@@ -127,7 +127,11 @@ struct Cdx::Impl {
   // Nodes whose page was freed. Interior entries remember their child's node; keeping the
   // object (marked dead) until no entry can point at it makes that memory safe to check.
   std::vector<NodePtr> spares;
-  std::unordered_map<uint32_t, std::vector<uint8_t>> rawChunks;  // see rawPage()
+  struct RawChunk {
+    std::vector<uint8_t> bytes;
+    int undecoded = 0;  // pages in it not decoded yet
+  };
+  std::unordered_map<uint32_t, RawChunk> rawChunks;  // see rawPage()
   std::vector<uint8_t> headerPage;           // 1 where a header lies
   std::vector<uint32_t> dirtyList;
   std::map<uint32_t, uint32_t> freedPending;  // freed page -> next free, not yet written
@@ -143,7 +147,6 @@ struct Cdx::Impl {
     std::vector<int> frag, full;
     std::vector<int64_t> sum;
     std::vector<uint32_t> preMax, sufMax;
-    const Node* node = nullptr;  // the leaf these describe, until it changes
   } cutScratch;  // leafCuts'
 
   // ---- messages ----
@@ -211,6 +214,7 @@ struct Cdx::Impl {
     } catch (const PageError& e) {
       damaged(std::string(e.what()) + " (página " + std::to_string(off) + ")");
     }
+    pageDecoded(off);
     return *slot;
   }
 
@@ -218,19 +222,26 @@ struct Cdx::Impl {
   // are read in chunks: walking or seeking through a large tag then costs one read per
   // chunk, not one per page. Any write of this process drops the chunks it touches, and a
   // change by another process drops them all with the rest of the cache.
+  // A chunk goes when every page in it has been decoded.
   static constexpr uint32_t kChunk = 64 * 1024;
-  static constexpr size_t kMaxRawChunks = 256;  // 16 MB
+  static constexpr size_t kMaxRawChunks = 1024;  // 64 MB of pages never reached, at most
   const uint8_t* rawPage(uint32_t off) {
     const uint32_t no = off / kChunk;
     auto it = rawChunks.find(no);
-    if (it == rawChunks.end() || it->second.size() < off % kChunk + kPageSize) {
+    if (it == rawChunks.end() || it->second.bytes.size() < off % kChunk + kPageSize) {
       if (rawChunks.size() >= kMaxRawChunks) rawChunks.clear();
-      std::vector<uint8_t> bytes(kChunk);
-      bytes.resize(file.readSome(uint64_t{no} * kChunk, bytes.data(), kChunk));
-      it = rawChunks.insert_or_assign(no, std::move(bytes)).first;
-      if (it->second.size() < off % kChunk + kPageSize) return nullptr;
+      RawChunk chunk;
+      chunk.bytes.resize(kChunk);
+      chunk.bytes.resize(file.readSome(uint64_t{no} * kChunk, chunk.bytes.data(), kChunk));
+      chunk.undecoded = static_cast<int>(chunk.bytes.size() / kPageSize);
+      it = rawChunks.insert_or_assign(no, std::move(chunk)).first;
+      if (it->second.bytes.size() < off % kChunk + kPageSize) return nullptr;
     }
-    return it->second.data() + off % kChunk;
+    return it->second.bytes.data() + off % kChunk;
+  }
+  void pageDecoded(uint32_t off) {
+    auto it = rawChunks.find(off / kChunk);
+    if (it != rawChunks.end() && --it->second.undecoded <= 0) rawChunks.erase(it);
   }
   void dropRaw(uint64_t off, uint64_t len) {
     if (rawChunks.empty() || len == 0) return;
@@ -860,9 +871,9 @@ struct Cdx::Impl {
     sum.assign(static_cast<size_t>(count) + 1, 0);
     preMax.assign(static_cast<size_t>(count) + 1, 0);
     sufMax.assign(static_cast<size_t>(count) + 1, 0);
-    leafFragments(n, s, full.data(), frag.data());
-    cutScratch.node = &n;
     for (int i = 0; i < count; ++i) {
+      full[static_cast<size_t>(i)] = s.keyLen - n.trail(i);
+      frag[static_cast<size_t>(i)] = i ? n.stored(i) : full[static_cast<size_t>(i)];
       sum[static_cast<size_t>(i) + 1] = sum[static_cast<size_t>(i)] + frag[static_cast<size_t>(i)];
       preMax[static_cast<size_t>(i) + 1] = std::max(preMax[static_cast<size_t>(i)], n.rec(i));
     }
@@ -924,28 +935,11 @@ struct Cdx::Impl {
       parts.push_back(m);
     }
     const int keep = cuts.front();
-    // The packed sizes of a leaf's parts follow from what leafCuts measured on the whole.
-    const bool measured = n->leaf && cutScratch.node == n && cutScratch.full.size() == static_cast<size_t>(n->size());
-    for (size_t p = 0; measured && p < parts.size(); ++p) {
-      const size_t from = p ? static_cast<size_t>(cuts[p - 1]) : 0;
-      const size_t to = p < cuts.size() ? static_cast<size_t>(cuts[p]) : static_cast<size_t>(n->size());
-      const auto& c = cutScratch;
-      parts[p]->fragBytes = static_cast<int>(c.full[from] + (c.sum[to] - c.sum[from + 1]));
-      uint32_t mx = 0;
-      for (int i = 0; i < parts[p]->size(); ++i) mx = std::max(mx, parts[p]->rec(i));
-      parts[p]->maxRec = mx;
-    }
-    cutScratch.node = nullptr;
     n->truncate(keep);
-    if (measured) {
-      uint32_t mx = 0;
-      for (int i = 0; i < keep; ++i) mx = std::max(mx, n->rec(i));
-      n->maxRec = mx;
-    }
     for (Node* p : parts) {
-      if (p->leaf && !measured)
-        recomputeLeaf(*p, t.shape);
-      else if (!p->leaf)
+      if (p->leaf)
+        resumLeaf(*p, t.shape);  // each part's first entry now starts a page
+      else
         p->subtree = -1;
       markDirty(p);
     }
@@ -1141,25 +1135,28 @@ struct Cdx::Impl {
       uint32_t maxRec = 0;
     };
     std::vector<LeafPlan> plan(1);
+    std::vector<std::array<uint8_t, 2>> packing(sorted.size());  // dup, trail of each entry in its leaf
     {
       int size = 0;
       int width = entryBytesFor(0, t.shape.dtBits);  // entry bytes of the current leaf
       for (size_t i = 0; i < sorted.size(); ++i) {
         const auto& [key, rec] = sorted[i];
         LeafPlan* cur = &plan.back();
-        int frag = fragmentOf(size ? sorted[i - 1].first.data() : nullptr, key.data(), t.shape);
+        int dup, trail;
+        packingOf(size ? sorted[i - 1].first.data() : nullptr, key.data(), t.shape, dup, trail);
         const int w = rec > cur->maxRec ? entryBytesFor(rec, t.shape.dtBits) : width;
-        if (size && (size + 1) * w + cur->fragBytes + frag > kLeafRoom) {
+        if (size && (size + 1) * w + cur->fragBytes + (t.shape.keyLen - dup - trail) > kLeafRoom) {
           plan.push_back({i, 0, 0});
           cur = &plan.back();
           size = 0;
-          frag = fragmentOf(nullptr, key.data(), t.shape);
+          dup = 0;
           width = entryBytesFor(rec, t.shape.dtBits);
         } else {
           width = w;
         }
         ++size;
-        cur->fragBytes += frag;
+        packing[i] = {static_cast<uint8_t>(dup), static_cast<uint8_t>(trail)};
+        cur->fragBytes += t.shape.keyLen - dup - trail;
         cur->maxRec = std::max(cur->maxRec, rec);
       }
     }
@@ -1171,8 +1168,10 @@ struct Cdx::Impl {
       Node* leaf = newNode(t, true, true, n);
       char* e = n ? leaf->grow(n) : nullptr;
       for (size_t i = plan[p].from; i < to; ++i, e += leaf->stride()) {
+        const int slot = static_cast<int>(i - plan[p].from);
         std::memcpy(e, sorted[i].first.data(), kl);
-        leaf->setRec(static_cast<int>(i - plan[p].from), sorted[i].second);
+        leaf->setRec(slot, sorted[i].second);
+        leaf->setPacking(slot, packing[i][0], packing[i][1]);
       }
       leaf->fragBytes = plan[p].fragBytes;
       leaf->maxRec = plan[p].maxRec;

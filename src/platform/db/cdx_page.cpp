@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#ifdef AGRO_CDX_VERIFY
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 namespace platform::db::cdx {
 namespace {
@@ -15,11 +19,15 @@ uint64_t load64(const char* p) {
   return v;
 }
 
-// Trailing pad bytes of a key, eight at a time while they last.
+// Trailing pad bytes of a key, eight at a time.
 int trailOf(const char* k, const Shape& s) {
   const uint64_t pads = 0x0101010101010101ULL * s.pad;
   int t = 0;
-  while (t + 8 <= s.keyLen && load64(k + s.keyLen - t - 8) == pads) t += 8;
+  while (t + 8 <= s.keyLen) {
+    const uint64_t x = load64(k + s.keyLen - t - 8) ^ pads;
+    if (x) return t + __builtin_clzll(x) / 8;  // little-endian: the last byte is the highest
+    t += 8;
+  }
   while (t < s.keyLen && static_cast<uint8_t>(k[s.keyLen - 1 - t]) == s.pad) ++t;
   return t;
 }
@@ -63,13 +71,9 @@ int fragmentOf(const char* prev, const char* k, const Shape& s) {
   return s.keyLen - trail - dupOf(prev, k, trail, s);
 }
 
-void leafFragments(const Node& n, const Shape& s, int* full, int* frag) {
-  for (int i = 0; i < n.size(); ++i) {
-    const char* k = n.keyAt(i);
-    const int trail = trailOf(k, s);
-    full[i] = s.keyLen - trail;
-    frag[i] = i ? full[i] - dupOf(n.keyAt(i - 1), k, trail, s) : full[i];
-  }
+void packingOf(const char* prev, const char* k, const Shape& s, int& dup, int& trail) {
+  trail = trailOf(k, s);
+  dup = dupOf(prev, k, trail, s);
 }
 
 int mergedUsed(const Node& a, const Node& b, const Shape& s) {
@@ -82,10 +86,20 @@ int mergedUsed(const Node& a, const Node& b, const Shape& s) {
 }
 
 void recomputeLeaf(Node& n, const Shape& s) {
+  for (int i = 0; i < n.size(); ++i) {
+    int dup, trail;
+    packingOf(i ? n.keyAt(i - 1) : nullptr, n.keyAt(i), s, dup, trail);
+    n.setPacking(i, dup, trail);
+  }
+  resumLeaf(n, s);
+}
+
+void resumLeaf(Node& n, const Shape& s) {
+  if (n.size()) n.setPacking(0, 0, trailOf(n.keyAt(0), s));
   n.fragBytes = 0;
   n.maxRec = 0;
   for (int i = 0; i < n.size(); ++i) {
-    n.fragBytes += fragmentOf(i ? n.keyAt(i - 1) : nullptr, n.keyAt(i), s);
+    n.fragBytes += n.stored(i);
     n.maxRec = std::max(n.maxRec, n.rec(i));
   }
 }
@@ -114,28 +128,33 @@ void eraseAt(Node& n, int slot) {
 
 void leafInsert(Node& n, int slot, const char* key, uint32_t rec, const Shape& s) {
   const char* prev = slot > 0 ? n.keyAt(slot - 1) : nullptr;
-  int delta = fragmentOf(prev, key, s);
+  int dup, trail;
+  packingOf(prev, key, s, dup, trail);
+  int delta = s.keyLen - dup - trail;
+  int nextDup = 0;
   if (slot < n.size()) {
-    const char* next = n.keyAt(slot);
-    const int trail = trailOf(next, s);
-    // next's fragment after the new key instead of after prev
-    delta += dupOf(prev, next, trail, s) - dupOf(key, next, trail, s);
+    // next's packing after the new key instead of after prev
+    nextDup = dupOf(key, n.keyAt(slot), n.trail(slot), s);
+    delta += n.dup(slot) - nextDup;
   }
   openGap(n, slot, key, rec);
+  n.setPacking(slot, dup, trail);
+  if (slot + 1 < n.size()) n.setPacking(slot + 1, nextDup, n.trail(slot + 1));
   n.fragBytes += delta;
   n.maxRec = std::max(n.maxRec, rec);
 }
 
 void leafErase(Node& n, int slot, const Shape& s) {
   const char* prev = slot > 0 ? n.keyAt(slot - 1) : nullptr;
-  int delta = -fragmentOf(prev, n.keyAt(slot), s);
+  int delta = -n.stored(slot);
+  int nextDup = 0;
   if (slot + 1 < n.size()) {
-    const char* next = n.keyAt(slot + 1);
-    const int trail = trailOf(next, s);
-    delta += dupOf(n.keyAt(slot), next, trail, s) - dupOf(prev, next, trail, s);
+    nextDup = dupOf(prev, n.keyAt(slot + 1), n.trail(slot + 1), s);
+    delta += n.dup(slot + 1) - nextDup;
   }
   const uint32_t rec = n.rec(slot);
   eraseAt(n, slot);
+  if (slot < n.size()) n.setPacking(slot, nextDup, n.trail(slot));
   n.fragBytes += delta;
   if (rec == n.maxRec) {
     n.maxRec = 0;
@@ -172,6 +191,20 @@ void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
     }
     return;
   }
+#ifdef AGRO_CDX_VERIFY
+  {
+    int frag = 0;
+    uint32_t mx = 0;
+    for (int i = 0; i < n.size(); ++i) {
+      int d, t;
+      packingOf(i ? n.keyAt(i - 1) : nullptr, n.keyAt(i), s, d, t);
+      if (d != n.dup(i) || t != n.trail(i)) { fprintf(stderr, "VERIFY packing %d/%d: %d %d vs %d %d\n", i, n.size(), d, t, n.dup(i), n.trail(i)); abort(); }
+      frag += s.keyLen - d - t;
+      mx = std::max(mx, n.rec(i));
+    }
+    if (frag != n.fragBytes || mx != n.maxRec) { fprintf(stderr, "VERIFY sums %d %d vs %u %u\n", frag, n.fragBytes, mx, n.maxRec); abort(); }
+  }
+#endif
   const int eb = entryBytesFor(n.maxRec, s.dtBits);
   const int rb = recordBitsFor(eb, s.dtBits);
   const int used = n.size() * eb + n.fragBytes;
@@ -184,21 +217,30 @@ void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
   p[21] = static_cast<uint8_t>(s.dtBits);
   p[22] = static_cast<uint8_t>(s.dtBits);
   p[23] = static_cast<uint8_t>(eb);
+  // Entries first, each as one 8-byte store: the bytes past an entry are zero (its fields fit
+  // in `eb` bytes) or belong to the next entry, which comes after. The key bytes go in after
+  // all entries, so no store lands on them. The last stores are cut to stay inside the page.
+  const int count = n.size();
   uint8_t* entry = p + 24;
-  int end = static_cast<int>(kPageSize);
-  for (int i = 0; i < n.size(); ++i) {
-    const char* k = n.keyAt(i);
-    const int trail = trailOf(k, s);
-    const int dup = dupOf(i ? n.keyAt(i - 1) : nullptr, k, trail, s);
-    const int len = s.keyLen - dup - trail;
-    const uint64_t v = static_cast<uint64_t>(n.rec(i)) | (static_cast<uint64_t>(dup) << rb) |
-                       (static_cast<uint64_t>(trail) << (rb + s.dtBits));
-    for (int b = 0; b < eb; ++b) entry[b] = static_cast<uint8_t>(v >> (8 * b));
+  for (int i = 0; i < count; ++i) {
+    const uint64_t v = static_cast<uint64_t>(n.rec(i)) | (static_cast<uint64_t>(n.dup(i)) << rb) |
+                       (static_cast<uint64_t>(n.trail(i)) << (rb + s.dtBits));
+    uint8_t le[8];
+    for (int b = 0; b < 8; ++b) le[b] = static_cast<uint8_t>(v >> (8 * b));
+    if (entry + 8 <= p + kPageSize)
+      std::memcpy(entry, le, 8);
+    else
+      std::memcpy(entry, le, static_cast<size_t>(eb));
     entry += eb;
+  }
+  int end = static_cast<int>(kPageSize);
+  for (int i = 0; i < count; ++i) {
+    const int len = n.stored(i);
     end -= len;
-    copyBytes(reinterpret_cast<char*>(p + end), k + dup, static_cast<size_t>(len));
+    copyBytes(reinterpret_cast<char*>(p + end), n.keyAt(i) + n.dup(i), static_cast<size_t>(len));
   }
 }
+
 
 void NodeDelete::operator()(Node* n) const {
   n->~Node();

@@ -43,8 +43,10 @@ struct NodeDelete {
 };
 
 // A node keeps its entries in one buffer of `stride()` bytes each: the whole key, the record
-// number, and in interior nodes the child's offset and the child's decoded node once looked up
-// (native-endian). The buffer starts inside the node's own allocation and moves out only when
+// number, and then in leaves the entry's packing (bytes shared with the previous key, trailing
+// pad bytes: what its packed form drops), in interior nodes the child's offset and the child's
+// decoded node once looked up (native-endian). A leaf keeps the packing of every entry right
+// through each change, so that measuring, splitting and writing a leaf never scan its keys. The buffer starts inside the node's own allocation and moves out only when
 // the node outgrows it. A descent through a large tree waits on memory far more than it
 // computes; this way each level costs one trip to memory, asked for before it is needed.
 struct Node {
@@ -71,7 +73,7 @@ struct Node {
     if (buf_ != inlineBytes()) delete[] buf_;
   }
 
-  size_t stride() const { return static_cast<size_t>(keyLen) + (leaf ? 4 : 16); }
+  size_t stride() const { return static_cast<size_t>(keyLen) + (leaf ? 6 : 16); }
   int size() const { return count; }
   char* entry(int i) { return buf_ + static_cast<size_t>(i) * stride(); }
   const char* entry(int i) const { return buf_ + static_cast<size_t>(i) * stride(); }
@@ -81,6 +83,14 @@ struct Node {
   uint32_t rec(int i) const { return load<uint32_t>(entry(i) + keyLen); }
   uint32_t lastRec() const { return rec(size() - 1); }
   void setRec(int i, uint32_t r) { store(entry(i) + keyLen, r); }
+  // Leaves only: the packing of entry i.
+  int dup(int i) const { return static_cast<uint8_t>(entry(i)[keyLen + 4]); }
+  int trail(int i) const { return static_cast<uint8_t>(entry(i)[keyLen + 5]); }
+  int stored(int i) const { return keyLen - dup(i) - trail(i); }  // bytes of the key on the page
+  void setPacking(int i, int dup, int trail) {
+    entry(i)[keyLen + 4] = static_cast<char>(dup);
+    entry(i)[keyLen + 5] = static_cast<char>(trail);
+  }
   // Interior nodes only.
   uint32_t child(int i) const { return load<uint32_t>(entry(i) + keyLen + 4); }
   Node* kid(int i) const { return load<Node*>(entry(i) + keyLen + 8); }
@@ -106,7 +116,8 @@ struct Node {
     return e;
   }
   void truncate(int n) { count = n; }
-  // Appends entries [from, to) of `src` (same kind and key length).
+  // Appends entries [from, to) of `src` (same kind and key length). Leaves: the caller then
+  // packs the first of them anew (packFirst), as its predecessor changed.
   void appendRange(const Node& src, int from, int to) {
     const size_t len = static_cast<size_t>(to - from) * stride();
     if (len) std::memcpy(grow(to - from), src.entry(from), len);
@@ -124,7 +135,7 @@ struct Node {
   // The node itself and the start of its inline entries, for when only its address is known.
   static void prefetchAt(const Node* n) {
     const char* p = reinterpret_cast<const char*>(n);
-    for (size_t o = 0; o < sizeof(Node) + 256; o += 64) __builtin_prefetch(p + o);
+    for (size_t o = 0; o < sizeof(Node) + 512; o += 64) __builtin_prefetch(p + o);
   }
 
   // A node with inline room for `entries` entries (more come from the heap when needed).
@@ -160,9 +171,8 @@ inline int leafRoomFor(int count, int used) {
 
 // Packed bytes of key `k` after `prev` (nullptr: first of its page).
 int fragmentOf(const char* prev, const char* k, const Shape& s);
-// Per entry of a leaf: the packed bytes of its key as the first of a page (full) and after
-// its predecessor (frag).
-void leafFragments(const Node& n, const Shape& s, int* full, int* frag);
+// Bytes shared with `prev` (nullptr: none) and trailing pad bytes of key `k`.
+void packingOf(const char* prev, const char* k, const Shape& s, int& dup, int& trail);
 // Record bits of a leaf entry of `entryBytes` bytes.
 inline int recordBitsFor(int entryBytes, int dtBits) { return std::min(32, entryBytes * 8 - 2 * dtBits); }
 // Bytes per leaf entry for a page whose highest record number is maxRec: at least three, as
@@ -178,7 +188,11 @@ inline int entryBytesFor(uint32_t maxRec, int dtBits) {
 inline int leafUsed(const Node& n, const Shape& s) { return n.size() * entryBytesFor(n.maxRec, s.dtBits) + n.fragBytes; }
 // The same for the leaf that `a` followed by `b` would make.
 int mergedUsed(const Node& a, const Node& b, const Shape& s);
+// Packs every entry of a leaf anew and sums it up (fragBytes, maxRec).
 void recomputeLeaf(Node& n, const Shape& s);
+// Sums a leaf up from its entries' packing (fragBytes, maxRec), after entry 0 was packed anew
+// as the first of its page.
+void resumLeaf(Node& n, const Shape& s);
 
 void leafInsert(Node& n, int slot, const char* key, uint32_t rec, const Shape& s);
 void leafErase(Node& n, int slot, const Shape& s);

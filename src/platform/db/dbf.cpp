@@ -93,13 +93,20 @@ bool packName(std::string_view name, PackedName& out) {
 }
 
 // FoxPro stores the last-update year as year % 100.
+// Shared appends stamp the header every time; the calendar conversion is done once a second.
 void stampToday(uint8_t* ymd) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  ymd[0] = static_cast<uint8_t>((tm.tm_year + 1900) % 100);
-  ymd[1] = static_cast<uint8_t>(tm.tm_mon + 1);
-  ymd[2] = static_cast<uint8_t>(tm.tm_mday);
+  thread_local std::time_t last = -1;
+  thread_local uint8_t stamp[3];
+  const std::time_t now = std::time(nullptr);
+  if (now != last) {
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    stamp[0] = static_cast<uint8_t>((tm.tm_year + 1900) % 100);
+    stamp[1] = static_cast<uint8_t>(tm.tm_mon + 1);
+    stamp[2] = static_cast<uint8_t>(tm.tm_mday);
+    last = now;
+  }
+  std::memcpy(ymd, stamp, 3);
 }
 
 // `value` rounded half away from zero to `decimals` places, as fixed text ("-0" written as
