@@ -77,21 +77,6 @@ Row& Row::set(std::string field, expr::Value value) {
   return *this;
 }
 
-namespace {
-
-// Holds the table's append lock for one scope.
-class AppendLock {
- public:
-  explicit AppendLock(platform::db::Table& t) : table_(t) {}
-  ~AppendLock() { table_.unlockHeader(); }
-  AppendLock(const AppendLock&) = delete;
-  AppendLock& operator=(const AppendLock&) = delete;
-
- private:
-  platform::db::Table& table_;
-};
-
-}  // namespace
 
 bool saveNew(const platform::Services& services, Cursor& cursor, const Row& row) {
   if (!lockAppendTimed(cursor.table(), *services.clock, kLockSeconds)) {

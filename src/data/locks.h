@@ -21,6 +21,18 @@ bool reclock(platform::db::Cursor& cursor, platform::Clock& clock, int seconds =
 // appended.
 bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds);
 
+// Releases an append lock taken with lockAppendTimed when the scope ends, whatever happens in it.
+class AppendLock {
+ public:
+  explicit AppendLock(platform::db::Table& t) : table_(t) {}
+  ~AppendLock() { table_.unlockHeader(); }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  platform::db::Table& table_;
+};
+
 // Every writer passes this to RECLOCK.
 inline constexpr int kLockSeconds = 5;
 

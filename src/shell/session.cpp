@@ -17,18 +17,6 @@ Session& currentSession() {
 
 namespace {
 
-// Holds the table's append lock for one scope.
-class AppendLock {
- public:
-  explicit AppendLock(platform::db::Table& t) : table_(t) {}
-  ~AppendLock() { table_.unlockHeader(); }
-  AppendLock(const AppendLock&) = delete;
-  AppendLock& operator=(const AppendLock&) = delete;
-
- private:
-  platform::db::Table& table_;
-};
-
 QString timeOfDay(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
 }  // namespace
@@ -50,7 +38,7 @@ void appendAccessLog(data::Store& store, const Session& session, const QDateTime
       data::saveFailed(services, data::SaveKind::Change);
       return;
     }
-    AppendLock held(log.table());
+    data::AppendLock held(log.table());
     log.append(row.values());
     log.commit();
   } catch (const std::exception& e) {
