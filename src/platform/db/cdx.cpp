@@ -142,7 +142,7 @@ struct Cdx::Impl {
   bool changed = false;
   uint64_t gen = 1;
   std::vector<char> locks;  // 'R' / 'W', innermost last
-  std::vector<uint8_t> runBuffer;  // writeDirty's, kept to save an allocation per write
+  std::unique_ptr<uint8_t[]> runBuffer;  // writeDirty's, kept to save an allocation per write
   struct {
     std::vector<int> frag, full;
     std::vector<int64_t> sum;
@@ -521,23 +521,25 @@ struct Cdx::Impl {
   void writeDirty() {
     std::sort(dirtyList.begin(), dirtyList.end());
     dirtyList.erase(std::unique(dirtyList.begin(), dirtyList.end()), dirtyList.end());
-    std::vector<uint8_t>& run = runBuffer;
-    run.clear();
+    // Runs stop at 64 pages: a whole new file goes out in writes of 32 KB, not one buffer of it.
+    constexpr size_t kRunPages = 64;
+    if (!runBuffer) runBuffer = std::make_unique<uint8_t[]>(kRunPages * kPageSize);
+    uint8_t* run = runBuffer.get();
+    size_t runLen = 0;
     uint64_t runStart = 0;
     auto flushRun = [&] {
-      if (!run.empty()) writeAt(runStart, run.data(), run.size());
-      run.clear();
+      if (runLen) writeAt(runStart, run, runLen);
+      runLen = 0;
     };
     for (uint32_t off : dirtyList) {
       Node* n = off / kPageSize < pages.size() ? pages[off / kPageSize].get() : nullptr;
       if (!n || !n->dirty) continue;
-      // Runs stop at 64 pages: a whole new file goes out in writes of 32 KB, not one buffer of it.
-      if (runStart + run.size() != off || run.size() >= 64 * kPageSize) {
+      if (runStart + runLen != off || runLen >= kRunPages * kPageSize) {
         flushRun();
         runStart = off;
       }
-      run.resize(run.size() + kPageSize);
-      encodeNode(*n, Shape::of(n->keyLen, n->pad), run.data() + run.size() - kPageSize);
+      encodeNode(*n, Shape::of(n->keyLen, n->pad), run + runLen);
+      runLen += kPageSize;
       n->dirty = false;
     }
     flushRun();
@@ -1530,12 +1532,12 @@ bool Cdx::seekEntry(int tag, std::string_view key, uint32_t recno, IndexPos& pos
   });
 }
 
-uint32_t Cdx::peek(const IndexPos& pos, bool up) {
+uint32_t Cdx::peek(const IndexPos& pos, int step) {
   Impl& d = *impl_;
   if (!d.isOpen || !pos.valid) return 0;
   Loc at = d.fresh(pos);
   if (!at.leaf) return 0;
-  const int slot = up ? at.slot + 1 : at.slot - 1;
+  const int slot = at.slot + step;
   return slot >= 0 && slot < at.leaf->size() ? at.leaf->rec(slot) : 0;
 }
 

@@ -89,10 +89,10 @@ class Cdx {
   // The first entry at or after (key, recno) in (key, recno) order; key is a whole key.
   // Lets a cursor whose entry was removed meanwhile carry on from where it stood.
   bool seekEntry(int tag, std::string_view key, uint32_t recno, IndexPos& pos);
-  // The record number of the entry next to pos (ascending order, or descending when not
-  // `up`) when it lies in the same page and nothing changed since pos was taken; 0 otherwise.
-  // Lets a scan ask for the next record while it works on this one.
-  uint32_t peek(const IndexPos& pos, bool up);
+  // The record number of the entry `step` entries from pos (negative: before it) when it lies
+  // in the same page and nothing changed since pos was taken; 0 otherwise. Lets a scan ask for
+  // the records ahead while it works on this one.
+  uint32_t peek(const IndexPos& pos, int step);
   // 1-based ordinal of pos in its tag, and the number of entries; both without reading records
   // and cheap on large tags. A position whose entry is gone gets the ordinal that entry would
   // have (count() + 1 past the end); an invalid position gets 0.

@@ -221,10 +221,16 @@ void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
   // in `eb` bytes) or belong to the next entry, which comes after. The key bytes go in after
   // all entries, so no store lands on them. The last stores are cut to stay inside the page.
   const int count = n.size();
+  const int kl = s.keyLen;
+  const size_t st = n.stride();
+  const int trailShift = rb + s.dtBits;
   uint8_t* entry = p + 24;
-  for (int i = 0; i < count; ++i) {
-    const uint64_t v = static_cast<uint64_t>(n.rec(i)) | (static_cast<uint64_t>(n.dup(i)) << rb) |
-                       (static_cast<uint64_t>(n.trail(i)) << (rb + s.dtBits));
+  const char* e = count ? n.entry(0) : nullptr;
+  for (int i = 0; i < count; ++i, e += st) {
+    uint32_t rec;
+    std::memcpy(&rec, e + kl, 4);
+    const uint64_t v = static_cast<uint64_t>(rec) | (static_cast<uint64_t>(static_cast<uint8_t>(e[kl + 4])) << rb) |
+                       (static_cast<uint64_t>(static_cast<uint8_t>(e[kl + 5])) << trailShift);
     uint8_t le[8];
     for (int b = 0; b < 8; ++b) le[b] = static_cast<uint8_t>(v >> (8 * b));
     if (entry + 8 <= p + kPageSize)
@@ -233,11 +239,13 @@ void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
       std::memcpy(entry, le, static_cast<size_t>(eb));
     entry += eb;
   }
-  int end = static_cast<int>(kPageSize);
-  for (int i = 0; i < count; ++i) {
-    const int len = n.stored(i);
+  char* end = reinterpret_cast<char*>(p + kPageSize);
+  e = count ? n.entry(0) : nullptr;
+  for (int i = 0; i < count; ++i, e += st) {
+    const int dup = static_cast<uint8_t>(e[kl + 4]);
+    const size_t len = static_cast<size_t>(kl - dup - static_cast<uint8_t>(e[kl + 5]));
     end -= len;
-    copyBytes(reinterpret_cast<char*>(p + end), n.keyAt(i) + n.dup(i), static_cast<size_t>(len));
+    copyBytes(end, e + dup, len);
   }
 }
 
@@ -248,8 +256,7 @@ void NodeDelete::operator()(Node* n) const {
 }
 
 NodePtr Node::make(int keyLen, uint8_t pad, bool leaf, int entries) {
-  const size_t stride = static_cast<size_t>(keyLen) + (leaf ? 4 : 16);
-  const size_t room = (static_cast<size_t>(std::max(entries, 1)) * stride + 63) / 64 * 64;
+  const size_t room = (static_cast<size_t>(std::max(entries, 1)) * strideOf(keyLen, leaf) + 63) / 64 * 64;
   Node* n = new (::operator new(sizeof(Node) + room)) Node();
   n->keyLen = keyLen;
   n->pad = pad;

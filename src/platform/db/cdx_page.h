@@ -73,7 +73,8 @@ struct Node {
     if (buf_ != inlineBytes()) delete[] buf_;
   }
 
-  size_t stride() const { return static_cast<size_t>(keyLen) + (leaf ? 6 : 16); }
+  static size_t strideOf(int keyLen, bool leaf) { return static_cast<size_t>(keyLen) + (leaf ? 6 : 16); }
+  size_t stride() const { return strideOf(keyLen, leaf); }
   int size() const { return count; }
   char* entry(int i) { return buf_ + static_cast<size_t>(i) * stride(); }
   const char* entry(int i) const { return buf_ + static_cast<size_t>(i) * stride(); }

@@ -272,10 +272,13 @@ void Cursor::skip(int n) {
           setEof();
       }
     }
-    // Records come in key order, scattered over the file: ask for the next one now, so that
-    // its trip from memory overlaps the caller's work on this one.
-    if (!eof_ && order_ > 0 && table_->mode() == OpenMode::Exclusive)
-      if (const uint32_t next = table_->index()->peek(pos_, !descending())) table_->dbf().prefetchRecord(next);
+    // Records come in key order, scattered over the file: ask for the next two now, so that
+    // their trips from memory overlap the caller's work on this one.
+    if (!eof_ && order_ > 0 && table_->mode() == OpenMode::Exclusive) {
+      const int dir = descending() ? -1 : 1;
+      for (int step = 1; step <= 2; ++step)
+        if (const uint32_t ahead = table_->index()->peek(pos_, dir * step)) table_->dbf().prefetchRecord(ahead);
+    }
     return;
   }
   for (int i = 0; i < -n; ++i) {
@@ -431,6 +434,14 @@ uint32_t Cursor::keyNo() {
   return descending() ? b - ord : ord - a + 1;
 }
 
+int Cursor::fieldAt(size_t position, const std::string& name) {
+  if (position < namesSeen_.size() && namesSeen_[position].first == name) return namesSeen_[position].second;
+  const int i = fieldIndex(name);
+  if (position >= namesSeen_.size()) namesSeen_.resize(position + 1);
+  namesSeen_[position] = {name, i};
+  return i;
+}
+
 int Cursor::fieldIndex(std::string_view name) const {
   int i = table_->dbf().fieldIndex(name);
   if (i < 0)
@@ -517,7 +528,7 @@ void Cursor::replace(const std::vector<std::pair<std::string, expr::Value>>& val
   refreshIfStale();
   if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
   std::string rec = rec_;
-  for (const auto& [name, value] : values) table_->dbf().putField(rec, fieldIndex(name), value);
+  for (size_t i = 0; i < values.size(); ++i) table_->dbf().putField(rec, fieldAt(i, values[i].first), values[i].second);
   writeRecord(rec);
 }
 
@@ -537,9 +548,9 @@ void Cursor::appendBlank() { append({}); }
 
 void Cursor::append(const std::vector<std::pair<std::string, expr::Value>>& values) {
   std::string rec = table_->dbf().blankRecord();
-  for (const auto& [name, value] : values) table_->dbf().putField(rec, fieldIndex(name), value);
+  for (size_t i = 0; i < values.size(); ++i) table_->dbf().putField(rec, fieldAt(i, values[i].first), values[i].second);
   // Stand on the new record whatever the filter says, as the program expects after appending.
-  IndexPos p;
+  IndexPos& p = probe_;
   const uint32_t r = table_->append(rec, order_ - 1, &p);
   bof_ = false;
   found_ = false;
@@ -547,7 +558,7 @@ void Cursor::append(const std::vector<std::pair<std::string, expr::Value>>& valu
   rec_ = std::move(rec);
   recVersion_ = table_->version();
   eof_ = false;
-  if (order_ > 0) pos_ = std::move(p);
+  if (order_ > 0) pos_ = p;
 }
 
 void Cursor::markDeleted() {

@@ -127,6 +127,9 @@ class Cursor {
   void indexUnlock();
   void refreshIfStale();
   void writeRecord(const std::string& rec);
+  // fieldIndex of the name at `position` of a list of (name, value): the lists code passes to
+  // append and replace repeat, so the last name seen at each position is remembered.
+  int fieldAt(size_t position, const std::string& name);
 
   std::shared_ptr<Table> table_;
   std::string alias_;
@@ -143,11 +146,12 @@ class Cursor {
   bool found_ = false;
   std::string rec_;
   uint64_t recVersion_ = 0;
-  // Buffers kept for their capacity: seek's key and position, and the value num(), date()
-  // and logical() read through.
+  // Buffers kept for their capacity: seek's key, the position seek and append find, and the
+  // value num(), date() and logical() read through.
   std::string seekKey_;
   IndexPos probe_;
   expr::Value scratch_;
+  std::vector<std::pair<std::string, int>> namesSeen_;  // see fieldAt
 };
 
 }  // namespace platform::db

@@ -117,9 +117,31 @@ std::to_chars_result fixedText(double value, int decimals, char* first, char* la
   // Below these, one unit in the last place of the double is finer than 10^-decimals.
   static constexpr double kExact[] = {4e15, 4e14, 4e13, 4e12, 4e11, 4e10, 4e9, 4e8,
                                       4e7,  4e6,  4e5,  4e4,  4e3,  4e2,  4e1, 4};
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (value == 0) value = 0;
   // (the general rounding stops at 15 places)
   if (decimals >= 0 && decimals <= 15 && std::fabs(value) < kExact[decimals]) {
+    // Quickest: a whole number of units of the last place that divides back to the value is
+    // the value's own decimal text, written digit by digit.
+    const double units = std::nearbyint(value * kPow10[decimals]);
+    if (units / kPow10[decimals] == value && last - first >= 24) {
+      const bool negative = units < 0;
+      uint64_t n = static_cast<uint64_t>(negative ? -units : units);
+      char digits[20];
+      int len = 0;
+      do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+      } while (n || len <= decimals);  // at least one digit before the point
+      char* out = first;
+      if (negative) *out++ = '-';
+      for (int i = len; i-- > 0;) {
+        *out++ = digits[i];
+        if (i == decimals && decimals > 0) *out++ = '.';
+      }
+      return {out, std::errc()};
+    }
     std::to_chars_result r = std::to_chars(first, last, value, std::chars_format::fixed);
     if (r.ec == std::errc()) {
       const char* dot = std::find(first, r.ptr, '.');
@@ -205,6 +227,7 @@ struct Dbf::Impl {
     uint64_t lastUse = 0;
   };
   std::unordered_map<uint64_t, Block> blocks;
+  std::vector<Block*> byNo;  // the same blocks by number: reads in key order jump between them
   uint64_t useClock = 0;
   uint64_t hotNo = UINT64_MAX;
   Block* hot = nullptr;
@@ -266,8 +289,16 @@ struct Dbf::Impl {
 
   // --- exclusive block cache ----------------------------------------------------------------
 
+  Block* cached(uint64_t no) const { return no < byNo.size() ? byNo[no] : nullptr; }
+
   Block& block(uint64_t no) {
     if (no == hotNo) return *hot;
+    if (Block* b = cached(no)) {
+      b->lastUse = ++useClock;
+      hotNo = no;
+      hot = b;
+      return *b;
+    }
     auto it = blocks.find(no);
     if (it == blocks.end()) {
       if (blocks.size() >= kMaxBlocks) evictOne();
@@ -278,6 +309,8 @@ struct Dbf::Impl {
       it = blocks.emplace(no, std::move(b)).first;
     }
     it->second.lastUse = ++useClock;
+    if (no >= byNo.size()) byNo.resize(no + 1, nullptr);
+    byNo[no] = &it->second;
     hotNo = no;
     hot = &it->second;
     return *hot;
@@ -298,11 +331,13 @@ struct Dbf::Impl {
       hotNo = UINT64_MAX;
       hot = nullptr;
     }
+    byNo[victim->first] = nullptr;
     blocks.erase(victim);
   }
 
   void dropCache() {
     blocks.clear();
+    byNo.clear();
     hotNo = UINT64_MAX;
     hot = nullptr;
   }
@@ -667,9 +702,9 @@ void Dbf::prefetchRecord(uint32_t recno) const {
   const Impl& d = *impl_;
   if (d.shared() || recno < 1 || recno > d.count) return;
   const uint64_t pos = uint64_t{recno - 1} * d.recordLength;
-  auto it = d.blocks.find(pos / kBlockSize);
-  if (it == d.blocks.end()) return;
-  const char* p = it->second.data.get() + pos % kBlockSize;
+  const Impl::Block* b = d.cached(pos / kBlockSize);
+  if (!b) return;
+  const char* p = b->data.get() + pos % kBlockSize;
   __builtin_prefetch(p);
   if ((reinterpret_cast<uintptr_t>(p) & 63) + d.recordLength > 64) __builtin_prefetch(p + 64);
 }

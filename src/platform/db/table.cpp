@@ -433,7 +433,12 @@ uint32_t Table::append(const std::string& rec, int standTag, IndexPos* pos) {
       if (i != standTag && keyOf(i, rec, recno, key)) insertKey(i, key, recno);
     // The cursor's own tag goes last, so that no later insertion makes its position stale.
     if (standTag >= 0) {
-      *pos = IndexPos{};
+      pos->tag = -1;  // a fresh position, but for the key's buffer
+      pos->valid = false;
+      pos->key.clear();
+      pos->recno = pos->page = 0;
+      pos->slot = 0;
+      pos->generation = 0;
       if (keyOf(standTag, rec, recno, key))
         insertKey(standTag, key, recno, pos);
       else
