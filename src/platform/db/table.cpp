@@ -164,7 +164,13 @@ expr::Value Table::eval(const expr::Expression& e, std::string_view rec, uint32_
 
 Table::CompiledTag Table::compileTag(const std::string& key, const std::string& forExpr) const {
   CompiledTag ct{compile(key), std::nullopt, 'C', 0};
-  if (!forExpr.empty()) ct.cond = compile(forExpr);
+  if (!forExpr.empty()) {
+    ct.cond = compile(forExpr);
+    std::string bare;
+    for (char c : forExpr)
+      if (c != ' ') bare.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    ct.liveOnly = bare == "!DELETED()";
+  }
   ct.type = keyTypeOf(ct.key.type());
   if (ct.type == 'C') {
     std::string blank = dbf_->blankRecord();
@@ -199,7 +205,9 @@ void Table::compileTags() {
 bool Table::keyOf(int i, std::string_view rec, uint32_t recno, std::string& key, bool ignoreFor) const {
   const CompiledTag& ct = tags_[static_cast<size_t>(i)];
   RecordView view(*dbf_, rec, recno);
-  if (!ignoreFor && ct.cond) {
+  if (!ignoreFor && ct.liveOnly) {
+    if (Dbf::isDeleted(rec)) return false;
+  } else if (!ignoreFor && ct.cond) {
     expr::Value c = ct.cond->eval(&view);
     if (c.type != expr::Type::Logical || !c.log) return false;
   }
@@ -284,25 +292,25 @@ int Table::keyLengthOf(const CompiledTag& ct) {
   return ct.type == 'L' ? 1 : 8;
 }
 
-TagInfo Table::tagInfoOf(const TagSpec& spec, const CompiledTag& ct) const {
+TagInfo Table::tagInfoOf(const TagSpec& tagSpec, const CompiledTag& ct) const {
   TagInfo info;
-  info.name = upperAscii(spec.name.empty() ? baseName() : spec.name);
-  info.keyExpr = spec.key;
-  info.forExpr = spec.forExpr;
-  info.descending = spec.descending;
-  info.unique = spec.unique;
+  info.name = upperAscii(tagSpec.name.empty() ? baseName() : tagSpec.name);
+  info.keyExpr = tagSpec.key;
+  info.forExpr = tagSpec.forExpr;
+  info.descending = tagSpec.descending;
+  info.unique = tagSpec.unique;
   info.keyType = ct.type;
   info.keyLength = static_cast<uint16_t>(keyLengthOf(ct));
   return info;
 }
 
 void Table::buildTags(Cdx& cdx, const std::vector<TagSpec>& specs) {
-  for (const TagSpec& spec : specs) {
-    CompiledTag ct = compileTag(spec.key, spec.forExpr);
-    TagInfo info = tagInfoOf(spec, ct);
+  for (const TagSpec& tagSpec : specs) {
+    CompiledTag ct = compileTag(tagSpec.key, tagSpec.forExpr);
+    TagInfo info = tagInfoOf(tagSpec, ct);
     tags_.push_back(std::move(ct));
     const int i = static_cast<int>(tags_.size()) - 1;
-    auto entries = collectKeys(i, spec.unique);
+    auto entries = collectKeys(i, tagSpec.unique);
     cdx.addTag(info, entries);
   }
 }
@@ -332,7 +340,7 @@ void Table::createIndex(const std::vector<TagSpec>& specs) {
   ++version_;
 }
 
-void Table::createSingleIndex(const std::string& idxPath, const TagSpec& spec) {
+void Table::createSingleIndex(const std::string& idxPath, const TagSpec& tagSpec) {
   if (cdx_) {
     cdx_->close();
     cdx_.reset();
@@ -341,10 +349,10 @@ void Table::createSingleIndex(const std::string& idxPath, const TagSpec& spec) {
   fs::remove(idxPath, ec);
   tags_.clear();
   unique_.clear();
-  CompiledTag ct = compileTag(spec.key, spec.forExpr);
-  TagInfo info = tagInfoOf(spec, ct);
+  CompiledTag ct = compileTag(tagSpec.key, tagSpec.forExpr);
+  TagInfo info = tagInfoOf(tagSpec, ct);
   tags_.push_back(std::move(ct));
-  auto entries = collectKeys(0, spec.unique);
+  auto entries = collectKeys(0, tagSpec.unique);
   cdx_ = Cdx::createSingle(idxPath, info, entries);
   compileTags();
   ++version_;

@@ -115,6 +115,9 @@ class Table {
     // A long text key (over 120 characters) keeps only the primary weights so that it fits the
     // 240-byte key limit; equal weights then stand in record order.
     bool weightsOnly = false;
+    // The condition is "!DELETED()", the one every tag of the program carries: read straight
+    // from the record's flag.
+    bool liveOnly = false;
   };
   class RecordView;
   class FieldSchema;
@@ -125,7 +128,7 @@ class Table {
   // Sorted (key, recno) of every record in tag i; one per key when unique.
   std::vector<std::pair<std::string, uint32_t>> collectKeys(int i, bool unique);
   static int keyLengthOf(const CompiledTag& ct);
-  TagInfo tagInfoOf(const TagSpec& spec, const CompiledTag& ct) const;
+  TagInfo tagInfoOf(const TagSpec& tagSpec, const CompiledTag& ct) const;
   void buildTags(Cdx& cdx, const std::vector<TagSpec>& specs);
   void removeKey(int i, const std::string& key, uint32_t recno);
   void insertKey(int i, const std::string& key, uint32_t recno, IndexPos* pos = nullptr);
