@@ -123,6 +123,7 @@ struct Cdx::Impl {
   bool isOpen = false;
   Tree dir;                                  // compound files: the tag directory
   std::vector<Tree> tags;                    // creation order
+  Arena arena;                               // the nodes' memory: outlives pages and spares
   std::vector<NodePtr> pages;                // by offset / 512
   // Nodes whose page was freed. Interior entries remember their child's node; keeping the
   // object (marked dead) until no entry can point at it makes that memory safe to check.
@@ -210,7 +211,7 @@ struct Cdx::Impl {
     const uint8_t* buf = rawPage(off);
     if (!buf) damaged("la página " + std::to_string(off) + " queda fuera del fichero");
     try {
-      slot = decodeNode(buf, off, t.shape);
+      slot = decodeNode(arena, buf, off, t.shape);
     } catch (const PageError& e) {
       damaged(std::string(e.what()) + " (página " + std::to_string(off) + ")");
     }
@@ -220,9 +221,9 @@ struct Cdx::Impl {
 
   // The file's bytes of a page not decoded yet, nullptr when the file ends before it. Pages
   // are read in chunks: walking or seeking through a large tag then costs one read per
-  // chunk, not one per page. Any write of this process drops the chunks it touches, and a
-  // change by another process drops them all with the rest of the cache.
-  // A chunk goes when every page in it has been decoded.
+  // chunk, not one per page. A chunk goes when every page in it has been decoded; any write
+  // of this process drops the chunks it touches, and a change by another process drops them
+  // all with the rest of the cache.
   static constexpr uint32_t kChunk = 64 * 1024;
   static constexpr size_t kMaxRawChunks = 1024;  // 64 MB of pages never reached, at most
   const uint8_t* rawPage(uint32_t off) {
@@ -321,7 +322,7 @@ struct Cdx::Impl {
   // A new node with inline room for `entries` entries (interior nodes: always a full one).
   Node* newNode(Tree& t, bool leaf, bool append = false, int entries = 16) {
     const uint32_t off = append ? appendPages(1) : allocPage();
-    NodePtr n = Node::make(t.shape.keyLen, t.shape.pad, leaf, leaf ? entries : t.shape.interiorCapacity() + 2);
+    NodePtr n = Node::make(arena, t.shape.keyLen, t.shape.pad, leaf, leaf ? entries : t.shape.interiorCapacity() + 2);
     n->offset = off;
     Node* p = n.get();
     pages[off / kPageSize] = std::move(n);
@@ -478,12 +479,18 @@ struct Cdx::Impl {
     for (auto& t : tags) checkRoot(t);
   }
 
+  // Every decoded page and the memory they live in.
+  void releaseCache() {
+    pages.clear();
+    spares.clear();
+    arena.clear();
+    rawChunks.clear();
+  }
+
   // After another process changed the file: headers again (the set of tags cannot change
   // while the file is shared), nothing of the old pages.
   void dropCache() {
-    pages.clear();
-    spares.clear();
-    rawChunks.clear();
+    releaseCache();
     dirtyList.clear();
     freedPending.clear();
     changed = false;
@@ -1594,17 +1601,13 @@ void Cdx::close() {
   } catch (...) {
     d.isOpen = false;
     d.file.close();
-    d.pages.clear();
-  d.spares.clear();
-  d.rawChunks.clear();
+    d.releaseCache();
     throw;
   }
   d.isOpen = false;
   d.locks.clear();
   d.file.close();  // releases every lock of this open
-  d.pages.clear();
-  d.spares.clear();
-  d.rawChunks.clear();
+  d.releaseCache();
 }
 
 }  // namespace platform::db

@@ -1,17 +1,17 @@
 #include "platform/db/cdx_page.h"
 
-#include "platform/db/bytes.h"
-
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
-#ifdef AGRO_CDX_VERIFY
-#include <cstdio>
-#include <cstdlib>
-#endif
+
+#include "platform/db/bytes.h"
 
 namespace platform::db::cdx {
 namespace {
+
+// The word-at-a-time scans below read the first byte of a key as the lowest of a word.
+static_assert(std::endian::native == std::endian::little, "key scans assume a little-endian machine");
 
 uint64_t load64(const char* p) {
   uint64_t v;
@@ -47,7 +47,6 @@ int dupOf(const char* prev, const char* k, int trail, const Shape& s) {
   return d;
 }
 
-
 // (key, rec) order of two entries of one tree.
 int compareEntry(const char* a, uint32_t ra, const char* b, uint32_t rb, int keyLen) {
   int c = std::memcmp(a, b, static_cast<size_t>(keyLen));
@@ -61,8 +60,7 @@ Shape Shape::of(int keyLen, uint8_t pad) {
   Shape s;
   s.keyLen = keyLen;
   s.pad = pad;
-  s.dtBits = 1;
-  while ((1 << s.dtBits) <= keyLen) ++s.dtBits;
+  s.dtBits = keyLen > 1 ? 32 - __builtin_clz(static_cast<unsigned>(keyLen)) : 1;  // enough bits for keyLen
   return s;
 }
 
@@ -174,8 +172,8 @@ void setEntryKey(Node& n, int idx, const char* key, uint32_t rec) {
   n.setRec(idx, rec);
 }
 
+// Every byte of the page is written once: fields, entries, zeros for the free room between.
 void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
-  std::memset(p, 0, kPageSize);
   put16(p, (n.leaf ? 2u : 0u) | (n.root ? 1u : 0u));
   put16(p + 2, static_cast<uint32_t>(n.size()));
   put32(p + 4, n.left);
@@ -189,22 +187,9 @@ void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
       put32be(e + s.keyLen + 4, n.child(i));
       e += s.keyLen + 8;
     }
+    std::memset(e, 0, static_cast<size_t>(p + kPageSize - e));
     return;
   }
-#ifdef AGRO_CDX_VERIFY
-  {
-    int frag = 0;
-    uint32_t mx = 0;
-    for (int i = 0; i < n.size(); ++i) {
-      int d, t;
-      packingOf(i ? n.keyAt(i - 1) : nullptr, n.keyAt(i), s, d, t);
-      if (d != n.dup(i) || t != n.trail(i)) { fprintf(stderr, "VERIFY packing %d/%d: %d %d vs %d %d\n", i, n.size(), d, t, n.dup(i), n.trail(i)); abort(); }
-      frag += s.keyLen - d - t;
-      mx = std::max(mx, n.rec(i));
-    }
-    if (frag != n.fragBytes || mx != n.maxRec) { fprintf(stderr, "VERIFY sums %d %d vs %u %u\n", frag, n.fragBytes, mx, n.maxRec); abort(); }
-  }
-#endif
   const int eb = entryBytesFor(n.maxRec, s.dtBits);
   const int rb = recordBitsFor(eb, s.dtBits);
   const int used = n.size() * eb + n.fragBytes;
@@ -240,6 +225,8 @@ void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
     entry += eb;
   }
   char* end = reinterpret_cast<char*>(p + kPageSize);
+  // The free room; the last entry's store may have run into it, with zeros.
+  std::memset(entry, 0, static_cast<size_t>(end - n.fragBytes - reinterpret_cast<char*>(entry)));
   e = count ? n.entry(0) : nullptr;
   for (int i = 0; i < count; ++i, e += st) {
     const int dup = static_cast<uint8_t>(e[kl + 4]);
@@ -249,31 +236,35 @@ void encodeNode(const Node& n, const Shape& s, uint8_t* p) {
   }
 }
 
-
 void NodeDelete::operator()(Node* n) const {
+  Arena* arena = n->arena_;
+  const size_t size = n->size_;
   n->~Node();
-  ::operator delete(static_cast<void*>(n));
+  arena->release(n, size);
 }
 
-NodePtr Node::make(int keyLen, uint8_t pad, bool leaf, int entries) {
-  const size_t room = (static_cast<size_t>(std::max(entries, 1)) * strideOf(keyLen, leaf) + 63) / 64 * 64;
-  Node* n = new (::operator new(sizeof(Node) + room)) Node();
+NodePtr Node::make(Arena& arena, int keyLen, uint8_t pad, bool leaf, int entries) {
+  const size_t room = Arena::roundUp(static_cast<size_t>(std::max(entries, 1)) * strideOf(keyLen, leaf));
+  const size_t size = Arena::roundUp(sizeof(Node) + room);
+  Node* n = new (arena.allocate(size)) Node();
   n->keyLen = keyLen;
   n->pad = pad;
   n->leaf = leaf;
   n->buf_ = n->inlineBytes();
-  n->cap_ = room;
+  n->cap_ = size - sizeof(Node);
+  n->arena_ = &arena;
+  n->size_ = size;
   return NodePtr(n);
 }
 
-NodePtr decodeNode(const uint8_t* p, uint32_t offset, const Shape& s) {
+NodePtr decodeNode(Arena& arena, const uint8_t* p, uint32_t offset, const Shape& s) {
   const uint16_t attr = get16(p);
   if (attr > 3) throw PageError("atributo de página " + std::to_string(attr) + " no válido");
   const int count = get16(p + 2);
   const bool leaf = (attr & 2) != 0;
   // Leaves take a few insertions before they split; interior nodes one entry over capacity.
   const int c = std::min(count, 640);
-  NodePtr node = Node::make(s.keyLen, s.pad, leaf,
+  NodePtr node = Node::make(arena, s.keyLen, s.pad, leaf,
                             leaf ? leafRoomFor(c, kLeafRoom - std::min<int>(get16(p + 12), kLeafRoom - 1))
                                  : s.interiorCapacity() + 2);
   Node& out = *node;

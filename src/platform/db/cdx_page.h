@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/arena.h"
+
 namespace platform::db::cdx {
 
 inline constexpr uint32_t kPageSize = 512;
@@ -46,9 +48,10 @@ struct NodeDelete {
 // number, and then in leaves the entry's packing (bytes shared with the previous key, trailing
 // pad bytes: what its packed form drops), in interior nodes the child's offset and the child's
 // decoded node once looked up (native-endian). A leaf keeps the packing of every entry right
-// through each change, so that measuring, splitting and writing a leaf never scan its keys. The buffer starts inside the node's own allocation and moves out only when
-// the node outgrows it. A descent through a large tree waits on memory far more than it
-// computes; this way each level costs one trip to memory, asked for before it is needed.
+// through each change, so that measuring, splitting and writing a leaf never scan its keys.
+// The buffer starts inside the node's own allocation and moves out only when the node
+// outgrows it. A descent through a large tree waits on memory far more than it computes; this
+// way each level costs one trip to memory, asked for before it is needed.
 struct Node {
   uint32_t offset = 0;
   bool leaf = true;   // changes only while the node is empty: the stride depends on it
@@ -70,7 +73,7 @@ struct Node {
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   ~Node() {
-    if (buf_ != inlineBytes()) delete[] buf_;
+    if (buf_ != inlineBytes()) arena_->release(buf_, cap_);
   }
 
   static size_t strideOf(int keyLen, bool leaf) { return static_cast<size_t>(keyLen) + (leaf ? 6 : 16); }
@@ -105,10 +108,10 @@ struct Node {
   char* grow(int n) {
     const size_t need = static_cast<size_t>(count + n) * stride();
     if (need > cap_) {
-      const size_t cap = std::max(need, 2 * cap_);
-      char* b = new char[cap];
+      const size_t cap = Arena::roundUp(std::max(need, 2 * cap_));
+      char* b = static_cast<char*>(arena_->allocate(cap));
       std::memcpy(b, buf_, static_cast<size_t>(count) * stride());
-      if (buf_ != inlineBytes()) delete[] buf_;
+      if (buf_ != inlineBytes()) arena_->release(buf_, cap_);
       buf_ = b;
       cap_ = cap;
     }
@@ -118,7 +121,7 @@ struct Node {
   }
   void truncate(int n) { count = n; }
   // Appends entries [from, to) of `src` (same kind and key length). Leaves: the caller then
-  // packs the first of them anew (packFirst), as its predecessor changed.
+  // packs the first of them anew (resumLeaf), as its predecessor changed.
   void appendRange(const Node& src, int from, int to) {
     const size_t len = static_cast<size_t>(to - from) * stride();
     if (len) std::memcpy(grow(to - from), src.entry(from), len);
@@ -140,7 +143,7 @@ struct Node {
   }
 
   // A node with inline room for `entries` entries (more come from the heap when needed).
-  static std::unique_ptr<Node, NodeDelete> make(int keyLen, uint8_t pad, bool leaf, int entries);
+  static std::unique_ptr<Node, NodeDelete> make(Arena& arena, int keyLen, uint8_t pad, bool leaf, int entries);
 
  private:
   Node() = default;
@@ -159,6 +162,9 @@ struct Node {
 
   char* buf_ = nullptr;
   size_t cap_ = 0;
+  Arena* arena_ = nullptr;
+  size_t size_ = 0;  // of the node's own block
+  friend struct NodeDelete;
 };
 
 using NodePtr = std::unique_ptr<Node, NodeDelete>;
@@ -203,7 +209,7 @@ void setEntryKey(Node& n, int idx, const char* key, uint32_t rec);
 
 void encodeNode(const Node& n, const Shape& s, uint8_t* page);
 // Decodes and checks a node; throws PageError on anything inconsistent.
-NodePtr decodeNode(const uint8_t* page, uint32_t offset, const Shape& s);
+NodePtr decodeNode(Arena& arena, const uint8_t* page, uint32_t offset, const Shape& s);
 
 // Little- and big-endian fields.
 inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

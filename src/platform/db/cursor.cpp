@@ -272,13 +272,10 @@ void Cursor::skip(int n) {
           setEof();
       }
     }
-    // Records come in key order, scattered over the file: ask for the next two now, so that
-    // their trips from memory overlap the caller's work on this one.
-    if (!eof_ && order_ > 0 && table_->mode() == OpenMode::Exclusive) {
-      const int dir = descending() ? -1 : 1;
-      for (int step = 1; step <= 2; ++step)
-        if (const uint32_t ahead = table_->index()->peek(pos_, dir * step)) table_->dbf().prefetchRecord(ahead);
-    }
+    // Records come in key order, scattered over the file: ask for the next one now, so that
+    // its trip from memory overlaps the caller's work on this one.
+    if (!eof_ && order_ > 0 && table_->mode() == OpenMode::Exclusive)
+      if (const uint32_t next = table_->index()->peek(pos_, descending() ? -1 : 1)) table_->dbf().prefetchRecord(next);
     return;
   }
   for (int i = 0; i < -n; ++i) {
@@ -547,7 +544,10 @@ void Cursor::put(std::string_view field, text::Date value) { put(field, expr::Va
 void Cursor::appendBlank() { append({}); }
 
 void Cursor::append(const std::vector<std::pair<std::string, expr::Value>>& values) {
-  std::string rec = table_->dbf().blankRecord();
+  // The record is built in a buffer kept for the purpose; it becomes the current record only
+  // once appended, and the old current record's buffer takes its place for the next time.
+  std::string& rec = appendRec_;
+  rec.assign(table_->dbf().recordLength(), ' ');
   for (size_t i = 0; i < values.size(); ++i) table_->dbf().putField(rec, fieldAt(i, values[i].first), values[i].second);
   // Stand on the new record whatever the filter says, as the program expects after appending.
   IndexPos& p = probe_;
@@ -555,7 +555,7 @@ void Cursor::append(const std::vector<std::pair<std::string, expr::Value>>& valu
   bof_ = false;
   found_ = false;
   recno_ = r;
-  rec_ = std::move(rec);
+  rec_.swap(rec);
   recVersion_ = table_->version();
   eof_ = false;
   if (order_ > 0) pos_ = p;

@@ -152,6 +152,7 @@ class Cursor {
   IndexPos probe_;
   expr::Value scratch_;
   std::vector<std::pair<std::string, int>> namesSeen_;  // see fieldAt
+  std::string appendRec_;                                // see append
 };
 
 }  // namespace platform::db

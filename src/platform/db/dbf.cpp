@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/db/arena.h"
 #include "platform/db/bytes.h"
 #include "platform/db/error.h"
 #include "platform/text/rounding.h"
@@ -92,8 +93,8 @@ bool packName(std::string_view name, PackedName& out) {
   return true;
 }
 
-// FoxPro stores the last-update year as year % 100.
-// Shared appends stamp the header every time; the calendar conversion is done once a second.
+// FoxPro stores the last-update year as year % 100. Shared appends stamp the header every
+// time, so the calendar conversion is done once a second.
 void stampToday(uint8_t* ymd) {
   thread_local std::time_t last = -1;
   thread_local uint8_t stamp[3];
@@ -220,9 +221,15 @@ struct Dbf::Impl {
   uint32_t count = 0;  // exclusive: authoritative; shared: last value read from the header
 
   // Exclusive mode: write-back cache of the record area in fixed blocks. The header on disk
-  // is rewritten only after the records it counts have been written.
+  // is rewritten only after the records it counts have been written. Block memory comes from
+  // an arena (see arena.h): reads in key order jump from block to block.
+  Arena arena;
+  struct GiveBack {
+    Arena* arena;
+    void operator()(char* p) const { arena->release(p, kBlockSize); }
+  };
   struct Block {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char, GiveBack> data{nullptr, GiveBack{nullptr}};
     size_t dirtyLo = 0, dirtyHi = 0;  // bytes not yet written, within the block
     uint64_t lastUse = 0;
   };
@@ -233,6 +240,8 @@ struct Dbf::Impl {
   Block* hot = nullptr;
   bool headerDirty = false;  // exclusive: count/date/end mark to write
   bool touched = false;      // shared: records written, date to refresh
+
+  std::string appendBuffer;  // shared appends: record and end mark, kept for its capacity
 
   // Shared mode: the locks this object holds (OFD locks do not nest or count).
   bool fileLocked = false;
@@ -303,7 +312,7 @@ struct Dbf::Impl {
     if (it == blocks.end()) {
       if (blocks.size() >= kMaxBlocks) evictOne();
       Block b;
-      b.data = std::make_unique<char[]>(kBlockSize);
+      b.data = std::unique_ptr<char, GiveBack>(static_cast<char*>(arena.allocate(kBlockSize)), GiveBack{&arena});
       size_t got = file.readSome(headerLength + no * kBlockSize, b.data.get(), kBlockSize);
       std::memset(b.data.get() + got, 0, kBlockSize - got);
       it = blocks.emplace(no, std::move(b)).first;
@@ -743,9 +752,8 @@ uint32_t Dbf::appendRecord(std::string_view buf) {
     d.checkRoomFor(n + 1);
     // The record and its end mark go first; the header that counts the record last, so a
     // failed write never leaves a count pointing past the data.
-    std::string out;
-    out.reserve(buf.size() + 1);
-    out.append(buf);
+    std::string& out = d.appendBuffer;
+    out.assign(buf);
     out.push_back(static_cast<char>(kEofMark));
     d.file.writeExact(d.headerLength + uint64_t{n} * d.recordLength, out.data(), out.size());
     d.count = n + 1;

@@ -35,13 +35,14 @@ namespace {
 
 File::~File() { close(); }
 
-File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), unsynced_(o.unsynced_) { o.fd_ = -1; }
 
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
     close();
     fd_ = o.fd_;
     path_ = std::move(o.path_);
+    unsynced_ = o.unsynced_;
     o.fd_ = -1;
   }
   return *this;
@@ -95,6 +96,7 @@ void File::readExact(uint64_t offset, void* buf, size_t len) const {
 }
 
 void File::writeExact(uint64_t offset, const void* buf, size_t len) {
+  unsynced_ = true;
   size_t done = 0;
   while (done < len) {
     ssize_t n = ::pwrite(fd_, static_cast<const char*>(buf) + done, len - done, static_cast<off_t>(offset + done));
@@ -108,11 +110,14 @@ void File::writeExact(uint64_t offset, const void* buf, size_t len) {
 }
 
 void File::truncate(uint64_t size) {
+  unsynced_ = true;
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail(path_, "escribir", errno);
 }
 
 void File::sync() {
+  if (!unsynced_) return;
   if (::fdatasync(fd_) != 0) fail(path_, "guardar", errno);
+  unsynced_ = false;
 }
 
 void File::close() {

@@ -33,6 +33,8 @@ class File {
   size_t readSome(uint64_t offset, void* buf, size_t len) const;
   void writeExact(uint64_t offset, const void* buf, size_t len);
   void truncate(uint64_t size);
+  // Puts what this object wrote on disk; nothing to do (no system call) when it wrote nothing
+  // since the last sync.
   void sync();
   void close();
 
@@ -44,6 +46,7 @@ class File {
  private:
   int fd_ = -1;
   std::string path_;
+  bool unsynced_ = false;
 };
 
 }  // namespace platform::db

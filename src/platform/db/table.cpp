@@ -376,27 +376,35 @@ void Table::reindex() {
 
 void Table::read(uint32_t recno, std::string& rec) { dbf_->readRecord(recno, rec); }
 
-std::map<std::string, std::set<uint32_t>>& Table::uniqueHolders(int i) {
+Table::Holders& Table::uniqueHolders(int i) {
   // Staleness (another program's change) is checked once per write, before this write moves
   // the generation on; see append() and write().
   UniqueMap& um = unique_[i];
   if (!um.built) {
     um.holders.clear();
     const uint32_t n = dbf_->recordCount();
+    um.holders.reserve(n);
     std::string rec, key;
     for (uint32_t r = 1; r <= n; ++r) {
       dbf_->readRecord(r, rec);
-      if (keyOf(i, rec, r, key)) um.holders[key].insert(r);
+      if (keyOf(i, rec, r, key)) um.holders[key].push_back(r);  // in record order: sorted
     }
     um.built = true;
   }
   return um.holders;
 }
 
+namespace {
+void addHolder(std::vector<uint32_t>& recs, uint32_t recno) {
+  auto at = std::lower_bound(recs.begin(), recs.end(), recno);
+  if (at == recs.end() || *at != recno) recs.insert(at, recno);
+}
+}  // namespace
+
 void Table::insertKey(int i, const std::string& key, uint32_t recno, IndexPos* pos) {
   if (cdx_->tag(i).unique) {
     auto it = unique_.find(i);
-    if (it != unique_.end() && it->second.built) it->second.holders[key].insert(recno);
+    if (it != unique_.end() && it->second.built) addHolder(it->second.holders[key], recno);
   }
   cdx_->insert(i, key, recno, pos);
 }
@@ -407,11 +415,13 @@ void Table::removeKey(int i, const std::string& key, uint32_t recno) {
   auto& holders = uniqueHolders(i);
   auto it = holders.find(key);
   if (it == holders.end()) return;
-  it->second.erase(recno);
-  if (it->second.empty()) {
+  auto& recs = it->second;
+  auto at = std::lower_bound(recs.begin(), recs.end(), recno);
+  if (at != recs.end() && *at == recno) recs.erase(at);
+  if (recs.empty()) {
     holders.erase(it);
   } else if (wasHolder) {
-    cdx_->insert(i, key, *it->second.begin());
+    cdx_->insert(i, key, recs.front());
   }
 }
 
@@ -475,13 +485,14 @@ void Table::write(uint32_t recno, const std::string& rec) {
     IndexWriteLock guard(cdx_.get());
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
-    std::string old;
+    std::string& old = oldScratch_;
     dbf_->readRecord(recno, old);
-    std::vector<std::pair<bool, std::string>> oldKeys(tags_.size());
+    auto& oldKeys = oldKeysScratch_;
+    if (oldKeys.size() < tags_.size()) oldKeys.resize(tags_.size());
     for (int i = 0; i < static_cast<int>(tags_.size()); ++i)
       oldKeys[static_cast<size_t>(i)].first = keyOf(i, old, recno, oldKeys[static_cast<size_t>(i)].second);
     dbf_->writeRecord(recno, rec);
-    std::string key;
+    std::string& key = keyScratch_;
     for (int i = 0; i < static_cast<int>(tags_.size()); ++i) {
       const bool has = keyOf(i, rec, recno, key);
       const auto& [had, oldKey] = oldKeys[static_cast<size_t>(i)];

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/cdx.h"
@@ -132,7 +133,9 @@ class Table {
   void buildTags(Cdx& cdx, const std::vector<TagSpec>& specs);
   void removeKey(int i, const std::string& key, uint32_t recno);
   void insertKey(int i, const std::string& key, uint32_t recno, IndexPos* pos = nullptr);
-  std::map<std::string, std::set<uint32_t>>& uniqueHolders(int i);
+  // Records of each key of a unique tag, ascending.
+  using Holders = std::unordered_map<std::string, std::vector<uint32_t>>;
+  Holders& uniqueHolders(int i);
   void requireExclusive(const char* what) const;
 
   std::unique_ptr<Dbf> dbf_;
@@ -147,10 +150,13 @@ class Table {
   struct UniqueMap {
     bool built = false;
     uint64_t generation = 0;
-    std::map<std::string, std::set<uint32_t>> holders;
+    Holders holders;
   };
   std::map<int, UniqueMap> unique_;
-  std::string keyScratch_;  // append's key buffer, kept for its capacity
+  // append's and write's buffers, kept for their capacity
+  std::string keyScratch_;
+  std::string oldScratch_;
+  std::vector<std::pair<bool, std::string>> oldKeysScratch_;
 };
 
 }  // namespace platform::db
