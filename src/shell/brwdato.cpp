@@ -112,7 +112,7 @@ MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table,
   setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
   const TableLook look = lookOf(table_);
   setWindowTitle(look.title);
-  resize(isRegister ? 1000 : 760, isRegister ? 640 : 480);
+  resize(isRegister ? 1060 : 760, isRegister ? 640 : 480);
 
   auto* root = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
@@ -313,12 +313,13 @@ void MaintenanceBrowser::buildRegister() {
   platform::db::Cursor& c = store_.cursor(kRegister);
   c.clearFilter();
   c.goTop();
+  // The widths of the original grid, widened for the larger font of these windows.
   model_->setColumns({
-      GridColumn::field(QStringLiteral("* Número"), "REGISTRO", 60).centred().sortBy("REGISTRO").withFooter(platform::gui::Footer::Text),
-      GridColumn::field(QStringLiteral("* Nombre Comercial"), "NOMBRE", 200).sortBy("NOMBRE"),
-      GridColumn::field(QStringLiteral("* Formulado"), "FORMULADO", 200).sortBy("FORMULADO"),
-      GridColumn::field(QStringLiteral(" * Empresa"), "TITULAR", 200).sortBy("TITULAR"),
-      GridColumn::field(QStringLiteral("* Fecha Inscr."), "FECHA", 70).centred().sortBy("FECHA"),
+      GridColumn::field(QStringLiteral("* Número"), "REGISTRO", 84).centred().sortBy("REGISTRO").withFooter(platform::gui::Footer::Text),
+      GridColumn::field(QStringLiteral("* Nombre Comercial"), "NOMBRE", 250).sortBy("NOMBRE"),
+      GridColumn::field(QStringLiteral("* Formulado"), "FORMULADO", 260).sortBy("FORMULADO"),
+      GridColumn::field(QStringLiteral(" * Empresa"), "TITULAR", 250).sortBy("TITULAR"),
+      GridColumn::field(QStringLiteral("* Fecha Inscr."), "FECHA", 96).centred().sortBy("FECHA"),
   });
   model_->setRowColors([](const RowView& r) {
     return platform::gui::RowColors{Qt::black, r.keyNo() % 2 == 0 ? kEvenRow : kOddRow};
