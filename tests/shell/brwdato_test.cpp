@@ -11,6 +11,9 @@
 #include <QToolButton>
 
 #include "data/store_testing.h"
+#include "platform/gui/ribbon.h"
+#include "shell/main_window.h"
+#include "shell/shell_testing.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
 #include "platform/report/painter.h"
@@ -211,6 +214,31 @@ TEST_F(BrowserTest, Screenshots) {
   platform::report::paintPage(painter, page, g);
   painter.end();
   EXPECT_TRUE(image.save(QDir(folder).filePath("imprimir_fitosa.png")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowserRibbon, AlertsButtonOpensTheUsersAlertsAndTodayListAfterwards) {
+  shelltest::ProgramRun run;
+  shell::Program& p = run.startLoggedIn();
+  QString title;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<shell::MaintenanceBrowser*>(w); b && b->isVisible()) {
+        title = b->windowTitle();
+        b->button(106)->click();
+      }
+  });
+  poll.start();
+  p.window()->ribbon()->button(0, QStringLiteral(" Alertas  Avisos "))->click();
+  poll.stop();
+  EXPECT_EQ(title, "Mantenimiento de datos de alertas - avisos ADMINISTRADOR");
+  run.fakes.prompter.answers.push_back(true);
+  p.salida();
 }
 
 }  // namespace
