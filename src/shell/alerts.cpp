@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "data/locks.h"
-#include "data/store.h"
+#include "data/tables.h"
 #include "platform/db/cursor.h"
 #include "shell/login_field.h"
 #include "shell/session.h"
@@ -24,12 +24,9 @@ namespace {
 using platform::db::Cursor;
 using platform::text::Date;
 
-constexpr std::string_view kAlerts = "ALERTAS";
-namespace f {
-constexpr std::string_view Fecha = "Fecha", Usuario = "Usuario", Texto = "Texto", Dias = "Dias", AvisarD = "AvisarD",
-                           AvisarM = "AvisarM", AvisarA = "AvisarA";
-}
-constexpr int kUserTag = 1;
+using A = tables::ALERTAS;
+// Tag 1 keys the user's login, then the due date newest first.
+constexpr platform::db::TagRef kUserTag = A::Tag::FECHA;
 
 const QFont& dialogFont() {
   static const QFont font(QStringLiteral("MS Sans Serif"), 10);
@@ -37,9 +34,8 @@ const QFont& dialogFont() {
 }
 
 // The login as tag 1 keys it: padded to the width of Usuario.
-std::string loginKey(Cursor& alerts, const QString& login) {
-  const auto& fields = alerts.table().dbf().fields();
-  const int width = fields[static_cast<size_t>(alerts.fieldIndex(f::Usuario))].length;
+std::string loginKey(const QString& login) {
+  constexpr int width = A::Usuario.width;
   return platform::text::encode(login.left(width).leftJustified(width));
 }
 
@@ -58,19 +54,18 @@ QPushButton* button(const QString& caption, const QString& bitmap, const QString
 
 }  // namespace
 
-std::vector<AlertRow> scopedUserAlerts(data::Store& store, const QString& login) {
-  Cursor& c = store.cursor(kAlerts);
+std::vector<AlertRow> scopedUserAlerts(Cursor& c, const QString& login) {
   c.setOrder(kUserTag);
-  c.setScope(platform::expr::Value::ofChar(loginKey(c, login)));
+  c.setScope(platform::expr::Value::ofChar(loginKey(login)));
   std::vector<AlertRow> rows;
   for (c.goTop(); !c.eof(); c.skip()) {
     AlertRow r;
-    r.fecha = c.date(f::Fecha);
-    r.texto = c.text(f::Texto);
-    r.dias = static_cast<int>(c.num(f::Dias));
-    r.avisarD = c.logical(f::AvisarD);
-    r.avisarM = c.logical(f::AvisarM);
-    r.avisarA = c.logical(f::AvisarA);
+    r.fecha = c.get(A::Fecha);
+    r.texto = c.get(A::Texto);
+    r.dias = static_cast<int>(c.get(A::Dias));
+    r.avisarD = c.get(A::AvisarD);
+    r.avisarM = c.get(A::AvisarM);
+    r.avisarA = c.get(A::AvisarA);
     rows.push_back(std::move(r));
     // A long list must not freeze the window.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -79,12 +74,11 @@ std::vector<AlertRow> scopedUserAlerts(data::Store& store, const QString& login)
   return rows;
 }
 
-void ALERTAME(data::Store& store, int mode, QWidget* parent) {
-  const platform::Services& s = store.services();
+void ALERTAME(Cursor& alerts, const platform::Services& s, int mode, QWidget* parent) {
   const Date day = today(s);
   QStringList lines;
   try {
-    lines = dueAlertLines(scopedUserAlerts(store, currentSession().login), day);
+    lines = dueAlertLines(scopedUserAlerts(alerts, currentSession().login), day);
   } catch (const std::exception& e) {
     // A damaged alerts table must not stop the login or the ribbon.
     if (s.prompter) s.prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
@@ -123,25 +117,26 @@ void VERALERTASHOY(const QStringList& lines, Date today, QWidget* parent) {
   dialog.exec();
 }
 
-AlertDialog::AlertDialog(data::Store& store, const QString& title, bool isNew, QWidget* parent)
-    : QDialog(parent), store_(store), isNew_(isNew) {
+AlertDialog::AlertDialog(Cursor& alerts, const platform::Services& services, const QString& title, bool isNew,
+                         QWidget* parent)
+    : QDialog(parent), alerts_(alerts), services_(services), isNew_(isNew) {
   setObjectName(QStringLiteral("ALERTAS"));
   setFont(dialogFont());
   setWindowTitle(title);
-  Cursor& c = store_.cursor(kAlerts);
+  Cursor& c = alerts_;
   bool ahead = false, monthly = false, yearly = false;
   if (isNew_) {
     owner_ = currentSession().login;
-    texto_ = QString(100, QLatin1Char(' '));
+    texto_ = QString(A::Texto.width, QLatin1Char(' '));
   } else {
     recno_ = c.recno();
-    owner_ = c.text(f::Usuario);
-    fecha_ = c.date(f::Fecha);
-    texto_ = c.text(f::Texto);
-    dias_ = c.num(f::Dias);
-    ahead = c.logical(f::AvisarD);
-    monthly = c.logical(f::AvisarM);
-    yearly = c.logical(f::AvisarA);
+    owner_ = c.get(A::Usuario);
+    fecha_ = c.get(A::Fecha);
+    texto_ = c.get(A::Texto);
+    dias_ = c.get(A::Dias);
+    ahead = c.get(A::AvisarD);
+    monthly = c.get(A::AvisarM);
+    yearly = c.get(A::AvisarA);
   }
 
   auto* root = new QVBoxLayout(this);
@@ -200,27 +195,26 @@ AlertDialog::~AlertDialog() = default;
 bool AlertDialog::save() {
   // What is typed in the field with the focus counts too.
   for (ui::TGet* g : {date_, text_, days_}) g->assign();
-  data::Row row;
-  row.set(std::string(f::Usuario), owner_)
-      .set(std::string(f::Fecha), fecha_)
-      .set(std::string(f::Texto), texto_)
-      .set(std::string(f::Dias), dias_)
-      .set(std::string(f::AvisarD), ahead_->isChecked())
-      .set(std::string(f::AvisarM), monthly_->isChecked())
-      .set(std::string(f::AvisarA), yearly_->isChecked());
-  Cursor& c = store_.cursor(kAlerts);
   try {
-    if (isNew_) return data::saveNew(store_.services(), c, row);
-    c.go(recno_);
-    return data::saveChange(store_.services(), c, row);
+    const auto row = platform::db::RowValues()
+                         .set(A::Usuario, owner_)
+                         .set(A::Fecha, fecha_)
+                         .set(A::Texto, texto_)
+                         .set(A::Dias, dias_)
+                         .set(A::AvisarD, ahead_->isChecked())
+                         .set(A::AvisarM, monthly_->isChecked())
+                         .set(A::AvisarA, yearly_->isChecked());
+    if (isNew_) return data::saveNew(services_, alerts_, row);
+    alerts_.go(recno_);
+    return data::saveChange(services_, alerts_, row);
   } catch (const std::exception& e) {
-    if (store_.services().prompter) store_.services().prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
+    if (services_.prompter) services_.prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
     return false;
   }
 }
 
-bool ALERTAS(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
-  AlertDialog dialog(store, title, isNew, parent);
+bool ALERTAS(Cursor& alerts, const platform::Services& services, const QString& title, bool isNew, QWidget* parent) {
+  AlertDialog dialog(alerts, services, title, isNew, parent);
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -14,22 +14,26 @@
 class QCheckBox;
 class QListWidget;
 
-namespace data {
-class Store;
+namespace platform {
+struct Services;
+namespace db {
+class Cursor;
 }
+}  // namespace platform
 namespace ui {
 class TGet;
 }
 
 namespace shell {
 
-// The logged user's alerts as the scan reads them: ALERTAS scoped on tag 1 to the login (newest
-// due date first), the scope left in place and the cursor back on its first row.
-std::vector<AlertRow> scopedUserAlerts(data::Store& store, const QString& login);
+// The logged user's alerts as the scan reads them: the ALERTAS cursor scoped on tag 1 to the
+// login (newest due date first), the scope left in place and the cursor back on its first row.
+std::vector<AlertRow> scopedUserAlerts(platform::db::Cursor& alerts, const QString& login);
 
-// ALERTAME: mode 1 shows each alert due today in an information box titled "Aviso"; mode 2
-// lists them with VERALERTASHOY, also when none is due. Today is the services' clock.
-void ALERTAME(data::Store& store, int mode, QWidget* parent);
+// ALERTAME over the ALERTAS cursor: mode 1 shows each alert due today in an information box
+// titled "Aviso"; mode 2 lists them with VERALERTASHOY, also when none is due. Today is the
+// services' clock.
+void ALERTAME(platform::db::Cursor& alerts, const platform::Services& services, int mode, QWidget* parent);
 
 // The list of today's alerts (template "SELEALER").
 class TodayAlertsDialog : public QDialog {
@@ -46,11 +50,12 @@ class TodayAlertsDialog : public QDialog {
 void VERALERTASHOY(const QStringList& lines, platform::text::Date today, QWidget* parent);
 
 // The alert record dialog (template "ALERTAS"): a new alert of the logged user, or the current
-// row of ALERTAS. Nothing is validated: an empty date or text is saved as it stands.
+// row of the ALERTAS cursor. Nothing is validated: an empty date or text is saved as it stands.
 class AlertDialog : public QDialog {
   Q_OBJECT
  public:
-  AlertDialog(data::Store& store, const QString& title, bool isNew, QWidget* parent = nullptr);
+  AlertDialog(platform::db::Cursor& alerts, const platform::Services& services, const QString& title, bool isNew,
+              QWidget* parent = nullptr);
   ~AlertDialog() override;
 
   ui::TGet* dateEdit() const { return date_; }
@@ -63,7 +68,8 @@ class AlertDialog : public QDialog {
   bool save();
 
  private:
-  data::Store& store_;
+  platform::db::Cursor& alerts_;
+  const platform::Services& services_;
   bool isNew_;
   uint32_t recno_ = 0;
   QString owner_;
@@ -79,6 +85,7 @@ class AlertDialog : public QDialog {
 };
 
 // ALERTAS: opens the dialog modally; true when the row was written.
-bool ALERTAS(data::Store& store, const QString& title, bool isNew, QWidget* parent = nullptr);
+bool ALERTAS(platform::db::Cursor& alerts, const platform::Services& services, const QString& title, bool isNew,
+             QWidget* parent = nullptr);
 
 }  // namespace shell

@@ -14,6 +14,7 @@
 #include "data/delete_rules.h"
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "platform/db/cursor.h"
 #include "platform/files.h"
 #include "platform/gui/data_grid.h"
@@ -38,15 +39,46 @@ using platform::expr::Value;
 using platform::gui::GridColumn;
 using platform::gui::RowView;
 
-constexpr std::string_view kUsers = "USUARIOS", kAccessLog = "ACCESOS", kAlerts = "ALERTAS", kRegister = "FITOSA";
-namespace f {
-constexpr std::string_view Nombre = "Nombre", Clave = "Clave", Fecha = "Fecha", Texto = "Texto", Dias = "Dias",
-                           AvisarM = "AvisarM", AvisarA = "AvisarA", Registro = "Registro";
-}
-// Grid expressions (field names as the expression compiler reads them).
+namespace al = tables::alias;
+using Users = tables::USUARIOS;
+using AccessLog = tables::ACCESOS;
+using Alerts = tables::ALERTAS;
+using Register = tables::FITOSA;
+
+// The users grid shows the name after four blanks.
 const std::string kUserNameExpr = "'    '+NOMBRE";
 
-constexpr int kFirstTag = 1;
+// A field as a grid column's expression, and a tag as the order a header click sets.
+template <class T>
+std::string expression(const platform::db::Field<T>& field) {
+  return std::string(field.name);
+}
+std::string tagName(platform::db::TagRef tag) { return std::string(tag.name); }
+
+// A field of the row a grid column shows, read by position.
+double number(const RowView& r, const platform::db::Field<double>& field) { return r.get(field.index).num; }
+bool logical(const RowView& r, const platform::db::Field<bool>& field) { return r.get(field.index).log; }
+
+// BRWDATO's table names are the aliases of the tables it shows.
+template <class T>
+bool names(const QString& table, platform::db::AliasRef<T> alias) {
+  return table == QLatin1String(alias.name.data(), static_cast<qsizetype>(alias.name.size()));
+}
+template <class T>
+std::string aliasName(platform::db::AliasRef<T> alias) {
+  return std::string(alias.name);
+}
+
+// The register's headers stand centred over their columns, whatever the cells' alignment.
+class RegisterModel : public platform::gui::CursorModel {
+ public:
+  using CursorModel::CursorModel;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= 0 && section < columnCount())
+      return static_cast<int>(Qt::AlignCenter);
+    return CursorModel::headerData(section, orientation, role);
+  }
+};
 const QColor kEvenRow(224, 236, 255);
 const QColor kOddRow(189, 211, 253);
 
@@ -89,13 +121,13 @@ struct TableLook {
 };
 
 TableLook lookOf(const QString& table) {
-  if (table == QLatin1String("USUARIOS"))
+  if (names(table, al::USUARIOS))
     return {QStringLiteral("Mantenimiento de datos de usuarios del programa"), QStringLiteral("USUARIOS"),
             QStringLiteral("USUA"), QStringLiteral("USU")};
-  if (table == QLatin1String("ACCESOS"))
+  if (names(table, al::ACCESOS))
     return {QStringLiteral("Mantenimiento de datos de accesos al programa"), QStringLiteral("ACCESOS"),
             QStringLiteral("ACCESOS"), QStringLiteral("ACC")};
-  if (table == QLatin1String("ALERTAS"))
+  if (names(table, al::ALERTAS))
     return {QStringLiteral("Mantenimiento de datos de alertas - avisos ") + currentSession().name.trimmed(),
             QStringLiteral("ALERTAS - AVISOS"), QStringLiteral("ALERTAS"), QStringLiteral("AL")};
   return {QStringLiteral("Registro oficial de productos fitosanitarios"),
@@ -107,7 +139,7 @@ TableLook lookOf(const QString& table) {
 
 MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table, QWidget* parent)
     : QDialog(parent), store_(store), table_(table) {
-  const bool isRegister = table_ == QLatin1String("FITOSA");
+  const bool isRegister = names(table_, al::FITOSA);
   setObjectName(isRegister ? QStringLiteral("MENUFITO") : QStringLiteral("MENUDATO"));
   setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
   const TableLook look = lookOf(table_);
@@ -139,11 +171,12 @@ MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table,
 
   grid_ = new platform::gui::DataGrid(this);
   grid_->setObjectName(isRegister ? QStringLiteral("c109") : QStringLiteral("c200"));
-  model_ = new platform::gui::CursorModel(store_.alias(table_.toStdString()), this);
+  model_ = isRegister ? new RegisterModel(store_.alias(aliasName(al::FITOSA)), this)
+                      : new platform::gui::CursorModel(store_.alias(table_.toStdString()), this);
 
-  if (table_ == QLatin1String("USUARIOS")) buildUsers();
-  else if (table_ == QLatin1String("ACCESOS")) buildAccessLog();
-  else if (table_ == QLatin1String("ALERTAS")) buildAlerts();
+  if (names(table_, al::USUARIOS)) buildUsers();
+  else if (names(table_, al::ACCESOS)) buildAccessLog();
+  else if (names(table_, al::ALERTAS)) buildAlerts();
   else buildRegister();
 
   grid_->setCursorModel(model_);
@@ -166,7 +199,7 @@ MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table,
     filterRow->addWidget(hint, 1);
     filterRow->addWidget(filterLabel_);
     root->addLayout(filterRow);
-    filter_ = ui::installProductRegisterKeys(grid_, store_.alias(std::string(kRegister)), filterLabel_,
+    filter_ = ui::installProductRegisterKeys(grid_, store_.alias(aliasName(al::FITOSA)), filterLabel_,
                                              [this] { updateCount(); });
 
     auto* links = new QHBoxLayout;
@@ -245,9 +278,9 @@ MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table,
   connect(button(104), &QPushButton::clicked, this, &MaintenanceBrowser::printList);
   connect(button(106), &QPushButton::clicked, this, &QDialog::accept);
 
-  const bool editable = table_ == QLatin1String("USUARIOS") || table_ == QLatin1String("ALERTAS");
+  const bool editable = names(table_, al::USUARIOS) || names(table_, al::ALERTAS);
   for (int id : {101, 102, 103}) button(id)->setEnabled(editable);
-  button(104)->setEnabled(table_ != QLatin1String("ACCESOS"));
+  button(104)->setEnabled(!names(table_, al::ACCESOS));
   if (editable) {
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { changeRow(); });
     connect(grid_, &platform::gui::DataGrid::editRequested, this, [this] { changeRow(); });
@@ -268,58 +301,66 @@ QToolButton* MaintenanceBrowser::flatButton(int id) const {
 }
 
 void MaintenanceBrowser::buildUsers() {
-  platform::db::Cursor& c = store_.cursor(kUsers);
-  c.setOrder(kFirstTag);
+  platform::db::Cursor& c = store_.cursor(al::USUARIOS);
+  c.setOrder(Users::Tag::Clave);
   c.goTop();
   model_->setColumns({GridColumn::field(QStringLiteral(" Nombre  "), kUserNameExpr, 300),
-                      GridColumn::field(QStringLiteral(" Clave"), std::string(f::Clave), 80)});
+                      GridColumn::field(QStringLiteral(" Clave"), expression(Users::Clave), 80)});
 }
 
 void MaintenanceBrowser::buildAccessLog() {
-  platform::db::Cursor& c = store_.cursor(kAccessLog);
-  c.setOrder(kFirstTag);
+  platform::db::Cursor& c = store_.cursor(al::ACCESOS);
+  c.setOrder(AccessLog::Tag::Fecha);
   c.goTop();
-  model_->setColumns({GridColumn::field(QStringLiteral(" Fecha"), "FECHA", 90),
-                      GridColumn::field(QStringLiteral("Hora Inicio"), "INICIO", 90),
-                      GridColumn::field(QStringLiteral("Hora Fin"), "FIN", 90),
-                      GridColumn::field(QStringLiteral("Clave Usuario"), "CLAVE", 110),
-                      GridColumn::field(QStringLiteral("Nombre Usuario"), "NOMBRE", 280)});
+  model_->setColumns({GridColumn::field(QStringLiteral(" Fecha"), expression(AccessLog::Fecha), 90),
+                      GridColumn::field(QStringLiteral("Hora Inicio"), expression(AccessLog::Inicio), 90),
+                      GridColumn::field(QStringLiteral("Hora Fin"), expression(AccessLog::Fin), 90),
+                      GridColumn::field(QStringLiteral("Clave Usuario"), expression(AccessLog::Clave), 110),
+                      GridColumn::field(QStringLiteral("Nombre Usuario"), expression(AccessLog::Nombre), 280)});
 }
 
 void MaintenanceBrowser::buildAlerts() {
   // The scan's scope: the logged user's alerts, newest first; it stays when the window closes.
-  scopedUserAlerts(store_, currentSession().login);
+  scopedUserAlerts(store_.cursor(al::ALERTAS), currentSession().login);
   model_->setColumns({
-      GridColumn::field(QStringLiteral(" Fecha"), "FECHA", 90),
+      GridColumn::field(QStringLiteral(" Fecha"), expression(Alerts::Fecha), 90),
       GridColumn::computed(QStringLiteral("Av.Ant."),
                            [](const RowView& r) {
-                             const int d = static_cast<int>(r.num(f::Dias));
+                             const int d = static_cast<int>(number(r, Alerts::Dias));
                              return text1252(d > 0 ? QString::number(d).rightJustified(2) : QStringLiteral("No"));
                            },
                            60)
           .right(),
       GridColumn::computed(QStringLiteral("Av.M"),
-                           [](const RowView& r) { return text1252(r.logical(f::AvisarM) ? QStringLiteral(" Sí") : QStringLiteral("  ")); },
+                           [](const RowView& r) { return text1252(logical(r, Alerts::AvisarM) ? QStringLiteral(" Sí") : QStringLiteral("  ")); },
                            50),
       GridColumn::computed(QStringLiteral("Av.Añ"),
-                           [](const RowView& r) { return text1252(r.logical(f::AvisarA) ? QStringLiteral(" Sí") : QStringLiteral("  ")); },
+                           [](const RowView& r) { return text1252(logical(r, Alerts::AvisarA) ? QStringLiteral(" Sí") : QStringLiteral("  ")); },
                            50),
-      GridColumn::field(QStringLiteral(" Texto"), "TEXTO", 480),
+      GridColumn::field(QStringLiteral(" Texto"), expression(Alerts::Texto), 480),
   });
 }
 
 void MaintenanceBrowser::buildRegister() {
   registerHost_ = InstallationSettings::load(QString::fromStdString(store_.folder())).productRegisterHost;
-  platform::db::Cursor& c = store_.cursor(kRegister);
+  platform::db::Cursor& c = store_.cursor(al::FITOSA);
   c.clearFilter();
   c.goTop();
   // The widths of the original grid, widened for the larger font of these windows.
   model_->setColumns({
-      GridColumn::field(QStringLiteral("* Número"), "REGISTRO", 84).centred().sortBy("REGISTRO").withFooter(platform::gui::Footer::Text),
-      GridColumn::field(QStringLiteral("* Nombre Comercial"), "NOMBRE", 250).sortBy("NOMBRE"),
-      GridColumn::field(QStringLiteral("* Formulado"), "FORMULADO", 260).sortBy("FORMULADO"),
-      GridColumn::field(QStringLiteral(" * Empresa"), "TITULAR", 250).sortBy("TITULAR"),
-      GridColumn::field(QStringLiteral("* Fecha Inscr."), "FECHA", 96).centred().sortBy("FECHA"),
+      GridColumn::field(QStringLiteral("* Número"), expression(Register::Registro), 84)
+          .centred()
+          .sortBy(tagName(Register::Tag::REGISTRO))
+          .withFooter(platform::gui::Footer::Text),
+      GridColumn::field(QStringLiteral("* Nombre Comercial"), expression(Register::Nombre), 250)
+          .sortBy(tagName(Register::Tag::NOMBRE)),
+      GridColumn::field(QStringLiteral("* Formulado"), expression(Register::Formulado), 260)
+          .sortBy(tagName(Register::Tag::FORMULADO)),
+      GridColumn::field(QStringLiteral(" * Empresa"), expression(Register::Titular), 250)
+          .sortBy(tagName(Register::Tag::TITULAR)),
+      GridColumn::field(QStringLiteral("* Fecha Inscr."), expression(Register::Fecha), 96)
+          .centred()
+          .sortBy(tagName(Register::Tag::FECHA)),
   });
   model_->setRowColors([](const RowView& r) {
     return platform::gui::RowColors{Qt::black, r.keyNo() % 2 == 0 ? kEvenRow : kOddRow};
@@ -327,7 +368,7 @@ void MaintenanceBrowser::buildRegister() {
 }
 
 void MaintenanceBrowser::updateCount() {
-  if (table_ != QLatin1String("FITOSA") || !model_) return;
+  if (!names(table_, al::FITOSA) || !model_) return;
   model_->setFooterText(0, QString::number(model_->rowCount()).rightJustified(9));
 }
 
@@ -343,8 +384,8 @@ void MaintenanceBrowser::stop(const QString& text) const {
 
 void MaintenanceBrowser::newRow() {
   try {
-    if (table_ == QLatin1String("USUARIOS")) USUARIOS(store_, kNewUserTitle, true, this);
-    else if (table_ == QLatin1String("ALERTAS")) ALERTAS(store_, kNewAlertTitle, true, this);
+    if (names(table_, al::USUARIOS)) USUARIOS(store_, kNewUserTitle, true, this);
+    else if (names(table_, al::ALERTAS)) ALERTAS(store_.cursor(al::ALERTAS), store_.services(), kNewAlertTitle, true, this);
   } catch (const std::exception& e) {
     stop(QString::fromUtf8(e.what()));
   }
@@ -353,10 +394,13 @@ void MaintenanceBrowser::newRow() {
 
 void MaintenanceBrowser::changeRow() {
   try {
-    platform::db::Cursor& c = store_.cursor(table_.toStdString());
-    if (c.eof()) return;
-    if (table_ == QLatin1String("USUARIOS")) USUARIOS(store_, changeUserTitle(c.trimmed(f::Nombre)), false, this);
-    else if (table_ == QLatin1String("ALERTAS")) ALERTAS(store_, kChangeAlertTitle, false, this);
+    if (names(table_, al::USUARIOS)) {
+      platform::db::Cursor& c = store_.cursor(al::USUARIOS);
+      if (!c.eof()) USUARIOS(store_, changeUserTitle(c.trimmed(Users::Nombre)), false, this);
+    } else if (names(table_, al::ALERTAS)) {
+      platform::db::Cursor& c = store_.cursor(al::ALERTAS);
+      if (!c.eof()) ALERTAS(c, store_.services(), kChangeAlertTitle, false, this);
+    }
   } catch (const std::exception& e) {
     stop(QString::fromUtf8(e.what()));
   }
@@ -365,12 +409,14 @@ void MaintenanceBrowser::changeRow() {
 
 void MaintenanceBrowser::deleteRow() {
   try {
-    platform::db::Cursor& c = store_.cursor(table_.toStdString());
-    if (!c.eof()) {
-      if (table_ == QLatin1String("USUARIOS"))
-        data::borraRegistro(store_, kUsers, QStringLiteral("Usuario ") + c.text(f::Nombre));
-      else if (table_ == QLatin1String("ALERTAS"))
-        data::borraRegistro(store_, kAlerts, c.date(f::Fecha).toText() + QStringLiteral(" - ") + c.trimmed(f::Texto));
+    if (names(table_, al::USUARIOS)) {
+      platform::db::Cursor& c = store_.cursor(al::USUARIOS);
+      if (!c.eof()) data::borraRegistro(store_, al::USUARIOS.name, QStringLiteral("Usuario ") + c.get(Users::Nombre));
+    } else if (names(table_, al::ALERTAS)) {
+      platform::db::Cursor& c = store_.cursor(al::ALERTAS);
+      if (!c.eof())
+        data::borraRegistro(store_, al::ALERTAS.name,
+                            c.get(Alerts::Fecha).toText() + QStringLiteral(" - ") + c.trimmed(Alerts::Texto));
     }
   } catch (const std::exception& e) {
     stop(QString::fromUtf8(e.what()));
@@ -379,8 +425,8 @@ void MaintenanceBrowser::deleteRow() {
 }
 
 void MaintenanceBrowser::printList() {
-  if (table_ == QLatin1String("ALERTAS")) ui::IMPRIMIR(store_, QStringLiteral("ALERTAS"));
-  else if (table_ == QLatin1String("FITOSA")) ui::IMPRIMIR(store_, QStringLiteral("FITOSA"));
+  if (names(table_, al::ALERTAS)) ui::IMPRIMIR(store_, QStringLiteral("ALERTAS"));
+  else if (names(table_, al::FITOSA)) ui::IMPRIMIR(store_, QStringLiteral("FITOSA"));
   else return;
   refreshGrid();
 }
@@ -404,8 +450,8 @@ void MaintenanceBrowser::exportRows() {
 void MaintenanceBrowser::openProductSheet() {
   QString number;
   try {
-    platform::db::Cursor& c = store_.cursor(kRegister);
-    if (!c.eof()) number = c.trimmed(f::Registro);
+    platform::db::Cursor& c = store_.cursor(al::FITOSA);
+    if (!c.eof()) number = c.trimmed(Register::Registro);
   } catch (const std::exception& e) {
     stop(QString::fromUtf8(e.what()));
     return;
@@ -431,16 +477,15 @@ void MaintenanceBrowser::openReference(const QString& fileName) {
   if (!shell || !shell->open(path)) stop(QStringLiteral("No se puede abrir el archivo %1.").arg(fileName));
 }
 
-void resetProductRegister(data::Store& store) {
-  platform::db::Cursor& c = store.cursor(kRegister);
-  c.clearFilter();
-  c.setOrder(kFirstTag);
+void resetProductRegister(platform::db::Cursor& fitosa) {
+  fitosa.clearFilter();
+  fitosa.setOrder(Register::Tag::REGISTRO);
 }
 
 void BRWDATO(data::Store& store, const QString& table, QWidget* parent) {
-  static const QStringList known = {QStringLiteral("USUARIOS"), QStringLiteral("ACCESOS"), QStringLiteral("ALERTAS"),
-                                    QStringLiteral("FITOSA")};
-  if (!known.contains(table)) return;
+  if (!names(table, al::USUARIOS) && !names(table, al::ACCESOS) && !names(table, al::ALERTAS) &&
+      !names(table, al::FITOSA))
+    return;
   const std::string selected = store.workspace().selected();
   try {
     MaintenanceBrowser browser(store, table, parent);
@@ -449,7 +494,7 @@ void BRWDATO(data::Store& store, const QString& table, QWidget* parent) {
     if (platform::Prompter* p = store.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
   }
   try {
-    resetProductRegister(store);
+    resetProductRegister(store.cursor(al::FITOSA));
   } catch (const std::exception&) {
     // The register is closed (a job reopening the tables); it opens on tag 1 without a filter.
   }

@@ -15,6 +15,9 @@ class QToolButton;
 namespace data {
 class Store;
 }
+namespace platform::db {
+class Cursor;
+}
 namespace platform::gui {
 class CursorModel;
 class DataGrid;
@@ -76,6 +79,6 @@ class MaintenanceBrowser : public QDialog {
 void BRWDATO(data::Store& store, const QString& table, QWidget* parent = nullptr);
 
 // The register's first tag without a filter, as every closing of the browser leaves it.
-void resetProductRegister(data::Store& store);
+void resetProductRegister(platform::db::Cursor& fitosa);
 
 }  // namespace shell

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "data/store.h"
+#include "data/tables.h"
 #include "holdings/holdings.h"
 #include "platform/files.h"
 #include "platform/gui/hotkeys.h"
@@ -195,7 +196,7 @@ void Program::afterShown() {
     return;
   }
   hotKeys_->setLoggedIn(true);
-  ALERTAME(*store_, 1, window_.get());
+  ALERTAME(store_->cursor(tables::alias::ALERTAS), store_->services(), 1, window_.get());
 }
 
 bool Program::salida() {
@@ -254,7 +255,7 @@ void Program::run(Command command) {
         BRWDATO(*store_, QStringLiteral("ALERTAS"), parent);
         break;
       case Command::TodayAlerts:
-        ALERTAME(*store_, 2, parent);
+        ALERTAME(store_->cursor(tables::alias::ALERTAS), store_->services(), 2, parent);
         break;
       case Command::TapeCalculator:
         tape_->open(parent, kTapePicture);

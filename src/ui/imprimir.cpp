@@ -5,6 +5,7 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "platform/report/column_report.h"
 #include "platform/report/painter.h"
 #include "ui/services.h"
@@ -19,23 +20,9 @@ using platform::report::CellValue;
 using platform::report::Column;
 using platform::report::ColumnReport;
 
-// Tables and fields the listings read.
-namespace t {
-constexpr std::string_view CODIGOS = "CODIGOS", CONCEPTO = "CONCEPTO", PROVEEDO = "PROVEEDO", FITOSA = "FITOSA",
-                           ALERTAS = "ALERTAS", ALMACEN = "ALMACEN", OPERADOR = "OPERADOR", PRODUFI = "PRODUFI",
-                           FERTILI = "FERTILI", PATRON = "PATRON";
-}
-namespace f {
-constexpr std::string_view Codigo = "Codigo", NomCodigo = "NomCodigo", NConcepto = "NConcepto", Concepto = "Concepto",
-                           Nombre = "Nombre", Registro = "Registro", Formulado = "Formulado", Titular = "Titular",
-                           Fecha = "Fecha", Texto = "Texto", Contador = "Contador", Importe = "Importe", Nif = "Nif",
-                           RopoOper = "RopoOper", Tipo = "Tipo", Telefono1 = "Telefono1", Telefono2 = "Telefono2",
-                           Domicilio = "Domicilio", Cpostal = "Cpostal", Localidad = "Localidad",
-                           Provincia = "Provincia", NRegistro = "NRegistro", MActiva = "MACTIVA",
-                           FitoToxi = "FitoToxi", PlazoSe = "PlazoSe", CmxH = "CMXH", CmxHl = "CMXHL",
-                           LitrosCal = "LitrosCal", Precio = "Precio", FRiego = "FRiego", TanNi = "TanNi",
-                           TanFo = "TanFo", TanPo = "TanPo";
-}
+namespace al = tables::alias;
+using platform::db::Field;
+using platform::text::Date;
 
 // The group codes whose concepts are the plant-protection products and the fertilisers.
 const QString kGroupProducts = QStringLiteral("001");
@@ -49,21 +36,21 @@ QString rtrim(QString s) {
 // Cell builders over the printed cursor's current row.
 struct Cells {
   Cursor& c;
-  platform::report::CellFn text(std::string_view field, int first = 0) const {
+  platform::report::CellFn text(const Field<QString>& field, int first = 0) const {
     Cursor* cur = &c;
     return [cur, field, first]() -> CellValue {
-      QString s = cur->text(field);
+      QString s = cur->get(field);
       if (first > 0) s = s.left(first);
       return rtrim(s);
     };
   }
-  platform::report::CellFn number(std::string_view field) const {
+  platform::report::CellFn number(const Field<double>& field) const {
     Cursor* cur = &c;
-    return [cur, field]() -> CellValue { return cur->num(field); };
+    return [cur, field]() -> CellValue { return cur->get(field); };
   }
-  platform::report::CellFn dateText(std::string_view field) const {
+  platform::report::CellFn dateText(const Field<Date>& field) const {
     Cursor* cur = &c;
-    return [cur, field]() -> CellValue { return cur->date(field).toText(); };
+    return [cur, field]() -> CellValue { return cur->get(field).toText(); };
   }
 };
 
@@ -84,150 +71,158 @@ Column one(const QString& title, platform::report::CellFn data, int width = 0, A
   return col({title}, {std::move(data)}, width, align, std::move(picture), total);
 }
 
-// The quantity and price columns the product lists share.
+// The quantity and price columns the product lists share (the products' table and the
+// concepts of the products' group hold them under the same names).
+template <class T>
 void productAmounts(std::vector<Column>& cols, const Cells& x) {
-  cols.push_back(one(QStringLiteral("Cant.Hª"), x.number(f::CmxH), 5, Align::Right, QStringLiteral("@E 9,999.99")));
-  cols.push_back(one(QStringLiteral("Cant.Hl."), x.number(f::CmxHl), 5, Align::Right, QStringLiteral("@E 9,999.99")));
-  cols.push_back(one(QStringLiteral("Lcaldo Hª."), x.number(f::LitrosCal), 5, Align::Right, QStringLiteral("@E 99,999")));
-  cols.push_back(one(QStringLiteral("Precio"), x.number(f::Precio), 5, Align::Right, QStringLiteral("@E 99,999.99")));
+  cols.push_back(one(QStringLiteral("Cant.Hª"), x.number(T::CMXH), 5, Align::Right, QStringLiteral("@E 9,999.99")));
+  cols.push_back(one(QStringLiteral("Cant.Hl."), x.number(T::CMXHL), 5, Align::Right, QStringLiteral("@E 9,999.99")));
+  cols.push_back(one(QStringLiteral("Lcaldo Hª."), x.number(T::LitrosCal), 5, Align::Right, QStringLiteral("@E 99,999")));
+  cols.push_back(one(QStringLiteral("Precio"), x.number(T::Precio), 5, Align::Right, QStringLiteral("@E 99,999.99")));
 }
 
 // The fertiliser columns after the number or code.
+template <class T>
 void fertiliserColumns(std::vector<Column>& cols, const Cells& x) {
   Cursor* cur = &x.c;
-  cols.push_back(one(QStringLiteral("Nombre "), x.text(f::Concepto, 30), 15));
-  cols.push_back(col({QStringLiteral("Cantidad Hª"), QStringLiteral("(y día riego)")}, {x.number(f::CmxH)}, 8,
+  cols.push_back(one(QStringLiteral("Nombre "), x.text(T::Concepto, 30), 15));
+  cols.push_back(col({QStringLiteral("Cantidad Hª"), QStringLiteral("(y día riego)")}, {x.number(T::CMXH)}, 8,
                      Align::Right, QStringLiteral("@E 9,999.99")));
   cols.push_back(one(QStringLiteral("Fertiriego"),
-                     [cur]() -> CellValue { return cur->logical(f::FRiego) ? QStringLiteral("Sí") : QString(); }, 6,
+                     [cur]() -> CellValue { return cur->get(T::FRiego) ? QStringLiteral("Sí") : QString(); }, 6,
                      Align::Center));
-  cols.push_back(one(QStringLiteral("%, Nitróg."), x.number(f::TanNi), 8, Align::Right, QStringLiteral("@E 999.99")));
-  cols.push_back(one(QStringLiteral("%, Fósforo"), x.number(f::TanFo), 8, Align::Right, QStringLiteral("@E 999.99")));
-  cols.push_back(one(QStringLiteral("%, Potasio"), x.number(f::TanPo), 8, Align::Right, QStringLiteral("@E 999.99")));
-  cols.push_back(col({QStringLiteral("Precio"), QStringLiteral("Kgr./L.")}, {x.number(f::Precio)}, 8, Align::Right,
+  cols.push_back(one(QStringLiteral("%, Nitróg."), x.number(T::TanNi), 8, Align::Right, QStringLiteral("@E 999.99")));
+  cols.push_back(one(QStringLiteral("%, Fósforo"), x.number(T::TanFo), 8, Align::Right, QStringLiteral("@E 999.99")));
+  cols.push_back(one(QStringLiteral("%, Potasio"), x.number(T::TanPo), 8, Align::Right, QStringLiteral("@E 999.99")));
+  cols.push_back(col({QStringLiteral("Precio"), QStringLiteral("Kgr./L.")}, {x.number(T::Precio)}, 8, Align::Right,
                      QStringLiteral("@E 99,999.99")));
 }
 
 struct Listing {
-  std::string_view table;
+  Cursor* cursor = nullptr;
+  std::string_view alias;
   QString title;
   std::vector<Column> columns;
   QString group;  // the concepts of one group: CONCEPTO scoped to it
 };
 
 std::optional<Listing> listingFor(data::Store& store, const QString& key) {
-  auto cellsOf = [&](std::string_view table) { return Cells{store.cursor(table)}; };
   Listing l;
+  // The listed cursor and the cell builders over it.
+  auto list = [&l, &store](auto alias) {
+    l.cursor = &store.cursor(alias);
+    l.alias = alias.name;
+    return Cells{*l.cursor};
+  };
   std::vector<Column>& cols = l.columns;
   if (key == QLatin1String("CODIGOS")) {
-    l.table = t::CODIGOS;
+    using T = tables::CODIGOS;
+    const Cells x = list(al::CODIGOS);
     l.title = QStringLiteral("Grupos de Gastos/Ingresos");
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Código"), x.text(f::Codigo)));
-    cols.push_back(one(QStringLiteral("  Denominación"), x.text(f::NomCodigo)));
+    cols.push_back(one(QStringLiteral("Código"), x.text(T::Codigo)));
+    cols.push_back(one(QStringLiteral("  Denominación"), x.text(T::NomCodigo)));
   } else if (key == QLatin1String("CONCEPTO")) {
-    l.table = t::CONCEPTO;
-    l.title = QStringLiteral("Conceptos de Gastos/Ingresos - ") + rtrim(store.cursor(t::CODIGOS).text(f::NomCodigo));
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Núm."), x.text(f::NConcepto)));
-    cols.push_back(one(QStringLiteral("Descripción del Concepto"), x.text(f::Concepto)));
+    using T = tables::CONCEPTO;
+    const Cells x = list(al::CONCEPTO);
+    l.title = QStringLiteral("Conceptos de Gastos/Ingresos - ") +
+              rtrim(store.cursor(al::CODIGOS).get(tables::CODIGOS::NomCodigo));
+    cols.push_back(one(QStringLiteral("Núm."), x.text(T::NConcepto)));
+    cols.push_back(one(QStringLiteral("Descripción del Concepto"), x.text(T::Concepto)));
   } else if (key == QLatin1String("PROVEEDO")) {
-    l.table = t::PROVEEDO;
+    using T = tables::PROVEEDO;
+    const Cells x = list(al::PROVEEDO);
     l.title = QStringLiteral("Proveedores, Productores y Almacenistas");
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Código"), x.text(f::Codigo)));
-    cols.push_back(one(QStringLiteral("Nombre o denominación"), x.text(f::Nombre)));
+    cols.push_back(one(QStringLiteral("Código"), x.text(T::Codigo)));
+    cols.push_back(one(QStringLiteral("Nombre o denominación"), x.text(T::Nombre)));
   } else if (key == QLatin1String("FITOSA")) {
     // The engine reads the register's DOS code page as Windows-1252 text.
-    l.table = t::FITOSA;
+    using T = tables::FITOSA;
+    const Cells x = list(al::FITOSA);
     l.title = QStringLiteral("Registro de Productos Fitosanitarios");
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Registro"), x.text(f::Registro), 0, Align::Center));
-    cols.push_back(one(QStringLiteral("Nombre comercial"), x.text(f::Nombre, 30)));
-    cols.push_back(one(QStringLiteral("Formulado"), x.text(f::Formulado, 30)));
-    cols.push_back(one(QStringLiteral("Empresa"), x.text(f::Titular, 30)));
-    cols.push_back(one(QStringLiteral("Fecha"), x.dateText(f::Fecha), 0, Align::Center));
+    cols.push_back(one(QStringLiteral("Registro"), x.text(T::Registro), 0, Align::Center));
+    cols.push_back(one(QStringLiteral("Nombre comercial"), x.text(T::Nombre, 30)));
+    cols.push_back(one(QStringLiteral("Formulado"), x.text(T::Formulado, 30)));
+    cols.push_back(one(QStringLiteral("Empresa"), x.text(T::Titular, 30)));
+    cols.push_back(one(QStringLiteral("Fecha"), x.dateText(T::Fecha), 0, Align::Center));
   } else if (key == QLatin1String("ALERTAS")) {
-    l.table = t::ALERTAS;
+    using T = tables::ALERTAS;
+    const Cells x = list(al::ALERTAS);
     l.title = QStringLiteral("Alertas - Avisos ");
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Fecha"), x.dateText(f::Fecha)));
-    cols.push_back(one(QStringLiteral("Texto"), x.text(f::Texto, 80)));
+    cols.push_back(one(QStringLiteral("Fecha"), x.dateText(T::Fecha)));
+    cols.push_back(one(QStringLiteral("Texto"), x.text(T::Texto, 80)));
   } else if (key == QLatin1String("ALMACEN")) {
-    l.table = t::ALMACEN;
-    l.title = QStringLiteral("Maquinaria - ") + rtrim(store.cursor(t::CONCEPTO).text(f::Concepto));
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Fecha"), x.dateText(f::Fecha)));
-    cols.push_back(one(QStringLiteral("Concepto"), x.text(f::Concepto)));
-    cols.push_back(one(QStringLiteral("KM./Horas"), x.text(f::Contador)));
-    cols.push_back(one(QStringLiteral("Importe"), x.number(f::Importe), 0, Align::Right,
+    using T = tables::ALMACEN;
+    const Cells x = list(al::ALMACEN);
+    l.title = QStringLiteral("Maquinaria - ") + rtrim(store.cursor(al::CONCEPTO).get(tables::CONCEPTO::Concepto));
+    cols.push_back(one(QStringLiteral("Fecha"), x.dateText(T::Fecha)));
+    cols.push_back(one(QStringLiteral("Concepto"), x.text(T::Concepto)));
+    cols.push_back(one(QStringLiteral("KM./Horas"), x.text(T::Contador)));
+    cols.push_back(one(QStringLiteral("Importe"), x.number(T::Importe), 0, Align::Right,
                        QStringLiteral("@E 99,999,999.99"), true));
   } else if (key == QLatin1String("OPERADOR")) {
-    l.table = t::OPERADOR;
+    using T = tables::OPERADOR;
+    const Cells x = list(al::OPERADOR);
     l.title = QStringLiteral("OPERADORES DE PRODUCTOS FITOSANITARIOS");
-    const Cells x = cellsOf(l.table);
     Cursor* cur = &x.c;
     auto two = [](const QString& title) { return QStringList{QString(), title}; };
-    cols.push_back(col(two(QStringLiteral("Cód.")), {x.text(f::Codigo)}, 3, Align::Center));
-    cols.push_back(col(two(QStringLiteral("Nombre")), {x.text(f::Nombre, 40)}, 32));
-    cols.push_back(col(two(QStringLiteral("NIF o CIF")), {x.text(f::Nif)}, 8));
-    cols.push_back(col(two(QStringLiteral("Núm.ROPO/Carnet ")), {x.text(f::RopoOper)}, 13, Align::Center));
-    cols.push_back(col(two(QStringLiteral("T")), {x.text(f::Tipo)}, 1, Align::Center));
-    cols.push_back(col(two(QStringLiteral("Teléfono 1")), {x.text(f::Telefono1)}, 8, Align::Center));
-    cols.push_back(col(two(QStringLiteral("Teléfono 2")), {x.text(f::Telefono2)}, 8, Align::Center));
+    cols.push_back(col(two(QStringLiteral("Cód.")), {x.text(T::Codigo)}, 3, Align::Center));
+    cols.push_back(col(two(QStringLiteral("Nombre")), {x.text(T::Nombre, 40)}, 32));
+    cols.push_back(col(two(QStringLiteral("NIF o CIF")), {x.text(T::Nif)}, 8));
+    cols.push_back(col(two(QStringLiteral("Núm.ROPO/Carnet ")), {x.text(T::RopoOper)}, 13, Align::Center));
+    cols.push_back(col(two(QStringLiteral("T")), {x.text(T::Tipo)}, 1, Align::Center));
+    cols.push_back(col(two(QStringLiteral("Teléfono 1")), {x.text(T::Telefono1)}, 8, Align::Center));
+    cols.push_back(col(two(QStringLiteral("Teléfono 2")), {x.text(T::Telefono2)}, 8, Align::Center));
     cols.push_back(col({QStringLiteral("Domicilio"), QStringLiteral("Cód.Postal - Localidad - Provincia")},
-                       {x.text(f::Domicilio),
+                       {x.text(T::Domicilio),
                         [cur]() -> CellValue {
-                          return cur->text(f::Cpostal) + QStringLiteral("-") + cur->text(f::Localidad).trimmed() +
-                                 QStringLiteral(" (") + cur->text(f::Provincia).trimmed() + QStringLiteral(")");
+                          return cur->get(T::Cpostal) + QStringLiteral("-") + cur->trimmed(T::Localidad) +
+                                 QStringLiteral(" (") + cur->trimmed(T::Provincia) + QStringLiteral(")");
                         }},
                        36));
   } else if (key == QLatin1String("PRODUFI")) {
-    l.table = t::PRODUFI;
+    using T = tables::PRODUFI;
+    const Cells x = list(al::PRODUFI);
     l.title = QStringLiteral("PRODUCTOS FITOSANITARIOS");
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Cód."), x.text(f::Codigo), 4, Align::Center));
-    cols.push_back(one(QStringLiteral("Regist."), x.text(f::NRegistro), 7, Align::Center));
-    cols.push_back(one(QStringLiteral("Nombre comercial"), x.text(f::Concepto, 30), 20));
-    cols.push_back(one(QStringLiteral("Materia Activa"), x.text(f::MActiva, 30), 20));
-    cols.push_back(one(QStringLiteral("Empresa titular"), x.text(f::Titular, 30), 20));
-    cols.push_back(one(QStringLiteral("Tox."), x.text(f::FitoToxi), 3, Align::Center));
-    cols.push_back(one(QStringLiteral("Seg."), x.text(f::PlazoSe), 3, Align::Center));
-    productAmounts(cols, x);
+    cols.push_back(one(QStringLiteral("Cód."), x.text(T::Codigo), 4, Align::Center));
+    cols.push_back(one(QStringLiteral("Regist."), x.text(T::NRegistro), 7, Align::Center));
+    cols.push_back(one(QStringLiteral("Nombre comercial"), x.text(T::Concepto, 30), 20));
+    cols.push_back(one(QStringLiteral("Materia Activa"), x.text(T::MACTIVA, 30), 20));
+    cols.push_back(one(QStringLiteral("Empresa titular"), x.text(T::Titular, 30), 20));
+    cols.push_back(one(QStringLiteral("Tox."), x.text(T::FitoToxi), 3, Align::Center));
+    cols.push_back(one(QStringLiteral("Seg."), x.text(T::PlazoSe), 3, Align::Center));
+    productAmounts<T>(cols, x);
   } else if (key == QLatin1String("FITOSAN")) {
-    l.table = t::CONCEPTO;
+    using T = tables::CONCEPTO;
+    const Cells x = list(al::CONCEPTO);
     l.group = kGroupProducts;
     l.title = QStringLiteral("PRODUCTOS FITOSANITARIOS");
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Num."), x.text(f::NConcepto), 4, Align::Center));
-    cols.push_back(one(QStringLiteral("Regist."), x.text(f::NRegistro), 7, Align::Center));
-    cols.push_back(one(QStringLiteral("Nombre comercial"), x.text(f::Concepto, 30), 20));
-    cols.push_back(one(QStringLiteral("Materia Activa"), x.text(f::MActiva, 30), 20));
-    cols.push_back(one(QStringLiteral("Seg."), x.text(f::PlazoSe), 3, Align::Center));
-    productAmounts(cols, x);
+    cols.push_back(one(QStringLiteral("Num."), x.text(T::NConcepto), 4, Align::Center));
+    cols.push_back(one(QStringLiteral("Regist."), x.text(T::NRegistro), 7, Align::Center));
+    cols.push_back(one(QStringLiteral("Nombre comercial"), x.text(T::Concepto, 30), 20));
+    cols.push_back(one(QStringLiteral("Materia Activa"), x.text(T::MACTIVA, 30), 20));
+    cols.push_back(one(QStringLiteral("Seg."), x.text(T::PlazoSe), 3, Align::Center));
+    productAmounts<T>(cols, x);
   } else if (key == QLatin1String("FERTILI")) {
-    l.table = t::FERTILI;
+    using T = tables::FERTILI;
+    const Cells x = list(al::FERTILI);
     l.title = QStringLiteral("PRODUCTOS FERTILIZANTES");
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Código"), x.text(f::Codigo), 6, Align::Center));
-    fertiliserColumns(cols, x);
+    cols.push_back(one(QStringLiteral("Código"), x.text(T::Codigo), 6, Align::Center));
+    fertiliserColumns<T>(cols, x);
   } else if (key == QLatin1String("FERTISAN")) {
-    l.table = t::CONCEPTO;
+    using T = tables::CONCEPTO;
+    const Cells x = list(al::CONCEPTO);
     l.group = kGroupFertilisers;
     l.title = QStringLiteral("PRODUCTOS FERTILIZANTES");
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Núm."), x.text(f::NConcepto), 6, Align::Center));
-    fertiliserColumns(cols, x);
+    cols.push_back(one(QStringLiteral("Núm."), x.text(T::NConcepto), 6, Align::Center));
+    fertiliserColumns<T>(cols, x);
   } else if (key == QLatin1String("PATRON")) {
-    l.table = t::PATRON;
+    using T = tables::PATRON;
+    const Cells x = list(al::PATRON);
     l.title = QStringLiteral("PLANTILLAS PARA ÓRDENES DE TRATAMIENTO");
-    const Cells x = cellsOf(l.table);
-    cols.push_back(one(QStringLiteral("Nombre "), x.text(f::Nombre, 35), 23));
-    for (int i = 1; i <= 6; ++i) {
-      // FitoNom1 .. FitoNom6
-      static const std::string names[] = {"FitoNom1", "FitoNom2", "FitoNom3", "FitoNom4", "FitoNom5", "FitoNom6"};
-      cols.push_back(one(QStringLiteral("Producto %1").arg(i), x.text(names[i - 1]), 13));
-    }
+    cols.push_back(one(QStringLiteral("Nombre "), x.text(T::Nombre, 35), 23));
+    const Field<QString> products[] = {T::FitoNom1, T::FitoNom2, T::FitoNom3, T::FitoNom4, T::FitoNom5, T::FitoNom6};
+    for (int i = 0; i < 6; ++i)
+      cols.push_back(one(QStringLiteral("Producto %1").arg(i + 1), x.text(products[i]), 13));
   } else {
     return std::nullopt;
   }
@@ -273,12 +268,12 @@ const QStringList& catalogueListKeys() {
 std::optional<platform::report::Document> catalogueList(data::Store& store, const QString& key) {
   std::optional<Listing> l = listingFor(store, key);
   if (!l) return std::nullopt;
-  Cursor& cursor = store.cursor(l->table);
+  Cursor& cursor = *l->cursor;
   Restore restore(store, cursor);
-  store.workspace().select(l->table);
+  store.workspace().select(l->alias);
   if (!l->group.isEmpty()) {
     // The codes window's scope for that group: CONCEPTO's tags start with the group code.
-    if (cursor.order() == 0) cursor.setOrder(1);
+    if (cursor.order() == 0) cursor.setOrder(tables::CONCEPTO::Tag::NCODIGO);
     cursor.setScope(platform::expr::Value::ofChar(l->group.toStdString()));
   }
   cursor.goTop();

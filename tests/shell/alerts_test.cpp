@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "data/store_testing.h"
+#include "data/tables.h"
 #include "platform/db/table.h"
 #include "support/child.h"
 #include "shell/alerts.h"
@@ -28,8 +29,9 @@ AGRO_CHILD(alerts_hold) {
 
 namespace {
 
-using data::Row;
+using platform::db::RowValues;
 using platform::text::Date;
+using A = tables::ALERTAS;
 using testsupport::Shown;
 
 class AlertsTest : public ::testing::Test {
@@ -52,15 +54,19 @@ class AlertsTest : public ::testing::Test {
   }
   uint32_t alert(const char* user, Date d, const char* text, int days = 0, bool ahead = false, bool monthly = false,
                  bool yearly = false) {
-    return f.add("ALERTAS", Row()
-                                .set("Usuario", user)
-                                .set("Fecha", d)
-                                .set("Texto", text)
-                                .set("Dias", days)
-                                .set("AvisarD", ahead)
-                                .set("AvisarM", monthly)
-                                .set("AvisarA", yearly));
+    platform::db::Cursor& c = alerts();
+    c.append(RowValues()
+                 .set(A::Usuario, user)
+                 .set(A::Fecha, d)
+                 .set(A::Texto, text)
+                 .set(A::Dias, days)
+                 .set(A::AvisarD, ahead)
+                 .set(A::AvisarM, monthly)
+                 .set(A::AvisarA, yearly));
+    return c.recno();
   }
+  platform::db::Cursor& alerts() { return f.s().cursor(tables::alias::ALERTAS); }
+  void alertame(int mode) { shell::ALERTAME(alerts(), f.s().services(), mode, nullptr); }
   // Answers the next modal dialog with `check` and closes it.
   void onNextDialog(std::function<void(QDialog&)> check) {
     auto* timer = new QTimer;
@@ -88,7 +94,7 @@ TEST_F(AlertsTest, AfterLoginEachDueAlertOfTheUserInItsOwnBox) {
   alert("LUIS", Date::fromYmd(2022, 3, 17), "Alerta de otro usuario");
   alert("ANA", Date(), "Sin fecha");
 
-  shell::ALERTAME(f.s(), 1, nullptr);
+  alertame(1);
   const auto& shown = f.fakes.prompter.shown;
   ASSERT_EQ(shown.size(), 2u);
   // In the order of tag 1 (the key's own order is the table layer's concern).
@@ -100,13 +106,13 @@ TEST_F(AlertsTest, AfterLoginEachDueAlertOfTheUserInItsOwnBox) {
     EXPECT_EQ(s.title, "Aviso");
   }
   // The scope on the user stays, the cursor on its first row.
-  auto& c = f.c("ALERTAS");
+  auto& c = alerts();
   EXPECT_EQ(c.keyCount(), 4u);
   EXPECT_EQ(c.keyNo(), 1u);
 
   f.fakes.prompter.shown.clear();
   login("LUIS", "LUIS");
-  shell::ALERTAME(f.s(), 1, nullptr);
+  alertame(1);
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.fakes.prompter.shown[0].text, "17-03-2022 - Alerta de otro usuario");
 }
@@ -118,7 +124,7 @@ TEST_F(AlertsTest, TodaysListOpensEvenWhenEmpty) {
     title = d.windowTitle();
     lines = d.findChild<QListWidget*>()->count();
   });
-  shell::ALERTAME(f.s(), 2, nullptr);
+  alertame(2);
   EXPECT_EQ(title, "0 Aviso para hoy 17-03-2022");
   EXPECT_EQ(lines, 0);
 
@@ -130,7 +136,7 @@ TEST_F(AlertsTest, TodaysListOpensEvenWhenEmpty) {
     auto* list = d.findChild<QListWidget*>();
     for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
   });
-  shell::ALERTAME(f.s(), 2, nullptr);
+  alertame(2);
   EXPECT_EQ(title, "2 Avisos para hoy 17-03-2022");
   items.sort();
   EXPECT_EQ(items, (QStringList{"17-03-2022 - Dos", "17-03-2022 - Uno"}));
@@ -139,7 +145,7 @@ TEST_F(AlertsTest, TodaysListOpensEvenWhenEmpty) {
 
 TEST_F(AlertsTest, DialogSavesNewAlertForTheUserEvenWithoutDateAndEditsAnother) {
   {
-    shell::AlertDialog d(f.s(), shell::kNewAlertTitle, true);
+    shell::AlertDialog d(alerts(), f.s().services(), shell::kNewAlertTitle, true);
     EXPECT_EQ(d.windowTitle(), "Alta de nueva alerta - aviso");
     EXPECT_FALSE(d.daysEdit()->isEnabled());
     d.aheadBox()->setChecked(true);
@@ -149,46 +155,46 @@ TEST_F(AlertsTest, DialogSavesNewAlertForTheUserEvenWithoutDateAndEditsAnother) 
     d.monthlyBox()->setChecked(true);
     ASSERT_TRUE(d.save());
   }
-  auto& c = f.c("ALERTAS");
-  EXPECT_EQ(c.trimmed("Usuario"), "ANA");
-  EXPECT_TRUE(c.date("Fecha").isEmpty());
-  EXPECT_EQ(c.trimmed("Texto"), "Revisar riego");
-  EXPECT_EQ(c.num("Dias"), 7);
-  EXPECT_TRUE(c.logical("AvisarD"));
-  EXPECT_TRUE(c.logical("AvisarM"));
-  EXPECT_FALSE(c.logical("AvisarA"));
+  auto& c = alerts();
+  EXPECT_EQ(c.trimmed(A::Usuario), "ANA");
+  EXPECT_TRUE(c.get(A::Fecha).isEmpty());
+  EXPECT_EQ(c.trimmed(A::Texto), "Revisar riego");
+  EXPECT_EQ(c.get(A::Dias), 7);
+  EXPECT_TRUE(c.get(A::AvisarD));
+  EXPECT_TRUE(c.get(A::AvisarM));
+  EXPECT_FALSE(c.get(A::AvisarA));
 
   // A change keeps the owner, whoever is logged in.
   const uint32_t other = alert("LUIS", Date::fromYmd(2022, 5, 1), "De Luis");
   c.clearScope();
   c.go(other);
   {
-    shell::AlertDialog d(f.s(), shell::kChangeAlertTitle, false);
+    shell::AlertDialog d(alerts(), f.s().services(), shell::kChangeAlertTitle, false);
     EXPECT_EQ(d.textEdit()->value().str.substr(0, 7), "De Luis");
     d.dateEdit()->setCText("02-05-2022");
     ASSERT_TRUE(d.save());
   }
   c.go(other);
-  EXPECT_EQ(c.trimmed("Usuario"), "LUIS");
-  EXPECT_EQ(c.date("Fecha"), Date::fromYmd(2022, 5, 2));
+  EXPECT_EQ(c.trimmed(A::Usuario), "LUIS");
+  EXPECT_EQ(c.get(A::Fecha), Date::fromYmd(2022, 5, 2));
   EXPECT_TRUE(f.fakes.prompter.shown.empty());
 }
 
 TEST_F(AlertsTest, LockedAlertIsNotChanged) {
   const uint32_t r = alert("ANA", Date::fromYmd(2022, 5, 1), "Original");
   const std::string ready = f.path() + "/.ready", release = f.path() + "/.release";
-  const int pid = testsupport::startChild("alerts_hold", {f.path(), "ALERTAS", "record " + std::to_string(r), ready, release});
+  const int pid = testsupport::startChild("alerts_hold", {f.path(), std::string(A::kName), "record " + std::to_string(r), ready, release});
   ASSERT_TRUE(storetest::waitForFile(ready));
-  auto& c = f.c("ALERTAS");
+  auto& c = alerts();
   c.go(r);
-  shell::AlertDialog d(f.s(), shell::kChangeAlertTitle, false);
+  shell::AlertDialog d(alerts(), f.s().services(), shell::kChangeAlertTitle, false);
   d.textEdit()->setCText("Cambiado");
   EXPECT_FALSE(d.save());
   EXPECT_EQ(f.fakes.prompter.lastText(), "No es posible la modificación;inténtelo más tarde, por favor.");
   storetest::touch(release);
   EXPECT_EQ(testsupport::waitChild(pid), 0);
   c.go(r);
-  EXPECT_EQ(c.trimmed("Texto"), "Original");
+  EXPECT_EQ(c.trimmed(A::Texto), "Original");
 }
 
 }  // namespace
