@@ -23,6 +23,7 @@
 #include "shell/indices_dialog.h"
 #include "shell/login_logic.h"
 #include "shell/main_window.h"
+#include "products/products.h"
 #include "shell/pending.h"
 #include "shell/session.h"
 #include "ui/services.h"
@@ -230,6 +231,9 @@ void Program::run(Command command) {
       case Command::Holdings:
         holdings::BROWFINCAS(*store_, kCampaign, parent);
         break;
+      case Command::OperatorsProducts:
+        products::BROWOPER(*store_, kCampaign, kCampaign, parent);
+        break;
       case Command::Reorganise:
         indices(*store_, false, parent);
         break;
@@ -259,7 +263,6 @@ void Program::run(Command command) {
         break;
       case Command::CodesSuppliers:
       case Command::HoldingsRegister:
-      case Command::OperatorsProducts:
       case Command::AlertsList:
       case Command::Backup:
       case Command::Agenda:
