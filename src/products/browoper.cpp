@@ -139,6 +139,7 @@ OperatorsWindow::OperatorsWindow(data::Store& store, int startYear, int activeYe
   ui_->linkTemplate->setHoverColor(QColor(255, 0, 0));
   ui_->catalogueFilter->setStyleSheet(QStringLiteral("QLabel { color: red; background: yellow; font-weight: bold; padding: 1px 4px; }"));
   ui_->lotsFilter->setStyleSheet(ui_->catalogueFilter->styleSheet());
+  ui_->catalogueFilter->hide();
   ui_->labelHint->setWordWrap(true);
   ui_->lotsGrid->setToolTip(QStringLiteral(
       "Para filtrar el contenido de los datos situe el cursos en esta lista y teclee cualquier cadena de caracteres incluída en "
@@ -238,6 +239,9 @@ void OperatorsWindow::buildGrids() {
     grid->setSpaceTogglesSelection(false);
     grid->installEventFilter(this);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->resizeColumnsToContents();
+    for (int c = 0; c < model->columnCount(); ++c)
+      grid->setColumnWidth(c, std::clamp(grid->columnWidth(c) + 8, 40, 260));
   }
   // Space belongs to the type-ahead text in these two grids; rows are selected with the right
   // button.
@@ -419,7 +423,8 @@ void OperatorsWindow::actualizaOper() {
     ui_->panelLots->setVisible(v.lots);
     ui_->panelApplications->setVisible(v.applications);
     ui_->panelSupplies->setVisible(v.supplies);
-    ui_->lotsFilter->setVisible(v.lotsFilter);
+    lotsFilterShown_ = v.lotsFilter;
+    ui_->lotsFilter->setVisible(v.lotsFilter && !ui_->lotsFilter->text().isEmpty());
     lotsMultiple_ = v.lotsMultiple;
     if (!v.lotsMultiple) ui_->lotsGrid->cursorModel()->clearSelection();
     ui_->btnIpm->setEnabled(!h.eof() && h.logical("NoExenta"));
@@ -449,7 +454,9 @@ bool OperatorsWindow::eventFilter(QObject* watched, QEvent* event) {
     const ui::TypeAheadKey k = ui::typeAheadKey(*key, filter_);
     if (k != ui::TypeAheadKey::Other) {
       DataGrid* grid = static_cast<DataGrid*>(watched);
-      (catalogue ? ui_->catalogueFilter : ui_->lotsFilter)->setText(filter_);
+      QLabel* label = catalogue ? ui_->catalogueFilter : ui_->lotsFilter;
+      label->setText(filter_);
+      label->setVisible(!filter_.isEmpty() && (catalogue || lotsFilterShown_));
       try {
         ui::filtexto(filter_, store_.cursor(catalogue ? kCatalogue : kLots), grid);
       } catch (const std::exception& e) {

@@ -63,6 +63,7 @@ class OperatorsWindow : public QDialog {
   bool wholeRowToxicity_ = false;
   bool shownOnce_ = false;
   bool lotsMultiple_ = false;
+  bool lotsFilterShown_ = false;
   QString registerTip_;
 };
 
