@@ -9,6 +9,7 @@
 #include "data/delete_rules.h"
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "holdings/holdings.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
@@ -34,15 +35,15 @@ using platform::gui::RowView;
 
 namespace {
 
-constexpr const char* kOperators = "OPERADOR";
-constexpr const char* kLots = "ADQUISI";
-constexpr const char* kSupplies = "SUMINIS";
-constexpr const char* kApplications = "APLICA";
-constexpr const char* kOrders = "ORDENES";
-constexpr const char* kCatalogue = "PRODUFI";
-constexpr const char* kHoldings = "EXPLOTA";
-constexpr const char* kTemplates = "PATRON";
-constexpr const char* kSettings = "FRECU2";
+namespace alias = tables::alias;
+using Op = tables::OPERADOR;
+using Lot = tables::ADQUISI;
+using Sup = tables::SUMINIS;
+using App = tables::APLICA;
+using Ord = tables::ORDENES;
+using Cat = tables::PRODUFI;
+using Hold = tables::EXPLOTA;
+using Set = tables::FRECU2;
 
 // A grid model whose cells may take a colour of their own (the name column's expiry, the
 // toxicity column) over the row's colour.
@@ -71,38 +72,43 @@ class ColouredModel : public CursorModel {
   }
 };
 
-GridColumn num(QString h, std::string f, QString pic = QStringLiteral("@E 99,999,999.99")) {
-  GridColumn c = GridColumn::field(std::move(h), std::move(f), 0, std::move(pic));
+GridColumn num(QString h, const platform::db::Field<double>& f, QString pic = QStringLiteral("@E 99,999,999.99")) {
+  GridColumn c = GridColumn::field(std::move(h), nameOf(f), 0, std::move(pic));
   c.right();
   return c;
 }
-GridColumn txt(QString h, std::string f) { return GridColumn::field(std::move(h), std::move(f)); }
-
-std::vector<GridColumn> lotColumns() {
-  std::vector<GridColumn> c = {txt("Fecha", "FECHA"), txt("Producto", "CONCEPTO"), txt("Registro", "NREGISTRO"), txt("Lote", "LOTE"),
-                               num("Cantidad", "CANTIDAD"), num("Consumido", "UTILIZA"), num("Queda", "QUEDA"),
-                               num("Precio", "PRECIO", "99999.99"), num("%IVA", "PORIVA", "99.99"), num("IVA", "IVA"),
-                               num("Total", "IMPTOTAL"), txt("Tox", "FITOTOXI"), txt("Nombre", "NOMBRE"), txt("NIF o CIF", "NIF"),
-                               txt("Domicilio", "DOMICILIO"), txt("C.Postal", "CPOSTAL"), txt("Localidad", "LOCALIDAD"),
-                               txt("Provincia", "PROVINCIA")};
-  for (int i = 1; i <= 4; ++i) c.push_back(txt(QStringLiteral("Observaciones %1").arg(i), "OBSERVA" + std::to_string(i)));
-  c.push_back(txt("NIF/CIF Operador", "NIFOPER"));
-  c.push_back(txt("Num.ROPO", "ROPOOPER"));
-  c[0].withFooter(platform::gui::Footer::Count);
-  return c;
+template <class T>
+GridColumn txt(QString h, const platform::db::Field<T>& f) {
+  return GridColumn::field(std::move(h), nameOf(f));
 }
 
+// Lots and supplies share their columns; `T` is the grid's table.
+template <class T>
+std::vector<GridColumn> lotColumns() {
+  return {txt("Fecha", T::Fecha).withFooter(platform::gui::Footer::Count), txt("Producto", T::Concepto),
+          txt("Registro", T::NRegistro), txt("Lote", T::Lote), num("Cantidad", T::Cantidad), num("Consumido", T::Utiliza),
+          num("Queda", T::Queda), num("Precio", T::Precio, QStringLiteral("99999.99")),
+          num("%IVA", T::PorIVA, QStringLiteral("99.99")), num("IVA", T::IVA), num("Total", T::ImpTotal), txt("Tox", T::FitoToxi),
+          txt("Nombre", T::Nombre), txt("NIF o CIF", T::Nif), txt("Domicilio", T::Domicilio), txt("C.Postal", T::Cpostal),
+          txt("Localidad", T::Localidad), txt("Provincia", T::Provincia), txt("Observaciones 1", T::Observa1),
+          txt("Observaciones 2", T::Observa2), txt("Observaciones 3", T::Observa3), txt("Observaciones 4", T::Observa4),
+          txt("NIF/CIF Operador", T::NifOper), txt("Num.ROPO", T::RopoOper)};
+}
+
+// Applications and orders; `T` is the grid's table.
+template <class T>
 std::vector<GridColumn> orderColumns(bool orders) {
-  std::vector<GridColumn> c = {txt("Expl.", "NEXPLOTA"), txt(orders ? "Núm.Orden" : "Núm.Trat.", "NORDEN"), txt("Fecha", "FORDEN")};
+  std::vector<GridColumn> c = {txt("Expl.", T::NExplota).withFooter(platform::gui::Footer::Count),
+                               txt(orders ? "Núm.Orden" : "Núm.Trat.", T::NOrden), txt("Fecha", T::FOrden)};
   if (orders) {
-    c.push_back(txt("F.Límite", "FLIMITE"));
-    c.push_back(txt("F.Tratam.", "FECHA"));
+    c.push_back(txt("F.Límite", T::FLimite));
+    c.push_back(txt("F.Tratam.", T::Fecha));
   }
-  for (GridColumn g : {num("Sup.SIG.", "SUPERFICIE", "999.9999"), num("Sup.Trat.", "SUPERTRA", "999.9999"),
-                       txt("Nombre explotación", "NOMBREEX"), txt("Cultivo", "CULTIVO"), num("Num.Recintos", "NUMEREC", "999"),
-                       num("Núm.Productos", "NUMEPRO", "9"), txt("Anotada", "ANOTAR")})
+  for (GridColumn g : {num("Sup.SIG.", T::Superficie, QStringLiteral("999.9999")),
+                       num("Sup.Trat.", T::SuperTra, QStringLiteral("999.9999")), txt("Nombre explotación", T::NombreEx),
+                       txt("Cultivo", T::Cultivo), txt("Num.Recintos", T::NumeRec).right(),
+                       txt("Núm.Productos", T::NumePro).right(), txt("Anotada", T::Anotar)})
     c.push_back(g);
-  c[0].withFooter(platform::gui::Footer::Count);
   return c;
 }
 
@@ -145,9 +151,9 @@ OperatorsWindow::OperatorsWindow(data::Store& store, int startYear, int activeYe
       "Para filtrar el contenido de los datos situe el cursos en esta lista y teclee cualquier cadena de caracteres incluída en "
       "Código, Nombre, Materia activa, Registro o Empresa titular"));
 
-  Cursor& settingsRow = store_.cursor(kSettings);
+  Cursor& settingsRow = store_.cursor(alias::FRECU2);
   if (settingsRow.eof()) settingsRow.goTop();
-  wholeRowToxicity_ = !settingsRow.eof() && settingsRow.logical("ColorToxi");
+  wholeRowToxicity_ = !settingsRow.eof() && settingsRow.get(Set::ColorToxi);
   ui_->checkToxi->setChecked(wholeRowToxicity_);
 
   restoreContext();
@@ -162,71 +168,75 @@ OperatorsWindow::OperatorsWindow(data::Store& store, int startYear, int activeYe
 OperatorsWindow::~OperatorsWindow() = default;
 
 void OperatorsWindow::restoreContext() {
-  Cursor& s = store_.cursor(kSettings);
-  Cursor& holdings = store_.cursor(kHoldings);
-  if (holdings.order() == 0) holdings.setOrder(1);
+  Cursor& s = store_.cursor(alias::FRECU2);
+  Cursor& holdings = store_.cursor(alias::EXPLOTA);
+  if (holdings.order() == 0) holdings.setOrder(Hold::Tag::NEXPLOTA);
   if (holdings.keyCount() < 2) holdings.goTop();
-  else if (const int r = static_cast<int>(s.num("NRegiExpl")); r > 0) holdings.go(static_cast<uint32_t>(r));
-  Cursor& ops = store_.cursor(kOperators);
-  if (ops.order() == 0) ops.setOrder(1);
-  if (const int r = static_cast<int>(s.num("NRegiOper")); r > 0) ops.go(static_cast<uint32_t>(r));
+  else if (const int r = static_cast<int>(s.get(Set::NRegiExpl)); r > 0) holdings.go(static_cast<uint32_t>(r));
+  Cursor& ops = store_.cursor(alias::OPERADOR);
+  if (ops.order() == 0) ops.setOrder(Op::Tag::CODIGO);
+  if (const int r = static_cast<int>(s.get(Set::NRegiOper)); r > 0) ops.go(static_cast<uint32_t>(r));
   else if (ops.eof()) ops.goTop();
-  Cursor& templates = store_.cursor(kTemplates);
-  const int t = static_cast<int>(s.num("NRegiPatr"));
+  Cursor& templates = store_.cursor(alias::PATRON);
+  const int t = static_cast<int>(s.get(Set::NRegiPatr));
   if (t > 0) templates.go(static_cast<uint32_t>(t));
-  ui_->linkTemplate->setText(templateLabel(templates.eof() ? QString() : templates.text("Nombre"), t > 0));
-  store_.cursor(kCatalogue).clearFilter();
-  store_.cursor(kLots).clearFilter();
-  Cursor& h = store_.cursor(kHoldings);
-  registerTip_ = QStringLiteral(" Cuaderno de explotación de ") + h.trimmed("NExplota").trimmed() + QLatin1Char('-') +
-                 h.trimmed("Nombre") + QStringLiteral("  AÑO ") + QString::number(activeYear_);
+  ui_->linkTemplate->setText(templateLabel(templates.eof() ? QString() : templates.get(tables::PATRON::Nombre), t > 0));
+  store_.cursor(alias::PRODUFI).clearFilter();
+  store_.cursor(alias::ADQUISI).clearFilter();
+  Cursor& h = store_.cursor(alias::EXPLOTA);
+  registerTip_ = QStringLiteral(" Cuaderno de explotación de ") + h.trimmed(Hold::NExplota).trimmed() + QLatin1Char('-') +
+                 h.trimmed(Hold::Nombre) + QStringLiteral("  AÑO ") + QString::number(activeYear_);
 }
 
 void OperatorsWindow::buildGrids() {
-  auto* ops = new CursorModel(store_.alias(kOperators), this);
-  std::vector<GridColumn> oc = {txt("*Cód.", "CODIGO").sortBy("CODIGO"), txt("* Nombre", "NOMBRE").sortBy("NOMBRE"),
-                                txt("NIF o CIF", "NIF"), txt("Núm.ROPO", "ROPOOPER"), txt("Tipo", "TIPO"),
-                                txt("Telefono 1", "TELEFONO1"), txt("Telefono 2", "TELEFONO2"), txt("Domicilio", "DOMICILIO"),
-                                txt("C.Postal", "CPOSTAL"), txt("Localidad", "LOCALIDAD"), txt("Provincia", "PROVINCIA")};
-  for (int i = 1; i <= 4; ++i) oc.push_back(txt(QStringLiteral("Observaciones %1").arg(i), "OBSERVA" + std::to_string(i)));
-  oc[0].withFooter(platform::gui::Footer::Count);
-  ops->setColumns(std::move(oc));
+  auto* ops = new CursorModel(store_.alias(nameOf(alias::OPERADOR)), this);
+  ops->setColumns({txt("*Cód.", Op::Codigo).sortBy(nameOf(Op::Tag::CODIGO)).withFooter(platform::gui::Footer::Count),
+                   txt("* Nombre", Op::Nombre).sortBy(nameOf(Op::Tag::NOMBRE)), txt("NIF o CIF", Op::Nif),
+                   txt("Núm.ROPO", Op::RopoOper), txt("Tipo", Op::Tipo), txt("Telefono 1", Op::Telefono1),
+                   txt("Telefono 2", Op::Telefono2), txt("Domicilio", Op::Domicilio), txt("C.Postal", Op::Cpostal),
+                   txt("Localidad", Op::Localidad), txt("Provincia", Op::Provincia), txt("Observaciones 1", Op::Observa1),
+                   txt("Observaciones 2", Op::Observa2), txt("Observaciones 3", Op::Observa3), txt("Observaciones 4", Op::Observa4)});
 
   const platform::text::Date today = todayOf(store_);
-  auto* lots = new ColouredModel(store_.alias(kLots), this);
-  lots->setColumns(lotColumns());
-  lots->setRowColors([](const RowView& r) { return RowColors{Qt::black, lotColor(r.num("Cantidad"), r.num("Utiliza"))}; });
+  auto* lots = new ColouredModel(store_.alias(nameOf(alias::ADQUISI)), this);
+  lots->setColumns(lotColumns<Lot>());
+  lots->setRowColors([](const RowView& r) {
+    return RowColors{Qt::black, lotColor(r.num(Lot::Cantidad.name), r.num(Lot::Utiliza.name))};
+  });
   lots->cellColour = [today](int column, const RowView& r) {
     if (column != 1) return QColor();
-    return expiresSoon(r.date("FCadu"), today) ? kExpiredRed : QColor(Qt::white);
+    return expiresSoon(r.date(Lot::FCadu.name), today) ? kExpiredRed : QColor(Qt::white);
   };
-  auto* supplies = new ColouredModel(store_.alias(kSupplies), this);
-  supplies->setColumns(lotColumns());
-  supplies->setRowColors(
-      [](const RowView& r) { return RowColors{Qt::black, lotColor(r.num("Cantidad"), r.num("Utiliza"))}; });
+  auto* supplies = new ColouredModel(store_.alias(nameOf(alias::SUMINIS)), this);
+  supplies->setColumns(lotColumns<Sup>());
+  supplies->setRowColors([](const RowView& r) {
+    return RowColors{Qt::black, lotColor(r.num(Sup::Cantidad.name), r.num(Sup::Utiliza.name))};
+  });
 
-  auto* apps = new CursorModel(store_.alias(kApplications), this);
-  apps->setColumns(orderColumns(false));
-  apps->setRowColors([](const RowView& r) { return RowColors{Qt::black, finishedColor(r.logical("Terminar"))}; });
-  auto* orders = new CursorModel(store_.alias(kOrders), this);
-  orders->setColumns(orderColumns(true));
-  orders->setRowColors([](const RowView& r) { return RowColors{Qt::black, finishedColor(r.logical("Terminar"))}; });
+  auto* apps = new CursorModel(store_.alias(nameOf(alias::APLICA)), this);
+  apps->setColumns(orderColumns<App>(false));
+  apps->setRowColors([](const RowView& r) { return RowColors{Qt::black, finishedColor(r.logical(App::Terminar.name))}; });
+  auto* orders = new CursorModel(store_.alias(nameOf(alias::ORDENES)), this);
+  orders->setColumns(orderColumns<Ord>(true));
+  orders->setRowColors([](const RowView& r) { return RowColors{Qt::black, finishedColor(r.logical(Ord::Terminar.name))}; });
 
-  auto* cat = new ColouredModel(store_.alias(kCatalogue), this);
-  std::vector<GridColumn> cc = {txt("*Cód.", "CODIGO").sortBy("CODIGO"), txt(" * Nombre", "CONCEPTO").sortBy("NOMBRE"),
-                                txt(" * Materia Activa", "MACTIVA").sortBy("MACTIVA"),
-                                txt("* Registro", "NREGISTRO").sortBy("NREGISTRO"), txt("*Empresa Titular", "TITULAR").sortBy("TITULAR"),
-                                txt("Plazo Seg.", "PLAZOSE"), txt(" * Toxic.", "FITOTOXI").sortBy("INDITOXI"),
-                                num("Precio", "PRECIO", "99999.99"), num("Cant.por Ha.", "CMXH", "999.999"),
-                                num("Cant.por Hl.", "CMXHL", "999.999"), num("L.Caldo", "LITROSCAL", "999999"), txt("S/L", "SL"),
-                                txt("Objeto", "OBJETO"), txt("Justificación", "JUSTIFI"),
-                                txt("Ubicación archivo asociado", "UBICADO1"), txt("Ubicación fotografía", "FOTO")};
-  for (int i = 1; i <= 4; ++i) cc.push_back(txt(QStringLiteral("Observaciones %1").arg(i), "OBSERVA" + std::to_string(i)));
-  cc[0].withFooter(platform::gui::Footer::Count);
-  cat->setColumns(std::move(cc));
+  auto* cat = new ColouredModel(store_.alias(nameOf(alias::PRODUFI)), this);
+  cat->setColumns({txt("*Cód.", Cat::Codigo).sortBy(nameOf(Cat::Tag::CODIGO)).withFooter(platform::gui::Footer::Count),
+                   txt(" * Nombre", Cat::Concepto).sortBy(nameOf(Cat::Tag::NOMBRE)),
+                   txt(" * Materia Activa", Cat::MACTIVA).sortBy(nameOf(Cat::Tag::MACTIVA)),
+                   txt("* Registro", Cat::NRegistro).sortBy(nameOf(Cat::Tag::NREGISTRO)),
+                   txt("*Empresa Titular", Cat::Titular).sortBy(nameOf(Cat::Tag::TITULAR)), txt("Plazo Seg.", Cat::PlazoSe),
+                   txt(" * Toxic.", Cat::FitoToxi).sortBy(nameOf(Cat::Tag::INDITOXI)),
+                   num("Precio", Cat::Precio, QStringLiteral("99999.99")), num("Cant.por Ha.", Cat::CMXH, QStringLiteral("999.999")),
+                   num("Cant.por Hl.", Cat::CMXHL, QStringLiteral("999.999")),
+                   num("L.Caldo", Cat::LitrosCal, QStringLiteral("999999")), txt("S/L", Cat::SL), txt("Objeto", Cat::Objeto),
+                   txt("Justificación", Cat::Justifi), txt("Ubicación archivo asociado", Cat::Ubicado1),
+                   txt("Ubicación fotografía", Cat::Foto), txt("Observaciones 1", Cat::Observa1),
+                   txt("Observaciones 2", Cat::Observa2), txt("Observaciones 3", Cat::Observa3),
+                   txt("Observaciones 4", Cat::Observa4)});
   cat->cellColour = [this, today](int column, const RowView& r) {
-    if (column == 1) return expiresSoon(r.date("FCadu"), today) ? kExpiredRed : QColor(Qt::white);
-    if (wholeRowToxicity_ || column == 6) return toxicityColor(r.text("FitoToxi"));
+    if (column == 1) return expiresSoon(r.date(Cat::FCadu.name), today) ? kExpiredRed : QColor(Qt::white);
+    if (wholeRowToxicity_ || column == 6) return toxicityColor(r.text(Cat::FitoToxi.name));
     return QColor(Qt::white);
   };
 
@@ -297,8 +307,9 @@ void OperatorsWindow::connectButtons() {
   connect(u.btnOperatorNew, &QPushButton::clicked, this, [this] { editOperator(true); });
   connect(u.btnOperatorEdit, &QPushButton::clicked, this, [this] { editOperator(false); });
   connect(u.btnOperatorDelete, &QPushButton::clicked, this, [this] {
-    Cursor& o = store_.cursor(kOperators);
-    deleteRow(kOperators, ui_->operatorsGrid, QStringLiteral("Operador: ") + o.text("Codigo") + QLatin1Char('-') + o.text("Nombre"));
+    Cursor& o = store_.cursor(alias::OPERADOR);
+    deleteRow(nameOf(alias::OPERADOR), ui_->operatorsGrid,
+              QStringLiteral("Operador: ") + o.get(Op::Codigo) + QLatin1Char('-') + o.get(Op::Nombre));
     actualizaOper();
   });
   connect(u.btnHoldings, &QToolButton::clicked, this, [this] {
@@ -319,9 +330,9 @@ void OperatorsWindow::connectButtons() {
   connect(u.btnLotNew, &QPushButton::clicked, this, [this] { editLot(true); });
   connect(u.btnLotEdit, &QPushButton::clicked, this, [this] { editLot(false); });
   connect(u.btnLotDelete, &QPushButton::clicked, this, [this] {
-    Cursor& l = store_.cursor(kLots);
-    deleteRow(kLots, ui_->lotsGrid,
-              l.date("Fecha").toText() + QLatin1Char(' ') + l.trimmed("Concepto") + QStringLiteral(" Lote: ") + l.text("Lote"));
+    Cursor& l = store_.cursor(alias::ADQUISI);
+    deleteRow(nameOf(alias::ADQUISI), ui_->lotsGrid,
+              l.get(Lot::Fecha).toText() + QLatin1Char(' ') + l.trimmed(Lot::Concepto) + QStringLiteral(" Lote: ") + l.get(Lot::Lote));
   });
   connect(u.lotsGrid, &DataGrid::rowChanged, this, [this] { checkSix(ui_->lotsGrid, kSixProductsApplication); });
 
@@ -329,23 +340,23 @@ void OperatorsWindow::connectButtons() {
   connect(u.btnProductNew, &QPushButton::clicked, this, [this] { editProduct(true); });
   connect(u.btnProductEdit, &QPushButton::clicked, this, [this] { editProduct(false); });
   connect(u.btnProductDelete, &QPushButton::clicked, this, [this] {
-    deleteRow(kCatalogue, ui_->catalogueGrid, QStringLiteral("Nombre :") + store_.cursor(kCatalogue).text("Concepto"));
+    deleteRow(nameOf(alias::PRODUFI), ui_->catalogueGrid, QStringLiteral("Nombre :") + store_.cursor(alias::PRODUFI).get(Cat::Concepto));
   });
   connect(u.catalogueGrid, &DataGrid::rowChanged, this, [this] {
     checkSix(ui_->catalogueGrid, kSixProductsOrder);
     catalogueRowChanged();
   });
   connect(u.checkToxi, &QCheckBox::toggled, this, [this] { applyToxicityColours(); });
-  connect(u.btnLinked, &QToolButton::clicked, this, [this] { openLinkedFile(store_, store_.cursor(kCatalogue).trimmed("Ubicado1")); });
+  connect(u.btnLinked, &QToolButton::clicked, this, [this] { openLinkedFile(store_, store_.cursor(alias::PRODUFI).trimmed(Cat::Ubicado1)); });
   connect(u.btnSheet, &QToolButton::clicked, this, [this] {
-    const QUrl url = productSheetUrl(settings().registerHost, store_.cursor(kCatalogue).text("NRegistro"));
+    const QUrl url = productSheetUrl(settings().registerHost, store_.cursor(alias::PRODUFI).get(Cat::NRegistro));
     if (!url.isValid()) return;
     if (platform::Shell* s = store_.services().shell) s->open(url.toString(QUrl::FullyEncoded));
   });
   connect(u.btnExport, &QToolButton::clicked, this, [this] {
     platform::Prompter* p = store_.services().prompter;
     if (!p) return;
-    const QString path = p->saveFile(QStringLiteral("Exportar datos a excel"), QString::fromStdString(store_.folder()) + QStringLiteral("/PRODUFI.xlsx"),
+    const QString path = p->saveFile(QStringLiteral("Exportar datos a excel"), QString::fromStdString(store_.folder()) + QLatin1Char('/') + tableText(Cat::kName) + QStringLiteral(".xlsx"),
                                      QStringLiteral("Libro de Excel (*.xlsx)"));
     if (path.isEmpty()) return;
     try {
@@ -364,17 +375,18 @@ void OperatorsWindow::connectButtons() {
     connect(b, &QAbstractButton::clicked, this, [this] { later(); });
   for (ui::TSSay* l : {u.linkOrders, u.linkProducts, u.linkTemplate}) l->setAction([this](ui::TSSay&) { later(); });
   connect(u.btnApplicationDelete, &QPushButton::clicked, this, [this] {
-    Cursor& a = store_.cursor(kApplications);
-    deleteRow(kApplications, ui_->applicationsGrid,
-              QStringLiteral("Aplicación: ") + a.text("NOrden") + QStringLiteral(" de fecha ") + a.date("FOrden").toText());
+    Cursor& a = store_.cursor(alias::APLICA);
+    deleteRow(nameOf(alias::APLICA), ui_->applicationsGrid,
+              QStringLiteral("Aplicación: ") + a.get(App::NOrden) + QStringLiteral(" de fecha ") + a.get(App::FOrden).toText());
   });
   connect(u.btnOrderDelete, &QPushButton::clicked, this, [this] {
-    Cursor& o = store_.cursor(kOrders);
-    deleteRow(kOrders, ui_->ordersGrid, QStringLiteral("Orden: ") + o.text("NOrden") + QStringLiteral(" de fecha ") + o.date("FOrden").toText());
+    Cursor& o = store_.cursor(alias::ORDENES);
+    deleteRow(nameOf(alias::ORDENES), ui_->ordersGrid,
+              QStringLiteral("Orden: ") + o.get(Ord::NOrden) + QStringLiteral(" de fecha ") + o.get(Ord::FOrden).toText());
   });
   connect(u.btnSupplyDelete, &QPushButton::clicked, this, [this] {
-    Cursor& s = store_.cursor(kSupplies);
-    deleteRow(kSupplies, ui_->suppliesGrid, s.date("Fecha").toText() + QLatin1Char(' ') + s.text("Concepto"));
+    Cursor& s = store_.cursor(alias::SUMINIS);
+    deleteRow(nameOf(alias::SUMINIS), ui_->suppliesGrid, s.get(Sup::Fecha).toText() + QLatin1Char(' ') + s.get(Sup::Concepto));
     ui_->lotsGrid->refresh();
   });
 
@@ -400,23 +412,31 @@ void OperatorsWindow::showEvent(QShowEvent* e) {
 
 void OperatorsWindow::actualizaOper() {
   try {
-    Cursor& op = store_.cursor(kOperators);
-    Cursor& h = store_.cursor(kHoldings);
-    const std::string nif = op.eof() ? std::string(10, ' ') : op.get("Nif").str;
-    for (const char* alias : {kLots, kSupplies}) {
-      Cursor& c = store_.cursor(alias);
-      c.setOrder(1);
-      c.setScope(platform::expr::Value::ofChar(nif));
-      c.goTop();
+    Cursor& op = store_.cursor(alias::OPERADOR);
+    Cursor& h = store_.cursor(alias::EXPLOTA);
+    // The scopes' keys as the tags hold them: the tax number and the holding, blank-padded.
+    const QString nif = op.eof() ? QString() : op.get(Op::Nif);
+    const QString holding = h.eof() ? QString() : h.get(Hold::NExplota);
+    const platform::expr::Value lotKey =
+        platform::db::RowValues::textValue(nif.leftJustified(Op::Nif.width, QLatin1Char(' '), true), Op::Nif.name);
+    const platform::expr::Value orderKey = platform::db::RowValues::textValue(
+        nif.leftJustified(Op::Nif.width, QLatin1Char(' '), true) + holding.leftJustified(Hold::NExplota.width, QLatin1Char(' '), true),
+        Op::Nif.name);
+    const std::pair<Cursor*, platform::db::TagRef> lotScopes[] = {{&store_.cursor(alias::ADQUISI), Lot::Tag::NIFOPER},
+                                                                  {&store_.cursor(alias::SUMINIS), Sup::Tag::NIFOPER}};
+    for (const auto& [c, tag] : lotScopes) {
+      c->setOrder(tag);
+      c->setScope(lotKey);
+      c->goTop();
     }
-    const std::string holding = h.eof() ? std::string(4, ' ') : h.get("NExplota").str;
-    for (const char* alias : {kApplications, kOrders}) {
-      Cursor& c = store_.cursor(alias);
-      c.setOrder(1);
-      c.setScope(platform::expr::Value::ofChar(nif + holding));
-      c.goTop();
+    const std::pair<Cursor*, platform::db::TagRef> orderScopes[] = {{&store_.cursor(alias::APLICA), App::Tag::NIFASE},
+                                                                    {&store_.cursor(alias::ORDENES), Ord::Tag::NIFASE}};
+    for (const auto& [c, tag] : orderScopes) {
+      c->setOrder(tag);
+      c->setScope(orderKey);
+      c->goTop();
     }
-    const TypeView v = typeView(op.eof() ? QString() : op.text("Tipo"), h.text("NExplota"), h.text("Nombre"), activeYear_);
+    const TypeView v = typeView(op.eof() ? QString() : op.get(Op::Tipo), h.get(Hold::NExplota), h.get(Hold::Nombre), activeYear_);
     ui_->typeLabel->setText(v.label);
     if (v.title) setWindowTitle(*v.title);
     ui_->panelOrders->setVisible(v.orders);
@@ -427,7 +447,7 @@ void OperatorsWindow::actualizaOper() {
     ui_->lotsFilter->setVisible(v.lotsFilter && !ui_->lotsFilter->text().isEmpty());
     lotsMultiple_ = v.lotsMultiple;
     if (!v.lotsMultiple) ui_->lotsGrid->cursorModel()->clearSelection();
-    ui_->btnIpm->setEnabled(!h.eof() && h.logical("NoExenta"));
+    ui_->btnIpm->setEnabled(!h.eof() && h.get(Hold::NoExenta));
     for (DataGrid* g : {ui_->lotsGrid, ui_->suppliesGrid, ui_->applicationsGrid, ui_->ordersGrid}) g->refresh();
   } catch (const std::exception& e) {
     if (platform::Prompter* p = store_.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
@@ -435,9 +455,9 @@ void OperatorsWindow::actualizaOper() {
 }
 
 void OperatorsWindow::catalogueRowChanged() {
-  Cursor& c = store_.cursor(kCatalogue);
-  ui_->btnLinked->setVisible(!c.eof() && !c.trimmed("Ubicado1").isEmpty());
-  const QUrl url = c.eof() ? QUrl() : productSheetUrl(settings().registerHost, c.text("NRegistro"));
+  Cursor& c = store_.cursor(alias::PRODUFI);
+  ui_->btnLinked->setVisible(!c.eof() && !c.trimmed(Cat::Ubicado1).isEmpty());
+  const QUrl url = c.eof() ? QUrl() : productSheetUrl(settings().registerHost, c.get(Cat::NRegistro));
   ui_->btnSheet->setToolTip(QStringLiteral(" Acceso a la ficha del producto seleccionado en la página web del Ministerio ") +
                             (url.isValid() ? QStringLiteral("\n") + url.toString() : QString()));
 }
@@ -458,7 +478,7 @@ bool OperatorsWindow::eventFilter(QObject* watched, QEvent* event) {
       label->setText(filter_);
       label->setVisible(!filter_.isEmpty() && (catalogue || lotsFilterShown_));
       try {
-        ui::filtexto(filter_, store_.cursor(catalogue ? kCatalogue : kLots), grid);
+        ui::filtexto(filter_, catalogue ? store_.cursor(alias::PRODUFI) : store_.cursor(alias::ADQUISI), grid);
       } catch (const std::exception& e) {
         if (platform::Prompter* p = store_.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
       }
@@ -469,7 +489,7 @@ bool OperatorsWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void OperatorsWindow::deleteRow(const char* alias, DataGrid* grid, const QString& description) {
+void OperatorsWindow::deleteRow(const std::string& alias, DataGrid* grid, const QString& description) {
   try {
     if (store_.cursor(alias).eof()) return;
     const int row = std::max(grid->currentRow(), 0);
@@ -485,10 +505,10 @@ void OperatorsWindow::deleteRow(const char* alias, DataGrid* grid, const QString
 }
 
 void OperatorsWindow::editOperator(bool isNew) {
-  Cursor& o = store_.cursor(kOperators);
+  Cursor& o = store_.cursor(alias::OPERADOR);
   if (!isNew && o.eof()) return;
   const QString title = isNew ? QStringLiteral("Alta de nuevo Operador")
-                              : QStringLiteral("Ver/Modificar Operador ") + o.text("Codigo") + QLatin1Char('-') + o.text("Nombre");
+                              : QStringLiteral("Ver/Modificar Operador ") + o.get(Op::Codigo) + QLatin1Char('-') + o.get(Op::Nombre);
   OPERADORES(store_, startYear_, title, isNew, this);
   ui_->operatorsGrid->refresh();
   actualizaOper();
@@ -496,10 +516,10 @@ void OperatorsWindow::editOperator(bool isNew) {
 }
 
 void OperatorsWindow::editProduct(bool isNew) {
-  Cursor& c = store_.cursor(kCatalogue);
+  Cursor& c = store_.cursor(alias::PRODUFI);
   if (!isNew && c.eof()) return;
   const QString title = isNew ? QStringLiteral("Alta de nuevo producto fitosanitario")
-                              : QStringLiteral("Ver/Modificar producto fitosanitario ") + c.text("Concepto");
+                              : QStringLiteral("Ver/Modificar producto fitosanitario ") + c.get(Cat::Concepto);
   PRODUFI(store_, title, isNew, this);
   ui_->catalogueGrid->refresh();
   catalogueRowChanged();
@@ -507,11 +527,11 @@ void OperatorsWindow::editProduct(bool isNew) {
 }
 
 void OperatorsWindow::editLot(bool isNew) {
-  Cursor& l = store_.cursor(kLots);
-  if (store_.cursor(kOperators).eof() || (!isNew && l.eof()) || (isNew && store_.cursor(kCatalogue).eof())) return;
+  Cursor& l = store_.cursor(alias::ADQUISI);
+  if (store_.cursor(alias::OPERADOR).eof() || (!isNew && l.eof()) || (isNew && store_.cursor(alias::PRODUFI).eof())) return;
   const QString title = isNew ? QStringLiteral("Alta de nuevo apunte de Adquisición ")
-                              : QStringLiteral("Ver/Modificar apunte de Adquisición ") + l.date("Fecha").toText() +
-                                    QLatin1Char(' ') + l.text("Concepto");
+                              : QStringLiteral("Ver/Modificar apunte de Adquisición ") + l.get(Lot::Fecha).toText() +
+                                    QLatin1Char(' ') + l.get(Lot::Concepto);
   ADQUISI(store_, title, isNew, activeYear_, this);
   ui_->lotsGrid->refresh();
   ui_->lotsGrid->setFocus();
@@ -525,15 +545,15 @@ void OperatorsWindow::later() {
 void OperatorsWindow::done(int result) {
   // The operator, holding and colour choice are remembered for the next opening.
   try {
-    Cursor& s = store_.cursor(kSettings);
+    Cursor& s = store_.cursor(alias::FRECU2);
     if (s.eof()) s.goTop();
-    Cursor& o = store_.cursor(kOperators);
-    Cursor& h = store_.cursor(kHoldings);
+    Cursor& o = store_.cursor(alias::OPERADOR);
+    Cursor& h = store_.cursor(alias::EXPLOTA);
     data::saveChange(store_.services(), s,
-                     data::Row()
-                         .set("ColorToxi", ui_->checkToxi->isChecked())
-                         .set("NRegiOper", static_cast<double>(o.eof() ? 0 : o.recno()))
-                         .set("NRegiExpl", static_cast<double>(h.eof() ? 0 : h.recno())));
+                     platform::db::RowValues()
+                         .set(Set::ColorToxi, ui_->checkToxi->isChecked())
+                         .set(Set::NRegiOper, o.eof() ? 0u : o.recno())
+                         .set(Set::NRegiExpl, h.eof() ? 0u : h.recno()));
   } catch (const std::exception& e) {
     if (platform::Prompter* p = store_.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
   }

@@ -46,7 +46,7 @@ class OperatorsWindow : public QDialog {
   void restoreContext();
   void catalogueRowChanged();
   void checkSix(platform::gui::DataGrid* grid, const QString& message);
-  void deleteRow(const char* alias, platform::gui::DataGrid* grid, const QString& description);
+  void deleteRow(const std::string& alias, platform::gui::DataGrid* grid, const QString& description);
   void later();
   void editOperator(bool isNew);
   void editProduct(bool isNew);

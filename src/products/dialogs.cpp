@@ -13,6 +13,7 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "platform/gui/resources.h"
 #include "products/catalogue.h"
 #include "products/lots.h"
@@ -29,16 +30,29 @@ namespace products {
 
 namespace {
 
-void bindFields(QWidget* form, Fields& f, const platform::db::Alias& table, const QHash<QString, QString>& pictures) {
+using Op = tables::OPERADOR;
+using Cat = tables::PRODUFI;
+using Lot = tables::ADQUISI;
+using Pictures = std::vector<std::pair<std::string_view, QString>>;
+
+// Every edit control named as a field of the copy edits that field.
+void bindFields(QWidget* form, Record& f, const platform::db::Alias& table, const Pictures& pictures) {
   for (ui::TGet* g : form->findChildren<ui::TGet*>()) {
     const std::string name = g->objectName().toStdString();
-    auto it = f.find(name);
-    if (it == f.end()) continue;
-    g->setAccessor(ui::bindTo(it->second));
+    Value* v = f.find(name);
+    if (!v) continue;
+    g->setAccessor(ui::bindTo(*v));
     g->setTableField(table, name);
-    if (const QString pic = pictures.value(g->objectName()); !pic.isEmpty()) g->setPicture(pic);
+    for (const auto& [field, picture] : pictures)
+      if (field == name) g->setPicture(picture);
     g->refresh();
   }
+}
+
+// The edit control of a field.
+template <class T>
+ui::TGet* getOf(QWidget* form, const Field<T>& field) {
+  return form->findChild<ui::TGet*>(QString::fromLatin1(field.name.data(), static_cast<qsizetype>(field.name.size())));
 }
 
 // The one accept path: every editable field is stored and checked in tab order; the first
@@ -107,9 +121,11 @@ void showPicture(data::Store& store, QLabel* label, const QString& path) {
 }
 
 // The product block both dialogs share: toxicity list, markers, dose rule, picture and links.
+// `T` is the table of the copy (the catalogue or the lots), whose product fields share names.
+template <class T>
 struct ProductBlock {
   data::Store& store;
-  Fields& f;
+  Record& f;
   QWidget* form;
   QComboBox* toxi;
   QLabel* markerToxi;
@@ -118,8 +134,8 @@ struct ProductBlock {
   QLabel* photo;
 
   void dose() {
-    const Dose d = doseRule(number(f, "CMXH"), number(f, "CMXHL"), number(f, "LitrosCal"));
-    setNumber(f, "CMXH", d.perHectare);
+    const Dose d = doseRule(f.get(T::CMXH), f.get(T::CMXHL), f.get(T::LitrosCal));
+    f.set(T::CMXH, d.perHectare);
     cmxh->setEnabled(d.editable);
     cmxh->refresh();
   }
@@ -132,45 +148,45 @@ struct ProductBlock {
     } else {
       paintMarker(markerToxi, toxicityClasses()[static_cast<size_t>(i)].marker);
     }
-    paintMarker(markerExpiry, expiresSoon(date(f, "FCadu"), today(store)) ? kExpiredRed : kValidGreen);
+    paintMarker(markerExpiry, expiresSoon(f.get(T::FCadu), today(store)) ? kExpiredRed : kValidGreen);
   }
   void wire(QDialog* dlg, bool editable) {
     for (const ToxicityClass& c : toxicityClasses()) toxi->addItem(c.entry);
-    toxi->setCurrentIndex(toxicityIndex(text(f, "FitoToxi")));
+    toxi->setCurrentIndex(toxicityIndex(f.get(T::FitoToxi)));
     toxi->setEnabled(editable);
     QObject::connect(toxi, &QComboBox::currentIndexChanged, dlg, [this](int i) {
-      if (i >= 0) setText(f, "FitoToxi", toxicityClasses()[static_cast<size_t>(i)].stored);
+      if (i >= 0) f.set(T::FitoToxi, toxicityClasses()[static_cast<size_t>(i)].stored);
       markers();
     });
     auto* sl1 = dlg->findChild<QRadioButton*>(QStringLiteral("SL1"));
     auto* sl2 = dlg->findChild<QRadioButton*>(QStringLiteral("SL2"));
-    (trimmed(f, "SL") == QLatin1String("L") ? sl2 : sl1)->setChecked(true);
+    (f.trimmed(T::SL) == QLatin1String("L") ? sl2 : sl1)->setChecked(true);
     sl1->setEnabled(editable);
     sl2->setEnabled(editable);
-    QObject::connect(sl1, &QRadioButton::toggled, dlg, [this](bool on) { setText(f, "SL", on ? QStringLiteral("S") : QStringLiteral("L")); });
-    for (const char* n : {"CMXHL", "LitrosCal"})
-      dlg->findChild<ui::TGet*>(QString::fromLatin1(n))->setValid([this, n](ui::TGet& g) {
-        if (auto v = g.bufferValue()) at(f, n) = *v;
+    QObject::connect(sl1, &QRadioButton::toggled, dlg, [this](bool on) { f.set(T::SL, on ? QStringLiteral("S") : QStringLiteral("L")); });
+    for (const Field<double>& n : {T::CMXHL, T::LitrosCal})
+      getOf(dlg, n)->setValid([this, n](ui::TGet& g) {
+        if (auto v = g.bufferValue()) f.value(n) = *v;
         dose();
         return true;
       });
-    dlg->findChild<ui::TGet*>(QStringLiteral("FCadu"))->setValid([this](ui::TGet& g) {
-      if (auto v = g.bufferValue()) at(f, "FCadu") = *v;
+    getOf(dlg, T::FCadu)->setValid([this](ui::TGet& g) {
+      if (auto v = g.bufferValue()) f.value(T::FCadu) = *v;
       markers();
       return true;
     });
-    dlg->findChild<ui::TGet*>(QStringLiteral("FCadu"))
+    getOf(dlg, T::FCadu)
         ->setToolTip(QStringLiteral("Fecha de caducidad de la autorización del producto para su aplicación. \r\nEste dato figura en la ficha oficial del producto"));
-    dlg->findChild<ui::TGet*>(QStringLiteral("CMXHL"))
+    getOf(dlg, T::CMXHL)
         ->setToolTip(QStringLiteral(" Si se introduce alguna cantidad aquí se calculará la cantidad por hectárea automáticamente según la cantidad por hectólitro y la cantidad de litros de caldo por hectárea "));
 
     auto* view = dlg->findChild<QToolButton*>(QStringLiteral("btnView"));
     auto* zoom = dlg->findChild<QToolButton*>(QStringLiteral("btnZoom"));
     auto* sheet = dlg->findChild<QToolButton*>(QStringLiteral("btnSheet"));
     auto enable = [this, view, zoom, sheet] {
-      view->setEnabled(!trimmed(f, "Ubicado1").isEmpty());
-      zoom->setEnabled(!trimmed(f, "Foto").isEmpty());
-      sheet->setEnabled(!trimmed(f, "NRegistro").isEmpty());
+      view->setEnabled(!f.trimmed(T::Ubicado1).isEmpty());
+      zoom->setEnabled(!f.trimmed(T::Foto).isEmpty());
+      sheet->setEnabled(!f.trimmed(T::NRegistro).isEmpty());
     };
     enable();
     setIcon(dlg->findChild<QToolButton*>(QStringLiteral("btnHelp")), QStringLiteral("MAYUDA"), 18);
@@ -185,17 +201,17 @@ struct ProductBlock {
       platform::Prompter* p = store.services().prompter;
       if (!p) return;
       const QString chosen = p->openFile(
-          QStringLiteral("Seleccione archivo de imagen, texto, pdf o htm"), documentFolder(store),
+          QStringLiteral("Seleccione archivo de imagen, texto, pdf o htm"), documentFolder(store.cursor(tables::alias::FRECU2)),
           QStringLiteral("All Files (*.*);;Bitmap (*.bmp);;DIB (*.dib);;PCX (*.pcx);;PNG (*.png);;JPEG (*.jpg);;GIF (*.gif);;"
                          "TARGA (*.tga);;RLE (*.rle);;TXT (*.txt);;DOC (*.doc);;RTF (*.rtf);;PDF (*.pdf)"));
-      setText(f, "Ubicado1", chosen);
-      dlg->findChild<ui::TGet*>(QStringLiteral("Ubicado1"))->refresh();
+      f.set(T::Ubicado1, chosen);
+      getOf(dlg, T::Ubicado1)->refresh();
       enable();
     });
-    QObject::connect(view, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, trimmed(f, "Ubicado1")); });
-    QObject::connect(zoom, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, trimmed(f, "Foto")); });
+    QObject::connect(view, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, f.trimmed(T::Ubicado1)); });
+    QObject::connect(zoom, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, f.trimmed(T::Foto)); });
     QObject::connect(sheet, &QToolButton::clicked, dlg, [this] {
-      const QUrl url = productSheetUrl(settings().registerHost, trimmed(f, "NRegistro"));
+      const QUrl url = productSheetUrl(settings().registerHost, f.trimmed(T::NRegistro));
       if (!url.isValid()) {
         if (platform::Prompter* p = store.services().prompter)
           p->stop(QStringLiteral("La dirección del registro oficial de productos no es válida; revise el servidor en la configuración del programa."),
@@ -204,13 +220,13 @@ struct ProductBlock {
       }
       if (platform::Shell* s = store.services().shell) s->open(url.toString(QUrl::FullyEncoded));
     });
-    showPicture(store, photo, trimmed(f, "Foto"));
+    showPicture(store, photo, f.trimmed(T::Foto));
     new ClickFilter(photo, [this, dlg, enable] {
       platform::Prompter* p = store.services().prompter;
       if (!p) return;
-      setText(f, "Foto", p->openFile(QStringLiteral("Elegir imagen"), documentFolder(store),
-                                     QStringLiteral("Imágenes (*.jpg *.jpeg *.bmp *.png *.gif);;Todos (*.*)")));
-      showPicture(store, photo, trimmed(f, "Foto"));
+      f.set(T::Foto, p->openFile(QStringLiteral("Elegir imagen"), documentFolder(store.cursor(tables::alias::FRECU2)),
+                                 QStringLiteral("Imágenes (*.jpg *.jpeg *.bmp *.png *.gif);;Todos (*.*)")));
+      showPicture(store, photo, f.trimmed(T::Foto));
       enable();
       (void)dlg;
     });
@@ -276,19 +292,20 @@ void openLinkedFile(data::Store& store, const QString& path) {
 // ---------------------------------------------------------------------------------------------
 // Operators
 
-OperatorDialog::OperatorDialog(data::Store& store, Fields& f, bool isNew, const QString& title, QWidget* parent)
+OperatorDialog::OperatorDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent)
     : QDialog(parent), store_(store), f_(f), isNew_(isNew), ui_(std::make_unique<Ui::OPERADOR>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  recno_ = isNew ? 0 : store.cursor("OPERADOR").recno();
-  bindFields(this, f_, store.alias("OPERADOR"),
-             {{"Codigo", "!!!"}, {"Nif", "@!"}, {"Cpostal", "99999"}});
-  const QString tipo = trimmed(f_, "Tipo");
+  platform::db::Cursor& operators = store.cursor(tables::alias::OPERADOR);
+  recno_ = isNew ? 0 : operators.recno();
+  bindFields(this, f_, store.alias(nameOf(tables::alias::OPERADOR)),
+             {{Op::Codigo.name, QStringLiteral("!!!")}, {Op::Nif.name, QStringLiteral("@!")}, {Op::Cpostal.name, QStringLiteral("99999")}});
+  const QString tipo = f_.trimmed(Op::Tipo);
   QRadioButton* radios[] = {ui_->Tipo1, ui_->Tipo2, ui_->Tipo3};
   for (int i = 0; i < 3; ++i) {
     radios[i]->setChecked(tipo == QString::number(i + 1));
     connect(radios[i], &QRadioButton::toggled, this, [this, i](bool on) {
-      if (on) setText(f_, "Tipo", QString::number(i + 1));
+      if (on) f_.set(Op::Tipo, QString::number(i + 1));
     });
   }
   // The tax number, and with it the type, is frozen once the operator has orders or lots.
@@ -299,12 +316,12 @@ OperatorDialog::OperatorDialog(data::Store& store, Fields& f, bool isNew, const 
   ui_->Nif->setValid([this](ui::TGet& g) {
     const auto v = g.bufferValue();
     const QString typed = v ? QString::fromLatin1(v->str.c_str()) : QString();
-    const QStringList m = operatorNifMessages(typed, isNew_ ? 0 : recno_, operatorRefs(store_));
+    const QStringList m = operatorNifMessages(typed, isNew_ ? 0 : recno_, operatorRefs(store_.workspace()));
     if (platform::Prompter* p = store_.services().prompter)
       for (const QString& s : m) p->stop(s, data::kAttentionTitle);
     return m.isEmpty();
   });
-  const QString folder = QString::fromStdString(operatorFolder(store_.folder(), store_.cursor("OPERADOR").trimmed("Nif")).value_or(""));
+  const QString folder = QString::fromStdString(operatorFolder(store_.folder(), operators.trimmed(Op::Nif)).value_or(""));
   ui_->linkDocumentos->setToolTip(QStringLiteral(" Acceso a los documentos de la carpeta ") + QDir::toNativeSeparators(folder));
   ui_->linkDocumentos->setColors(QColor(0, 0, 255));
   ui_->linkDocumentos->setHoverColor(QColor(255, 0, 0));
@@ -315,7 +332,7 @@ OperatorDialog::OperatorDialog(data::Store& store, Fields& f, bool isNew, const 
   ui_->linkDocumentos->setAction([this](ui::TSSay&) { LISTADOCUMENTOS(store_, this); });
   setIcon(ui_->btnContract, QStringLiteral("LEVELA"));
   setIcon(ui_->btnMap, QStringLiteral("MUNDO"));
-  ui_->btnContract->setEnabled(!isNew && text(f_, "Codigo").startsWith(QLatin1Char('2')));
+  ui_->btnContract->setEnabled(!isNew && f_.get(Op::Codigo).startsWith(QLatin1Char('2')));
   connect(ui_->btnContract, &QToolButton::clicked, this, [this] { DATOSADICIONALESCONTRATO(store_, this); });
   connect(ui_->btnMap, &QToolButton::clicked, this, [this] {
     if (platform::Prompter* p = store_.services().prompter) p->info(QStringLiteral("Opción no disponible todavía."), QStringLiteral("Información"));
@@ -340,33 +357,37 @@ void OperatorDialog::done(int result) {
   QDialog::done(result);
 }
 
-ContractDialog::ContractDialog(data::Store& store, Fields& f, QWidget* parent)
+ContractDialog::ContractDialog(data::Store& store, Record& f, QWidget* parent)
     : QDialog(parent), f_(f), ui_(std::make_unique<Ui::OPERADICIO>()) {
   ui_->setupUi(this);
   setWindowTitle(QStringLiteral("Datos adicionales empresa o aplicador profesional"));
-  QHash<QString, QString> pictures{{"NifRe", "@!"}};
-  for (int i = 1; i <= 4; ++i) pictures.insert(QStringLiteral("NifApli%1").arg(i), QStringLiteral("@!"));
-  for (int i = 1; i <= 8; ++i) pictures.insert(QStringLiteral("Cuba%1").arg(i), QStringLiteral("9999"));
-  bindFields(this, f_, store.alias("OPERADOR"), pictures);
-  auto radioGroup = [this](const char* stem, int count, const char* field) {
-    const int chosen = static_cast<int>(number(f_, field));
-    for (int i = 1; i <= count; ++i) {
-      auto* r = findChild<QRadioButton*>(QString::fromLatin1(stem) + QString::number(i));
+  Pictures pictures{{Op::NifRe.name, QStringLiteral("@!")}};
+  for (const Field<QString>& nif : applicatorNifs()) pictures.emplace_back(nif.name, QStringLiteral("@!"));
+  for (const Field<double>& cuba : {Op::Cuba1, Op::Cuba2, Op::Cuba3, Op::Cuba4, Op::Cuba5, Op::Cuba6, Op::Cuba7, Op::Cuba8})
+    pictures.emplace_back(cuba.name, QStringLiteral("9999"));
+  bindFields(this, f_, store.alias(nameOf(tables::alias::OPERADOR)), pictures);
+  // The chosen applicator and machine: one radio button per slot, the slot's number stored.
+  auto radioGroup = [this](const std::vector<QRadioButton*>& radios, const Field<double>& field) {
+    const int chosen = static_cast<int>(f_.get(field));
+    for (int i = 1; i <= static_cast<int>(radios.size()); ++i) {
+      QRadioButton* r = radios[static_cast<size_t>(i - 1)];
       r->setChecked(i == chosen);
       connect(r, &QRadioButton::toggled, this, [this, i, field](bool on) {
-        if (on) setNumber(f_, field, i);
+        if (on) f_.set(field, i);
       });
     }
   };
-  radioGroup("Aplica", 4, "Aplica");
-  radioGroup("Maquina", 8, "Maquina");
-  for (int i = 1; i <= 4; ++i) {
-    auto* box = findChild<QComboBox*>(QStringLiteral("TipApli%1").arg(i));
-    const std::string name = "TipApli" + std::to_string(i);
+  radioGroup({ui_->Aplica1, ui_->Aplica2, ui_->Aplica3, ui_->Aplica4}, Op::Aplica);
+  radioGroup({ui_->Maquina1, ui_->Maquina2, ui_->Maquina3, ui_->Maquina4, ui_->Maquina5, ui_->Maquina6, ui_->Maquina7, ui_->Maquina8},
+             Op::Maquina);
+  QComboBox* const boxes[] = {ui_->TipApli1, ui_->TipApli2, ui_->TipApli3, ui_->TipApli4};
+  for (size_t i = 0; i < 4; ++i) {
+    QComboBox* box = boxes[i];
+    const Field<QString> field = applicatorCardTypes()[i];
     box->addItem(QString());
     box->addItems(cardTypes());
-    box->setCurrentIndex(std::max(0, static_cast<int>(box->findText(trimmed(f_, name)))));
-    connect(box, &QComboBox::currentTextChanged, this, [this, name](const QString& t) { setText(f_, name, t); });
+    box->setCurrentIndex(std::max(0, static_cast<int>(box->findText(f_.trimmed(field)))));
+    connect(box, &QComboBox::currentTextChanged, this, [this, field](const QString& t) { f_.set(field, t); });
   }
   wireButtons(this, ui_->btnAccept, ui_->btnCancel);
 }
@@ -376,8 +397,9 @@ ContractDialog::~ContractDialog() = default;
 bool OPERADORES(data::Store& store, int startYear, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    if (!isNew && store.cursor("OPERADOR").eof()) return;
-    Fields f = isNew ? newOperatorFields(store) : positionedOperatorFields(store);
+    platform::db::Cursor& operators = store.cursor(tables::alias::OPERADOR);
+    if (!isNew && operators.eof()) return;
+    Record f = isNew ? newOperatorFields() : positionedOperatorFields(operators);
     OperatorDialog dlg(store, f, isNew, title, parent);
     if (dlg.exec() != QDialog::Accepted) return;
     saved = saveOperator(store, f, isNew, startYear);
@@ -388,18 +410,19 @@ bool OPERADORES(data::Store& store, int startYear, const QString& title, bool is
 bool DATOSADICIONALESCONTRATO(data::Store& store, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    if (store.cursor("OPERADOR").eof()) return;
-    Fields f = contractDataFields(store);
+    platform::db::Cursor& operators = store.cursor(tables::alias::OPERADOR);
+    if (operators.eof()) return;
+    Record f = contractDataFields(operators);
     ContractDialog dlg(store, f, parent);
     if (dlg.exec() != QDialog::Accepted) return;
-    saved = saveContractData(store, f);
+    saved = saveContractData(store.services(), operators, f);
   });
   return saved;
 }
 
 void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
   QDialog dlg(parent);
-  dlg.setWindowTitle(QStringLiteral("Documentos de ") + store.cursor("OPERADOR").text("Nombre"));
+  dlg.setWindowTitle(QStringLiteral("Documentos de ") + store.cursor(tables::alias::OPERADOR).get(Op::Nombre));
   auto* layout = new QVBoxLayout(&dlg);
   auto* tree = new QTreeWidget(&dlg);
   tree->setHeaderHidden(true);
@@ -408,7 +431,7 @@ void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
   layout->addWidget(exit, 0, Qt::AlignRight);
   QObject::connect(exit, &QPushButton::clicked, &dlg, &QDialog::accept);
   auto* root = new QTreeWidgetItem(tree, {QStringLiteral("Documentos")});
-  if (const auto folder = operatorFolder(store.folder(), store.cursor("OPERADOR").trimmed("Nif"))) {
+  if (const auto folder = operatorFolder(store.folder(), store.cursor(tables::alias::OPERADOR).trimmed(Op::Nif))) {
     const QString dir = QString::fromStdString(*folder);
     for (const QFileInfo& fi : QDir(dir).entryInfoList(QDir::Files, QDir::Unsorted)) {
       auto* item = new QTreeWidgetItem(root, {QDir::toNativeSeparators(dir + QLatin1Char('/')) + fi.fileName().toLower()});
@@ -428,20 +451,21 @@ void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
 // ---------------------------------------------------------------------------------------------
 // Catalogue
 
-ProductDialog::ProductDialog(data::Store& store, Fields& f, const QString& title, QWidget* parent)
+ProductDialog::ProductDialog(data::Store& store, Record& f, const QString& title, QWidget* parent)
     : QDialog(parent), store_(store), f_(f), ui_(std::make_unique<Ui::PRODUFI>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  bindFields(this, f_, store.alias("PRODUFI"),
-             {{"Codigo", "!!!!!!"}, {"CMXH", "999.999"}, {"CMXHL", "999.999"}, {"LitrosCal", "999999"}, {"PlazoSe", "999"},
-              {"Precio", "99999.99"}});
+  bindFields(this, f_, store.alias(nameOf(tables::alias::PRODUFI)),
+             {{Cat::Codigo.name, QStringLiteral("!!!!!!")}, {Cat::CMXH.name, QStringLiteral("999.999")},
+              {Cat::CMXHL.name, QStringLiteral("999.999")}, {Cat::LitrosCal.name, QStringLiteral("999999")},
+              {Cat::PlazoSe.name, QStringLiteral("999")}, {Cat::Precio.name, QStringLiteral("99999.99")}});
   ui_->NRegistro->setValid([this](ui::TGet& g) {
-    if (auto v = g.bufferValue()) at(f_, "NRegistro") = *v;
-    if (guarded(store_, [this] { lookUpRegister(store_, f_, text(f_, "NRegistro")); })) refreshAll(this);
-    ui_->btnSheet->setEnabled(!trimmed(f_, "NRegistro").isEmpty());
+    if (auto v = g.bufferValue()) f_.value(Cat::NRegistro) = *v;
+    if (guarded(store_, [this] { lookUpRegister(store_.workspace(), f_, f_.get(Cat::NRegistro)); })) refreshAll(this);
+    ui_->btnSheet->setEnabled(!f_.trimmed(Cat::NRegistro).isEmpty());
     return true;
   });
-  auto* block = new ProductBlock{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
+  auto* block = new ProductBlock<Cat>{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
   block->wire(this, true);
   connect(this, &QObject::destroyed, [block] { delete block; });
   wireButtons(this, ui_->btnAccept, ui_->btnCancel);
@@ -457,8 +481,9 @@ void ProductDialog::done(int result) {
 bool PRODUFI(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    if (!isNew && store.cursor("PRODUFI").eof()) return;
-    Fields f = isNew ? newProductFields(store) : positionedProductFields(store);
+    platform::db::Cursor& catalogue = store.cursor(tables::alias::PRODUFI);
+    if (!isNew && catalogue.eof()) return;
+    Record f = isNew ? newProductFields(store.cursor(tables::alias::FITOSA)) : positionedProductFields(catalogue);
     ProductDialog dlg(store, f, title, parent);
     if (dlg.exec() != QDialog::Accepted) return;
     saved = saveProduct(store, f, isNew);
@@ -469,17 +494,20 @@ bool PRODUFI(data::Store& store, const QString& title, bool isNew, QWidget* pare
 // ---------------------------------------------------------------------------------------------
 // Lots
 
-LotDialog::LotDialog(data::Store& store, Fields& f, bool isNew, int activeYear, const QString& title, QWidget* parent)
+LotDialog::LotDialog(data::Store& store, Record& f, bool isNew, int activeYear, const QString& title, QWidget* parent)
     : QDialog(parent), store_(store), f_(f), ui_(std::make_unique<Ui::ADQUISI>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
   const QString money = QStringLiteral("@E 99,999,999.99");
-  bindFields(this, f_, store.alias("ADQUISI"),
-             {{"CMXH", "999.999"}, {"CMXHL", "999.999"}, {"LitrosCal", "999999"}, {"PlazoSe", "999"}, {"Precio", "99999.99"},
-              {"Cantidad", money}, {"Utiliza", money}, {"Queda", money}, {"PrecioV", "@E 99999.99"}, {"Importe", money},
-              {"PorIVA", "@E 99.99"}, {"IVA", money}, {"ImpTotal", money}, {"Nif", "@!"}, {"Cpostal", "99999"}});
+  bindFields(this, f_, store.alias(nameOf(tables::alias::ADQUISI)),
+             {{Lot::CMXH.name, QStringLiteral("999.999")}, {Lot::CMXHL.name, QStringLiteral("999.999")},
+              {Lot::LitrosCal.name, QStringLiteral("999999")}, {Lot::PlazoSe.name, QStringLiteral("999")},
+              {Lot::Precio.name, QStringLiteral("99999.99")}, {Lot::Cantidad.name, money}, {Lot::Utiliza.name, money},
+              {Lot::Queda.name, money}, {Lot::PrecioV.name, QStringLiteral("@E 99999.99")}, {Lot::Importe.name, money},
+              {Lot::PorIVA.name, QStringLiteral("@E 99.99")}, {Lot::IVA.name, money}, {Lot::ImpTotal.name, money},
+              {Lot::Nif.name, QStringLiteral("@!")}, {Lot::Cpostal.name, QStringLiteral("99999")}});
   for (ui::TGet* g : {ui_->Codigo, ui_->Concepto, ui_->MACTIVA, ui_->Titular, ui_->NRegistro, ui_->PlazoSe}) g->setReadOnly(true);
-  const bool dateEditable = lotDateEditable(isNew, number(f_, "Cantidad"), number(f_, "Queda"));
+  const bool dateEditable = lotDateEditable(isNew, f_.get(Lot::Cantidad), f_.get(Lot::Queda));
   ui_->Fecha->setReadOnly(!dateEditable);
   ui_->Lote->setReadOnly(!dateEditable);
   ui_->Fecha->setValid([this, activeYear](ui::TGet& g) {
@@ -492,28 +520,29 @@ LotDialog::LotDialog(data::Store& store, Fields& f, bool isNew, int activeYear, 
               data::kAttentionTitle);
     return false;
   });
-  for (ui::TGet* g : {ui_->Precio, ui_->Cantidad, ui_->Utiliza, ui_->PorIVA}) {
-    const std::string name = g->objectName().toStdString();
-    g->setValid([this, name](ui::TGet& field) {
-      if (auto v = field.bufferValue()) at(f_, name) = *v;
+  const std::pair<ui::TGet*, Field<double>> amountsFields[] = {
+      {ui_->Precio, Lot::Precio}, {ui_->Cantidad, Lot::Cantidad}, {ui_->Utiliza, Lot::Utiliza}, {ui_->PorIVA, Lot::PorIVA}};
+  for (const auto& [g, field] : amountsFields) {
+    g->setValid([this, field](ui::TGet& edit) {
+      if (auto v = edit.bufferValue()) f_.value(field) = *v;
       amounts();
       return true;
     });
   }
-  auto* block = new ProductBlock{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
+  auto* block = new ProductBlock<Lot>{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
   block->wire(this, false);
   connect(this, &QObject::destroyed, [block] { delete block; });
 
   QStringList sellers;
-  guarded(store_, [&] { sellers = FILTRASUMINISTRADOR(store_, trimmed(f_, "NifOper")); });
+  guarded(store_, [&] { sellers = FILTRASUMINISTRADOR(store_, f_.trimmed(Lot::NifOper)); });
   for (const QString& s : sellers) ui_->sellerList->addItem(s.trimmed().isEmpty() ? QString() : parsePartyLine(s).nombre, s);
   ui_->sellerList->setCurrentIndex(-1);
   connect(ui_->sellerList, &QComboBox::activated, this, [this](int i) {
     const PartyLine p = parsePartyLine(ui_->sellerList->itemData(i).toString());
-    const std::pair<const char*, QString> copies[] = {{"Nombre", p.nombre},   {"Nif", p.nif},           {"RopoSumi", p.ropo},
-                                                      {"Domicilio", p.domicilio}, {"Cpostal", p.cpostal}, {"Localidad", p.localidad},
-                                                      {"Provincia", p.provincia}};
-    for (const auto& [field, value] : copies) setText(f_, field, value);
+    const std::pair<Field<QString>, QString> copies[] = {
+        {Lot::Nombre, p.nombre},       {Lot::Nif, p.nif},         {Lot::RopoSumi, p.ropo},        {Lot::Domicilio, p.domicilio},
+        {Lot::Cpostal, p.cpostal},     {Lot::Localidad, p.localidad}, {Lot::Provincia, p.provincia}};
+    for (const auto& [field, value] : copies) f_.set(field, value);
     refreshAll(this);
   });
   amounts();
@@ -535,9 +564,11 @@ void LotDialog::done(int result) {
 bool ADQUISI(data::Store& store, const QString& title, bool isNew, int activeYear, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    if (!isNew && store.cursor("ADQUISI").eof()) return;
-    Fields f = isNew ? newLotFields(store, today(store)) : positionedLotFields(store);
-    const double loadedUtiliza = number(f, "Utiliza");
+    platform::db::Cursor& lots = store.cursor(tables::alias::ADQUISI);
+    if (!isNew && lots.eof()) return;
+    Record f = isNew ? newLotFields(store.cursor(tables::alias::PRODUFI), store.cursor(tables::alias::OPERADOR), today(store))
+                     : positionedLotFields(lots);
+    const double loadedUtiliza = f.get(Lot::Utiliza);
     LotDialog dlg(store, f, isNew, activeYear, title, parent);
     if (dlg.exec() != QDialog::Accepted) return;
     saved = saveLot(store, f, isNew, loadedUtiliza);

@@ -23,13 +23,13 @@ namespace products {
 class OperatorDialog : public QDialog {
   Q_OBJECT
  public:
-  OperatorDialog(data::Store& store, Fields& f, bool isNew, const QString& title, QWidget* parent = nullptr);
+  OperatorDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent = nullptr);
   ~OperatorDialog() override;
   void done(int result) override;
 
  private:
   data::Store& store_;
-  Fields& f_;
+  Record& f_;
   bool isNew_;
   uint32_t recno_;
   std::unique_ptr<Ui::OPERADOR> ui_;
@@ -38,18 +38,18 @@ class OperatorDialog : public QDialog {
 class ContractDialog : public QDialog {
   Q_OBJECT
  public:
-  ContractDialog(data::Store& store, Fields& f, QWidget* parent = nullptr);
+  ContractDialog(data::Store& store, Record& f, QWidget* parent = nullptr);
   ~ContractDialog() override;
 
  private:
-  Fields& f_;
+  Record& f_;
   std::unique_ptr<Ui::OPERADICIO> ui_;
 };
 
 class ProductDialog : public QDialog {
   Q_OBJECT
  public:
-  ProductDialog(data::Store& store, Fields& f, const QString& title, QWidget* parent = nullptr);
+  ProductDialog(data::Store& store, Record& f, const QString& title, QWidget* parent = nullptr);
   ~ProductDialog() override;
   void done(int result) override;
 
@@ -57,14 +57,14 @@ class ProductDialog : public QDialog {
   void dose();
   void markers();
   data::Store& store_;
-  Fields& f_;
+  Record& f_;
   std::unique_ptr<Ui::PRODUFI> ui_;
 };
 
 class LotDialog : public QDialog {
   Q_OBJECT
  public:
-  LotDialog(data::Store& store, Fields& f, bool isNew, int activeYear, const QString& title, QWidget* parent = nullptr);
+  LotDialog(data::Store& store, Record& f, bool isNew, int activeYear, const QString& title, QWidget* parent = nullptr);
   ~LotDialog() override;
   void done(int result) override;
 
@@ -73,7 +73,7 @@ class LotDialog : public QDialog {
   void dose();
   void markers();
   data::Store& store_;
-  Fields& f_;
+  Record& f_;
   std::unique_ptr<Ui::ADQUISI> ui_;
 };
 

@@ -1,7 +1,9 @@
 #include "products/lot_logic.h"
 
 #include "platform/text/rounding.h"
+#include "data/tables.h"
 #include "products/columns.h"
+#include "products/record.h"
 
 namespace products {
 
@@ -46,7 +48,7 @@ PartyLine parsePartyLine(const QString& line) {
 
 StockCheck stockCheck(const std::vector<Slot>& parts, bool isNew, const QString& table) {
   StockCheck out;
-  if (!isNew || table != QLatin1String("APLICA")) return out;
+  if (!isNew || table != tableText(tables::APLICA::kName)) return out;
   for (size_t i = 0; i < parts.size() && i < 6; ++i) {
     const double left = stored2(parts[i].left), needed = stored2(parts[i].needed);
     if (stored2(left - needed) < 0) {

@@ -2,6 +2,7 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "products/catalogue.h"
 #include "products/products.h"
 
@@ -9,135 +10,135 @@ namespace products {
 
 namespace {
 
-constexpr const char* kLots = "ADQUISI";
-constexpr const char* kOperators = "OPERADOR";
-constexpr const char* kCatalogue = "PRODUFI";
+using Lot = tables::ADQUISI;
+using Cat = tables::PRODUFI;
+using Op = tables::OPERADOR;
 
-const std::vector<std::string>& copiedFromProduct() {
-  static const std::vector<std::string> f = {"NCodigo", "Codigo",   "Titular",  "NRegistro", "CMXH",     "CMXHL",
-                                             "LitrosCal", "PlazoSe", "Precio",   "FitoToxi",  "Objeto",   "Justifi",
-                                             "Ubicado1", "IndiToxi", "Observa1", "Observa2",  "Observa3", "Observa4",
-                                             "SL",       "FCadu",    "Foto"};
-  return f;
+// Copies a catalogue field into the lot's copy of the same name, cut to the lot's width.
+void copyText(Record& f, const Field<QString>& to, platform::db::Cursor& product, const Field<QString>& from) {
+  f.set(to, product.get(from).left(to.width));
+}
+template <class T>
+void copyValue(Record& f, const Field<T>& to, platform::db::Cursor& product, const Field<T>& from) {
+  f.set(to, product.get(from));
 }
 
 }  // namespace
 
-const std::vector<std::string>& lotDialogFields() {
-  static const std::vector<std::string> f = {
-      "NCodigo", "Codigo",   "MACTIVA",  "Titular",  "Concepto", "NRegistro", "CMXH",     "CMXHL",   "LitrosCal",
-      "PlazoSe", "FitoToxi", "Precio",   "Objeto",   "Justifi",  "Ubicado1",  "Foto",     "IndiToxi", "Observa1",
-      "Observa2", "Observa3", "Observa4", "FCadu",   "SL",       "NifOper",   "RopoOper", "Fecha",   "Lote",
-      "Cantidad", "Utiliza",  "Queda",    "PrecioV", "Importe",  "PorIVA",    "IVA",      "ImpTotal", "Nombre",
-      "Nif",      "RopoSumi", "Domicilio", "Cpostal", "Localidad", "Provincia"};
+const FieldSet& lotDialogFields() {
+  static const FieldSet f = fieldSet(
+      Lot::NCodigo, Lot::Codigo, Lot::MACTIVA, Lot::Titular, Lot::Concepto, Lot::NRegistro, Lot::CMXH, Lot::CMXHL, Lot::LitrosCal,
+      Lot::PlazoSe, Lot::FitoToxi, Lot::Precio, Lot::Objeto, Lot::Justifi, Lot::Ubicado1, Lot::Foto, Lot::IndiToxi, Lot::Observa1,
+      Lot::Observa2, Lot::Observa3, Lot::Observa4, Lot::FCadu, Lot::SL, Lot::NifOper, Lot::RopoOper, Lot::Fecha, Lot::Lote,
+      Lot::Cantidad, Lot::Utiliza, Lot::Queda, Lot::PrecioV, Lot::Importe, Lot::PorIVA, Lot::IVA, Lot::ImpTotal, Lot::Nombre,
+      Lot::Nif, Lot::RopoSumi, Lot::Domicilio, Lot::Cpostal, Lot::Localidad, Lot::Provincia);
   return f;
 }
 
-Fields newLotFields(data::Store& store, platform::text::Date today) {
-  platform::db::Cursor& lots = store.cursor(kLots);
-  Fields f = blankFields(lots, lotDialogFields());
-  platform::db::Cursor& product = store.cursor(kCatalogue);
+Record newLotFields(platform::db::Cursor& product, platform::db::Cursor& op, platform::text::Date today) {
+  Record f = Record::blank(lotDialogFields());
   if (!product.eof()) {
-    for (const std::string& n : copiedFromProduct()) {
-      const Value v = product.get(n);
-      if (v.type == platform::expr::Type::Char) setText(f, n, product.text(n).left(static_cast<int>(at(f, n).str.size())));
-      else at(f, n) = v;
-    }
-    setText(f, "Concepto", product.text("Concepto").left(15));
-    setText(f, "MACTIVA", product.text("MACTIVA").left(15));
-    setNumber(f, "PrecioV", product.num("Precio"));
+    const std::pair<Field<QString>, Field<QString>> texts[] = {
+        {Lot::NCodigo, Cat::NCodigo},   {Lot::Codigo, Cat::Codigo},     {Lot::Titular, Cat::Titular},   {Lot::NRegistro, Cat::NRegistro},
+        {Lot::PlazoSe, Cat::PlazoSe},   {Lot::FitoToxi, Cat::FitoToxi}, {Lot::Objeto, Cat::Objeto},     {Lot::Justifi, Cat::Justifi},
+        {Lot::Ubicado1, Cat::Ubicado1}, {Lot::IndiToxi, Cat::IndiToxi}, {Lot::Observa1, Cat::Observa1}, {Lot::Observa2, Cat::Observa2},
+        {Lot::Observa3, Cat::Observa3}, {Lot::Observa4, Cat::Observa4}, {Lot::SL, Cat::SL},             {Lot::Foto, Cat::Foto},
+        {Lot::Concepto, Cat::Concepto}, {Lot::MACTIVA, Cat::MACTIVA}};
+    for (const auto& [to, from] : texts) copyText(f, to, product, from);
+    const std::pair<Field<double>, Field<double>> numbers[] = {
+        {Lot::CMXH, Cat::CMXH}, {Lot::CMXHL, Cat::CMXHL}, {Lot::LitrosCal, Cat::LitrosCal}, {Lot::Precio, Cat::Precio},
+        {Lot::PrecioV, Cat::Precio}};
+    for (const auto& [to, from] : numbers) copyValue(f, to, product, from);
+    copyValue(f, Lot::FCadu, product, Cat::FCadu);
   }
-  platform::db::Cursor& op = store.cursor(kOperators);
   if (!op.eof()) {
-    setText(f, "NifOper", op.trimmed("Nif"));
-    setText(f, "RopoOper", op.text("RopoOper"));
-    setNumber(f, "PorIVA", op.num("PorIVA"));
+    f.set(Lot::NifOper, op.trimmed(Op::Nif));
+    f.set(Lot::RopoOper, op.get(Op::RopoOper));
+    f.set(Lot::PorIVA, op.get(Op::PorIVA));
   }
-  at(f, "Fecha") = Value::ofDate(today);
+  f.set(Lot::Fecha, today);
   return f;
 }
 
-Fields positionedLotFields(data::Store& store) { return readFields(store.cursor(kLots), lotDialogFields()); }
+Record positionedLotFields(platform::db::Cursor& lots) { return Record::read(lots, lotDialogFields()); }
 
-void applyActu(Fields& f) {
-  const LotAmounts a = actu(number(f, "Precio"), number(f, "Cantidad"), number(f, "Utiliza"), number(f, "PorIVA"));
-  setNumber(f, "Importe", a.importe);
-  setNumber(f, "IVA", a.iva);
-  setNumber(f, "ImpTotal", a.impTotal);
-  setNumber(f, "Queda", a.queda);
+void applyActu(Record& f) {
+  const LotAmounts a = actu(f.get(Lot::Precio), f.get(Lot::Cantidad), f.get(Lot::Utiliza), f.get(Lot::PorIVA));
+  f.set(Lot::Importe, a.importe);
+  f.set(Lot::IVA, a.iva);
+  f.set(Lot::ImpTotal, a.impTotal);
+  f.set(Lot::Queda, a.queda);
 }
 
-bool saveLot(data::Store& store, Fields& f, bool isNew, double loadedUtiliza) {
-  setText(f, "Nif", trimmed(f, "Nif"));
+bool saveLot(data::Store& store, Record& f, bool isNew, double loadedUtiliza) {
+  const platform::Services& services = store.services();
+  f.set(Lot::Nif, f.trimmed(Lot::Nif));
   applyActu(f);
-  platform::db::Cursor& lots = store.cursor(kLots);
+  platform::db::Cursor& lots = store.cursor(tables::alias::ADQUISI);
   auto buildRow = [&f] {
-    data::Row row = rowOf(f, lotDialogFields());
-    row.set("Texto", lotSearchText(text(f, "Codigo"), text(f, "NRegistro"), text(f, "Concepto"), text(f, "MACTIVA"),
-                                   text(f, "Titular"), text(f, "Nombre"), text(f, "Domicilio"), text(f, "Localidad")));
-    row.set("IndiToxi", toxicityLetter(text(f, "FitoToxi")));
+    platform::db::RowValues row = f.row();
+    row.set(Lot::Texto, lotSearchText(f.get(Lot::Codigo), f.get(Lot::NRegistro), f.get(Lot::Concepto), f.get(Lot::MACTIVA),
+                                      f.get(Lot::Titular), f.get(Lot::Nombre), f.get(Lot::Domicilio), f.get(Lot::Localidad)));
+    row.set(Lot::IndiToxi, toxicityLetter(f.get(Lot::FitoToxi)));
     return row;
   };
   bool written = false;
   if (isNew) {
-    written = data::saveNew(store.services(), lots, buildRow());
-    if (written) {
-      platform::db::Cursor& op = store.cursor(kOperators);
-      if (!op.eof()) {
-        if (data::reclock(op, *store.services().clock, data::kLockSeconds)) {
-          op.put("PorIVA", number(f, "PorIVA"));
-          op.unlock();
-          op.commit();
-        } else {
-          data::failureTones(store.services().sound);
-        }
+    written = data::saveNew(services, lots, buildRow());
+    platform::db::Cursor& op = store.cursor(tables::alias::OPERADOR);
+    if (written && !op.eof()) {
+      data::SaveLock lock(op, data::SaveLock::Record, *services.clock);
+      if (lock) {
+        op.put(Op::PorIVA, f.get(Lot::PorIVA));
+        lock.release();
+        op.commit();
+      } else {
+        data::failureTones(services.sound);
       }
     }
   } else {
-    const bool usedTyped = stored2(number(f, "Utiliza")) != stored2(loadedUtiliza);
-    written = data::saveChange(store.services(), lots, [&](platform::db::Cursor& c) {
+    const bool usedTyped = stored2(f.get(Lot::Utiliza)) != stored2(loadedUtiliza);
+    written = data::saveChange(services, lots, [&](platform::db::Cursor& c) {
       c.go(c.recno());  // what other stations stored while the dialog was open
       if (!usedTyped) {
-        setNumber(f, "Utiliza", c.num("Utiliza"));
+        f.set(Lot::Utiliza, c.get(Lot::Utiliza));
         applyActu(f);
       }
-      c.replace(buildRow().values());
+      c.replace(buildRow());
     });
   }
-  storeDocumentFolder(store, trimmed(f, "Ubicado1"));
+  storeDocumentFolder(services, store.cursor(tables::alias::FRECU2), f.trimmed(Lot::Ubicado1));
   return written;
 }
 
 DecrementResult decrementLot(data::Store& store, uint32_t lotRecno, double quantity) {
-  OwnCursor lot(store.workspace(), kLots, 0);
+  const platform::Services& services = store.services();
+  OwnCursor lot(store.workspace(), Lot::kName);
   lot->go(lotRecno);
   if (lot->eof())
     return {false, failedDecrementLine(quantity, QString(), QString(), QString(), QStringLiteral("el lote ya no existe"))};
   auto line = [&](const QString& reason) {
-    return failedDecrementLine(quantity, lot->text("NRegistro"), lot->text("Lote"), lot->text("Concepto"), reason);
+    return failedDecrementLine(quantity, lot->get(Lot::NRegistro), lot->get(Lot::Lote), lot->get(Lot::Concepto), reason);
   };
-  if (!data::reclock(*lot, *store.services().clock, data::kLockSeconds)) {
-    data::saveFailed(store.services(), data::SaveKind::Change);
-    return {false, line(QStringLiteral("lote bloqueado por otro usuario"))};
-  }
   DecrementResult out;
-  try {
+  {
+    data::SaveLock lock(*lot, data::SaveLock::Record, *services.clock);
+    if (!lock) {
+      data::saveFailed(services, data::SaveKind::Change);
+      return {false, line(QStringLiteral("lote bloqueado por otro usuario"))};
+    }
     lot->go(lotRecno);  // read again now that nobody else can change it
     const double q = stored2(quantity);
-    const double cantidad = stored2(lot->num("Cantidad"));
-    const double utiliza = stored2(lot->num("Utiliza") + q);
+    const double cantidad = stored2(lot->get(Lot::Cantidad));
+    const double utiliza = stored2(lot->get(Lot::Utiliza) + q);
     const double queda = stored2(cantidad - utiliza);
     if (queda < 0) {
-      out = {false, line(QStringLiteral("sólo quedan ") + QString::number(stored2(lot->num("Queda")), 'f', 2))};
+      out = {false, line(QStringLiteral("sólo quedan ") + QString::number(stored2(lot->get(Lot::Queda)), 'f', 2))};
     } else {
-      lot->replace({{"Utiliza", Value::ofNum(utiliza)}, {"Queda", Value::ofNum(queda)}});
-      out = {true, decrementLine(quantity, lot->text("NRegistro"), lot->text("Lote"), lot->text("Concepto"))};
+      lot->replace(platform::db::RowValues().set(Lot::Utiliza, utiliza).set(Lot::Queda, queda));
+      out = {true, decrementLine(quantity, lot->get(Lot::NRegistro), lot->get(Lot::Lote), lot->get(Lot::Concepto))};
     }
-  } catch (...) {
-    lot->unlock();
-    throw;
   }
-  lot->unlock();
   lot->commit();
   return out;
 }
@@ -146,13 +147,13 @@ bool VALIDACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lot
                             bool isNew, const QString& table, std::vector<QString>* labels) {
   std::vector<Slot> parts;
   {
-    OwnCursor lot(store.workspace(), kLots, 0);
+    OwnCursor lot(store.workspace(), Lot::kName);
     for (size_t i = 0; i < lots.size() && i < 6; ++i) {
       Slot s;
       s.needed = i < needed.size() ? needed[i] : 0;
       if (lots[i] != 0) {
         lot->go(lots[i]);
-        s.left = lot->eof() ? 0 : lot->num("Queda");
+        s.left = lot->eof() ? 0 : lot->get(Lot::Queda);
       }
       parts.push_back(s);
     }
@@ -167,8 +168,8 @@ bool VALIDACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lot
 int RESTACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lots, bool isNew, const QString& table,
                           const std::vector<double>& quantities) {
   if (!isNew) return 0;
-  const bool supply = table == QLatin1String("SUMINIS");
-  if (!supply && table != QLatin1String("APLICA")) return 0;
+  const bool supply = table == tableText(tables::SUMINIS::kName);
+  if (!supply && table != tableText(tables::APLICA::kName)) return 0;
   QStringList done, failed;
   int count = 0;
   const size_t n = supply ? std::min<size_t>(1, lots.size()) : lots.size();

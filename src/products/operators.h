@@ -3,6 +3,7 @@
 // the save (new row whole under the append lock), the folder, and the contract data.
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,22 +16,29 @@ class Store;
 
 namespace products {
 
-const std::vector<std::string>& operatorDialogFields();
-const std::vector<std::string>& contractFields();
+const FieldSet& operatorDialogFields();
+const FieldSet& contractFields();
 
-Fields newOperatorFields(data::Store& store);
-Fields positionedOperatorFields(data::Store& store);
+// The contract data's numbered fields, slot by slot.
+const std::array<Field<QString>, 4>& applicatorNames();
+const std::array<Field<QString>, 4>& applicatorNifs();
+const std::array<Field<QString>, 4>& applicatorCards();
+const std::array<Field<QString>, 4>& applicatorCardTypes();
 
-std::vector<OperatorRef> operatorRefs(data::Store& store);
-bool operatorCodeInUse(data::Store& store, const QString& code);
-bool operatorHasOrders(data::Store& store, const QString& nif);
-bool operatorHasLots(data::Store& store, const QString& nif);
+Record newOperatorFields();
+Record positionedOperatorFields(platform::db::Cursor& operators);
+
+// Look-ups on cursors of their own (the grids' cursors stay where they are).
+std::vector<OperatorRef> operatorRefs(platform::db::Workspace& ws);
+bool operatorCodeInUse(platform::db::Workspace& ws, const QString& code);
+bool operatorHasOrders(platform::db::Workspace& ws, const QString& nif);
+bool operatorHasLots(platform::db::Workspace& ws, const QString& nif);
 // Whether the positioned operator's tax number and type are frozen.
 bool positionedOperatorInUse(data::Store& store);
 
 // Every message Accept must show before anything is stored: the code checks, then the tax
 // number against the other operators. Empty = store.
-QStringList operatorAcceptMessages(data::Store& store, const Fields& f, bool isNew, uint32_t selfRecno);
+QStringList operatorAcceptMessages(data::Store& store, const Record& f, bool isNew, uint32_t selfRecno);
 
 inline const QString kFrozenOperator = QStringLiteral(
     "El NIF/CIF y el tipo de este operador no se pueden cambiar porque ya tiene órdenes de tratamiento o productos en alta.");
@@ -39,11 +47,11 @@ inline const QString kFrozenOperator = QStringLiteral(
 // its first order number; a change under the row's lock, refused when it would change the
 // tax number or type of an operator in use. Then the documents folder is made and, for a new
 // applicator, the reminder shown. OPERADOR stands on the row. False when nothing was stored.
-bool saveOperator(data::Store& store, Fields& f, bool isNew, int startYear);
+bool saveOperator(data::Store& store, Record& f, bool isNew, int startYear);
 
 // DATOSADICIONALESCONTRATO's copy: empty representative and first applicator show the
 // operator's own data.
-Fields contractDataFields(data::Store& store);
-bool saveContractData(data::Store& store, Fields& f);
+Record contractDataFields(platform::db::Cursor& operators);
+bool saveContractData(const platform::Services& services, platform::db::Cursor& operators, Record& f);
 
 }  // namespace products

@@ -12,6 +12,9 @@ class QWidget;
 namespace data {
 class Store;
 }
+namespace platform::db {
+class Cursor;
+}
 
 namespace products {
 
@@ -26,9 +29,10 @@ Settings& settings();
 // BROWOPER: the modal operators-and-products window; returns when it closes.
 void BROWOPER(data::Store& store, int startYear, int activeYear, QWidget* parent);
 
-// FILTRANOMFITOSA of the catalogue: 79 blanks, then one 211-column line per product in the
-// catalogue's current order and filter; PRODUFI is left on its first row. `group` is not used.
-QStringList FILTRANOMFITOSA(data::Store& store, const QString& group = QStringLiteral("001"));
+// FILTRANOMFITOSA of the catalogue (the PRODUFI cursor): 79 blanks, then one 211-column line
+// per product in the catalogue's current order and filter; the cursor is left on its first
+// row. `group` is not used.
+QStringList FILTRANOMFITOSA(platform::db::Cursor& catalogue, const QString& group = QStringLiteral("001"));
 // FILTRASUMINISTRADOR: 150 blanks, then the sellers (type "3") other than the operator with
 // tax number `currentNif`, in OPERADOR's current order; OPERADOR keeps its position.
 QStringList FILTRASUMINISTRADOR(data::Store& store, const QString& currentNif);

@@ -6,79 +6,102 @@
 namespace products {
 
 using platform::db::DbError;
+using platform::db::FieldDef;
+using platform::db::Layout;
 
-namespace {
-
-const Value& find(const Fields& f, std::string_view name) {
-  auto it = f.find(name);
-  if (it == f.end()) throw DbError(DbError::Kind::NoField, "El campo " + std::string(name) + " no está en el formulario.");
-  return it->second;
-}
-
-}  // namespace
-
-Fields readFields(platform::db::Cursor& c, const std::vector<std::string>& names) {
-  Fields f;
-  for (const std::string& n : names) f[n] = c.get(n);
-  return f;
-}
-
-Fields blankFields(platform::db::Cursor& c, const std::vector<std::string>& names) {
-  Fields f;
-  const auto& fields = c.table().dbf().fields();
-  for (const std::string& n : names) {
-    const auto& field = fields[static_cast<size_t>(c.fieldIndex(n))];
-    switch (field.type) {
-      case 'N': f[n] = Value::ofNum(0); break;
-      case 'L': f[n] = Value::ofLogical(false); break;
-      case 'D': f[n] = Value::ofDate({}); break;
-      default: f[n] = Value::ofChar(std::string(field.length, ' ')); break;
-    }
+FieldSet joined(std::initializer_list<FieldSet> parts) {
+  FieldSet out;
+  for (const FieldSet& p : parts) {
+    if (out.layout && p.layout != out.layout) throw DbError(DbError::Kind::Usage, "Campos de tablas distintas en un formulario.");
+    out.layout = p.layout;
+    out.indexes.insert(out.indexes.end(), p.indexes.begin(), p.indexes.end());
   }
-  return f;
-}
-
-QString text(const Fields& f, std::string_view name) {
-  return platform::text::decode(find(f, name).str, platform::text::CodePage::Win1252);
-}
-QString trimmed(const Fields& f, std::string_view name) { return text(f, name).trimmed(); }
-double number(const Fields& f, std::string_view name) { return find(f, name).num; }
-platform::text::Date date(const Fields& f, std::string_view name) { return find(f, name).date; }
-
-Value& at(Fields& f, std::string_view name) {
-  auto it = f.find(name);
-  if (it == f.end()) throw DbError(DbError::Kind::NoField, "El campo " + std::string(name) + " no está en el formulario.");
-  return it->second;
-}
-
-void setText(Fields& f, std::string_view name, const QString& value) {
-  Value& v = at(f, name);
-  const size_t width = v.type == platform::expr::Type::Char ? v.str.size() : 0;
-  std::string bytes;
-  if (!platform::text::encode(value, platform::text::CodePage::Win1252, bytes))
-    throw DbError(DbError::Kind::TooWide, "El texto del campo " + std::string(name) + " tiene caracteres que no se pueden guardar.");
-  if (bytes.size() < width) bytes.append(width - bytes.size(), ' ');
-  v = Value::ofChar(std::move(bytes));
-}
-
-void setNumber(Fields& f, std::string_view name, double value) { at(f, name) = Value::ofNum(value); }
-
-data::Row rowOf(const Fields& f, const std::vector<std::string>& names) {
-  data::Row row;
-  for (const std::string& n : names) row.set(n, find(f, n));
-  return row;
-}
-
-std::vector<std::string> numbered(const std::string& stem, int first, int last) {
-  std::vector<std::string> out;
-  for (int i = first; i <= last; ++i) out.push_back(stem + std::to_string(i));
   return out;
 }
 
-OwnCursor::OwnCursor(platform::db::Workspace& ws, const std::string& table, int order) : ws_(ws), selected_(ws.selected()) {
+Record Record::read(platform::db::Cursor& c, const FieldSet& set) {
+  Record r;
+  r.set_ = set;
+  for (int i : set.indexes) {
+    const FieldDef& d = set.layout->fields[i];
+    Value v;
+    // Through a typed handle of the field, so that a cursor on another table is refused.
+    switch (d.type) {
+      case 'N': v = Value::ofNum(c.get(Field<double>{set.layout, i, d.name, d.width, d.decimals})); break;
+      case 'L': v = Value::ofLogical(c.get(Field<bool>{set.layout, i, d.name, d.width, d.decimals})); break;
+      case 'D': v = Value::ofDate(c.get(Field<platform::text::Date>{set.layout, i, d.name, d.width, d.decimals})); break;
+      default: v = platform::db::RowValues::textValue(c.get(Field<QString>{set.layout, i, d.name, d.width, d.decimals}), d.name);
+    }
+    r.values_[i] = std::move(v);
+  }
+  return r;
+}
+
+Record Record::blank(const FieldSet& set) {
+  Record r;
+  r.set_ = set;
+  for (int i : set.indexes) {
+    const FieldDef& d = set.layout->fields[i];
+    switch (d.type) {
+      case 'N': r.values_[i] = Value::ofNum(0); break;
+      case 'L': r.values_[i] = Value::ofLogical(false); break;
+      case 'D': r.values_[i] = Value::ofDate({}); break;
+      default: r.values_[i] = Value::ofChar(std::string(d.width, ' ')); break;
+    }
+  }
+  return r;
+}
+
+const Value& Record::at(const Layout* layout, int index) const {
+  auto it = values_.find(index);
+  if (layout != set_.layout || it == values_.end())
+    throw DbError(DbError::Kind::NoField, "El campo " + std::string(layout ? layout->fields[index].name : "?") +
+                                              " no está en el formulario.");
+  return it->second;
+}
+
+Value& Record::at(const Layout* layout, int index) {
+  return const_cast<Value&>(static_cast<const Record*>(this)->at(layout, index));
+}
+
+QString Record::decoded(const Value& v) { return platform::text::decode(v.str, platform::text::CodePage::Win1252); }
+
+QString Record::trimmed(const Field<QString>& field) const { return get(field).trimmed(); }
+
+Value* Record::find(std::string_view name) {
+  if (!set_.layout) return nullptr;
+  for (auto& [i, v] : values_)
+    if (set_.layout->fields[i].name == name) return &v;
+  return nullptr;
+}
+
+void Record::add(platform::db::RowValues& out, int i) const {
+  const FieldDef& d = set_.layout->fields[i];
+  const Value& v = values_.at(i);
+  switch (d.type) {
+    case 'N': out.set(Field<double>{set_.layout, i, d.name, d.width, d.decimals}, v.num); break;
+    case 'L': out.set(Field<bool>{set_.layout, i, d.name, d.width, d.decimals}, v.log); break;
+    case 'D': out.set(Field<platform::text::Date>{set_.layout, i, d.name, d.width, d.decimals}, v.date); break;
+    default: out.set(Field<QString>{set_.layout, i, d.name, d.width, d.decimals}, decoded(v)); break;
+  }
+}
+
+platform::db::RowValues Record::row() const { return row(set_); }
+
+platform::db::RowValues Record::row(const FieldSet& only) const {
+  platform::db::RowValues out;
+  for (int i : only.indexes) {
+    (void)at(only.layout, i);
+    add(out, i);
+  }
+  return out;
+}
+
+OwnCursor::OwnCursor(platform::db::Workspace& ws, std::string_view table, platform::db::TagRef order)
+    : ws_(ws), selected_(ws.selected()) {
   static unsigned serial = 0;
-  alias_ = "~PROD" + table + std::to_string(++serial);
-  cursor_ = &ws_.open(alias_, table, platform::db::OpenMode::Shared);
+  alias_ = "~PROD" + std::string(table) + std::to_string(++serial);
+  cursor_ = &ws_.open(alias_, std::string(table), platform::db::OpenMode::Shared);
   cursor_->setOrder(order);
   ws_.select(selected_);
 }

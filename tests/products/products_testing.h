@@ -52,13 +52,13 @@ struct Shop : storetest::Folder {
                               .set("Texto", QString::fromUtf8(name)));
   }
   QStringList column(const char* table, const char* field) {
-    products::OwnCursor cur(s().workspace(), table, 0);
+    products::OwnCursor cur(s().workspace(), table);
     QStringList out;
     for (cur->goTop(); !cur->eof(); cur->skip()) out << cur->text(field).trimmed();
     return out;
   }
   double num(const char* table, uint32_t recno, const char* field) {
-    products::OwnCursor cur(s().workspace(), table, 0);
+    products::OwnCursor cur(s().workspace(), table);
     cur->go(recno);
     return cur->num(field);
   }

@@ -64,13 +64,13 @@ TEST(Screenshots, OperatorsWindowAndDialogs) {
 
   s.c("PRODUFI").setOrder(1);
   s.c("PRODUFI").goTop();
-  products::Fields pf = products::positionedProductFields(s.s());
+  products::Record pf = products::positionedProductFields(s.c("PRODUFI"));
   products::ProductDialog pd(s.s(), pf, QStringLiteral("Ver/Modificar producto fitosanitario AZUFRE MOJABLE 80"), &w);
   pd.show();
   save(pd, folder, "product_dialog.png");
   pd.reject();
 
-  products::Fields lf = products::positionedLotFields(s.s());
+  products::Record lf = products::positionedLotFields(s.c("ADQUISI"));
   products::LotDialog ld(s.s(), lf, false, 2026, QStringLiteral("Ver/Modificar apunte de Adquisición"), &w);
   ld.show();
   save(ld, folder, "lot_dialog.png");

@@ -9,6 +9,7 @@
 #include "products/catalogue.h"
 #include "products/lots.h"
 #include "products/operators.h"
+#include "data/tables.h"
 #include "products_testing.h"
 
 using namespace productstest;
@@ -20,28 +21,28 @@ TEST(OperatorsStore, AcceptChecksCodeAndTaxNumberOnNewAndEdited) {
   s.op("101", "ASESORA SUR", "B11111111", "1");
   const uint32_t applicator = s.op("201", "APLICA SA", "B22222222", "2");
 
-  Fields f = newOperatorFields(s.s());
-  setText(f, "Codigo", "201");
-  setText(f, "Tipo", "2");
-  setText(f, "Nif", "B11111111");
+  Record f = newOperatorFields();
+  f.set(tables::OPERADOR::Codigo, "201");
+  f.set(tables::OPERADOR::Tipo, "2");
+  f.set(tables::OPERADOR::Nif, "B11111111");
   EXPECT_EQ(operatorAcceptMessages(s.s(), f, true, 0),
             (QStringList{kCodeInUse, "Ese NIF/CIF pertenece a otro operador ( 101-ASESORA SUR ). Por favor, introduzca otro"}));
 
   // An edited operator keeps its own code and number, and cannot take another's number.
   s.position("OPERADOR", applicator);
-  Fields e = positionedOperatorFields(s.s());
+  Record e = positionedOperatorFields(s.c("OPERADOR"));
   EXPECT_TRUE(operatorAcceptMessages(s.s(), e, false, applicator).isEmpty());
-  setText(e, "Nif", "B11111111");
+  e.set(tables::OPERADOR::Nif, "B11111111");
   EXPECT_EQ(operatorAcceptMessages(s.s(), e, false, applicator).size(), 1);
 }
 
 TEST(OperatorsStore, NewApplicatorSavedWholeWithCounterFolderAndReminder) {
   Shop s;
-  Fields f = newOperatorFields(s.s());
-  setText(f, "Codigo", "201");
-  setText(f, "Tipo", "2");
-  setText(f, "Nombre", "TRATAMIENTOS DEL ALJARAFE");
-  setText(f, "Nif", "  b41000002 ");
+  Record f = newOperatorFields();
+  f.set(tables::OPERADOR::Codigo, "201");
+  f.set(tables::OPERADOR::Tipo, "2");
+  f.set(tables::OPERADOR::Nombre, "TRATAMIENTOS DEL ALJARAFE");
+  f.set(tables::OPERADOR::Nif, "  b41000002 ");
   ASSERT_TRUE(saveOperator(s.s(), f, true, 2024));
   EXPECT_EQ(s.column("OPERADOR", "NOrden"), QStringList{"20240000"});
   EXPECT_EQ(s.column("OPERADOR", "Nif"), QStringList{"b41000002"});
@@ -60,16 +61,16 @@ TEST(OperatorsStore, TaxNumberAndTypeFrozenOnceUsed) {
   for (uint32_t r : {applicator, adviser}) {
     s.position("OPERADOR", r);
     EXPECT_TRUE(positionedOperatorInUse(s.s()));
-    Fields f = positionedOperatorFields(s.s());
-    setText(f, "Tipo", "3");
+    Record f = positionedOperatorFields(s.c("OPERADOR"));
+    f.set(tables::OPERADOR::Tipo, "3");
     EXPECT_FALSE(saveOperator(s.s(), f, false, 2024));
     EXPECT_EQ(s.fakes.prompter.lastText(), kFrozenOperator);
-    f = positionedOperatorFields(s.s());
-    setText(f, "Nif", "X9");
+    f = positionedOperatorFields(s.c("OPERADOR"));
+    f.set(tables::OPERADOR::Nif, "X9");
     EXPECT_FALSE(saveOperator(s.s(), f, false, 2024));
     // Other data still change.
-    f = positionedOperatorFields(s.s());
-    setText(f, "Localidad", "UTRERA");
+    f = positionedOperatorFields(s.c("OPERADOR"));
+    f.set(tables::OPERADOR::Localidad, "UTRERA");
     EXPECT_TRUE(saveOperator(s.s(), f, false, 2024));
   }
   EXPECT_EQ(s.column("OPERADOR", "Tipo"), (QStringList{"2", "1"}));
@@ -99,9 +100,9 @@ TEST(OperatorsStore, FailedAppendLockLeavesNoRow) {
   const std::string ready = s.path() + "/.ready", release = s.path() + "/.release";
   const int pid = testsupport::startChild("products_hold_append", {s.path(), "OPERADOR", ready, release});
   ASSERT_TRUE(storetest::waitForFile(ready));
-  Fields f = newOperatorFields(s.s());
-  setText(f, "Codigo", "301");
-  setText(f, "Tipo", "3");
+  Record f = newOperatorFields();
+  f.set(tables::OPERADOR::Codigo, "301");
+  f.set(tables::OPERADOR::Tipo, "3");
   EXPECT_FALSE(saveOperator(s.s(), f, true, 2024));
   EXPECT_EQ(s.fakes.prompter.lastText(), data::kCannotAdd);
   storetest::touch(release);
@@ -132,33 +133,33 @@ TEST(CatalogueStore, RegisterLookUpConvertsDosText) {
               {"Nombre", Value::ofChar("ESPA\xA5OL FUNGICIDA")},
               {"Formulado", Value::ofChar("AZUFRE 80% [WG] P/P")},
               {"Titular", Value::ofChar("QU\xA2MICA SA")}});
-  Fields f = newProductFields(s.s());
-  EXPECT_TRUE(lookUpRegister(s.s(), f, "25123"));
-  EXPECT_EQ(trimmed(f, "Concepto"), QStringLiteral("ESPAÑOL FUNGICIDA"));
-  EXPECT_EQ(trimmed(f, "Titular"), QStringLiteral("QUóMICA SA"));
-  EXPECT_EQ(trimmed(f, "MACTIVA"), QStringLiteral("AZUFRE 80% [WG] P/P"));
-  setText(f, "Concepto", "MIO");
-  EXPECT_FALSE(lookUpRegister(s.s(), f, "99999"));
-  EXPECT_EQ(trimmed(f, "Concepto"), QStringLiteral("MIO"));
+  Record f = newProductFields(s.c("FITOSA"));
+  EXPECT_TRUE(lookUpRegister(s.s().workspace(), f, "25123"));
+  EXPECT_EQ(f.trimmed(tables::PRODUFI::Concepto), QStringLiteral("ESPAÑOL FUNGICIDA"));
+  EXPECT_EQ(f.trimmed(tables::PRODUFI::Titular), QStringLiteral("QUóMICA SA"));
+  EXPECT_EQ(f.trimmed(tables::PRODUFI::MACTIVA), QStringLiteral("AZUFRE 80% [WG] P/P"));
+  f.set(tables::PRODUFI::Concepto, "MIO");
+  EXPECT_FALSE(lookUpRegister(s.s().workspace(), f, "99999"));
+  EXPECT_EQ(f.trimmed(tables::PRODUFI::Concepto), QStringLiteral("MIO"));
 }
 
 TEST(CatalogueStore, DuplicateRegistrationAsksAndRutaDocuFollows) {
   Shop s;
   s.product("A1", "FUNGICIDA", "25123");
-  Fields f = newProductFields(s.s());
-  setText(f, "NRegistro", "25123");
-  setText(f, "Concepto", "OTRO");
-  setText(f, "Ubicado1", "/docs/fichas/otro.pdf");
+  Record f = newProductFields(s.c("FITOSA"));
+  f.set(tables::PRODUFI::NRegistro, "25123");
+  f.set(tables::PRODUFI::Concepto, "OTRO");
+  f.set(tables::PRODUFI::Ubicado1, "/docs/fichas/otro.pdf");
   s.fakes.prompter.answers = {false, true};
   EXPECT_FALSE(saveProduct(s.s(), f, true));
   EXPECT_EQ(s.column("PRODUFI", "NRegistro").size(), 1);
   EXPECT_EQ(s.fakes.prompter.shown.back().title, QStringLiteral("Seleccione una opción"));
   EXPECT_TRUE(saveProduct(s.s(), f, true));
   EXPECT_EQ(s.column("PRODUFI", "NRegistro"), (QStringList{"25123", "25123"}));
-  EXPECT_EQ(documentFolder(s.s()), QStringLiteral("/docs/fichas/"));
+  EXPECT_EQ(documentFolder(s.c("FRECU2")), QStringLiteral("/docs/fichas/"));
   EXPECT_EQ(s.column("PRODUFI", "Texto").last(), QStringLiteral("25123    OTRO"));
 
-  const QStringList list = FILTRANOMFITOSA(s.s());
+  const QStringList list = FILTRANOMFITOSA(s.c("PRODUFI"));
   ASSERT_EQ(list.size(), 3);
   EXPECT_EQ(list[0], QString(79, ' '));
   EXPECT_EQ(list[1].size(), kProductLineWidth);
@@ -169,12 +170,12 @@ TEST(LotsStore, NewLotFromProductSetsOperatorVat) {
   const uint32_t op = s.op("201", "APLICA", "B22222222", "2");
   s.position("OPERADOR", op);
   s.add("PRODUFI", Row().set("Codigo", "F1").set("Concepto", "FUNGICIDA DE PRUEBA LARGO").set("MACTIVA", "AZUFRE").set("Precio", 12.5).set("NRegistro", "25123"));
-  Fields f = newLotFields(s.s(), Date::fromYmd(2024, 5, 2));
-  EXPECT_EQ(text(f, "Concepto"), QStringLiteral("FUNGICIDA DE PR"));
-  EXPECT_DOUBLE_EQ(number(f, "PrecioV"), 12.5);
-  EXPECT_EQ(trimmed(f, "NifOper"), QStringLiteral("B22222222"));
-  setNumber(f, "Cantidad", 100);
-  setNumber(f, "PorIVA", 21);
+  Record f = newLotFields(s.c("PRODUFI"), s.c("OPERADOR"), Date::fromYmd(2024, 5, 2));
+  EXPECT_EQ(f.get(tables::ADQUISI::Concepto), QStringLiteral("FUNGICIDA DE PR"));
+  EXPECT_DOUBLE_EQ(f.get(tables::ADQUISI::PrecioV), 12.5);
+  EXPECT_EQ(f.trimmed(tables::ADQUISI::NifOper), QStringLiteral("B22222222"));
+  f.set(tables::ADQUISI::Cantidad, 100);
+  f.set(tables::ADQUISI::PorIVA, 21);
   ASSERT_TRUE(saveLot(s.s(), f, true, 0));
   Cursor& lot = s.c("ADQUISI");
   EXPECT_DOUBLE_EQ(lot.num("ImpTotal"), 1512.50);
@@ -186,18 +187,18 @@ TEST(LotsStore, DialogKeepsAUseSavedWhileItWasOpen) {
   Shop s;
   const uint32_t r = s.lot("B22222222", "FUNGI", "L1", 100, 0);
   s.position("ADQUISI", r);
-  Fields f = positionedLotFields(s.s());
-  const double loaded = number(f, "Utiliza");
+  Record f = positionedLotFields(s.c("ADQUISI"));
+  const double loaded = f.get(tables::ADQUISI::Utiliza);
   // Meanwhile an application uses 30.
   ASSERT_TRUE(decrementLot(s.s(), r, 30).done);
-  setText(f, "Lote", "L1-B");
+  f.set(tables::ADQUISI::Lote, "L1-B");
   ASSERT_TRUE(saveLot(s.s(), f, false, loaded));
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", r, "Utiliza"), 30);
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", r, "Queda"), 70);
   // A used quantity the user typed is the manual correction, more than bought included.
   s.position("ADQUISI", r);
-  f = positionedLotFields(s.s());
-  setNumber(f, "Utiliza", 120);
+  f = positionedLotFields(s.c("ADQUISI"));
+  f.set(tables::ADQUISI::Utiliza, 120);
   ASSERT_TRUE(saveLot(s.s(), f, false, 30));
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", r, "Queda"), -20);
 }
