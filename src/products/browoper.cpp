@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -14,6 +15,7 @@
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
+#include "platform/report/painter.h"
 #include "products/catalogue.h"
 #include "products/dialogs.h"
 #include "products/lot_logic.h"
@@ -366,9 +368,11 @@ void OperatorsWindow::connectButtons() {
     }
   });
 
+  connect(u.btnPrinter, &QToolButton::clicked, this, [this] { printerSetup(); });
+
   // Applications, orders, supplies and the lists and documents belong to later windows.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           u.btnOperatorPrint, u.btnPrinter, u.btnLotPrint, u.btnApplicationNew, u.btnApplicationEdit, u.btnApplicationPrint,
+           u.btnOperatorPrint, u.btnLotPrint, u.btnApplicationNew, u.btnApplicationEdit, u.btnApplicationPrint,
            u.btnRegister1, u.btnRegister2, u.btnContractSettings, u.btnContract, u.btnCertificate, u.btnOrdersAll, u.btnGuides,
            u.btnIpm, u.btnOrderNew, u.btnOrderEdit, u.btnOrderPrint, u.btnProductPrint, u.btnSupplyNew, u.btnSupplyEdit,
            u.btnSupplyPrint})
@@ -535,6 +539,19 @@ void OperatorsWindow::editLot(bool isNew) {
   ADQUISI(store_, title, isNew, activeYear_, this);
   ui_->lotsGrid->refresh();
   ui_->lotsGrid->setFocus();
+}
+
+void OperatorsWindow::printerSetup() {
+  // The printer of the run is the one the print output keeps; another output has none to set.
+  auto* output = dynamic_cast<platform::report::QtPrintOutput*>(store_.services().print);
+  if (!output) {
+    later();
+    return;
+  }
+  QPrintDialog dialog(&output->printer(), this);
+  dialog.setWindowTitle(QStringLiteral("Configurar impresión"));
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  dialog.exec();
 }
 
 void OperatorsWindow::later() {

@@ -48,6 +48,7 @@ class OperatorsWindow : public QDialog {
   void checkSix(platform::gui::DataGrid* grid, const QString& message);
   void deleteRow(const std::string& alias, platform::gui::DataGrid* grid, const QString& description);
   void later();
+  void printerSetup();
   void editOperator(bool isNew);
   void editProduct(bool isNew);
   void editLot(bool isNew);

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
+#include "data/tables.h"
 #include "platform/gui/data_grid.h"
+#include "platform/gui/hotkeys.h"
+#include "products/dialogs.h"
 #include "products/browoper.h"
 #include "products/operator_logic.h"
 #include "products/window_logic.h"
@@ -147,4 +152,73 @@ TEST(OperatorsWindow, ApplicatorProductAndLotThroughTheDialogs) {
   QTest::keyClick(grid(w, "lotsGrid"), Qt::Key_Delete);
   EXPECT_EQ(grid(w, "lotsGrid")->model()->rowCount(), 1);
   w.accept();
+}
+
+TEST(OperatorsWindow, ContractDataShowsTheOperatorAndStoresTheSlots) {
+  Shop s;
+  const uint32_t app = s.op("201", "TRATAMIENTOS DEL SUR", "B41000002", "2");
+  s.add("OPERADOR", Row());  // another row, so that the write must land on the positioned one
+  s.c("OPERADOR").go(app);
+  s.c("OPERADOR").put(tables::OPERADOR::RopoOper, "ROPO-123");
+
+  onNextDialog([](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Datos adicionales empresa o aplicador profesional"));
+    // Empty representative and first applicator show the operator's own data.
+    EXPECT_EQ(d->findChild<ui::TGet*>("NombreRe")->text().trimmed(), QStringLiteral("TRATAMIENTOS DEL SUR"));
+    EXPECT_EQ(d->findChild<ui::TGet*>("CarApli1")->text().trimmed(), QStringLiteral("ROPO-123"));
+    type(d, "NomApli2", "LUIS PEREZ");
+    type(d, "NifApli2", "x1234567l");
+    d->findChild<QRadioButton*>("Aplica2")->setChecked(true);
+    d->findChild<QRadioButton*>("Maquina3")->setChecked(true);
+    d->findChild<QComboBox*>("TipApli2")->setCurrentText(QStringLiteral("Fumigador"));
+    type(d, "DesEqui3", "ATOMIZADOR 2000");
+    type(d, "Cuba3", "2000");
+    accept(d);
+  });
+  ASSERT_TRUE(products::DATOSADICIONALESCONTRATO(s.s(), nullptr));
+
+  using Op = tables::OPERADOR;
+  Cursor& op = s.c("OPERADOR");
+  op.go(app);
+  EXPECT_EQ(op.trimmed(Op::NombreRe), QStringLiteral("TRATAMIENTOS DEL SUR"));
+  EXPECT_EQ(op.trimmed(Op::NifRe), QStringLiteral("B41000002"));
+  EXPECT_EQ(op.trimmed(Op::NomApli1), QStringLiteral("TRATAMIENTOS DEL SUR"));
+  EXPECT_EQ(op.trimmed(Op::NomApli2), QStringLiteral("LUIS PEREZ"));
+  EXPECT_EQ(op.trimmed(Op::NifApli2), QStringLiteral("X1234567L"));
+  EXPECT_EQ(op.get(Op::TipApli2), QStringLiteral("Fumigador").leftJustified(Op::TipApli2.width));
+  EXPECT_EQ(op.get(Op::Aplica), 2);
+  EXPECT_EQ(op.get(Op::Maquina), 3);
+  EXPECT_EQ(op.trimmed(Op::DesEqui3), QStringLiteral("ATOMIZADOR 2000"));
+  EXPECT_EQ(op.get(Op::Cuba3), 2000);
+  // The other operator's row stays empty.
+  op.go(app + 1);
+  EXPECT_TRUE(op.trimmed(Op::NombreRe).isEmpty());
+
+  // Cancel writes nothing.
+  op.go(app);
+  onNextDialog([](QDialog* d) {
+    retype(d, "NomApli2", "OTRO");
+    d->reject();
+  });
+  EXPECT_FALSE(products::DATOSADICIONALESCONTRATO(s.s(), nullptr));
+  EXPECT_EQ(s.c("OPERADOR").trimmed(Op::NomApli2), QStringLiteral("LUIS PEREZ"));
+}
+
+TEST(OperatorsWindow, DataWipeKeyOffWhileOpenAndPrinterSetUpWithoutPrinter) {
+  Shop s;
+  const int before = platform::gui::HotKeys::wipeSuspensions();
+  {
+    products::OperatorsWindow w(s.s(), 2026, 2026);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(platform::gui::HotKeys::wipeSuspensions(), before + 1);
+    // F12 keeps its calculator and Shift+F12 its calendar: the window binds no other meaning.
+    EXPECT_EQ(platform::gui::HotKeys::actionFor(Qt::Key_F12, Qt::NoModifier), platform::gui::HotKeys::Action::DeskCalculator);
+    EXPECT_EQ(platform::gui::HotKeys::actionFor(Qt::Key_F12, Qt::ShiftModifier), platform::gui::HotKeys::Action::Calendar);
+    // The fakes' print output keeps no printer: the set-up says it is not available.
+    QTest::mouseClick(w.findChild<QToolButton*>("btnPrinter"), Qt::LeftButton);
+    EXPECT_EQ(s.fakes.prompter.lastText(), QStringLiteral("Opción no disponible todavía."));
+    w.accept();
+  }
+  EXPECT_EQ(platform::gui::HotKeys::wipeSuspensions(), before);
 }
