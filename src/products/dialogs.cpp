@@ -465,10 +465,13 @@ ProductDialog::ProductDialog(data::Store& store, Record& f, const QString& title
     ui_->btnSheet->setEnabled(!f_.trimmed(Cat::NRegistro).isEmpty());
     return true;
   });
+  // The notes keep their lines together; the dialog takes the height its fields need.
+  ui_->groupNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* block = new ProductBlock<Cat>{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
   block->wire(this, true);
   connect(this, &QObject::destroyed, [block] { delete block; });
   wireButtons(this, ui_->btnAccept, ui_->btnCancel);
+  adjustSize();
 }
 
 ProductDialog::~ProductDialog() = default;
@@ -529,6 +532,7 @@ LotDialog::LotDialog(data::Store& store, Record& f, bool isNew, int activeYear, 
       return true;
     });
   }
+  ui_->groupNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* block = new ProductBlock<Lot>{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
   block->wire(this, false);
   connect(this, &QObject::destroyed, [block] { delete block; });
@@ -547,6 +551,7 @@ LotDialog::LotDialog(data::Store& store, Record& f, bool isNew, int activeYear, 
   });
   amounts();
   wireButtons(this, ui_->btnAccept, ui_->btnCancel);
+  adjustSize();
 }
 
 LotDialog::~LotDialog() = default;

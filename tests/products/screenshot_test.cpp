@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 #include "platform/gui/data_grid.h"
@@ -12,16 +13,22 @@
 #include "products/dialogs.h"
 #include "products/lots.h"
 #include "products/catalogue.h"
+#include "data/tables.h"
 #include "products_testing.h"
 
 using namespace productstest;
 
 namespace {
 
+// The widget's own picture, and with AGRO_SCREENSHOT_ROOT set the whole screen as the window
+// manager shows it (frame and title included), as "root_" + name.
 void save(QWidget& w, const QString& folder, const char* name) {
   QApplication::processEvents();
-  QTest::qWait(50);
+  QTest::qWait(qEnvironmentVariableIsSet("AGRO_SCREENSHOT_ROOT") ? 600 : 50);
   EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QString::fromLatin1(name))));
+  if (qEnvironmentVariableIsSet("AGRO_SCREENSHOT_ROOT"))
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 QDir(folder).filePath(QStringLiteral("root_") + QString::fromLatin1(name))});
 }
 
 }  // namespace
@@ -49,7 +56,26 @@ TEST(Screenshots, OperatorsWindowAndDialogs) {
                   {"DELTA", "DELTAMETRINA 2,5 EC", "22341", "II ", Date::fromYmd(2028, 3, 1)},
                   {"GLIFO", "GLIFOSATO 36 SL", "24501", "III", Date::fromYmd(2027, 12, 31)},
                   {"CLORP", "CLORPIRIFOS 48", "11120", "Ib ", Date::fromYmd(2020, 1, 31)}};
-  for (const P& p : ps) s.product(p.code, p.name, p.reg, p.toxi, p.expiry);
+  const char* const substances[] = {"AZUFRE 80% [WP] P/P", "OXICLORURO DE COBRE 50% [WP] P/P", "DELTAMETRINA 2,5% [EC] P/V",
+                                    "GLIFOSATO 36% [SL] P/V", "CLORPIRIFOS 48% [EC] P/V"};
+  const char* const holders[] = {"QUIMICAS DEL SUR SA", "COBRES IBERICOS SL", "AGROPROTEC SA", "HERBICIDAS UNIDOS SA",
+                                 "FITOSANITARIOS DEL NORTE SA"};
+  const double prices[] = {2.35, 6.80, 38.50, 4.95, 12.10};
+  for (size_t i = 0; i < std::size(ps); ++i) {
+    const P& p = ps[i];
+    s.product(p.code, p.name, p.reg, p.toxi, p.expiry);
+    Cursor& cat = s.c("PRODUFI");
+    cat.replace(platform::db::RowValues()
+                    .set(tables::PRODUFI::MACTIVA, substances[i])
+                    .set(tables::PRODUFI::Titular, holders[i])
+                    .set(tables::PRODUFI::Precio, prices[i])
+                    .set(tables::PRODUFI::CMXH, 2.5)
+                    .set(tables::PRODUFI::LitrosCal, 1000)
+                    .set(tables::PRODUFI::PlazoSe, " 21")
+                    .set(tables::PRODUFI::Objeto, "OIDIO")
+                    .set(tables::PRODUFI::Justifi, "Tratamiento preventivo en viña")
+                    .set(tables::PRODUFI::Observa1, "Aplicar con temperaturas inferiores a 28 ºC"));
+  }
   s.lot("B41000002", "AZUFRE MOJABLE ", "AZ-2026-01", 250, 40, Date::fromYmd(2026, 2, 3));
   s.lot("B41000002", "OXICLORURO DE C", "CU-7781", 20, 19.5, Date::fromYmd(2026, 3, 12));
   s.lot("B41000002", "DELTAMETRINA 2,", "DM-0412", 10, 10, Date::fromYmd(2025, 11, 20));
