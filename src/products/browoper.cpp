@@ -17,6 +17,7 @@
 #include "platform/gui/resources.h"
 #include "platform/report/painter.h"
 #include "products/catalogue.h"
+#include "shell/brwdato.h"
 #include "products/dialogs.h"
 #include "products/lot_logic.h"
 #include "products/operators.h"
@@ -377,7 +378,12 @@ void OperatorsWindow::connectButtons() {
            u.btnIpm, u.btnOrderNew, u.btnOrderEdit, u.btnOrderPrint, u.btnProductPrint, u.btnSupplyNew, u.btnSupplyEdit,
            u.btnSupplyPrint})
     connect(b, &QAbstractButton::clicked, this, [this] { later(); });
-  for (ui::TSSay* l : {u.linkOrders, u.linkProducts, u.linkTemplate}) l->setAction([this](ui::TSSay&) { later(); });
+  for (ui::TSSay* l : {u.linkOrders, u.linkTemplate}) l->setAction([this](ui::TSSay&) { later(); });
+  // The official register of products, browsed with the start year.
+  u.linkProducts->setAction([this](ui::TSSay&) {
+    shell::BRWDATO(store_, tableText(tables::FITOSA::kName), this);
+    catalogueRowChanged();
+  });
   connect(u.btnApplicationDelete, &QPushButton::clicked, this, [this] {
     Cursor& a = store_.cursor(alias::APLICA);
     deleteRow(nameOf(alias::APLICA), ui_->applicationsGrid,
