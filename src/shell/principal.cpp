@@ -20,6 +20,8 @@
 #include "platform/gui/resources.h"
 #include "platform/report/painter.h"
 #include "shell/about_dialog.h"
+#include "shell/alerts.h"
+#include "shell/brwdato.h"
 #include "shell/indices_dialog.h"
 #include "shell/login_logic.h"
 #include "shell/main_window.h"
@@ -243,7 +245,13 @@ void Program::run(Command command) {
         if (window_) window_->close();
         break;
       case Command::UsersList:
-        openUsers(*store_, parent);
+        BRWDATO(*store_, QStringLiteral("USUARIOS"), parent);
+        break;
+      case Command::AccessLog:
+        BRWDATO(*store_, QStringLiteral("ACCESOS"), parent);
+        break;
+      case Command::AlertsList:
+        BRWDATO(*store_, QStringLiteral("ALERTAS"), parent);
         break;
       case Command::TodayAlerts:
         ALERTAME(*store_, 2, parent);
@@ -260,10 +268,8 @@ void Program::run(Command command) {
       case Command::CodesSuppliers:
       case Command::HoldingsRegister:
       case Command::OperatorsProducts:
-      case Command::AlertsList:
       case Command::Backup:
       case Command::Agenda:
-      case Command::AccessLog:
       case Command::Restore:
       case Command::BackupSettings:
       case Command::Calendar:
