@@ -15,6 +15,7 @@
 
 #include "data/store.h"
 #include "holdings/holdings.h"
+#include "register/register.h"
 #include "platform/files.h"
 #include "platform/gui/hotkeys.h"
 #include "platform/gui/resources.h"
@@ -118,6 +119,7 @@ bool Program::start() {
   holdings::Settings forHoldings;
   forHoldings.sigpacHost = settings_.sigpacHost;
   holdings::setSettings(forHoldings);
+  farmregister::settings().edition = edition_->value;
   if (!platform::gui::loadResourceLibrary(folder_))
     qWarning("No se encuentra la biblioteca de recursos %s en %s", qPrintable(platform::gui::kResourceLibrary),
              qPrintable(folder_));
