@@ -160,31 +160,4 @@ bool saveChange(const platform::Services& services, Cursor& cursor, const platfo
   return saveChange(services, cursor, [&row](Cursor& c) { c.replace(row); });
 }
 
-std::optional<QString> saveNewNumbered(const platform::Services& services, Cursor& cursor,
-                                       std::string_view numberField, Row row) {
-  SaveLock lock(cursor, SaveLock::Append, *services.clock);
-  if (!lock) {
-    saveFailed(services, SaveKind::NewRow);
-    return std::nullopt;
-  }
-  const int fieldIndex = cursor.fieldIndex(numberField);
-  const int width = cursor.table().dbf().fields()[static_cast<size_t>(fieldIndex)].length;
-  cursor.goBottom();
-  const long long last = cursor.eof() ? 0 : cursor.trimmed(numberField).toLongLong();
-  const QString number = QString::number(last + 1).rightJustified(width, QLatin1Char(' '));
-  if (number.size() > width) {
-    failureTones(services.sound);
-    if (services.prompter)
-      services.prompter->stop(QStringLiteral("No quedan números libres: el siguiente (") + QString::number(last + 1) +
-                                  QStringLiteral(") no cabe en el campo ") + QString::fromUtf8(numberField.data(), static_cast<qsizetype>(numberField.size())) +
-                                  QStringLiteral(" de ") + QString::fromStdString(cursor.table().baseName()) + QStringLiteral("."),
-                              kAttentionTitle);
-    return std::nullopt;
-  }
-  row.set(std::string(numberField), number);
-  cursor.append(row.values());
-  cursor.commit();
-  return number;
-}
-
 }  // namespace data

@@ -2,9 +2,8 @@
 // Record locks with their timed retry (RECLOCK) and the save pattern every dialog follows, so
 // that a failed lock always sounds and reads the same and never leaves half a row behind.
 #include <QString>
-#include <optional>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -111,13 +110,5 @@ bool saveChange(const platform::Services& services, platform::db::Cursor& cursor
 // The same with the fields written by `write` while the lock is held.
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor,
                 const std::function<void(platform::db::Cursor&)>& write);
-
-// A new row with a new number: under the append lock, reads the number of the last row in the
-// cursor's current order and scope (the order must sort the numbers ascending), adds one,
-// right-aligns it in the width of `numberField`, and appends `row` with it. Two copies of the
-// program on one folder never get the same number. Returns the number given, or nothing after
-// the failed-save message (also when the next number no longer fits the field).
-std::optional<QString> saveNewNumbered(const platform::Services& services, platform::db::Cursor& cursor,
-                                       std::string_view numberField, Row row);
 
 }  // namespace data

@@ -16,6 +16,7 @@
 #include "data/store.h"
 #include "data/tables.h"
 #include "holdings/holdings.h"
+#include "register/register.h"
 #include "platform/files.h"
 #include "platform/gui/hotkeys.h"
 #include "platform/gui/resources.h"
@@ -26,6 +27,7 @@
 #include "shell/indices_dialog.h"
 #include "shell/login_logic.h"
 #include "shell/main_window.h"
+#include "products/products.h"
 #include "shell/pending.h"
 #include "shell/session.h"
 #include "ui/services.h"
@@ -118,6 +120,7 @@ bool Program::start() {
   holdings::Settings forHoldings;
   forHoldings.sigpacHost = settings_.sigpacHost;
   holdings::setSettings(forHoldings);
+  farmregister::settings().edition = edition_->value;
   if (!platform::gui::loadResourceLibrary(folder_))
     qWarning("No se encuentra la biblioteca de recursos %s en %s", qPrintable(platform::gui::kResourceLibrary),
              qPrintable(folder_));
@@ -233,6 +236,9 @@ void Program::run(Command command) {
       case Command::Holdings:
         holdings::BROWFINCAS(*store_, kCampaign, parent);
         break;
+      case Command::OperatorsProducts:
+        products::BROWOPER(*store_, kCampaign, kCampaign, parent);
+        break;
       case Command::Reorganise:
         indices(*store_, false, parent);
         break;
@@ -268,7 +274,6 @@ void Program::run(Command command) {
         break;
       case Command::CodesSuppliers:
       case Command::HoldingsRegister:
-      case Command::OperatorsProducts:
       case Command::Backup:
       case Command::Agenda:
       case Command::Restore:
