@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "data/store_testing.h"
+#include "data/tables.h"
 #include "platform/gui/ribbon.h"
 #include "shell/main_window.h"
 #include "shell/shell_testing.h"
@@ -24,8 +25,10 @@
 
 namespace {
 
-using data::Row;
+using platform::db::RowValues;
 using platform::text::Date;
+using Fito = tables::FITOSA;
+using Alerts = tables::ALERTAS;
 using testsupport::Shown;
 
 // A realistic slice of the official register (DOS code page table).
@@ -53,13 +56,13 @@ void fillRegister(storetest::Folder& f) {
   };
   for (const P& p : rows) {
     const QString text = QString("%1 %2 %3 %4").arg(p.reg, p.name, p.form, p.owner);
-    f.add("FITOSA", Row()
-                        .set("Registro", p.reg)
-                        .set("Fecha", Date::fromYmd(p.y, p.m, p.d))
-                        .set("Nombre", p.name)
-                        .set("Formulado", p.form)
-                        .set("Titular", p.owner)
-                        .set("Texto", text));
+    f.s().cursor(tables::alias::FITOSA).append(RowValues()
+                                                   .set(Fito::Registro, p.reg)
+                                                   .set(Fito::Fecha, Date::fromYmd(p.y, p.m, p.d))
+                                                   .set(Fito::Nombre, p.name)
+                                                   .set(Fito::Formulado, p.form)
+                                                   .set(Fito::Titular, p.owner)
+                                                   .set(Fito::Texto, text));
   }
 }
 
@@ -82,9 +85,14 @@ class BrowserTest : public ::testing::Test {
 
 TEST_F(BrowserTest, RegisterFiltersAsTypedCountsInFooterAndOpensSheets) {
   fillRegister(f);
-  f.c("FITOSA").setOrder(2);
+  f.s().cursor(tables::alias::FITOSA).setOrder(Fito::Tag::NOMBRE);
   shell::MaintenanceBrowser b(f.s(), "FITOSA");
   EXPECT_EQ(b.windowTitle(), "Registro oficial de productos fitosanitarios");
+  // Headers centred over every column, the cells keep their own alignment.
+  for (int col = 0; col < b.model()->columnCount(); ++col)
+    EXPECT_EQ(b.model()->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter)) << col;
+  EXPECT_EQ(b.model()->data(b.model()->index(0, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+            int(Qt::AlignLeft));
   EXPECT_EQ(b.header()->text(), "REGISTRO OFICIAL DE PRODUCTOS FITOSANITARIOS");
   for (int id : {101, 102, 103}) EXPECT_FALSE(b.button(id)->isEnabled());
   auto* grid = b.grid();
@@ -132,7 +140,7 @@ TEST_F(BrowserTest, RegisterFiltersAsTypedCountsInFooterAndOpensSheets) {
 
 TEST_F(BrowserTest, ClosingLeavesRegisterOnFirstTagUnfilteredAndCallersTableSelected) {
   fillRegister(f);
-  f.s().workspace().select("PARCELAS");
+  f.s().workspace().select(tables::alias::PARCELAS.name);
   QTimer::singleShot(50, [] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* b = qobject_cast<shell::MaintenanceBrowser*>(w); b && b->isVisible()) {
@@ -143,16 +151,25 @@ TEST_F(BrowserTest, ClosingLeavesRegisterOnFirstTagUnfilteredAndCallersTableSele
       }
   });
   shell::BRWDATO(f.s(), "FITOSA");
-  EXPECT_EQ(f.s().workspace().selected(), "PARCELAS");
-  auto& c = f.c("FITOSA");
+  EXPECT_EQ(f.s().workspace().selected(), tables::alias::PARCELAS.name);
+  auto& c = f.s().cursor(tables::alias::FITOSA);
   EXPECT_FALSE(c.hasFilter());
-  EXPECT_EQ(c.order(), 1);
+  EXPECT_EQ(c.order(), Fito::Tag::REGISTRO.number);
   EXPECT_EQ(c.keyCount(), 12u);
 }
 
 TEST_F(BrowserTest, AlertsShowOnlyTheUsersRowsAndAccessLogIsReadOnly) {
-  f.add("ALERTAS", Row().set("Usuario", "ANA").set("Fecha", Date::fromYmd(2022, 3, 20)).set("Texto", "Suya").set("Dias", 5).set("AvisarA", true));
-  f.add("ALERTAS", Row().set("Usuario", "LUIS").set("Fecha", Date::fromYmd(2022, 3, 20)).set("Texto", "De otro"));
+  auto& alerts = f.s().cursor(tables::alias::ALERTAS);
+  alerts.append(RowValues()
+                    .set(Alerts::Usuario, "ANA")
+                    .set(Alerts::Fecha, Date::fromYmd(2022, 3, 20))
+                    .set(Alerts::Texto, "Suya")
+                    .set(Alerts::Dias, 5)
+                    .set(Alerts::AvisarA, true));
+  alerts.append(RowValues()
+                    .set(Alerts::Usuario, "LUIS")
+                    .set(Alerts::Fecha, Date::fromYmd(2022, 3, 20))
+                    .set(Alerts::Texto, "De otro"));
   {
     shell::MaintenanceBrowser b(f.s(), "ALERTAS");
     EXPECT_EQ(b.windowTitle(), "Mantenimiento de datos de alertas - avisos ANA GARCÍA");
@@ -181,7 +198,8 @@ TEST_F(BrowserTest, AlertsShowOnlyTheUsersRowsAndAccessLogIsReadOnly) {
 // Screenshots for a look at the windows: AGRO_SCREENSHOTS names the folder.
 void shoot(QWidget& w, const QString& folder, const char* name) {
   QApplication::processEvents();
-  QTest::qWait(80);
+  // AGRO_SCREENSHOT_PAUSE (ms) keeps the window up for a capture of the whole screen.
+  QTest::qWait(std::max(80, qEnvironmentVariableIntValue("AGRO_SCREENSHOT_PAUSE")));
   EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QString::fromLatin1(name))));
 }
 

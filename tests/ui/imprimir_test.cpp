@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "data/store_testing.h"
+#include "data/tables.h"
 #include "platform/report/report_testing.h"
 #include "ui/filtexto.h"
 #include "ui/imprimir.h"
@@ -10,7 +11,11 @@
 
 namespace {
 
-using data::Row;
+namespace al = tables::alias;
+using Concept = tables::CONCEPTO;
+
+using platform::db::Cursor;
+using platform::db::RowValues;
 using platform::report::Document;
 using platform::report::TextItem;
 using platform::text::Date;
@@ -40,6 +45,14 @@ class CatalogueListTest : public ::testing::Test {
     return nullptr;
   }
 
+  // Appends the row through the cursor; its record number.
+  template <class T>
+  uint32_t add(platform::db::AliasRef<T> alias, const RowValues& row) {
+    Cursor& c = f.s().cursor(alias);
+    c.append(row);
+    return c.recno();
+  }
+
   storetest::Folder f;
   reporttest::RecordingOutput output;
 };
@@ -47,23 +60,25 @@ class CatalogueListTest : public ::testing::Test {
 TEST_F(CatalogueListTest, OperatorsPrintTwoLinesPerRecord) {
   auto op = [&](const char* code, const char* name, const char* street, const char* zip, const char* town,
                 const char* province) {
-    return f.add("OPERADOR", Row()
-                                 .set("Codigo", code)
-                                 .set("Tipo", "A")
-                                 .set("Nombre", name)
-                                 .set("Nif", "12345678Z")
-                                 .set("RopoOper", "0012345678")
-                                 .set("Telefono1", "911223344")
-                                 .set("Domicilio", street)
-                                 .set("Cpostal", zip)
-                                 .set("Localidad", town)
-                                 .set("Provincia", province));
+    using O = tables::OPERADOR;
+    return add(al::OPERADOR, RowValues()
+                                 .set(O::Codigo, code)
+                                 .set(O::Tipo, "A")
+                                 .set(O::Nombre, name)
+                                 .set(O::Nif, "12345678Z")
+                                 .set(O::RopoOper, "0012345678")
+                                 .set(O::Telefono1, "911223344")
+                                 .set(O::Domicilio, street)
+                                 .set(O::Cpostal, zip)
+                                 .set(O::Localidad, town)
+                                 .set(O::Provincia, province));
   };
   op("001", "TRATAMIENTOS AGRÍCOLAS DEL SUR S.L.", "CALLE MAYOR 12", "41001", "SEVILLA", "SEVILLA");
   const uint32_t second = op("002", "JUAN PÉREZ", "AVENIDA DEL CAMPO 3", "28001", "MADRID", "MADRID");
-  f.c("OPERADOR").setOrder(1);
-  f.c("OPERADOR").go(second);
-  f.s().workspace().select("EXPLOTA");
+  Cursor& operators = f.s().cursor(al::OPERADOR);
+  operators.setOrder(tables::OPERADOR::Tag::CODIGO);
+  operators.go(second);
+  f.s().workspace().select(al::EXPLOTA.name);
 
   ui::IMPRIMIR(f.s(), "OPERADOR");
   ASSERT_EQ(output.previewed.size(), 1u);
@@ -93,29 +108,33 @@ TEST_F(CatalogueListTest, OperatorsPrintTwoLinesPerRecord) {
   EXPECT_GT(next->anchor.y(), town->anchor.y());
 
   // The caller's table and record are back.
-  EXPECT_EQ(f.s().workspace().selected(), "EXPLOTA");
-  EXPECT_EQ(f.c("OPERADOR").recno(), second);
+  EXPECT_EQ(f.s().workspace().selected(), al::EXPLOTA.name);
+  EXPECT_EQ(operators.recno(), second);
 }
 
 TEST_F(CatalogueListTest, MachineryLogTotalsItsAmounts) {
-  f.add("CONCEPTO", Row().set("NCodigo", "004").set("NConcepto", "  1").set("Concepto", "TRACTOR JD 6120"));
+  add(al::CONCEPTO,
+      RowValues().set(Concept::NCodigo, "004").set(Concept::NConcepto, "  1").set(Concept::Concepto, "TRACTOR JD 6120"));
   auto use = [&](int day, const char* what, double amount) {
-    f.add("ALMACEN", Row()
-                         .set("NCodigo", "004")
-                         .set("NConcepto", "  1")
-                         .set("Fecha", Date::fromYmd(2022, 3, day))
-                         .set("Concepto", what)
-                         .set("Contador", "1250")
-                         .set("Importe", amount));
+    using M = tables::ALMACEN;
+    add(al::ALMACEN, RowValues()
+                         .set(M::NCodigo, "004")
+                         .set(M::NConcepto, "  1")
+                         .set(M::Fecha, Date::fromYmd(2022, 3, day))
+                         .set(M::Concepto, what)
+                         .set(M::Contador, "1250")
+                         .set(M::Importe, amount));
   };
   use(1, "CAMBIO DE ACEITE", 120.5);
   use(9, "RUEDAS TRASERAS", 1380);
   use(20, "FILTROS", 45.25);
-  f.c("CONCEPTO").setOrder(1);
-  f.c("CONCEPTO").seek(QStringLiteral("004  1"));
-  ASSERT_FALSE(f.c("CONCEPTO").eof());
-  f.c("ALMACEN").setOrder(1);
-  f.c("ALMACEN").setScope(Value::ofChar("004  1"));
+  Cursor& concepts = f.s().cursor(al::CONCEPTO);
+  concepts.setOrder(Concept::Tag::NCODIGO);
+  concepts.seek(QStringLiteral("004  1"));
+  ASSERT_FALSE(concepts.eof());
+  Cursor& machinery = f.s().cursor(al::ALMACEN);
+  machinery.setOrder(tables::ALMACEN::Tag::NCODIGO);
+  machinery.setScope(Value::ofChar("004  1"));
 
   const auto doc = ui::catalogueList(f.s(), "ALMACEN");
   ASSERT_TRUE(doc);
@@ -128,32 +147,41 @@ TEST_F(CatalogueListTest, MachineryLogTotalsItsAmounts) {
 
 TEST_F(CatalogueListTest, RegisterListsWhatTheFilterLeavesAndConcernsOnlyItsGroup) {
   for (const char* n : {"AZUFRE 80", "COBRE 50", "AZOXISTROBIN 25"})
-    f.add("FITOSA", Row().set("Registro", "12345").set("Nombre", n).set("Texto", QString("12345 ") + n));
-  ui::filtexto("AZ", f.c("FITOSA"), nullptr);
+    add(al::FITOSA, RowValues()
+                        .set(tables::FITOSA::Registro, "12345")
+                        .set(tables::FITOSA::Nombre, n)
+                        .set(tables::FITOSA::Texto, QString("12345 ") + n));
+  Cursor& fitosa = f.s().cursor(al::FITOSA);
+  ui::filtexto("AZ", fitosa, nullptr);
   auto doc = ui::catalogueList(f.s(), "FITOSA");
   ASSERT_TRUE(doc);
   QStringList texts = doc->pages.at(0).texts();
   EXPECT_TRUE(texts.contains("AZUFRE 80"));
   EXPECT_TRUE(texts.contains("AZOXISTROBIN 25"));
   EXPECT_FALSE(texts.contains("COBRE 50"));
-  f.c("FITOSA").clearFilter();
+  fitosa.clearFilter();
 
   // Concepts of group 001 only, and the codes window's current concept kept.
-  f.add("CONCEPTO", Row().set("NCodigo", "001").set("NConcepto", "  1").set("Concepto", "MANCOZEB"));
-  f.add("CONCEPTO", Row().set("NCodigo", "002").set("NConcepto", "  1").set("Concepto", "NITRATO AMÓNICO"));
-  const uint32_t current = f.add("CONCEPTO", Row().set("NCodigo", "001").set("NConcepto", "  2").set("Concepto", "GLIFOSATO"));
-  f.c("CONCEPTO").setOrder(1);
-  f.c("CONCEPTO").setScope(Value::ofChar("001"));
-  f.c("CONCEPTO").go(current);
-  const uint32_t shown = f.c("CONCEPTO").keyCount();
+  auto addConcept = [&](const char* group, const char* number, const char* name) {
+    return add(al::CONCEPTO,
+               RowValues().set(Concept::NCodigo, group).set(Concept::NConcepto, number).set(Concept::Concepto, name));
+  };
+  addConcept("001", "  1", "MANCOZEB");
+  addConcept("002", "  1", "NITRATO AMÓNICO");
+  const uint32_t current = addConcept("001", "  2", "GLIFOSATO");
+  Cursor& concepts = f.s().cursor(al::CONCEPTO);
+  concepts.setOrder(Concept::Tag::NCODIGO);
+  concepts.setScope(Value::ofChar("001"));
+  concepts.go(current);
+  const uint32_t shown = concepts.keyCount();
   doc = ui::catalogueList(f.s(), "FITOSAN");
   ASSERT_TRUE(doc);
   texts = doc->pages.at(0).texts();
   EXPECT_TRUE(texts.contains("MANCOZEB"));
   EXPECT_TRUE(texts.contains("GLIFOSATO"));
   EXPECT_FALSE(texts.contains("NITRATO AMÓNICO"));
-  EXPECT_EQ(f.c("CONCEPTO").recno(), current);
-  EXPECT_EQ(f.c("CONCEPTO").keyCount(), shown);
+  EXPECT_EQ(concepts.recno(), current);
+  EXPECT_EQ(concepts.keyCount(), shown);
 }
 
 TEST_F(CatalogueListTest, EveryKeyBuildsAndUnknownKeysDoNothing) {
