@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "data/delete_rules.h"
@@ -287,6 +290,15 @@ MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table,
   }
   connect(model_, &platform::gui::CursorModel::refreshed, this, [this] { updateCount(); });
   refreshGrid();
+  if (isRegister) {
+    // As wide as the register's columns with their scroll bar, so no blank band trails them.
+    int columns = 0;
+    for (int c = 0; c < model_->columnCount(); ++c) columns += grid_->columnWidth(c);
+    const int gridWidth = columns + grid_->verticalHeader()->sizeHint().width() + 2 * grid_->frameWidth() +
+                          grid_->verticalScrollBar()->sizeHint().width();
+    const QMargins m = root->contentsMargins();
+    resize(std::max(minimumSizeHint().width(), gridWidth + m.left() + m.right()), height());
+  }
   grid_->setFocus();
 }
 

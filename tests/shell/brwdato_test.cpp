@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -210,6 +211,26 @@ TEST_F(BrowserTest, Screenshots) {
   if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
     EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
   fillRegister(f);
+  // A register of the size the official one has in its first pages.
+  const char* forms[] = {"[WG]", "[SC]", "[EC]", "[WP]", "[SL]", "[CS]"};
+  const char* owners[] = {"SULFUROSA DEL SUR, S.A.", "AGROQUÍMICOS ESPAÑA, S.L.", "BIOCONTROL ANDALUZ, S.L.",
+                          "CAMPO VERDE, S.A.", "FITOSANIDAD IBÉRICA, S.A."};
+  const char* actives[] = {"ACETAMIPRID", "CIPERMETRIN", "FOSETIL-AL", "IPRODIONA", "METALAXIL-M", "PENCONAZOL"};
+  auto& fitosa = f.s().cursor(tables::alias::FITOSA);
+  for (int i = 0; i < 240; ++i) {
+    const QString number = QString::number(13000 + i * 53);
+    const QString active = QString::fromUtf8(actives[i % 6]);
+    const QString name = active + QStringLiteral(" %1 ").arg(10 + i % 70) + QString::fromUtf8(forms[i % 6]).mid(1, 2);
+    const QString form = active + QStringLiteral(" %1% ").arg(10 + i % 70) + QString::fromUtf8(forms[i % 6]);
+    const QString owner = QString::fromUtf8(owners[i % 5]);
+    fitosa.append(RowValues()
+                      .set(Fito::Registro, number)
+                      .set(Fito::Fecha, Date::fromYmd(1995 + i % 27, 1 + i % 12, 1 + i % 28))
+                      .set(Fito::Nombre, name)
+                      .set(Fito::Formulado, form)
+                      .set(Fito::Titular, owner)
+                      .set(Fito::Texto, number + " " + name + " " + form + " " + owner));
+  }
   shell::MaintenanceBrowser b(f.s(), "FITOSA");
   b.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
@@ -218,6 +239,25 @@ TEST_F(BrowserTest, Screenshots) {
   QTest::keyClicks(b.grid(), "AGRO");
   shoot(b, folder, "brwdato_fitosa_filtered.png");
   QTest::keyClick(b.grid(), Qt::Key_Delete);
+
+  // Imprimir into the real preview window.
+  platform::report::QtPrintOutput printer;
+  platform::Services services = f.fakes.services();
+  services.print = &printer;
+  ui::setServices(services);
+  bool previewed = false;
+  QTimer::singleShot(200, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+        previewed = true;
+        d->resize(1200, 900);
+        shoot(*d, folder, "imprimir_preview.png");
+        d->reject();
+      }
+  });
+  b.button(104)->click();
+  EXPECT_TRUE(previewed);
+  ui::setServices(f.fakes.services());
 
   // The list printer's page as the preview shows it.
   const auto doc = ui::catalogueList(f.s(), "FITOSA");
