@@ -2,13 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "data/locks.h"
 #include "data/tables.h"
@@ -16,6 +11,8 @@
 #include "shell/login_field.h"
 #include "shell/session.h"
 #include "ui/tget.h"
+#include "ui_ALERTAS.h"
+#include "ui_SELEALER.h"
 
 namespace shell {
 
@@ -28,11 +25,6 @@ using A = tables::ALERTAS;
 // Tag 1 keys the user's login, then the due date newest first.
 constexpr platform::db::TagRef kUserTag = A::Tag::FECHA;
 
-const QFont& dialogFont() {
-  static const QFont font(QStringLiteral("MS Sans Serif"), 10);
-  return font;
-}
-
 // The login as tag 1 keys it: padded to the width of Usuario.
 std::string loginKey(const QString& login) {
   constexpr int width = A::Usuario.width;
@@ -42,14 +34,6 @@ std::string loginKey(const QString& login) {
 Date today(const platform::Services& s) {
   const QDate d = s.clock ? s.clock->now().date() : QDate::currentDate();
   return Date::fromYmd(d.year(), d.month(), d.day());
-}
-
-QPushButton* button(const QString& caption, const QString& bitmap, const QString& tip, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  setButtonBitmap(b, bitmap);
-  b->setToolTip(tip);
-  b->setAutoDefault(false);
-  return b;
 }
 
 }  // namespace
@@ -92,25 +76,17 @@ void ALERTAME(Cursor& alerts, const platform::Services& s, int mode, QWidget* pa
   VERALERTASHOY(lines, day, parent);
 }
 
-TodayAlertsDialog::TodayAlertsDialog(const QStringList& lines, Date today, QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("SELEALER"));
-  setFont(dialogFont());
+TodayAlertsDialog::TodayAlertsDialog(const QStringList& lines, Date today, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::SELEALER>()) {
+  ui_->setupUi(this);
   setWindowTitle(todayAlertsTitle(static_cast<int>(lines.size()), today));
-  resize(560, 300);
-  auto* root = new QVBoxLayout(this);
-  list_ = new QListWidget(this);
-  list_->setObjectName(QStringLiteral("c200"));
+  list_ = ui_->c200;
   list_->addItems(lines);
-  root->addWidget(list_);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  QPushButton* ok = button(QStringLiteral("    Aceptar"), QStringLiteral("ACEPTAR"), QString(), this);
-  ok->setObjectName(QStringLiteral("c101"));
-  ok->setDefault(true);
-  row->addWidget(ok);
-  root->addLayout(row);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  setButtonBitmap(ui_->c101, QStringLiteral("ACEPTAR"));
+  connect(ui_->c101, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+TodayAlertsDialog::~TodayAlertsDialog() = default;
 
 void VERALERTASHOY(const QStringList& lines, Date today, QWidget* parent) {
   TodayAlertsDialog dialog(lines, today, parent);
@@ -119,9 +95,8 @@ void VERALERTASHOY(const QStringList& lines, Date today, QWidget* parent) {
 
 AlertDialog::AlertDialog(Cursor& alerts, const platform::Services& services, const QString& title, bool isNew,
                          QWidget* parent)
-    : QDialog(parent), alerts_(alerts), services_(services), isNew_(isNew) {
-  setObjectName(QStringLiteral("ALERTAS"));
-  setFont(dialogFont());
+    : QDialog(parent), ui_(std::make_unique<Ui::ALERTAS>()), alerts_(alerts), services_(services), isNew_(isNew) {
+  ui_->setupUi(this);
   setWindowTitle(title);
   Cursor& c = alerts_;
   bool ahead = false, monthly = false, yearly = false;
@@ -139,53 +114,28 @@ AlertDialog::AlertDialog(Cursor& alerts, const platform::Services& services, con
     yearly = c.get(A::AvisarA);
   }
 
-  auto* root = new QVBoxLayout(this);
-  auto* form = new QFormLayout;
-  date_ = new ui::TGet(ui::bindTo(fecha_), QString(), this);
-  date_->setObjectName(QStringLiteral("c103"));
-  text_ = new ui::TGet(ui::bindTo(texto_), QString(), this);
-  text_->setObjectName(QStringLiteral("c104"));
-  text_->setMinimumWidth(460);
-  ahead_ = new QCheckBox(QStringLiteral("Avisar con antelación"), this);
-  ahead_->setObjectName(QStringLiteral("c106"));
-  days_ = new ui::TGet(ui::bindTo(dias_), QStringLiteral("99"), this);
-  days_->setObjectName(QStringLiteral("c105"));
-  monthly_ = new QCheckBox(QStringLiteral("Repetir todos los meses"), this);
-  monthly_->setObjectName(QStringLiteral("c107"));
-  yearly_ = new QCheckBox(QStringLiteral("Repetir todos los años"), this);
-  yearly_->setObjectName(QStringLiteral("c108"));
+  date_ = ui_->c103;
+  text_ = ui_->c104;
+  days_ = ui_->c105;
+  ahead_ = ui_->c106;
+  monthly_ = ui_->c107;
+  yearly_ = ui_->c108;
+  date_->setAccessor(ui::bindTo(fecha_));
+  text_->setAccessor(ui::bindTo(texto_));
+  days_->setAccessor(ui::bindTo(dias_));
+  days_->setPicture(QStringLiteral("99"));
   ahead_->setChecked(ahead);
   monthly_->setChecked(monthly);
   yearly_->setChecked(yearly);
   days_->setWhen([this] { return ahead_->isChecked(); });
   connect(ahead_, &QCheckBox::toggled, this, [this] { days_->evalWhen(); });
 
-  form->addRow(QStringLiteral("Fecha:"), date_);
-  form->addRow(QStringLiteral("Texto:"), text_);
-  auto* daysRow = new QHBoxLayout;
-  daysRow->addWidget(ahead_);
-  daysRow->addWidget(days_);
-  daysRow->addWidget(new QLabel(QStringLiteral("días antes"), this));
-  daysRow->addStretch();
-  form->addRow(QString(), daysRow);
-  form->addRow(QString(), monthly_);
-  form->addRow(QString(), yearly_);
-  root->addLayout(form);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  QPushButton* ok = button(QStringLiteral("    Aceptar"), QStringLiteral("ACEPTAR"), QStringLiteral(" Grabar los cambios "), this);
-  ok->setObjectName(QStringLiteral("c101"));
-  QPushButton* cancel =
-      button(QStringLiteral("    Cancelar"), QStringLiteral("CANCELAR"), QStringLiteral(" Cancelar la edición "), this);
-  cancel->setObjectName(QStringLiteral("c102"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  root->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, [this] {
+  setButtonBitmap(ui_->c101, QStringLiteral("ACEPTAR"));
+  setButtonBitmap(ui_->c102, QStringLiteral("CANCELAR"));
+  connect(ui_->c101, &QPushButton::clicked, this, [this] {
     if (save()) accept();
   });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_->c102, &QPushButton::clicked, this, &QDialog::reject);
   date_->evalWhen();
   days_->evalWhen();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/text/date.h"
@@ -23,6 +24,10 @@ class Cursor;
 namespace ui {
 class TGet;
 }
+namespace Ui {
+class ALERTAS;
+class SELEALER;
+}  // namespace Ui
 
 namespace shell {
 
@@ -40,9 +45,11 @@ class TodayAlertsDialog : public QDialog {
   Q_OBJECT
  public:
   TodayAlertsDialog(const QStringList& lines, platform::text::Date today, QWidget* parent = nullptr);
+  ~TodayAlertsDialog() override;
   QListWidget* list() const { return list_; }
 
  private:
+  std::unique_ptr<Ui::SELEALER> ui_;
   QListWidget* list_ = nullptr;
 };
 
@@ -68,6 +75,7 @@ class AlertDialog : public QDialog {
   bool save();
 
  private:
+  std::unique_ptr<Ui::ALERTAS> ui_;
   platform::db::Cursor& alerts_;
   const platform::Services& services_;
   bool isNew_;
