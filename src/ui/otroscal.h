@@ -5,10 +5,14 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <memory>
 
 #include "platform/text/date.h"
 
 class QLabel;
+namespace Ui {
+class OTROSCAL;
+}
 
 namespace ui {
 
@@ -34,6 +38,7 @@ class OtrosCalDialog : public QDialog {
   QLabel* result(int id) const;  // 201..203
 
  private:
+  std::unique_ptr<Ui::OTROSCAL> ui_;
   QString dni_, nafProvince_, nafNumber_, cccProvince_, cccNumber_;
   platform::text::Date first_, second_;
   double days_ = 0;
