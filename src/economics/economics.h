@@ -1,6 +1,5 @@
 #pragma once
-// Farm economics: the codes window and the expense and production entry dialogs, as the
-// holdings window, the register window and the ribbon open them.
+// Farm economics: the expense and production entry dialogs, as the holdings window opens them.
 #include <QString>
 
 class QWidget;
@@ -18,8 +17,5 @@ bool GASTOS(data::Store& store, const QString& title, bool isNew, int campaign, 
 
 // PRODU: the production dialog ("PANPRODU") on a new entry or the positioned PRODU row.
 bool PRODU(data::Store& store, const QString& title, bool isNew, int campaign, QWidget* parent);
-
-// BROWCODIGAS: the codes window (groups, concepts, suppliers and the machinery log).
-void BROWCODIGAS(data::Store& store, int campaign, QWidget* parent);
 
 }  // namespace economics

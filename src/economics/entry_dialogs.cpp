@@ -98,6 +98,14 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
   auto* holding = findChild<QLabel*>(QStringLiteral("holdingHeader"));
   holding->setText(holdingHeader(store));
   paint(holding, kHoldingColour);
+  for (QLabel* l : findChildren<QLabel*>()) {
+    if (!l->objectName().endsWith(QStringLiteral("Header"))) continue;
+    QFont font = l->font();
+    font.setBold(true);
+    font.setPointSize(11);
+    l->setFont(font);
+    l->setMaximumHeight(30);
+  }
 
   const QString money = QStringLiteral("@E 99,999,999.99");
   holdings::bindFields(this, form_.f, store.alias("GASTOS"),
