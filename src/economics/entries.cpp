@@ -216,10 +216,13 @@ void learnConcept(data::Store& store, const ExpenseForm& e) {
       if (settingsRow.eof() || !data::reclock(settingsRow, *services.clock, data::kLockSeconds)) return;
       const bool keep = found;
       try {
-        settingsRow.put("Concepto", keep ? concepts->text("Concepto") : QString());
+        // The settings record keeps 30 characters of a 40-character name, and a quantity its
+        // field can hold (else none rather than a refused write).
+        settingsRow.put("Concepto", keep ? concepts->text("Concepto").trimmed().left(30) : QString());
         settingsRow.put("MACTIVA", keep ? concepts->text("MACTIVA") : QString());
         settingsRow.put("NRegistro", keep ? concepts->text("NRegistro") : QString());
-        settingsRow.put("Cantidad", number(e.f, "Cantidad"));
+        const double quantity = number(e.f, "Cantidad");
+        settingsRow.put("Cantidad", fitsField(quantity, 8, 2) ? quantity : 0.0);
       } catch (...) {
         settingsRow.unlock();
         throw;
