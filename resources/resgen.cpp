@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTextStream>
 #include <QtEndian>
 #include <cmath>
@@ -540,6 +541,17 @@ QImage drawNuevo() {
   document(p);
   badgeCircle(p, 35, 35, 9.5, kGreen);
   plusMark(p, 35, 35, 4.6, Qt::white, 2.6);
+  return c.done();
+}
+
+// Several quantities adding up to one: three bars of a breakdown over a total line.
+QImage drawLevelC() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(8, 7, 26, 8, 2.5), kAmber);
+  shape(p, rounded(8, 18, 18, 8, 2.5), kGreen);
+  shape(p, rounded(8, 29, 31, 8, 2.5), kBlue);
+  line(p, {6, 41.5}, {42, 41.5}, kGreyDark, 2.6);
   return c.done();
 }
 
@@ -1144,6 +1156,7 @@ int main(int argc, char** argv) {
       {QStringLiteral("LevelT"), [] { return drawLevel(kTeal); }},
       {QStringLiteral("LevelN"), [] { return drawLevel(kOrange); }},
       {QStringLiteral("LevelC"), [] { return drawLevel(kGrey); }},
+      {QStringLiteral("LEVELC"), drawLevelC},
   };
 
   QString qrc;
@@ -1151,6 +1164,7 @@ int main(int argc, char** argv) {
   q << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n";
   bool ok = true;
   QString bitmapEntries;
+  QSet<QString> bitmapFiles;
   for (std::string_view n : names::kBitmaps) {
     const QString name = str(n);
     const auto draw = bitmaps.find(name);
@@ -1159,8 +1173,12 @@ int main(int argc, char** argv) {
       ok = false;
       continue;
     }
-    ok &= save(draw->second(), out.filePath(QStringLiteral("bitmaps/%1.png").arg(name)), "PNG");
-    bitmapEntries += QStringLiteral("  <file alias=\"%1\">bitmaps/%1.png</file>\n").arg(name);
+    // Names that differ only in case ("LevelC", "LEVELC") get files that differ on every file system.
+    QString file = name;
+    while (bitmapFiles.contains(file.toLower())) file += QLatin1Char('_');
+    bitmapFiles.insert(file.toLower());
+    ok &= save(draw->second(), out.filePath(QStringLiteral("bitmaps/%1.png").arg(file)), "PNG");
+    bitmapEntries += QStringLiteral("  <file alias=\"%1\">bitmaps/%2.png</file>\n").arg(name, file);
   }
   // Every bitmap at ":/bitmaps/NAME" and at ":/NAME".
   q << "<qresource prefix=\"/bitmaps\">\n" << bitmapEntries << "</qresource>\n";

@@ -1,5 +1,6 @@
 #pragma once
-// Farm economics: the expense and production entry dialogs, as the holdings window opens them.
+// Farm economics: the codes window and the expense and production entry dialogs, as the
+// holdings window and the ribbon open them.
 #include <QString>
 
 class QWidget;
@@ -17,5 +18,14 @@ bool GASTOS(data::Store& store, const QString& title, bool isNew, int campaign, 
 
 // PRODU: the production dialog ("PANPRODU") on a new entry or the positioned PRODU row.
 bool PRODU(data::Store& store, const QString& title, bool isNew, int campaign, QWidget* parent);
+
+// BROWCODIGAS: the modal codes window of groups, concepts, suppliers and the machinery log.
+// The campaign goes on to the official-register browser; the table selected before is
+// selected again when it closes.
+void BROWCODIGAS(data::Store& store, int campaign, QWidget* parent);
+
+// The catalogue list printer of one table chosen by its key ("CODIGOS", "FITOSAN", "FERTISAN",
+// "CONCEPTO", "PROVEEDO", "ALMACEN"): the one place the economics windows reach it.
+void printCatalogueList(data::Store& store, const QString& key, QWidget* parent);
 
 }  // namespace economics

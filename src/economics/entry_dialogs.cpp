@@ -37,15 +37,6 @@ const QColor kPlotColour(255, 255, 150);
 const QColor kExpenseColour(245, 158, 146);
 const QColor kIncomeColour(141, 231, 250);
 
-// The picture, narrowed to what the table's field can hold.
-QString fitted(const char* table, const std::string& field, const QString& picture) {
-  if (const data::TableDef* def = data::findTable(table))
-    for (const auto& f : def->fields)
-      if (QString::fromStdString(f.name).compare(QString::fromStdString(field), Qt::CaseInsensitive) == 0 && f.type == 'N')
-        return narrowPicture(picture, f.length, f.decimals);
-  return picture;
-}
-
 QString holdingHeader(data::Store& store) {
   platform::db::Cursor& h = store.cursor("EXPLOTA");
   return h.trimmed("NExplota") + QStringLiteral(" - ") + h.trimmed("Nombre");
@@ -109,12 +100,12 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
 
   const QString money = QStringLiteral("@E 99,999,999.99");
   holdings::bindFields(this, form_.f, store.alias("GASTOS"),
-                       {{QStringLiteral("Precio"), fitted("GASTOS", "Precio", QStringLiteral("@E 9,999,999.9999"))},
-                        {QStringLiteral("Cantidad"), fitted("GASTOS", "Cantidad", money)},
-                        {QStringLiteral("PorIVA"), fitted("GASTOS", "PorIVA", QStringLiteral("@E 99.99"))},
-                        {QStringLiteral("Importe"), fitted("GASTOS", "Importe", money)},
-                        {QStringLiteral("IVA"), fitted("GASTOS", "IVA", money)},
-                        {QStringLiteral("Total"), fitted("GASTOS", "Total", money)}});
+                       {{QStringLiteral("Precio"), fittedPicture("GASTOS", "Precio", QStringLiteral("@E 9,999,999.9999"))},
+                        {QStringLiteral("Cantidad"), fittedPicture("GASTOS", "Cantidad", money)},
+                        {QStringLiteral("PorIVA"), fittedPicture("GASTOS", "PorIVA", QStringLiteral("@E 99.99"))},
+                        {QStringLiteral("Importe"), fittedPicture("GASTOS", "Importe", money)},
+                        {QStringLiteral("IVA"), fittedPicture("GASTOS", "IVA", money)},
+                        {QStringLiteral("Total"), fittedPicture("GASTOS", "Total", money)}});
   for (const char* name : {"Precio", "Cantidad", "PorIVA"})
     onLeave(findChild<ui::TGet*>(QString::fromLatin1(name)), form_.f, name, [this] { recompute(); });
 
@@ -248,7 +239,7 @@ ProductionDialog::ProductionDialog(data::Store& store, ProductionForm& form, boo
   const QString day = QStringLiteral("@E 9,999.99");
   QHash<QString, QString> pictures;
   auto pic = [&](const char* field, const QString& picture) {
-    pictures.insert(QString::fromLatin1(field), fitted("PRODU", field, picture));
+    pictures.insert(QString::fromLatin1(field), fittedPicture("PRODU", field, picture));
   };
   for (const char* f : {"CantiBru", "Cantidad", "Importe", "ImporJor", "ImporJor2", "ImporJor3", "ImporJorT", "Combusti",
                         "OtrosGas", "TotalGas", "ImporDC", "BaseIV", "ImporIV", "BaseIR", "ImporIR", "ImporNE"})
@@ -375,8 +366,8 @@ BreakdownDialog::BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines
     : QDialog(parent), lines_(lines), factor_(factor), ui_(std::make_unique<Ui::VARIASCAN>()) {
   ui_->setupUi(this);
   setWindowTitle(QStringLiteral(" Desglose de cantidades en la misma fecha "));
-  const QString gross = fitted("PRODU", "CantiBru1", QStringLiteral("@E 99,999,999.99"));
-  const QString yield = fitted("PRODU", "Rendto1", QStringLiteral("@E 999.99"));
+  const QString gross = fittedPicture("PRODU", "CantiBru1", QStringLiteral("@E 99,999,999.99"));
+  const QString yield = fittedPicture("PRODU", "Rendto1", QStringLiteral("@E 999.99"));
   for (int i = 0; i < kBreakdownLines; ++i) {
     const QString n = QString::number(i + 1);
     auto* g = findChild<ui::TGet*>(QStringLiteral("CantiBru") + n);

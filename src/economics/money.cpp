@@ -74,6 +74,14 @@ double xbaseVal(const QString& text) {
   return ok ? v : 0.0;
 }
 
+QString fittedPicture(const char* table, const std::string& field, const QString& picture) {
+  if (const data::TableDef* def = data::findTable(table))
+    for (const auto& f : def->fields)
+      if (QString::fromStdString(f.name).compare(QString::fromStdString(field), Qt::CaseInsensitive) == 0 && f.type == 'N')
+        return narrowPicture(picture, f.length, f.decimals);
+  return picture;
+}
+
 std::optional<QString> firstMisfit(const std::string& table, const std::vector<FieldValue>& values) {
   const data::TableDef* def = data::findTable(table);
   if (!def) return std::nullopt;

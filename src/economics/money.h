@@ -25,6 +25,8 @@ double pictureMaximum(const QString& picture);
 // `picture` with integer digits taken off the left until its largest value fits the field;
 // a picture that fits already comes back unchanged.
 QString narrowPicture(const QString& picture, int width, int decimals);
+// The picture narrowed to what the numeric field of `table` can hold (unchanged for others).
+QString fittedPicture(const char* table, const std::string& field, const QString& picture);
 
 // The numeric value of a text as xBase's VAL reads it: leading blanks skipped, then an
 // optional sign, digits and one point; anything else ends it ("12A" -> 12, "A12" -> 0).

@@ -750,7 +750,7 @@ void HoldingsWindow::openRegister() {
 }
 
 void HoldingsWindow::openCodes() {
-  later();
+  economics::BROWCODIGAS(store_, campaign_, this);
   guarded(store_, [this] { CARGAPROVEEDO(store_); });
 }
 

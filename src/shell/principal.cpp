@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "data/store.h"
+#include "economics/economics.h"
 #include "holdings/holdings.h"
 #include "platform/files.h"
 #include "platform/gui/hotkeys.h"
@@ -258,6 +259,8 @@ void Program::run(Command command) {
         printerSetup();
         break;
       case Command::CodesSuppliers:
+        economics::BROWCODIGAS(*store_, kCampaign, parent);
+        break;
       case Command::HoldingsRegister:
       case Command::OperatorsProducts:
       case Command::AlertsList:
