@@ -7,12 +7,17 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "platform/db/error.h"
+#include "platform/text/codepage.h"
 #include "platform/text/rounding.h"
 
 namespace data {
 
 using platform::db::Cursor;
+using platform::db::Field;
+using platform::db::RowValues;
+using platform::db::TagRef;
 using platform::db::Workspace;
 namespace expr = platform::expr;
 
@@ -21,14 +26,15 @@ namespace {
 const QString kNl = QStringLiteral("\n");
 
 // A cursor of the rule's own on a table (sharing the open file), so that the cursors the
-// windows use keep their position, order and scope whatever the rule reads.
+// windows use keep their position, order, scope and filter whatever the rule reads.
 class Probe {
  public:
-  Probe(Workspace& ws, const std::string& table, int order) : ws_(ws), selected_(ws.selected()) {
+  Probe(Workspace& ws, std::string_view table, TagRef order) : ws_(ws), selected_(ws.selected()) {
     static int serial = 0;
-    alias_ = "~" + table + std::to_string(++serial);
-    cursor_ = &ws_.open(alias_, table, platform::db::OpenMode::Shared);
-    cursor_->setOrder(order);
+    alias_ = "~" + std::string(table) + std::to_string(++serial);
+    cursor_ = &ws_.open(alias_, std::string(table), platform::db::OpenMode::Shared);
+    // By name, so that a tag of another table fails instead of ordering by a foreign tag.
+    cursor_->setOrder(order.name);
     ws_.select(selected_);
   }
   ~Probe() {
@@ -47,12 +53,17 @@ class Probe {
   Cursor* cursor_ = nullptr;
 };
 
-// Raw field bytes of the current row, for building keys.
-std::string raw(Cursor& c, std::string_view field) { return c.get(field).str; }
+template <class Table>
+std::unique_ptr<Probe> probe(Workspace& ws, TagRef order) {
+  return std::make_unique<Probe>(ws, Table::kName, order);
+}
 
-bool seekFinds(Workspace& ws, const std::string& table, int order, const std::string& key) {
-  Probe p(ws, table, order);
-  return p->seek(expr::Value::ofChar(key));
+// Keys are built from fields as the table holds them (trailing blanks kept).
+expr::Value key(const QString& text) { return expr::Value::ofChar(platform::text::encode(text)); }
+
+template <class Table>
+bool seekFinds(Workspace& ws, TagRef order, const QString& k) {
+  return (*probe<Table>(ws, order))->seek(key(k));
 }
 
 // xBase STR(n, width, decimals): rounded, right-aligned; asterisks never reach a message here
@@ -66,55 +77,62 @@ struct Refusal {
   bool tones = true;
 };
 
-std::optional<Refusal> ruleRefuses(Store& store, const std::string& table, Cursor& c) {
+std::optional<Refusal> ruleRefuses(Store& store, std::string_view table, Cursor& c) {
+  namespace t = tables;
   Workspace& ws = store.workspace();
-  if (table == "EXPLOTA") {
+  if (table == t::EXPLOTA::kName) {
     if (c.recno() == 1)
       return Refusal{QStringLiteral("La explotación numero 1 no se puede eliminar.") + kNl +
                      QStringLiteral("Sólo pueden modificarse sus datos.")};
-    if (seekFinds(ws, "PARCELAS", 1, raw(c, "NExplota")))
+    if (seekFinds<t::PARCELAS>(ws, t::PARCELAS::Tag::PARCELAS, c.get(t::EXPLOTA::NExplota)))
       return Refusal{QStringLiteral("      Esta explotación no se puede borrar") + kNl +
                      QStringLiteral("mientras tenga fincas o parcelas en alta.")};
-  } else if (table == "PARCELAS") {
-    const std::string key = raw(c, "NExplota") + raw(c, "NParcela");
-    if (seekFinds(ws, "GASTOS", 1, key) || seekFinds(ws, "PRODU", 1, key))
+  } else if (table == t::PARCELAS::kName) {
+    const QString plot = c.get(t::PARCELAS::NExplota) + c.get(t::PARCELAS::NParcela);
+    if (seekFinds<t::GASTOS>(ws, t::GASTOS::Tag::UNO, plot) || seekFinds<t::PRODU>(ws, t::PRODU::Tag::UNO, plot))
       return Refusal{QStringLiteral("      Esta parcela no se puede borrar") + kNl +
                      QStringLiteral("mientras tenga apuntes anotados.")};
-    if (seekFinds(ws, "RECINTOS", 1, key))
+    if (seekFinds<t::RECINTOS>(ws, t::RECINTOS::Tag::RECINTOS, plot))
       return Refusal{QStringLiteral("      Esta parcela no se puede borrar") + kNl +
                      QStringLiteral("mientras tenga recintos anotados.")};
-  } else if (table == "PROVEEDO") {
-    if (raw(c, "Codigo") == "000") return Refusal{QStringLiteral(" El proveedor 000 no se puede eliminar ")};
-  } else if (table == "CODIGOS") {
-    const std::string code = raw(c, "Codigo");
-    if (code == "001" || code == "002" || code == "003" || code == "004")
+  } else if (table == t::PROVEEDO::kName) {
+    if (c.get(t::PROVEEDO::Codigo) == QLatin1String("000"))
+      return Refusal{QStringLiteral(" El proveedor 000 no se puede eliminar ")};
+  } else if (table == t::CODIGOS::kName) {
+    const QString code = c.get(t::CODIGOS::Codigo);
+    if (code == QLatin1String("001") || code == QLatin1String("002") || code == QLatin1String("003") ||
+        code == QLatin1String("004"))
       return Refusal{QStringLiteral(" Los grupos de Gastos/Ingresos 001, 002, 003 y 004 no se pueden eliminar ")};
-  } else if (table == "CONCEPTO") {
-    if (c.recno() == 1 && raw(c, "NCodigo") == "001" && raw(c, "NConcepto") == "  1")
+  } else if (table == t::CONCEPTO::kName) {
+    if (c.recno() == 1 && c.get(t::CONCEPTO::NCodigo) == QLatin1String("001") &&
+        c.get(t::CONCEPTO::NConcepto) == QLatin1String("  1"))
       return Refusal{QStringLiteral(" El primer registro no se puede eliminar; solamente puede modificarse. ")};
-  } else if (table == "ORDENES") {
-    if (c.logical("Terminar"))
+  } else if (table == t::ORDENES::kName) {
+    if (c.get(t::ORDENES::Terminar))
       return Refusal{QStringLiteral(" Esta orden no se puede eliminar por estar terminada. Para eliminarla debe "
                                     "dejarse en blanco la fecha de tratamiento.")};
-  } else if (table == "APLICA") {
-    if (c.logical("Terminar"))
+  } else if (table == t::APLICA::kName) {
+    if (c.get(t::APLICA::Terminar))
       return Refusal{QStringLiteral(" Este tratamiento no se puede eliminar por estar terminado. Para eliminarlo "
                                     "debe dejarse en blanco la fecha de tratamiento.")};
-  } else if (table == "ADQUISI") {
-    if (platform::text::roundHalfAway(c.num("Queda"), 2) != platform::text::roundHalfAway(c.num("Cantidad"), 2))
+  } else if (table == t::ADQUISI::kName) {
+    if (platform::text::roundHalfAway(c.get(t::ADQUISI::Queda), 2) !=
+        platform::text::roundHalfAway(c.get(t::ADQUISI::Cantidad), 2))
       return Refusal{QStringLiteral(" No se puede elimininar el producto. Los datos de cantidad y queda deben de ser iguales")};
-  } else if (table == "OPERADOR") {
-    const std::string nif = raw(c, "Nif");
-    const QString type = c.text("Tipo");
-    if (type.startsWith(QLatin1Char('1')) && seekFinds(ws, "ORDENES", 3, nif))
+  } else if (table == t::OPERADOR::kName) {
+    const QString nif = c.get(t::OPERADOR::Nif);
+    const QString type = c.get(t::OPERADOR::Tipo);
+    if (type.startsWith(QLatin1Char('1')) && seekFinds<t::ORDENES>(ws, t::ORDENES::Tag::ANOASC, nif))
       return Refusal{QStringLiteral(" No se puede elimininar el operador por tener órdenes de tratamiento en alta ")};
-    if ((type.startsWith(QLatin1Char('2')) || type.startsWith(QLatin1Char('3'))) && seekFinds(ws, "ADQUISI", 2, nif))
+    if ((type.startsWith(QLatin1Char('2')) || type.startsWith(QLatin1Char('3'))) &&
+        seekFinds<t::ADQUISI>(ws, t::ADQUISI::Tag::NIFOPER2, nif))
       return Refusal{QStringLiteral(" No se puede elimininar el operador por tener productos en alta ")};
-  } else if (table == "PATRON") {
+  } else if (table == t::PATRON::kName) {
     if (c.recno() == 1) return Refusal{QStringLiteral("La PLANTILLA GENÉRICA no se puede eliminar.") + kNl};
-  } else if (table == "SUMINIS") {
-    Cursor& lot = store.cursor("ADQUISI");
-    if (lot.eof() || raw(lot, "NRegistro") != raw(c, "NRegistro") || raw(lot, "Lote") != raw(c, "Lote"))
+  } else if (table == t::SUMINIS::kName) {
+    Cursor& lot = store.cursor(t::alias::ADQUISI);
+    if (lot.eof() || lot.get(t::ADQUISI::NRegistro) != c.get(t::SUMINIS::NRegistro) ||
+        lot.get(t::ADQUISI::Lote) != c.get(t::SUMINIS::Lote))
       return Refusal{QStringLiteral("Para poder eliminiar este registro debe situarse en el mismo producto y lote en la "
                                     "lista de ADQUISICIÓN."),
                      false};
@@ -124,13 +142,25 @@ std::optional<Refusal> ruleRefuses(Store& store, const std::string& table, Curso
 
 // The second question before an application is deleted, with the products to restore by hand.
 QString applicationQuestion(Cursor& c, const QString& description) {
+  using A = tables::APLICA;
+  struct Product {
+    Field<double> quantity;
+    Field<platform::text::Date> bought;
+    Field<QString> number, lot, name;
+  };
+  static constexpr Product kProducts[] = {
+      {A::FitoCan1, A::FechaAd1, A::FitoNum1, A::Lote1, A::FitoNom1},
+      {A::FitoCan2, A::FechaAd2, A::FitoNum2, A::Lote2, A::FitoNom2},
+      {A::FitoCan3, A::FechaAd3, A::FitoNum3, A::Lote3, A::FitoNom3},
+      {A::FitoCan4, A::FechaAd4, A::FitoNum4, A::Lote4, A::FitoNom4},
+      {A::FitoCan5, A::FechaAd5, A::FitoNum5, A::Lote5, A::FitoNom5},
+      {A::FitoCan6, A::FechaAd6, A::FitoNum6, A::Lote6, A::FitoNom6},
+  };
   QStringList lines;
-  for (int i = 1; i <= 6; ++i) {
-    const std::string n = std::to_string(i);
-    lines << str(c.num("FitoCan" + n), 10, 2) + QStringLiteral(" Kgr./Ltr. ") + c.date("FechaAd" + n).toText() +
-                 QStringLiteral(" ") + c.text("FitoNum" + n) + QStringLiteral(" Lote ") + c.text("Lote" + n) +
-                 QStringLiteral("  ") + c.text("FitoNom" + n);
-  }
+  for (const Product& p : kProducts)
+    lines << str(c.get(p.quantity), 10, 2) + QStringLiteral(" Kgr./Ltr. ") + c.get(p.bought).toText() +
+                 QStringLiteral(" ") + c.get(p.number) + QStringLiteral(" Lote ") + c.get(p.lot) + QStringLiteral("  ") +
+                 c.get(p.name);
   return QStringLiteral(" ¡¡¡ Atención !!! :") + kNl + kNl + QStringLiteral("Seguro que quiere eliminar este registro ?") +
          kNl + kNl + description + kNl + kNl +
          QStringLiteral("Si se elimina este registro deberán restituirse manualmente las cantidades de producto "
@@ -138,26 +168,32 @@ QString applicationQuestion(Cursor& c, const QString& description) {
          kNl + kNl + lines.join(kNl);
 }
 
-QString postedNotice(Cursor& c, bool application) {
-  const double rows = c.trimmed("NumePro").toDouble() * c.trimmed("NumeRec").toDouble();
+// The notice of an order or application whose enclosure rows were posted to the register.
+template <class OrderTable>
+QString postedNotice(Cursor& c) {
+  constexpr bool application = OrderTable::kName == tables::APLICA::kName;
+  const double rows = c.trimmed(OrderTable::NumePro).toDouble() * c.trimmed(OrderTable::NumeRec).toDouble();
   return QStringLiteral("En el CUADERNO DE EXPLOTACIÓN se anotaron ") + str(rows, 3, 0) +
          (application ? QStringLiteral(" registros correspondientes a ésta orden") : QStringLiteral(" registros correspondientes a éste tratamiento")) +
          QStringLiteral(" que deben de eliminarse tambien desde la ventana del CUADERNO DE EXPLOTACIÓN si no se han "
                         "eliminado ya.");
 }
 
-// The rows of one table that go with the deleted row: every row of the scope `key` on `order`.
+// The rows of one table that go with the deleted row: every row of the scope `k` on `order`,
+// and the locks the cascade took on them (released when they go, and only those: other
+// cursors share these tables).
 struct Dependents {
   std::unique_ptr<Probe> probe;
   std::vector<uint32_t> rows;
-  std::vector<uint32_t> locked;
+  std::vector<SaveLock> locks;
 };
 
-Dependents collect(Workspace& ws, const std::string& table, int order, const std::string& key) {
+template <class Table>
+Dependents collect(Workspace& ws, TagRef order, const QString& k) {
   Dependents d;
-  d.probe = std::make_unique<Probe>(ws, table, order);
+  d.probe = probe<Table>(ws, order);
   Cursor& p = **d.probe;
-  p.setScope(expr::Value::ofChar(key));
+  p.setScope(key(k));
   for (p.goTop(); !p.eof(); p.skip()) d.rows.push_back(p.recno());
   return d;
 }
@@ -168,20 +204,11 @@ bool lockAll(std::vector<Dependents>& deps, platform::Clock& clock) {
     for (uint32_t r : d.rows) {
       Cursor& p = **d.probe;
       p.go(r);
-      if (!reclock(p, clock, kLockSeconds)) return false;
-      d.locked.push_back(r);
+      SaveLock lock(p, SaveLock::Record, clock);
+      if (!lock) return false;
+      d.locks.push_back(std::move(lock));
     }
   return true;
-}
-
-// Releases only the locks the cascade took: other cursors share these tables.
-void release(Dependents& d) {
-  for (uint32_t r : d.locked) (*d.probe)->table().unlock(r);
-  d.locked.clear();
-}
-
-void releaseAll(std::vector<Dependents>& deps) {
-  for (Dependents& d : deps) release(d);
 }
 
 void deleteAll(Dependents& d) {
@@ -191,40 +218,32 @@ void deleteAll(Dependents& d) {
     p.markDeleted();
   }
   p.commit();
-  release(d);
+  d.locks.clear();
 }
 
 }  // namespace
 
-bool reponCantidadProducto(Store& store) {
-  const platform::Services& s = store.services();
-  Cursor& lot = store.cursor("ADQUISI");
-  Cursor& supply = store.cursor("SUMINIS");
-  const double given = supply.num("Cantidad");
-  const double used = platform::text::roundHalfAway(lot.num("Utiliza") - given, 2);
-  const double left = platform::text::roundHalfAway(lot.num("Cantidad") - used, 2);
-  if (!reclock(lot, *s.clock, kLockSeconds)) {
-    saveFailed(s, SaveKind::Change);
-    return false;
-  }
-  try {
-    lot.replace({{"Utiliza", expr::Value::ofNum(used)}, {"Queda", expr::Value::ofNum(left)}});
-  } catch (...) {
-    lot.unlock();
-    throw;
-  }
-  lot.unlock();
-  lot.commit();
-  if (s.prompter)
-    s.prompter->info(QStringLiteral("Se ha repuesto en ADQUISICIÓN la cantidad de ") +
-                         QString::number(platform::text::roundHalfAway(given, 2), 'f', 2) +
-                         QStringLiteral(" K./L.  del producto ") + supply.trimmed("Concepto") +
-                         QStringLiteral(" del lote ") + supply.text("Lote"),
-                     QStringLiteral(" Información "));
+bool reponCantidadProducto(const platform::Services& services, Cursor& lot, Cursor& supply) {
+  using L = tables::ADQUISI;
+  const double given = supply.get(tables::SUMINIS::Cantidad);
+  // The lot is read once its row is locked, so a change another copy made just before counts.
+  const bool saved = saveChange(services, lot, [given](Cursor& l) {
+    const double used = platform::text::roundHalfAway(l.get(L::Utiliza) - given, 2);
+    const double left = platform::text::roundHalfAway(l.get(L::Cantidad) - used, 2);
+    l.replace(RowValues().set(L::Utiliza, used).set(L::Queda, left));
+  });
+  if (!saved) return false;
+  if (services.prompter)
+    services.prompter->info(QStringLiteral("Se ha repuesto en ADQUISICIÓN la cantidad de ") +
+                                QString::number(platform::text::roundHalfAway(given, 2), 'f', 2) +
+                                QStringLiteral(" K./L.  del producto ") + supply.trimmed(tables::SUMINIS::Concepto) +
+                                QStringLiteral(" del lote ") + supply.get(tables::SUMINIS::Lote),
+                            QStringLiteral(" Información "));
   return true;
 }
 
 DeleteOutcome borraRegistro(Store& store, std::string_view alias, const QString& description) {
+  namespace t = tables;
   const platform::Services& s = store.services();
   Workspace& ws = store.workspace();
   Cursor& c = store.cursor(alias);
@@ -240,7 +259,7 @@ DeleteOutcome borraRegistro(Store& store, std::string_view alias, const QString&
     s.prompter->stop(refusal->text, kAttentionTitle);
     return DeleteOutcome::Refused;
   }
-  if (table == "APLICA" && !s.prompter->yesNo(applicationQuestion(c, description), kDeleteTitle, false))
+  if (table == t::APLICA::kName && !s.prompter->yesNo(applicationQuestion(c, description), kDeleteTitle, false))
     return DeleteOutcome::Cancelled;
 
   auto lockFailed = [&s] {
@@ -248,50 +267,44 @@ DeleteOutcome borraRegistro(Store& store, std::string_view alias, const QString&
     s.prompter->stop(kCannotDelete);
     return DeleteOutcome::LockFailed;
   };
-  if (!reclock(c, *s.clock, kLockSeconds)) return lockFailed();
+  SaveLock rowLock(c, SaveLock::Record, *s.clock);
+  if (!rowLock) return lockFailed();
 
   // Orders and applications are told apart by operator, number and time together: one
   // operator's numbers repeat, so the number alone would take another order's rows too.
   std::vector<Dependents> deps;
-  try {
-    if (table == "ORDENES") {
-      deps.push_back(collect(ws, "ORDENESR", 1, raw(c, "NifAse") + raw(c, "NOrden") + raw(c, "Hora")));
-    } else if (table == "APLICA") {
-      deps.push_back(collect(ws, "APLICAR", 1, raw(c, "NifApli") + raw(c, "NOrden") + raw(c, "Hora")));
-      // The breakdown rows carry the NIF of the operator that saved the application: the
-      // operator the window stands on.
-      std::string operatorNif = raw(c, "NifApli");
-      if (ws.isOpen("OPERADOR") && !store.cursor("OPERADOR").eof()) operatorNif = raw(store.cursor("OPERADOR"), "Nif");
-      const int year = c.date("FOrden").year();
-      const std::string year4 = QString::number(year).rightJustified(4, QLatin1Char(' ')).toStdString();
-      deps.push_back(collect(ws, "APLICADE", 1, operatorNif + year4 + raw(c, "NOrden") + raw(c, "Hora")));
-    }
-    if (!lockAll(deps, *s.clock)) {
-      releaseAll(deps);
-      c.unlock();
-      return lockFailed();
-    }
-
-    if (table == "ORDENES") {
-      deleteAll(deps[0]);
-      if (c.logical("Anotar")) s.prompter->info(postedNotice(c, false), kAttentionTitle);
-    } else if (table == "APLICA") {
-      deleteAll(deps[0]);
-      if (c.logical("Anotar")) s.prompter->info(postedNotice(c, true), kAttentionTitle);
-      deleteAll(deps[1]);
-    } else if (table == "SUMINIS") {
-      if (!reponCantidadProducto(store)) {
-        c.unlock();
-        return DeleteOutcome::LockFailed;
-      }
-    }
-    c.markDeleted();
-  } catch (...) {
-    releaseAll(deps);
-    c.unlock();
-    throw;
+  if (table == t::ORDENES::kName) {
+    using O = t::ORDENES;
+    deps.push_back(collect<t::ORDENESR>(ws, t::ORDENESR::Tag::ORDENESR, c.get(O::NifAse) + c.get(O::NOrden) + c.get(O::Hora)));
+  } else if (table == t::APLICA::kName) {
+    using A = t::APLICA;
+    deps.push_back(collect<t::APLICAR>(ws, t::APLICAR::Tag::APLICAR, c.get(A::NifApli) + c.get(A::NOrden) + c.get(A::Hora)));
+    // The breakdown rows carry the NIF of the operator that saved the application: the
+    // operator the window stands on.
+    QString operatorNif = c.get(A::NifApli);
+    if (ws.isOpen(t::alias::OPERADOR.name) && !store.cursor(t::alias::OPERADOR).eof())
+      operatorNif = store.cursor(t::alias::OPERADOR).get(t::OPERADOR::Nif);
+    const QString year4 = QString::number(c.get(A::FOrden).year()).rightJustified(4, QLatin1Char(' '));
+    deps.push_back(collect<t::APLICADE>(ws, t::APLICADE::Tag::NIFOPER, operatorNif + year4 + c.get(A::NOrden) + c.get(A::Hora)));
   }
-  c.unlock();
+  if (!lockAll(deps, *s.clock)) {
+    deps.clear();
+    rowLock.release();
+    return lockFailed();
+  }
+
+  if (table == t::ORDENES::kName) {
+    deleteAll(deps[0]);
+    if (c.get(t::ORDENES::Anotar)) s.prompter->info(postedNotice<t::ORDENES>(c), kAttentionTitle);
+  } else if (table == t::APLICA::kName) {
+    deleteAll(deps[0]);
+    if (c.get(t::APLICA::Anotar)) s.prompter->info(postedNotice<t::APLICA>(c), kAttentionTitle);
+    deleteAll(deps[1]);
+  } else if (table == t::SUMINIS::kName) {
+    if (!reponCantidadProducto(s, store.cursor(t::alias::ADQUISI), c)) return DeleteOutcome::LockFailed;
+  }
+  c.markDeleted();
+  rowLock.release();
   c.commit();
   return DeleteOutcome::Deleted;
 }

@@ -5,6 +5,15 @@
 #include <QString>
 #include <string_view>
 
+#include "platform/db/field.h"
+
+namespace platform {
+struct Services;
+namespace db {
+class Cursor;
+}
+}  // namespace platform
+
 namespace data {
 
 class Store;
@@ -19,12 +28,20 @@ enum class DeleteOutcome {
 inline const QString kDeleteTitle = QStringLiteral("Eliminar registro");
 
 // Deletes the current row of the cursor `alias` after the question "¿ Seguro que quiere borrar
-// este registro ?" followed by `description`. The cursors a rule consults keep their position,
-// order and scope; the caller refreshes its grid in every case.
+// este registro ?" followed by `description`. The rule of the cursor's table applies (any
+// cursor of the table: GASTOS2 as GASTOS). The rules read through cursors of their own, so the
+// cursors the windows use keep their position, order, scope and filter; the caller refreshes
+// its grid in every case. The store gives the tables the rules consult and, for a supply, the
+// lot the ADQUISI cursor stands on.
 DeleteOutcome borraRegistro(Store& store, std::string_view alias, const QString& description);
+template <class Table>
+DeleteOutcome borraRegistro(Store& store, platform::db::AliasRef<Table> alias, const QString& description) {
+  return borraRegistro(store, alias.name, description);
+}
 
-// REPONCANTIDADPRODUCTO: gives the quantity of the current SUMINIS row back to the current
-// ADQUISI row and says so; false (after the failed-change message) when the lot stays locked.
-bool reponCantidadProducto(Store& store);
+// REPONCANTIDADPRODUCTO: gives the quantity of the current row of `supply` (SUMINIS) back to the
+// current row of `lot` (ADQUISI) and says so; false (after the failed-change message) when the
+// lot stays locked.
+bool reponCantidadProducto(const platform::Services& services, platform::db::Cursor& lot, platform::db::Cursor& supply);
 
 }  // namespace data

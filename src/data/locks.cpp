@@ -1,5 +1,7 @@
 #include "data/locks.h"
 
+#include <utility>
+
 #include "platform/db/error.h"
 #include "platform/db/table.h"
 #include "platform/text/codepage.h"
@@ -78,30 +80,74 @@ Row& Row::set(std::string field, expr::Value value) {
 }
 
 
-bool saveNew(const platform::Services& services, Cursor& cursor, const Row& row) {
-  if (!lockAppendTimed(cursor.table(), *services.clock, kLockSeconds)) {
+SaveLock::SaveLock(Cursor& cursor, Kind kind, platform::Clock& clock, int seconds) : kind_(kind) {
+  platform::db::Table& table = cursor.table();
+  if (kind == Append) {
+    if (lockAppendTimed(table, clock, seconds)) table_ = &table, owned_ = true;
+    return;
+  }
+  if (cursor.eof()) return;
+  recno_ = cursor.recno();
+  if (table.isLocked(recno_)) {
+    table_ = &table;  // an outer scope holds it and releases it
+    return;
+  }
+  if (reclock(cursor, clock, seconds)) table_ = &table, owned_ = true;
+}
+
+SaveLock::SaveLock(SaveLock&& other) noexcept
+    : table_(std::exchange(other.table_, nullptr)), owned_(std::exchange(other.owned_, false)), kind_(other.kind_),
+      recno_(other.recno_) {}
+
+void SaveLock::release() noexcept {
+  platform::db::Table* table = std::exchange(table_, nullptr);
+  if (!table || !std::exchange(owned_, false)) return;
+  try {
+    if (kind_ == Append)
+      table->unlockHeader();
+    else
+      table->unlock(recno_);
+  } catch (...) {
+    // The lock goes with the file when it closes; an unlock that failed leaves nothing to undo.
+  }
+}
+
+namespace {
+
+void appendRow(Cursor& cursor, const Row& row) { cursor.append(row.values()); }
+void appendRow(Cursor& cursor, const platform::db::RowValues& row) { cursor.append(row); }
+
+template <class AnyRow>
+bool saveNewRow(const platform::Services& services, Cursor& cursor, const AnyRow& row) {
+  SaveLock lock(cursor, SaveLock::Append, *services.clock);
+  if (!lock) {
     saveFailed(services, SaveKind::NewRow);
     return false;
   }
-  AppendLock held(cursor.table());
-  cursor.append(row.values());
+  appendRow(cursor, row);
   cursor.commit();
   return true;
 }
 
+}  // namespace
+
+bool saveNew(const platform::Services& services, Cursor& cursor, const Row& row) {
+  return saveNewRow(services, cursor, row);
+}
+
+bool saveNew(const platform::Services& services, Cursor& cursor, const platform::db::RowValues& row) {
+  return saveNewRow(services, cursor, row);
+}
+
 bool saveChange(const platform::Services& services, Cursor& cursor,
                 const std::function<void(Cursor&)>& write) {
-  if (!reclock(cursor, *services.clock, kLockSeconds)) {
+  SaveLock lock(cursor, SaveLock::Record, *services.clock);
+  if (!lock) {
     saveFailed(services, SaveKind::Change);
     return false;
   }
-  try {
-    write(cursor);
-  } catch (...) {
-    cursor.unlock();
-    throw;
-  }
-  cursor.unlock();
+  write(cursor);
+  lock.release();
   cursor.commit();
   return true;
 }
@@ -110,31 +156,8 @@ bool saveChange(const platform::Services& services, Cursor& cursor, const Row& r
   return saveChange(services, cursor, [&row](Cursor& c) { c.replace(row.values()); });
 }
 
-std::optional<QString> saveNewNumbered(const platform::Services& services, Cursor& cursor,
-                                       std::string_view numberField, Row row) {
-  if (!lockAppendTimed(cursor.table(), *services.clock, kLockSeconds)) {
-    saveFailed(services, SaveKind::NewRow);
-    return std::nullopt;
-  }
-  AppendLock held(cursor.table());
-  const int fieldIndex = cursor.fieldIndex(numberField);
-  const int width = cursor.table().dbf().fields()[static_cast<size_t>(fieldIndex)].length;
-  cursor.goBottom();
-  const long long last = cursor.eof() ? 0 : cursor.trimmed(numberField).toLongLong();
-  const QString number = QString::number(last + 1).rightJustified(width, QLatin1Char(' '));
-  if (number.size() > width) {
-    failureTones(services.sound);
-    if (services.prompter)
-      services.prompter->stop(QStringLiteral("No quedan números libres: el siguiente (") + QString::number(last + 1) +
-                                  QStringLiteral(") no cabe en el campo ") + QString::fromUtf8(numberField.data(), static_cast<qsizetype>(numberField.size())) +
-                                  QStringLiteral(" de ") + QString::fromStdString(cursor.table().baseName()) + QStringLiteral("."),
-                              kAttentionTitle);
-    return std::nullopt;
-  }
-  row.set(std::string(numberField), number);
-  cursor.append(row.values());
-  cursor.commit();
-  return number;
+bool saveChange(const platform::Services& services, Cursor& cursor, const platform::db::RowValues& row) {
+  return saveChange(services, cursor, [&row](Cursor& c) { c.replace(row); });
 }
 
 }  // namespace data

@@ -2,9 +2,8 @@
 // Record locks with their timed retry (RECLOCK) and the save pattern every dialog follows, so
 // that a failed lock always sounds and reads the same and never leaves half a row behind.
 #include <QString>
-#include <optional>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,20 +20,50 @@ bool reclock(platform::db::Cursor& cursor, platform::Clock& clock, int seconds =
 // appended.
 bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds);
 
-// Releases an append lock taken with lockAppendTimed when the scope ends, whatever happens in it.
-class AppendLock {
- public:
-  explicit AppendLock(platform::db::Table& t) : table_(t) {}
-  ~AppendLock() { table_.unlockHeader(); }
-  AppendLock(const AppendLock&) = delete;
-  AppendLock& operator=(const AppendLock&) = delete;
-
- private:
-  platform::db::Table& table_;
-};
-
 // Every writer passes this to RECLOCK.
 inline constexpr int kLockSeconds = 5;
+
+// The lock of one save, held for a scope: the table's append lock for a new row (held while a
+// new number is read and its row appended), or the cursor's current row for a change or a
+// deletion. Taken with RECLOCK's timing; released when the scope ends, on every path, an
+// exception included. A row lock this program already held before the scope stays held (the
+// scope only releases what it took); append locks nest.
+//
+//   data::SaveLock lock(cursor, data::SaveLock::Record, *services.clock);
+//   if (!lock) { data::saveFailed(services, data::SaveKind::Change); return false; }
+//   cursor.replace(row);
+class SaveLock {
+ public:
+  enum Kind { Append, Record };
+  SaveLock(platform::db::Cursor& cursor, Kind kind, platform::Clock& clock, int seconds = kLockSeconds);
+  // Takes over an append lock already taken on `table` (with lockAppendTimed).
+  static SaveLock adoptAppend(platform::db::Table& table) { return SaveLock(table); }
+  ~SaveLock() { release(); }
+  SaveLock(SaveLock&& other) noexcept;
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+  SaveLock& operator=(SaveLock&&) = delete;
+
+  bool held() const { return table_ != nullptr; }
+  explicit operator bool() const { return held(); }
+  // Releases before the scope ends (never throws; a second call does nothing).
+  void release() noexcept;
+
+ private:
+  explicit SaveLock(platform::db::Table& adopted) : table_(&adopted), owned_(true), kind_(Append) {}
+
+  platform::db::Table* table_ = nullptr;  // set while the lock is held
+  bool owned_ = false;                    // taken by this scope, so released by it
+  Kind kind_;
+  uint32_t recno_ = 0;
+};
+
+// The append lock taken with lockAppendTimed, released when the scope ends (the form code
+// written before SaveLock uses; the same mechanism).
+class AppendLock : public SaveLock {
+ public:
+  explicit AppendLock(platform::db::Table& t) : SaveLock(adoptAppend(t)) {}
+};
 
 inline const QString kAttentionTitle = QStringLiteral("¡¡¡ Atención !!!");
 inline const QString kCannotAdd = QStringLiteral("No es posible añadir el registro;inténtelo más tarde, por favor.");
@@ -71,19 +100,15 @@ class Row {
 // stands on the new row afterwards.
 bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, const Row& row);
 
+// The same with a row of typed handles (data/tables.h).
+bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
+
 // The save pattern for a change of the current row: RECLOCK(5), write, unlock, commit. On a
 // failed lock sounds the tones, shows "No es posible la modificación;..." and writes nothing.
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const Row& row);
+bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
 // The same with the fields written by `write` while the lock is held.
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor,
                 const std::function<void(platform::db::Cursor&)>& write);
-
-// A new row with a new number: under the append lock, reads the number of the last row in the
-// cursor's current order and scope (the order must sort the numbers ascending), adds one,
-// right-aligns it in the width of `numberField`, and appends `row` with it. Two copies of the
-// program on one folder never get the same number. Returns the number given, or nothing after
-// the failed-save message (also when the next number no longer fits the field).
-std::optional<QString> saveNewNumbered(const platform::Services& services, platform::db::Cursor& cursor,
-                                       std::string_view numberField, Row row);
 
 }  // namespace data

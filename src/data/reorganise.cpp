@@ -21,7 +21,7 @@ namespace data {
 namespace fs = std::filesystem;
 using platform::db::DbError;
 using platform::db::Dbf;
-using platform::db::Field;
+using platform::db::FieldInfo;
 using platform::db::OpenMode;
 using platform::db::Table;
 namespace expr = platform::expr;
@@ -305,7 +305,7 @@ class Rebuild {
     // repeated name maps first to first and the blank repeat never overwrites the first.
     std::vector<int> from;
     std::map<std::string, int> seen;
-    for (const Field& f : fresh->fields()) {
+    for (const FieldInfo& f : fresh->fields()) {
       std::string key = QString::fromStdString(f.name).toUpper().toStdString();
       from.push_back(old.fieldIndex(f.name, seen[key]++));
     }
@@ -322,8 +322,8 @@ class Rebuild {
       out = fresh->blankRecord();
       for (size_t i = 0; i < from.size(); ++i) {
         if (from[i] < 0) continue;
-        const Field& tf = fresh->fields()[i];
-        const Field& sf = old.fields()[static_cast<size_t>(from[i])];
+        const FieldInfo& tf = fresh->fields()[i];
+        const FieldInfo& sf = old.fields()[static_cast<size_t>(from[i])];
         if (sameCodePage && tf.type == sf.type && tf.length == sf.length && tf.decimals == sf.decimals) {
           std::string_view bytes = old.rawField(rec, from[i]);
           out.replace(tf.offset, bytes.size(), bytes);

@@ -53,6 +53,11 @@ class Store {
 
   // Cursors by alias; an Alias stays valid across closing and reopening every table.
   platform::db::Cursor& cursor(std::string_view alias) { return workspace_.cursor(alias); }
+  // The same through a typed alias (data/tables.h): store.cursor(tables::alias::GASTOS2).
+  template <class Table>
+  platform::db::Cursor& cursor(platform::db::AliasRef<Table> alias) {
+    return workspace_.cursor(alias.name);
+  }
   platform::db::Alias alias(std::string name) { return platform::db::Alias(workspace_, std::move(name)); }
 
   // Path of a file of the folder (found whatever its case on disk, else spelt as given).

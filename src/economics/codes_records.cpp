@@ -1,6 +1,8 @@
 #include "economics/codes_records.h"
 
 #include "data/locks.h"
+#include "data/numbering.h"
+#include "data/tables.h"
 #include "data/store.h"
 #include "economics/codes_logic.h"
 #include "economics/expense_logic.h"
@@ -182,13 +184,14 @@ SaveOutcome saveConcept(data::Store& store, Fields& f, bool isNew) {
   setText(f, "FitoToxi", keptToxicity(text(f, "FitoToxi")));
   if (!isNew) return saveRow(store, "CONCEPTO", holdings::rowOf(f, conceptFields()), false);
 
-  OwnCursor numbered(store.workspace(), "CONCEPTO", 1);
-  numbered->setScope(key(group));
-  const std::optional<QString> given = data::saveNewNumbered(
-      store.services(), *numbered, "NConcepto", holdings::rowOf(f, without(conceptFields(), "NConcepto")));
+  // The number is read under the append lock; the row is appended through the pane's cursor,
+  // which stands on it afterwards.
+  const data::NumberScope scope{tables::CONCEPTO::Tag::NCODIGO, group, true, {}};
+  const std::optional<QString> given =
+      data::saveNewNumbered(store.services(), store.cursor(tables::alias::CONCEPTO), tables::CONCEPTO::NConcepto, scope,
+                            holdings::rowOf(f, without(conceptFields(), "NConcepto")));
   if (!given) return SaveOutcome::Failed;
   setText(f, "NConcepto", *given);
-  store.cursor("CONCEPTO").go(numbered->recno());
   return SaveOutcome::Saved;
 }
 

@@ -1,6 +1,8 @@
 #include "economics/entries.h"
 
 #include "data/locks.h"
+#include "data/numbering.h"
+#include "data/tables.h"
 #include "data/store.h"
 #include "economics/expense_logic.h"
 #include "holdings/own_cursor.h"
@@ -235,11 +237,12 @@ void learnConcept(data::Store& store, const ExpenseForm& e) {
       if (!services.prompter ||
           !services.prompter->yesNo(addConceptQuestion(conceptName, e.group), kAddConceptTitle, true))
         return;
-      OwnCursor numbered(store.workspace(), "CONCEPTO", 1);
-      numbered->setScope(Value::ofChar(bytes(group)));
+      OwnCursor numbered(store.workspace(), std::string(tables::CONCEPTO::kName), tables::CONCEPTO::Tag::NCODIGO.number);
       data::Row row;
-      row.set("NCodigo", group).set("Concepto", conceptName.trimmed().left(40));
-      if (!data::saveNewNumbered(services, *numbered, "NConcepto", row)) return;
+      row.set(std::string(tables::CONCEPTO::NCodigo.name), group)
+          .set(std::string(tables::CONCEPTO::Concepto.name), conceptName.trimmed().left(40));
+      data::saveNewNumbered(services, *numbered, tables::CONCEPTO::NConcepto,
+                            data::NumberScope{tables::CONCEPTO::Tag::NCODIGO, group, true, {}}, row);
       return;
     }
   }

@@ -24,6 +24,7 @@
 #include "holdings/window_logic.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
+#include "register/register.h"
 #include "ui/tget.h"
 #include "ui_GENERAL.h"
 
@@ -745,8 +746,7 @@ void HoldingsWindow::openAddress(const QUrl& url) {
 void HoldingsWindow::openRegister() {
   guarded(store_, [this] { COMPRUEBARECINTOS(store_, campaign_); });
   ui_->enclosuresGrid->refresh();
-  // The register window of the holding and campaign comes with the farm register.
-  later();
+  guarded(store_, [this] { farmregister::BROWCUADERNO(store_, campaign_, campaign_, QString(), this); });
 }
 
 void HoldingsWindow::openCodes() {

@@ -5,9 +5,10 @@
 #include <filesystem>
 
 #include "data/locks.h"
+#include "data/numbering.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "holdings/notes_logic.h"
-#include "holdings/numbering_logic.h"
 #include "holdings/own_cursor.h"
 
 namespace holdings {
@@ -150,7 +151,8 @@ bool saveHolding(data::Store& store, Fields& f, bool isNew, HoldingForm form) {
     for (const auto& [name, value] : row.values())
       if (name != "NExplota") numbered.set(name, value);
     const std::optional<QString> number =
-        appendNumbered(store, holdings, "NExplota", NumberScope::holding(), std::move(numbered));
+        data::saveNewNumbered(store.services(), holdings, tables::EXPLOTA::NExplota,
+                              data::NumberScope::holdings(data::NumberedTables::of(store)), std::move(numbered));
     if (!number) return false;
     setText(f, "NExplota", *number);
     retireInheritedNotes(store, {number->trimmed(), {}});

@@ -1,6 +1,7 @@
 #include "holdings/holdings.h"
 
 #include "data/store.h"
+#include "data/tables.h"
 #include "holdings/browfincas.h"
 #include "holdings/seeding_logic.h"
 
@@ -29,7 +30,9 @@ int openHoldingsWindow(data::Store& store, int campaign, QWidget* parent) {
 int COMPRUEBARECINTOS(data::Store& store, int campaign) {
   platform::db::Cursor& holding = store.cursor("EXPLOTA");
   int added = 0;
-  if (!holding.eof()) added = seedRegisterRows(store, campaign, holding.get("NExplota").str);
+  if (!holding.eof())
+    added = seedRegisterRows(store.services(), store.cursor(tables::alias::RECINTOS), store.cursor(tables::alias::CUADERNO),
+                             campaign, holding.get(tables::EXPLOTA::NExplota));
   platform::db::Cursor& enclosures = store.cursor("RECINTOS");
   enclosures.setOrder(1);
   enclosures.setScope(Value::ofChar(holding.get("NExplota").str + store.cursor("PARCELAS").get("NParcela").str));

@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "data/locks.h"
+#include "data/numbering.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "holdings/notes_logic.h"
-#include "holdings/numbering_logic.h"
 #include "holdings/own_cursor.h"
 #include "platform/text/codepage.h"
 
@@ -66,8 +67,9 @@ bool savePlot(data::Store& store, Fields& f, bool isNew) {
   platform::db::Cursor& plots = store.cursor("PARCELAS");
   data::Row row = rowOf(f, plotFields());
   if (!isNew) return data::saveChange(store.services(), plots, row);
-  const std::optional<QString> number = appendNumbered(store, plots, "NParcela", NumberScope::plot(at(f, "NExplota").str),
-                                                       withoutField(row, "NParcela"));
+  const std::optional<QString> number = data::saveNewNumbered(
+      store.services(), plots, tables::PARCELAS::NParcela,
+      data::NumberScope::plotsOf(data::NumberedTables::of(store), text(f, "NExplota")), withoutField(row, "NParcela"));
   if (!number) return false;
   setText(f, "NParcela", *number);
   retireInheritedNotes(store, {trimmed(f, "NExplota"), number->trimmed()});
@@ -114,8 +116,9 @@ bool saveEnclosure(data::Store& store, Fields& f, bool isNew) {
     setText(f, "Identifi", enclosureCode(text(f, "NExplota"), text(f, "NParcela"), text(f, "NRecinto")));
     return data::saveChange(store.services(), enclosures, rowOf(f, enclosureFields()));
   }
-  const std::optional<QString> number = appendNumbered(
-      store, enclosures, "NRecinto", NumberScope::enclosure(at(f, "NExplota").str, at(f, "NParcela").str),
+  const std::optional<QString> number = data::saveNewNumbered(
+      store.services(), enclosures, tables::RECINTOS::NRecinto,
+      data::NumberScope::enclosuresOf(data::NumberedTables::of(store), text(f, "NExplota"), text(f, "NParcela")),
       withoutField(withoutField(rowOf(f, enclosureFields()), "NRecinto"), "Identifi"),
       [&f](data::Row& row, const QString& number) {
         row.set("Identifi", enclosureCode(text(f, "NExplota"), text(f, "NParcela"), number));

@@ -10,10 +10,6 @@ void notAvailable() {
 
 void COPIASAUTO(data::Store&, char) {}
 
-void ALERTAME(data::Store&, int mode, QWidget*) {
-  if (mode == 2) notAvailable();
-}
-
 void TapeCalculator::open(QWidget*, const QString&) { notAvailable(); }
 
 }  // namespace shell

@@ -21,10 +21,6 @@ void notAvailable();
 // settings record asks. Nothing yet.
 void COPIASAUTO(data::Store& store, char moment);
 
-// ALERTAME: the alerts due today; mode 1 at start (only when there are any), mode 2 from the
-// ribbon (the list even when empty). Mode 1 does nothing yet; mode 2 says it is not available.
-void ALERTAME(data::Store& store, int mode, QWidget* parent);
-
 // OCALC: the one tape calculator of the run, opened over the main window by F9 and the ribbon.
 class TapeCalculator {
  public:

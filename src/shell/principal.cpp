@@ -16,14 +16,18 @@
 #include "data/store.h"
 #include "economics/economics.h"
 #include "holdings/holdings.h"
+#include "register/register.h"
 #include "platform/files.h"
 #include "platform/gui/hotkeys.h"
 #include "platform/gui/resources.h"
 #include "platform/report/painter.h"
 #include "shell/about_dialog.h"
+#include "shell/alerts.h"
+#include "shell/brwdato.h"
 #include "shell/indices_dialog.h"
 #include "shell/login_logic.h"
 #include "shell/main_window.h"
+#include "products/products.h"
 #include "shell/pending.h"
 #include "shell/session.h"
 #include "ui/services.h"
@@ -116,6 +120,7 @@ bool Program::start() {
   holdings::Settings forHoldings;
   forHoldings.sigpacHost = settings_.sigpacHost;
   holdings::setSettings(forHoldings);
+  farmregister::settings().edition = edition_->value;
   if (!platform::gui::loadResourceLibrary(folder_))
     qWarning("No se encuentra la biblioteca de recursos %s en %s", qPrintable(platform::gui::kResourceLibrary),
              qPrintable(folder_));
@@ -231,6 +236,9 @@ void Program::run(Command command) {
       case Command::Holdings:
         holdings::BROWFINCAS(*store_, kCampaign, parent);
         break;
+      case Command::OperatorsProducts:
+        products::BROWOPER(*store_, kCampaign, kCampaign, parent);
+        break;
       case Command::Reorganise:
         indices(*store_, false, parent);
         break;
@@ -244,7 +252,13 @@ void Program::run(Command command) {
         if (window_) window_->close();
         break;
       case Command::UsersList:
-        openUsers(*store_, parent);
+        BRWDATO(*store_, QStringLiteral("USUARIOS"), parent);
+        break;
+      case Command::AccessLog:
+        BRWDATO(*store_, QStringLiteral("ACCESOS"), parent);
+        break;
+      case Command::AlertsList:
+        BRWDATO(*store_, QStringLiteral("ALERTAS"), parent);
         break;
       case Command::TodayAlerts:
         ALERTAME(*store_, 2, parent);
@@ -262,11 +276,8 @@ void Program::run(Command command) {
         economics::BROWCODIGAS(*store_, kCampaign, parent);
         break;
       case Command::HoldingsRegister:
-      case Command::OperatorsProducts:
-      case Command::AlertsList:
       case Command::Backup:
       case Command::Agenda:
-      case Command::AccessLog:
       case Command::Restore:
       case Command::BackupSettings:
       case Command::Calendar:

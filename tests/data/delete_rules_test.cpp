@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "data/delete_rules.h"
+#include "data/tables.h"
 #include "store_testing.h"
 
 namespace {
@@ -399,6 +400,23 @@ TEST(DeleteRules, HeldRowsStopTheDeletionWhole) {
       EXPECT_EQ(f.c("ADQUISI").num("Utiliza"), 10.0);
     }
   }
+}
+
+// A row lock the caller took before (a window that locked the row it shows) is the caller's to
+// release; the deletion releases only what it locked itself.
+TEST(DeleteRules, ALockTheCallerHeldStaysHeld) {
+  Folder f;
+  f.start();
+  Cursor& agenda = f.s().cursor(tables::alias::AGENDA);
+  agenda.go(2);
+  ASSERT_TRUE(agenda.lock());
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(data::borraRegistro(f.s(), tables::alias::AGENDA, QStringLiteral("Registro de prueba")), DeleteOutcome::Deleted);
+  EXPECT_TRUE(agenda.table().isLocked(2));
+  agenda.go(2);
+  EXPECT_TRUE(agenda.deleted());
+  agenda.table().unlock(2);
+  EXPECT_EQ(live(f, "AGENDA"), 2u);
 }
 
 }  // namespace

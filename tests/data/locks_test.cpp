@@ -1,8 +1,5 @@
-// RECLOCK's timing against a row another process holds, the save pattern, and new numbers
-// taken by two processes at once.
+// RECLOCK's timing against a row another process holds, and the save pattern.
 #include <gtest/gtest.h>
-
-#include <set>
 
 #include "platform/db/table.h"
 #include "store_testing.h"
@@ -27,27 +24,6 @@ AGRO_CHILD(store_hold) {
     if (!ok) return 2;
     touch(args.at(3));
     return waitForFile(args.at(4), 120) ? 0 : 3;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
-}
-
-// args: folder, how many holdings to add. Each gets the next number under the append lock.
-AGRO_CHILD(store_number_holdings) {
-  try {
-    RealClock clock;
-    testsupport::ScriptedPrompter prompter;
-    testsupport::RecordingSound sound;
-    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    Cursor& e = store.workspace().open("EXPLOTA", "EXPLOTA");
-    e.setOrder(1);
-    const int n = std::stoi(args.at(1));
-    for (int i = 0; i < n; ++i)
-      if (!data::saveNewNumbered(store.services(), e, "NExplota", data::Row().set("Nombre", "COPIA")))
-        return 2;
-    store.closeAll();
-    return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
@@ -142,49 +118,6 @@ TEST(SavePattern, NewRowWhileTheTableIsHeldLeavesNoBlankRow) {
   EXPECT_TRUE(data::saveNew(f.s().services(), g, data::Row().set("NExplota", "   1").set("Concepto", "NUEVO")));
   EXPECT_EQ(g.trimmed("Concepto"), "NUEVO");
   EXPECT_EQ(fileRecords(f.path(), "GASTOS"), 2u);
-}
-
-TEST(NewNumbers, LastInScopePlusOneRightAligned) {
-  LockFolder f;
-  Cursor& p = f.c("PARCELAS");
-  for (const char* n : {"  1", "  2", " 10"}) f.add("PARCELAS", data::Row().set("NExplota", "   1").set("NParcela", n));
-  f.add("PARCELAS", data::Row().set("NExplota", "   2").set("NParcela", "  7"));
-
-  p.setScope(Value::ofChar("   1"));
-  auto number = data::saveNewNumbered(f.s().services(), p, "NParcela", data::Row().set("NExplota", "   1"));
-  EXPECT_EQ(number, QStringLiteral(" 11"));
-  p.setScope(Value::ofChar("   3"));
-  EXPECT_EQ(data::saveNewNumbered(f.s().services(), p, "NParcela", data::Row().set("NExplota", "   3")), QStringLiteral("  1"));
-
-  // a number that no longer fits is refused, nothing appended
-  f.add("PARCELAS", data::Row().set("NExplota", "   4").set("NParcela", "999"));
-  const uint32_t before = fileRecords(f.path(), "PARCELAS");
-  p.setScope(Value::ofChar("   4"));
-  EXPECT_FALSE(data::saveNewNumbered(f.s().services(), p, "NParcela", data::Row().set("NExplota", "   4")));
-  EXPECT_EQ(fileRecords(f.path(), "PARCELAS"), before);
-  ASSERT_FALSE(f.fakes.prompter.shown.empty());
-  EXPECT_EQ(f.fakes.prompter.shown.back().kind, testsupport::Shown::Stop);
-}
-
-TEST(NewNumbers, TwoCopiesNeverTakeTheSameNumber) {
-  Folder f;
-  f.start();
-  f.s().closeAll();
-  const int each = 40;
-  const auto codes = testsupport::runChildren("store_number_holdings", {{f.path(), std::to_string(each)},
-                                                                         {f.path(), std::to_string(each)}});
-  EXPECT_EQ(codes, (std::vector<int>{0, 0}));
-
-  std::multiset<int> numbers;
-  auto dbf = Dbf::open(f.file("EXPLOTA.DBF"), OpenMode::Shared);
-  std::string rec;
-  for (uint32_t r = 1; r <= dbf->recordCount(); ++r) {
-    dbf->readRecord(r, rec);
-    numbers.insert(std::stoi(dbf->getField(rec, 0).str));
-  }
-  ASSERT_EQ(numbers.size(), static_cast<size_t>(2 * each + 1));
-  int expected = 1;
-  for (int n : numbers) EXPECT_EQ(n, expected++);
 }
 
 }  // namespace

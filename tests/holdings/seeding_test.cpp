@@ -79,6 +79,20 @@ TEST(Seeding, EnclosuresPaneShowsTheActivePlotAgainOnItsFirstRow) {
   EXPECT_EQ(r.text("NRecinto").trimmed(), QStringLiteral("1"));
 }
 
+// The panes may stand filtered or scoped anywhere: the seeding reads through cursors of its own.
+TEST(Seeding, WhatThePanesHideIsSeededAllTheSame) {
+  TwoPlots f;
+  f.c("RECINTOS").setFilter([](Cursor& c) { return c.trimmed("NRecinto") != QStringLiteral("2"); });
+  Cursor& rows = f.c("CUADERNO");
+  rows.setOrder(1);
+  rows.setScope(Value::ofChar("2022" + n4(2) + n3(2)));
+  EXPECT_EQ(holdings::COMPRUEBARECINTOS(f.s(), 2022), 3);
+  EXPECT_EQ(f.keys(), (QStringList{QStringLiteral("2022   2  1  1"), QStringLiteral("2022   2  2  1"),
+                                   QStringLiteral("2022   2  2  2")}));
+  EXPECT_TRUE(f.c("RECINTOS").hasFilter());
+  EXPECT_TRUE(rows.hasScope());
+}
+
 TEST(Seeding, ARowThatCannotBeAddedIsReportedAndTheOthersGoOn) {
   TwoPlots f;
   // Another copy of the program holds the register's append lock.

@@ -163,11 +163,16 @@ TEST(HoldingsWindow, AHoldingTwoPlotsAndThreeEnclosuresEnteredThroughTheDialogs)
   EXPECT_EQ(f.column("RECINTOS", "UsoSig1"), (QStringList{"OV-Olivar", "OV-Olivar", ""}));
   EXPECT_EQ(f.numbers("RECINTOS", "SuperTra"), (std::vector<double>{5.5, 6.75, 3.25}));
 
-  // The register button seeds the campaign's rows before the register window would open.
+  // The register button seeds the campaign's rows, then opens the register window.
+  QString registerTitle;
+  onNextDialog([&registerTitle](QDialog* d) {
+    registerTitle = d->windowTitle();
+    d->reject();
+  });
   click<QToolButton>(w, "btnRegister");
   EXPECT_EQ(f.column("CUADERNO", "Identifi"), (QStringList{"211", "212", "221"}));
   EXPECT_EQ(f.column("CUADERNO", "CAMPANA"), (QStringList{"2022", "2022", "2022"}));
-  EXPECT_EQ(f.fakes.prompter.lastText(), holdings::kNotAvailable);
+  EXPECT_TRUE(registerTitle.startsWith(QStringLiteral("Cuaderno de Explotación "))) << registerTitle.toStdString();
   EXPECT_EQ(grid(w, "enclosuresGrid")->model()->rowCount(), 1);  // still the active plot's
 }
 

@@ -623,7 +623,7 @@ expr::Value convertTo(const expr::Value& v, char type) {
 std::vector<int> mapByName(const Dbf& to, const Dbf& from) {
   std::vector<int> map;
   std::map<std::string, int> seen;
-  for (const Field& f : to.fields()) {
+  for (const FieldInfo& f : to.fields()) {
     const int k = seen[f.name]++;
     map.push_back(from.fieldIndex(f.name, k));
   }
@@ -644,8 +644,8 @@ uint32_t Cursor::appendFrom(Cursor& source) {
     rec = to.blankRecord();
     for (size_t i = 0; i < map.size(); ++i) {
       if (map[i] < 0) continue;
-      const Field& tf = to.fields()[i];
-      const Field& sf = from.fields()[static_cast<size_t>(map[i])];
+      const FieldInfo& tf = to.fields()[i];
+      const FieldInfo& sf = from.fields()[static_cast<size_t>(map[i])];
       if (sameCodePage && tf.type == sf.type && tf.length == sf.length && tf.decimals == sf.decimals) {
         std::string_view raw = from.rawField(src, map[i]);
         std::memcpy(rec.data() + tf.offset, raw.data(), raw.size());
@@ -712,7 +712,7 @@ uint32_t Cursor::appendFromDelimited(const std::string& path) {
     std::vector<std::string> parts = splitDelimited(line);
     std::string rec = dbf.blankRecord();
     for (size_t i = 0; i < parts.size() && i < dbf.fields().size(); ++i) {
-      const Field& f = dbf.fields()[i];
+      const FieldInfo& f = dbf.fields()[i];
       std::string raw = parts[i];
       expr::Value v;
       switch (f.type) {
@@ -751,7 +751,7 @@ uint32_t Cursor::exportDelimited(const std::string& path) {
     std::string line;
     for (size_t i = 0; i < dbf.fields().size(); ++i) {
       if (i) line += ',';
-      const Field& f = dbf.fields()[i];
+      const FieldInfo& f = dbf.fields()[i];
       std::string raw(dbf.rawField(rec, static_cast<int>(i)));
       switch (f.type) {
         case 'C': line += '"' + rtrim(raw) + '"'; break;
@@ -768,6 +768,80 @@ uint32_t Cursor::exportDelimited(const std::string& path) {
   out.flush();
   if (!out) throw DbError(DbError::Kind::Io, "Error al escribir el fichero " + path + ".");
   return n;
+}
+
+// ---- Access through typed handles ----------------------------------------------------------
+
+void Cursor::checkLayout(const Layout* layout) {
+  if (!layout) throw DbError(DbError::Kind::Usage, "Campo sin tabla en " + alias_ + ".");
+  const auto& fields = table_->dbf().fields();
+  auto sameName = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (text::upper1252(static_cast<uint8_t>(a[i])) != text::upper1252(static_cast<uint8_t>(b[i]))) return false;
+    return true;
+  };
+  for (int i = 0; i < layout->count; ++i) {
+    const FieldDef& want = layout->fields[i];
+    const bool fits = static_cast<size_t>(i) < fields.size() && sameName(fields[static_cast<size_t>(i)].name, want.name) &&
+                      fields[static_cast<size_t>(i)].type == want.type &&
+                      fields[static_cast<size_t>(i)].length == want.width &&
+                      fields[static_cast<size_t>(i)].decimals == want.decimals;
+    if (!fits)
+      throw DbError(DbError::Kind::Usage, "La tabla " + table_->name() + " (alias " + alias_ +
+                                              ") no tiene la estructura de " + std::string(layout->table) +
+                                              ": el campo " + std::to_string(i + 1) + " no es " +
+                                              std::string(want.name) + ".");
+  }
+  checkedLayout_ = layout;
+}
+
+QString Cursor::textAt(int index) {
+  get(index, scratch_);
+  return text::decode(scratch_.str, text::CodePage::Win1252);
+}
+
+QString Cursor::trimmed(const Field<QString>& field) {
+  QString s = get(field);
+  qsizetype n = s.size();
+  while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
+  s.truncate(n);
+  return s;
+}
+
+void Cursor::putAt(const Layout* layout, int index, const expr::Value& value) {
+  if (layout != checkedLayout_) checkLayout(layout);
+  refreshIfStale();
+  if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
+  std::string rec = rec_;
+  table_->dbf().putField(rec, index, value);
+  writeRecord(rec);
+}
+
+void Cursor::replaceRow(const RowValues& row) {
+  if (row.empty()) return;
+  if (row.layout() != checkedLayout_) checkLayout(row.layout());
+  refreshIfStale();
+  if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
+  std::string rec = rec_;
+  for (const RowValues::Entry& e : row.entries()) table_->dbf().putField(rec, e.index, e.value);
+  writeRecord(rec);
+}
+
+void Cursor::appendRow(const RowValues& row) {
+  if (!row.empty() && row.layout() != checkedLayout_) checkLayout(row.layout());
+  std::string& rec = appendRec_;
+  rec.assign(table_->dbf().recordLength(), ' ');
+  for (const RowValues::Entry& e : row.entries()) table_->dbf().putField(rec, e.index, e.value);
+  IndexPos& p = probe_;
+  const uint32_t r = table_->append(rec, order_ - 1, &p);
+  bof_ = false;
+  found_ = false;
+  recno_ = r;
+  rec_.swap(rec);
+  recVersion_ = table_->version();
+  eof_ = false;
+  if (order_ > 0) pos_ = p;
 }
 
 }  // namespace platform::db

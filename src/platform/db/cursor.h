@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/field.h"
 #include "platform/db/table.h"
 #include "platform/expr/expr.h"
 
@@ -153,6 +154,51 @@ class Cursor {
   expr::Value scratch_;
   std::vector<std::pair<std::string, int>> namesSeen_;  // see fieldAt
   std::string appendRec_;                                // see append
+
+  // ---- Access through typed handles (field.h) -------------------------------------------
+  // A handle reaches its field by position, with no name look-up. The first handle of a
+  // layout used on this cursor checks that the file holds that layout (names, types, widths
+  // at the handle positions), so a handle of another table fails with DbError Usage instead of
+  // reading a foreign field; after that each access costs one pointer compare.
+ public:
+  template <class T>
+  T get(const Field<T>& field) {
+    if (field.layout != checkedLayout_) checkLayout(field.layout);
+    if constexpr (std::same_as<T, QString>) {
+      return textAt(field.index);
+    } else {
+      get(field.index, scratch_);
+      if constexpr (std::same_as<T, double>) return scratch_.num;
+      else if constexpr (std::same_as<T, text::Date>) return scratch_.date;
+      else return scratch_.log;
+    }
+  }
+  // Text without its trailing blanks (get() keeps them, as the file holds them).
+  QString trimmed(const Field<QString>& field);
+  // One field in one write (see put by name for the locking).
+  template <class T, class V>
+    requires FieldValue<T, V>
+  void put(const Field<T>& field, V&& value) {
+    putAt(field.layout, field.index, RowValues::toValue<T>(std::forward<V>(value), field.name));
+  }
+  void setOrder(TagRef tag) { setOrder(tag.number); }
+  // Several fields in one write, and a new record of those values (blank elsewhere).
+  template <std::same_as<RowValues> R>
+  void replace(const R& row) {
+    replaceRow(row);
+  }
+  template <std::same_as<RowValues> R>
+  void append(const R& row) {
+    appendRow(row);
+  }
+
+ private:
+  void checkLayout(const Layout* layout);
+  QString textAt(int index);
+  void putAt(const Layout* layout, int index, const expr::Value& value);
+  void replaceRow(const RowValues& row);
+  void appendRow(const RowValues& row);
+  const Layout* checkedLayout_ = nullptr;
 };
 
 }  // namespace platform::db

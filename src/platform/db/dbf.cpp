@@ -214,7 +214,7 @@ struct Dbf::Impl {
   OpenMode mode = OpenMode::Exclusive;
   text::CodePage cp = text::CodePage::Win1252;
   uint8_t header[32] = {};  // as on disk, so bytes we do not interpret survive our rewrites
-  std::vector<Field> fields;
+  std::vector<FieldInfo> fields;
   std::vector<PackedName> packedNames;  // of fields, same order
   size_t headerLength = 0;
   size_t recordLength = 0;
@@ -432,7 +432,7 @@ struct Dbf::Impl {
 
   // --- field access helpers -----------------------------------------------------------------
 
-  const Field& field(int index) const {
+  const FieldInfo& field(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= fields.size()) noFieldError(index);
     return fields[static_cast<size_t>(index)];
   }
@@ -481,7 +481,7 @@ void readLayout(Dbf::Impl& d) {
     while (!fname.empty() && fname.back() == ' ') fname.pop_back();
     if (fname.empty()) damaged(name, "el campo número " + std::to_string(d.fields.size() + 1) + " no tiene nombre");
 
-    Field fl;
+    FieldInfo fl;
     fl.name = upperAscii(fname);
     fl.type = static_cast<char>(f[11]);
     fl.length = f[16];
@@ -556,7 +556,7 @@ std::unique_ptr<Dbf> Dbf::create(const std::string& path, const std::vector<Fiel
   d->cp = cp;
   uint32_t offset = 1;
   for (const FieldSpec& s : specs) {
-    Field f;
+    FieldInfo f;
     f.name = upperAscii(s.name);
     f.type = s.type;
     if (!validName(f.name)) bad("el nombre de campo \"" + s.name + "\" no es válido");
@@ -606,7 +606,7 @@ std::unique_ptr<Dbf> Dbf::create(const std::string& path, const std::vector<Fiel
   h[28] = structuralIndex ? 0x01 : 0x00;
   h[29] = static_cast<uint8_t>(cp);
   for (size_t i = 0; i < d->fields.size(); ++i) {
-    const Field& f = d->fields[i];
+    const FieldInfo& f = d->fields[i];
     uint8_t* p = h + 32 + 32 * i;
     std::memcpy(p, f.name.data(), f.name.size());
     p[11] = static_cast<uint8_t>(f.type);
@@ -661,7 +661,7 @@ void Dbf::setStructuralIndex(bool on) {
   impl_->header[28] = flags;
 }
 
-const std::vector<Field>& Dbf::fields() const { return impl_->fields; }
+const std::vector<FieldInfo>& Dbf::fields() const { return impl_->fields; }
 
 int Dbf::fieldIndex(std::string_view name) const { return fieldIndex(name, 0); }
 
@@ -812,7 +812,7 @@ bool readPlainNumber(std::string_view t, double& out) {
 
 void Dbf::getField(std::string_view record, int index, expr::Value& out) const {
   const Impl& d = *impl_;
-  const Field& f = d.field(index);
+  const FieldInfo& f = d.field(index);
   d.checkRecordSize(record.size());
   std::string_view raw = record.substr(f.offset, f.length);
   out.num = 0;
@@ -864,7 +864,7 @@ void Dbf::getField(std::string_view record, int index, expr::Value& out) const {
 
 void Dbf::putField(std::string& record, int index, const expr::Value& value) const {
   const Impl& d = *impl_;
-  const Field& f = d.field(index);
+  const FieldInfo& f = d.field(index);
   d.checkRecordSize(record.size());
   const expr::Type want = f.type == 'C'   ? expr::Type::Char
                           : f.type == 'N' ? expr::Type::Num
@@ -931,7 +931,7 @@ void Dbf::putField(std::string& record, int index, const expr::Value& value) con
 }
 
 std::string_view Dbf::rawField(std::string_view record, int index) const {
-  const Field& f = impl_->field(index);
+  const FieldInfo& f = impl_->field(index);
   impl_->checkRecordSize(record.size());
   return record.substr(f.offset, f.length);
 }

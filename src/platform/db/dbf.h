@@ -22,7 +22,7 @@ struct FieldSpec {
   int decimals = 0;
 };
 
-struct Field {
+struct FieldInfo {
   std::string name;  // as stored (upper case)
   char type = 'C';
   uint8_t length = 0;
@@ -51,7 +51,7 @@ class Dbf {
   bool structuralIndex() const;
   void setStructuralIndex(bool on);  // header byte 28
 
-  const std::vector<Field>& fields() const;
+  const std::vector<FieldInfo>& fields() const;
   // First field of that name, case-insensitive; -1 when none.
   int fieldIndex(std::string_view name) const;
   // The k-th (0-based) field of that name, for copying by name between layouts that repeat one.

@@ -71,7 +71,7 @@ class Table::FieldSchema : public expr::Schema {
     if (arrow != std::string_view::npos) name = name.substr(arrow + 2);
     int i = dbf_.fieldIndex(name);
     if (i < 0) return std::nullopt;
-    const Field& f = dbf_.fields()[static_cast<size_t>(i)];
+    const FieldInfo& f = dbf_.fields()[static_cast<size_t>(i)];
     expr::FieldInfo info;
     info.index = i;
     info.type = typeOfField(f.type);

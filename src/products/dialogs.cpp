@@ -1,0 +1,584 @@
+#include "products/dialogs.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "data/locks.h"
+#include "data/store.h"
+#include "data/tables.h"
+#include "platform/gui/resources.h"
+#include "products/catalogue.h"
+#include "products/lots.h"
+#include "products/operators.h"
+#include "products/products.h"
+#include "ui/tget.h"
+#include "ui/tssay.h"
+#include "ui_ADQUISI.h"
+#include "ui_OPERADICIO.h"
+#include "ui_OPERADOR.h"
+#include "ui_PRODUFI.h"
+
+namespace products {
+
+namespace {
+
+using Op = tables::OPERADOR;
+using Cat = tables::PRODUFI;
+using Lot = tables::ADQUISI;
+using Pictures = std::vector<std::pair<std::string_view, QString>>;
+
+// Every edit control named as a field of the copy edits that field.
+void bindFields(QWidget* form, Record& f, const platform::db::Alias& table, const Pictures& pictures) {
+  for (ui::TGet* g : form->findChildren<ui::TGet*>()) {
+    const std::string name = g->objectName().toStdString();
+    Value* v = f.find(name);
+    if (!v) continue;
+    g->setAccessor(ui::bindTo(*v));
+    g->setTableField(table, name);
+    for (const auto& [field, picture] : pictures)
+      if (field == name) g->setPicture(picture);
+    g->refresh();
+  }
+}
+
+// The edit control of a field.
+template <class T>
+ui::TGet* getOf(QWidget* form, const Field<T>& field) {
+  return form->findChild<ui::TGet*>(QString::fromLatin1(field.name.data(), static_cast<qsizetype>(field.name.size())));
+}
+
+// The one accept path: every editable field is stored and checked in tab order; the first
+// refused keeps the focus and the dialog stays open.
+bool acceptFields(QDialog* dlg) {
+  for (ui::TGet* g : dlg->findChildren<ui::TGet*>()) {
+    if (!g->isEnabled() || g->isReadOnly() || !g->isVisibleTo(dlg)) continue;
+    if (!g->assign() || !g->validate()) {
+      g->setFocus();
+      return false;
+    }
+  }
+  return true;
+}
+
+void refreshAll(QWidget* form) {
+  for (ui::TGet* g : form->findChildren<ui::TGet*>()) g->refresh();
+}
+
+void setIcon(QAbstractButton* b, const QString& name, int size = 22) {
+  if (!b) return;
+  b->setIcon(buttonIcon(name, size));
+  b->setIconSize(QSize(size, size));
+  b->setCursor(platform::gui::handCursor());
+}
+
+void paintMarker(QLabel* l, const QColor& c) {
+  l->setAutoFillBackground(true);
+  l->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid #777; }").arg(c.name()));
+}
+
+platform::text::Date today(data::Store& store) {
+  const QDate d = store.services().clock ? store.services().clock->now().date() : QDate::currentDate();
+  return platform::text::Date::fromYmd(d.year(), d.month(), d.day());
+}
+
+// Clicks on a label run an action.
+class ClickFilter : public QObject {
+ public:
+  ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) { w->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease) {
+      fn_();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+
+void showPicture(data::Store& store, QLabel* label, const QString& path) {
+  QString file = path.trimmed();
+  if (!file.isEmpty() && QFileInfo(file).isRelative())
+    file = QString::fromStdString(store.file(file.toStdString()));
+  const QPixmap p(file);
+  if (p.isNull()) {
+    label->setPixmap({});
+    label->setText(path.trimmed().isEmpty() ? QString() : QFileInfo(path.trimmed()).fileName());
+  } else {
+    label->setPixmap(p.scaled(label->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  }
+}
+
+// The product block both dialogs share: toxicity list, markers, dose rule, picture and links.
+// `T` is the table of the copy (the catalogue or the lots), whose product fields share names.
+template <class T>
+struct ProductBlock {
+  data::Store& store;
+  Record& f;
+  QWidget* form;
+  QComboBox* toxi;
+  QLabel* markerToxi;
+  QLabel* markerExpiry;
+  ui::TGet* cmxh;
+  QLabel* photo;
+
+  void dose() {
+    const Dose d = doseRule(f.get(T::CMXH), f.get(T::CMXHL), f.get(T::LitrosCal));
+    f.set(T::CMXH, d.perHectare);
+    cmxh->setEnabled(d.editable);
+    cmxh->refresh();
+  }
+  void markers() {
+    const int i = toxi->currentIndex();
+    if (i <= 0) {
+      markerToxi->setAutoFillBackground(true);
+      markerToxi->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border: 1px solid #777; }")
+                                    .arg(kBlankMarkerBack.name(), kBlankMarkerText.name()));
+    } else {
+      paintMarker(markerToxi, toxicityClasses()[static_cast<size_t>(i)].marker);
+    }
+    paintMarker(markerExpiry, expiresSoon(f.get(T::FCadu), today(store)) ? kExpiredRed : kValidGreen);
+  }
+  void wire(QDialog* dlg, bool editable) {
+    for (const ToxicityClass& c : toxicityClasses()) toxi->addItem(c.entry);
+    toxi->setCurrentIndex(toxicityIndex(f.get(T::FitoToxi)));
+    toxi->setEnabled(editable);
+    QObject::connect(toxi, &QComboBox::currentIndexChanged, dlg, [this](int i) {
+      if (i >= 0) f.set(T::FitoToxi, toxicityClasses()[static_cast<size_t>(i)].stored);
+      markers();
+    });
+    auto* sl1 = dlg->findChild<QRadioButton*>(QStringLiteral("SL1"));
+    auto* sl2 = dlg->findChild<QRadioButton*>(QStringLiteral("SL2"));
+    (f.trimmed(T::SL) == QLatin1String("L") ? sl2 : sl1)->setChecked(true);
+    sl1->setEnabled(editable);
+    sl2->setEnabled(editable);
+    QObject::connect(sl1, &QRadioButton::toggled, dlg, [this](bool on) { f.set(T::SL, on ? QStringLiteral("S") : QStringLiteral("L")); });
+    for (const Field<double>& n : {T::CMXHL, T::LitrosCal})
+      getOf(dlg, n)->setValid([this, n](ui::TGet& g) {
+        if (auto v = g.bufferValue()) f.value(n) = *v;
+        dose();
+        return true;
+      });
+    getOf(dlg, T::FCadu)->setValid([this](ui::TGet& g) {
+      if (auto v = g.bufferValue()) f.value(T::FCadu) = *v;
+      markers();
+      return true;
+    });
+    getOf(dlg, T::FCadu)
+        ->setToolTip(QStringLiteral("Fecha de caducidad de la autorización del producto para su aplicación. \r\nEste dato figura en la ficha oficial del producto"));
+    getOf(dlg, T::CMXHL)
+        ->setToolTip(QStringLiteral(" Si se introduce alguna cantidad aquí se calculará la cantidad por hectárea automáticamente según la cantidad por hectólitro y la cantidad de litros de caldo por hectárea "));
+
+    auto* view = dlg->findChild<QToolButton*>(QStringLiteral("btnView"));
+    auto* zoom = dlg->findChild<QToolButton*>(QStringLiteral("btnZoom"));
+    auto* sheet = dlg->findChild<QToolButton*>(QStringLiteral("btnSheet"));
+    auto enable = [this, view, zoom, sheet] {
+      view->setEnabled(!f.trimmed(T::Ubicado1).isEmpty());
+      zoom->setEnabled(!f.trimmed(T::Foto).isEmpty());
+      sheet->setEnabled(!f.trimmed(T::NRegistro).isEmpty());
+    };
+    enable();
+    setIcon(dlg->findChild<QToolButton*>(QStringLiteral("btnHelp")), QStringLiteral("MAYUDA"), 18);
+    setIcon(dlg->findChild<QToolButton*>(QStringLiteral("btnFolder")), QStringLiteral("FOLDER"));
+    setIcon(view, QStringLiteral("VER3"));
+    setIcon(zoom, QStringLiteral("ZOOM"));
+    setIcon(sheet, QStringLiteral("OFICIAL"));
+    QObject::connect(dlg->findChild<QToolButton*>(QStringLiteral("btnHelp")), &QToolButton::clicked, dlg, [this] {
+      if (platform::Prompter* p = store.services().prompter) p->info(kExpiryHelp, QStringLiteral("Información"));
+    });
+    QObject::connect(dlg->findChild<QToolButton*>(QStringLiteral("btnFolder")), &QToolButton::clicked, dlg, [this, dlg, enable] {
+      platform::Prompter* p = store.services().prompter;
+      if (!p) return;
+      const QString chosen = p->openFile(
+          QStringLiteral("Seleccione archivo de imagen, texto, pdf o htm"), documentFolder(store.cursor(tables::alias::FRECU2)),
+          QStringLiteral("All Files (*.*);;Bitmap (*.bmp);;DIB (*.dib);;PCX (*.pcx);;PNG (*.png);;JPEG (*.jpg);;GIF (*.gif);;"
+                         "TARGA (*.tga);;RLE (*.rle);;TXT (*.txt);;DOC (*.doc);;RTF (*.rtf);;PDF (*.pdf)"));
+      f.set(T::Ubicado1, chosen);
+      getOf(dlg, T::Ubicado1)->refresh();
+      enable();
+    });
+    QObject::connect(view, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, f.trimmed(T::Ubicado1)); });
+    QObject::connect(zoom, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, f.trimmed(T::Foto)); });
+    QObject::connect(sheet, &QToolButton::clicked, dlg, [this] {
+      const QUrl url = productSheetUrl(settings().registerHost, f.trimmed(T::NRegistro));
+      if (!url.isValid()) {
+        if (platform::Prompter* p = store.services().prompter)
+          p->stop(QStringLiteral("La dirección del registro oficial de productos no es válida; revise el servidor en la configuración del programa."),
+                  data::kAttentionTitle);
+        return;
+      }
+      if (platform::Shell* s = store.services().shell) s->open(url.toString(QUrl::FullyEncoded));
+    });
+    showPicture(store, photo, f.trimmed(T::Foto));
+    new ClickFilter(photo, [this, dlg, enable] {
+      platform::Prompter* p = store.services().prompter;
+      if (!p) return;
+      f.set(T::Foto, p->openFile(QStringLiteral("Elegir imagen"), documentFolder(store.cursor(tables::alias::FRECU2)),
+                                 QStringLiteral("Imágenes (*.jpg *.jpeg *.bmp *.png *.gif);;Todos (*.*)")));
+      showPicture(store, photo, f.trimmed(T::Foto));
+      enable();
+      (void)dlg;
+    });
+    photo->setCursor(platform::gui::handCursor());
+    dose();
+    markers();
+  }
+};
+
+void wireButtons(QDialog* dlg, QPushButton* accept, QPushButton* cancel) {
+  setIcon(accept, QStringLiteral("ACEPTAR"), 18);
+  setIcon(cancel, QStringLiteral("CANCELAR"), 18);
+  QObject::connect(accept, &QPushButton::clicked, dlg, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+}
+
+bool guarded(data::Store& store, const std::function<void()>& fn) {
+  try {
+    fn();
+    return true;
+  } catch (const std::exception& e) {
+    if (platform::Prompter* p = store.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
+  } catch (...) {
+    if (platform::Prompter* p = store.services().prompter)
+      p->stop(QStringLiteral("Error inesperado al trabajar con los datos."), data::kAttentionTitle);
+  }
+  return false;
+}
+
+}  // namespace
+
+QIcon buttonIcon(const QString& name, int size) {
+  QPixmap p = platform::gui::bitmap(name);
+  if (p.isNull()) {
+    p = QPixmap(size, size);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor c = QColor::fromHsv(static_cast<int>(qHash(name) % 360), 120, 200);
+    painter.setBrush(c);
+    painter.setPen(c.darker(140));
+    painter.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), 4, 4);
+    painter.setPen(Qt::white);
+    QFont f = painter.font();
+    f.setBold(true);
+    f.setPixelSize(size / 2);
+    painter.setFont(f);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, name.left(2));
+  }
+  return QIcon(p);
+}
+
+void openLinkedFile(data::Store& store, const QString& path) {
+  QString file = path.trimmed();
+  if (!file.isEmpty() && QFileInfo(file).isRelative()) file = QString::fromStdString(store.file(file.toStdString()));
+  if (file.isEmpty() || !QFileInfo(file).isFile()) {
+    if (platform::Prompter* p = store.services().prompter) p->stop(kMissingFile, data::kAttentionTitle);
+    return;
+  }
+  if (platform::Shell* s = store.services().shell) s->open(QFileInfo(file).absoluteFilePath());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operators
+
+OperatorDialog::OperatorDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent)
+    : QDialog(parent), store_(store), f_(f), isNew_(isNew), ui_(std::make_unique<Ui::OPERADOR>()) {
+  ui_->setupUi(this);
+  setWindowTitle(title);
+  platform::db::Cursor& operators = store.cursor(tables::alias::OPERADOR);
+  recno_ = isNew ? 0 : operators.recno();
+  bindFields(this, f_, store.alias(nameOf(tables::alias::OPERADOR)),
+             {{Op::Codigo.name, QStringLiteral("!!!")}, {Op::Nif.name, QStringLiteral("@!")}, {Op::Cpostal.name, QStringLiteral("99999")}});
+  const QString tipo = f_.trimmed(Op::Tipo);
+  QRadioButton* radios[] = {ui_->Tipo1, ui_->Tipo2, ui_->Tipo3};
+  for (int i = 0; i < 3; ++i) {
+    radios[i]->setChecked(tipo == QString::number(i + 1));
+    connect(radios[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) f_.set(Op::Tipo, QString::number(i + 1));
+    });
+  }
+  // The tax number, and with it the type, is frozen once the operator has orders or lots.
+  const bool inUse = !isNew && positionedOperatorInUse(store_);
+  ui_->Nif->setReadOnly(inUse);
+  for (QRadioButton* r : radios) r->setEnabled(!inUse);
+  if (inUse) ui_->groupTipo->setToolTip(kFrozenOperator);
+  ui_->Nif->setValid([this](ui::TGet& g) {
+    const auto v = g.bufferValue();
+    const QString typed = v ? QString::fromLatin1(v->str.c_str()) : QString();
+    const QStringList m = operatorNifMessages(typed, isNew_ ? 0 : recno_, operatorRefs(store_.workspace()));
+    if (platform::Prompter* p = store_.services().prompter)
+      for (const QString& s : m) p->stop(s, data::kAttentionTitle);
+    return m.isEmpty();
+  });
+  const QString folder = QString::fromStdString(operatorFolder(store_.folder(), operators.trimmed(Op::Nif)).value_or(""));
+  ui_->linkDocumentos->setToolTip(QStringLiteral(" Acceso a los documentos de la carpeta ") + QDir::toNativeSeparators(folder));
+  ui_->linkDocumentos->setColors(QColor(0, 0, 255));
+  ui_->linkDocumentos->setHoverColor(QColor(255, 0, 0));
+  ui_->linkDocumentos->setEnterSound(QStringLiteral("Deselec.wav"));
+  QFont bold = ui_->linkDocumentos->font();
+  bold.setBold(true);
+  ui_->linkDocumentos->setFont(bold);
+  ui_->linkDocumentos->setAction([this](ui::TSSay&) { LISTADOCUMENTOS(store_, this); });
+  setIcon(ui_->btnContract, QStringLiteral("LEVELA"));
+  setIcon(ui_->btnMap, QStringLiteral("MUNDO"));
+  ui_->btnContract->setEnabled(!isNew && f_.get(Op::Codigo).startsWith(QLatin1Char('2')));
+  connect(ui_->btnContract, &QToolButton::clicked, this, [this] { DATOSADICIONALESCONTRATO(store_, this); });
+  connect(ui_->btnMap, &QToolButton::clicked, this, [this] {
+    if (platform::Prompter* p = store_.services().prompter) p->info(QStringLiteral("Opción no disponible todavía."), QStringLiteral("Información"));
+  });
+  wireButtons(this, ui_->btnAccept, ui_->btnCancel);
+}
+
+OperatorDialog::~OperatorDialog() = default;
+
+void OperatorDialog::done(int result) {
+  if (result == QDialog::Accepted) {
+    if (!acceptFields(this)) return;
+    QStringList messages;
+    guarded(store_, [&] { messages = operatorAcceptMessages(store_, f_, isNew_, recno_); });
+    if (!messages.isEmpty()) {
+      if (platform::Prompter* p = store_.services().prompter)
+        for (const QString& m : messages) p->stop(m, data::kAttentionTitle);
+      ui_->Codigo->setFocus();
+      return;
+    }
+  }
+  QDialog::done(result);
+}
+
+ContractDialog::ContractDialog(data::Store& store, Record& f, QWidget* parent)
+    : QDialog(parent), f_(f), ui_(std::make_unique<Ui::OPERADICIO>()) {
+  ui_->setupUi(this);
+  setWindowTitle(QStringLiteral("Datos adicionales empresa o aplicador profesional"));
+  Pictures pictures{{Op::NifRe.name, QStringLiteral("@!")}};
+  for (const Field<QString>& nif : applicatorNifs()) pictures.emplace_back(nif.name, QStringLiteral("@!"));
+  for (const Field<double>& cuba : {Op::Cuba1, Op::Cuba2, Op::Cuba3, Op::Cuba4, Op::Cuba5, Op::Cuba6, Op::Cuba7, Op::Cuba8})
+    pictures.emplace_back(cuba.name, QStringLiteral("9999"));
+  bindFields(this, f_, store.alias(nameOf(tables::alias::OPERADOR)), pictures);
+  // The chosen applicator and machine: one radio button per slot, the slot's number stored.
+  auto radioGroup = [this](const std::vector<QRadioButton*>& radios, const Field<double>& field) {
+    const int chosen = static_cast<int>(f_.get(field));
+    for (int i = 1; i <= static_cast<int>(radios.size()); ++i) {
+      QRadioButton* r = radios[static_cast<size_t>(i - 1)];
+      r->setChecked(i == chosen);
+      connect(r, &QRadioButton::toggled, this, [this, i, field](bool on) {
+        if (on) f_.set(field, i);
+      });
+    }
+  };
+  radioGroup({ui_->Aplica1, ui_->Aplica2, ui_->Aplica3, ui_->Aplica4}, Op::Aplica);
+  radioGroup({ui_->Maquina1, ui_->Maquina2, ui_->Maquina3, ui_->Maquina4, ui_->Maquina5, ui_->Maquina6, ui_->Maquina7, ui_->Maquina8},
+             Op::Maquina);
+  QComboBox* const boxes[] = {ui_->TipApli1, ui_->TipApli2, ui_->TipApli3, ui_->TipApli4};
+  for (size_t i = 0; i < 4; ++i) {
+    QComboBox* box = boxes[i];
+    const Field<QString> field = applicatorCardTypes()[i];
+    box->addItem(QString());
+    box->addItems(cardTypes());
+    box->setCurrentIndex(std::max(0, static_cast<int>(box->findText(f_.trimmed(field)))));
+    connect(box, &QComboBox::currentTextChanged, this, [this, field](const QString& t) { f_.set(field, t); });
+  }
+  wireButtons(this, ui_->btnAccept, ui_->btnCancel);
+}
+
+ContractDialog::~ContractDialog() = default;
+
+bool OPERADORES(data::Store& store, int startYear, const QString& title, bool isNew, QWidget* parent) {
+  bool saved = false;
+  guarded(store, [&] {
+    platform::db::Cursor& operators = store.cursor(tables::alias::OPERADOR);
+    if (!isNew && operators.eof()) return;
+    Record f = isNew ? newOperatorFields() : positionedOperatorFields(operators);
+    OperatorDialog dlg(store, f, isNew, title, parent);
+    if (dlg.exec() != QDialog::Accepted) return;
+    saved = saveOperator(store, f, isNew, startYear);
+  });
+  return saved;
+}
+
+bool DATOSADICIONALESCONTRATO(data::Store& store, QWidget* parent) {
+  bool saved = false;
+  guarded(store, [&] {
+    platform::db::Cursor& operators = store.cursor(tables::alias::OPERADOR);
+    if (operators.eof()) return;
+    Record f = contractDataFields(operators);
+    ContractDialog dlg(store, f, parent);
+    if (dlg.exec() != QDialog::Accepted) return;
+    saved = saveContractData(store.services(), operators, f);
+  });
+  return saved;
+}
+
+void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
+  QDialog dlg(parent);
+  dlg.setWindowTitle(QStringLiteral("Documentos de ") + store.cursor(tables::alias::OPERADOR).get(Op::Nombre));
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* tree = new QTreeWidget(&dlg);
+  tree->setHeaderHidden(true);
+  layout->addWidget(tree);
+  auto* exit = new QPushButton(QStringLiteral("       Salir"), &dlg);
+  layout->addWidget(exit, 0, Qt::AlignRight);
+  QObject::connect(exit, &QPushButton::clicked, &dlg, &QDialog::accept);
+  auto* root = new QTreeWidgetItem(tree, {QStringLiteral("Documentos")});
+  if (const auto folder = operatorFolder(store.folder(), store.cursor(tables::alias::OPERADOR).trimmed(Op::Nif))) {
+    const QString dir = QString::fromStdString(*folder);
+    for (const QFileInfo& fi : QDir(dir).entryInfoList(QDir::Files, QDir::Unsorted)) {
+      auto* item = new QTreeWidgetItem(root, {QDir::toNativeSeparators(dir + QLatin1Char('/')) + fi.fileName().toLower()});
+      item->setData(0, Qt::UserRole, fi.absoluteFilePath());
+    }
+  }
+  tree->expandAll();
+  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &dlg, [&store](QTreeWidgetItem* item) {
+    const QString path = item->data(0, Qt::UserRole).toString();
+    if (!path.isEmpty())
+      if (platform::Shell* s = store.services().shell) s->open(path);
+  });
+  dlg.resize(560, 360);
+  dlg.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Catalogue
+
+ProductDialog::ProductDialog(data::Store& store, Record& f, const QString& title, QWidget* parent)
+    : QDialog(parent), store_(store), f_(f), ui_(std::make_unique<Ui::PRODUFI>()) {
+  ui_->setupUi(this);
+  setWindowTitle(title);
+  bindFields(this, f_, store.alias(nameOf(tables::alias::PRODUFI)),
+             {{Cat::Codigo.name, QStringLiteral("!!!!!!")}, {Cat::CMXH.name, QStringLiteral("999.999")},
+              {Cat::CMXHL.name, QStringLiteral("999.999")}, {Cat::LitrosCal.name, QStringLiteral("999999")},
+              {Cat::PlazoSe.name, QStringLiteral("999")}, {Cat::Precio.name, QStringLiteral("99999.99")}});
+  ui_->NRegistro->setValid([this](ui::TGet& g) {
+    if (auto v = g.bufferValue()) f_.value(Cat::NRegistro) = *v;
+    if (guarded(store_, [this] { lookUpRegister(store_.workspace(), f_, f_.get(Cat::NRegistro)); })) refreshAll(this);
+    ui_->btnSheet->setEnabled(!f_.trimmed(Cat::NRegistro).isEmpty());
+    return true;
+  });
+  // The notes keep their lines together; the dialog takes the height its fields need.
+  ui_->groupNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  auto* block = new ProductBlock<Cat>{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
+  block->wire(this, true);
+  connect(this, &QObject::destroyed, [block] { delete block; });
+  wireButtons(this, ui_->btnAccept, ui_->btnCancel);
+  adjustSize();
+}
+
+ProductDialog::~ProductDialog() = default;
+
+void ProductDialog::done(int result) {
+  if (result == QDialog::Accepted && !acceptFields(this)) return;
+  QDialog::done(result);
+}
+
+bool PRODUFI(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
+  bool saved = false;
+  guarded(store, [&] {
+    platform::db::Cursor& catalogue = store.cursor(tables::alias::PRODUFI);
+    if (!isNew && catalogue.eof()) return;
+    Record f = isNew ? newProductFields(store.cursor(tables::alias::FITOSA)) : positionedProductFields(catalogue);
+    ProductDialog dlg(store, f, title, parent);
+    if (dlg.exec() != QDialog::Accepted) return;
+    saved = saveProduct(store, f, isNew);
+  });
+  return saved;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lots
+
+LotDialog::LotDialog(data::Store& store, Record& f, bool isNew, int activeYear, const QString& title, QWidget* parent)
+    : QDialog(parent), store_(store), f_(f), ui_(std::make_unique<Ui::ADQUISI>()) {
+  ui_->setupUi(this);
+  setWindowTitle(title);
+  const QString money = QStringLiteral("@E 99,999,999.99");
+  bindFields(this, f_, store.alias(nameOf(tables::alias::ADQUISI)),
+             {{Lot::CMXH.name, QStringLiteral("999.999")}, {Lot::CMXHL.name, QStringLiteral("999.999")},
+              {Lot::LitrosCal.name, QStringLiteral("999999")}, {Lot::PlazoSe.name, QStringLiteral("999")},
+              {Lot::Precio.name, QStringLiteral("99999.99")}, {Lot::Cantidad.name, money}, {Lot::Utiliza.name, money},
+              {Lot::Queda.name, money}, {Lot::PrecioV.name, QStringLiteral("@E 99999.99")}, {Lot::Importe.name, money},
+              {Lot::PorIVA.name, QStringLiteral("@E 99.99")}, {Lot::IVA.name, money}, {Lot::ImpTotal.name, money},
+              {Lot::Nif.name, QStringLiteral("@!")}, {Lot::Cpostal.name, QStringLiteral("99999")}});
+  for (ui::TGet* g : {ui_->Codigo, ui_->Concepto, ui_->MACTIVA, ui_->Titular, ui_->NRegistro, ui_->PlazoSe}) g->setReadOnly(true);
+  const bool dateEditable = lotDateEditable(isNew, f_.get(Lot::Cantidad), f_.get(Lot::Queda));
+  ui_->Fecha->setReadOnly(!dateEditable);
+  ui_->Lote->setReadOnly(!dateEditable);
+  ui_->Fecha->setValid([this, activeYear](ui::TGet& g) {
+    const auto v = g.bufferValue();
+    const int y = v && !v->date.isEmpty() ? v->date.year() : 0;
+    if (y == activeYear || y == activeYear - 1) return true;
+    if (platform::Prompter* p = store_.services().prompter)
+      p->stop(QStringLiteral("El año de la fecha debe ser ") + QString::number(activeYear) + QStringLiteral(" ó ") +
+                  QString::number(activeYear - 1),
+              data::kAttentionTitle);
+    return false;
+  });
+  const std::pair<ui::TGet*, Field<double>> amountsFields[] = {
+      {ui_->Precio, Lot::Precio}, {ui_->Cantidad, Lot::Cantidad}, {ui_->Utiliza, Lot::Utiliza}, {ui_->PorIVA, Lot::PorIVA}};
+  for (const auto& [g, field] : amountsFields) {
+    g->setValid([this, field](ui::TGet& edit) {
+      if (auto v = edit.bufferValue()) f_.value(field) = *v;
+      amounts();
+      return true;
+    });
+  }
+  ui_->groupNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  auto* block = new ProductBlock<Lot>{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
+  block->wire(this, false);
+  connect(this, &QObject::destroyed, [block] { delete block; });
+
+  QStringList sellers;
+  guarded(store_, [&] { sellers = FILTRASUMINISTRADOR(store_, f_.trimmed(Lot::NifOper)); });
+  for (const QString& s : sellers) ui_->sellerList->addItem(s.trimmed().isEmpty() ? QString() : parsePartyLine(s).nombre, s);
+  ui_->sellerList->setCurrentIndex(-1);
+  connect(ui_->sellerList, &QComboBox::activated, this, [this](int i) {
+    const PartyLine p = parsePartyLine(ui_->sellerList->itemData(i).toString());
+    const std::pair<Field<QString>, QString> copies[] = {
+        {Lot::Nombre, p.nombre},       {Lot::Nif, p.nif},         {Lot::RopoSumi, p.ropo},        {Lot::Domicilio, p.domicilio},
+        {Lot::Cpostal, p.cpostal},     {Lot::Localidad, p.localidad}, {Lot::Provincia, p.provincia}};
+    for (const auto& [field, value] : copies) f_.set(field, value);
+    refreshAll(this);
+  });
+  amounts();
+  wireButtons(this, ui_->btnAccept, ui_->btnCancel);
+  adjustSize();
+}
+
+LotDialog::~LotDialog() = default;
+
+void LotDialog::amounts() {
+  applyActu(f_);
+  for (ui::TGet* g : {ui_->Importe, ui_->IVA, ui_->ImpTotal, ui_->Queda}) g->refresh();
+}
+
+void LotDialog::done(int result) {
+  if (result == QDialog::Accepted && !acceptFields(this)) return;
+  QDialog::done(result);
+}
+
+bool ADQUISI(data::Store& store, const QString& title, bool isNew, int activeYear, QWidget* parent) {
+  bool saved = false;
+  guarded(store, [&] {
+    platform::db::Cursor& lots = store.cursor(tables::alias::ADQUISI);
+    if (!isNew && lots.eof()) return;
+    Record f = isNew ? newLotFields(store.cursor(tables::alias::PRODUFI), store.cursor(tables::alias::OPERADOR), today(store))
+                     : positionedLotFields(lots);
+    const double loadedUtiliza = f.get(Lot::Utiliza);
+    LotDialog dlg(store, f, isNew, activeYear, title, parent);
+    if (dlg.exec() != QDialog::Accepted) return;
+    saved = saveLot(store, f, isNew, loadedUtiliza);
+  });
+  return saved;
+}
+
+}  // namespace products

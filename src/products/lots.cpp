@@ -1,0 +1,187 @@
+#include "products/lots.h"
+
+#include "data/locks.h"
+#include "data/store.h"
+#include "data/tables.h"
+#include "products/catalogue.h"
+#include "products/products.h"
+
+namespace products {
+
+namespace {
+
+using Lot = tables::ADQUISI;
+using Cat = tables::PRODUFI;
+using Op = tables::OPERADOR;
+
+// Copies a catalogue field into the lot's copy of the same name, cut to the lot's width.
+void copyText(Record& f, const Field<QString>& to, platform::db::Cursor& product, const Field<QString>& from) {
+  f.set(to, product.get(from).left(to.width));
+}
+template <class T>
+void copyValue(Record& f, const Field<T>& to, platform::db::Cursor& product, const Field<T>& from) {
+  f.set(to, product.get(from));
+}
+
+}  // namespace
+
+const FieldSet& lotDialogFields() {
+  static const FieldSet f = fieldSet(
+      Lot::NCodigo, Lot::Codigo, Lot::MACTIVA, Lot::Titular, Lot::Concepto, Lot::NRegistro, Lot::CMXH, Lot::CMXHL, Lot::LitrosCal,
+      Lot::PlazoSe, Lot::FitoToxi, Lot::Precio, Lot::Objeto, Lot::Justifi, Lot::Ubicado1, Lot::Foto, Lot::IndiToxi, Lot::Observa1,
+      Lot::Observa2, Lot::Observa3, Lot::Observa4, Lot::FCadu, Lot::SL, Lot::NifOper, Lot::RopoOper, Lot::Fecha, Lot::Lote,
+      Lot::Cantidad, Lot::Utiliza, Lot::Queda, Lot::PrecioV, Lot::Importe, Lot::PorIVA, Lot::IVA, Lot::ImpTotal, Lot::Nombre,
+      Lot::Nif, Lot::RopoSumi, Lot::Domicilio, Lot::Cpostal, Lot::Localidad, Lot::Provincia);
+  return f;
+}
+
+Record newLotFields(platform::db::Cursor& product, platform::db::Cursor& op, platform::text::Date today) {
+  Record f = Record::blank(lotDialogFields());
+  if (!product.eof()) {
+    const std::pair<Field<QString>, Field<QString>> texts[] = {
+        {Lot::NCodigo, Cat::NCodigo},   {Lot::Codigo, Cat::Codigo},     {Lot::Titular, Cat::Titular},   {Lot::NRegistro, Cat::NRegistro},
+        {Lot::PlazoSe, Cat::PlazoSe},   {Lot::FitoToxi, Cat::FitoToxi}, {Lot::Objeto, Cat::Objeto},     {Lot::Justifi, Cat::Justifi},
+        {Lot::Ubicado1, Cat::Ubicado1}, {Lot::IndiToxi, Cat::IndiToxi}, {Lot::Observa1, Cat::Observa1}, {Lot::Observa2, Cat::Observa2},
+        {Lot::Observa3, Cat::Observa3}, {Lot::Observa4, Cat::Observa4}, {Lot::SL, Cat::SL},             {Lot::Foto, Cat::Foto},
+        {Lot::Concepto, Cat::Concepto}, {Lot::MACTIVA, Cat::MACTIVA}};
+    for (const auto& [to, from] : texts) copyText(f, to, product, from);
+    const std::pair<Field<double>, Field<double>> numbers[] = {
+        {Lot::CMXH, Cat::CMXH}, {Lot::CMXHL, Cat::CMXHL}, {Lot::LitrosCal, Cat::LitrosCal}, {Lot::Precio, Cat::Precio},
+        {Lot::PrecioV, Cat::Precio}};
+    for (const auto& [to, from] : numbers) copyValue(f, to, product, from);
+    copyValue(f, Lot::FCadu, product, Cat::FCadu);
+  }
+  if (!op.eof()) {
+    f.set(Lot::NifOper, op.trimmed(Op::Nif));
+    f.set(Lot::RopoOper, op.get(Op::RopoOper));
+    f.set(Lot::PorIVA, op.get(Op::PorIVA));
+  }
+  f.set(Lot::Fecha, today);
+  return f;
+}
+
+Record positionedLotFields(platform::db::Cursor& lots) { return Record::read(lots, lotDialogFields()); }
+
+void applyActu(Record& f) {
+  const LotAmounts a = actu(f.get(Lot::Precio), f.get(Lot::Cantidad), f.get(Lot::Utiliza), f.get(Lot::PorIVA));
+  f.set(Lot::Importe, a.importe);
+  f.set(Lot::IVA, a.iva);
+  f.set(Lot::ImpTotal, a.impTotal);
+  f.set(Lot::Queda, a.queda);
+}
+
+bool saveLot(data::Store& store, Record& f, bool isNew, double loadedUtiliza) {
+  const platform::Services& services = store.services();
+  f.set(Lot::Nif, f.trimmed(Lot::Nif));
+  applyActu(f);
+  platform::db::Cursor& lots = store.cursor(tables::alias::ADQUISI);
+  auto buildRow = [&f] {
+    platform::db::RowValues row = f.row();
+    row.set(Lot::Texto, lotSearchText(f.get(Lot::Codigo), f.get(Lot::NRegistro), f.get(Lot::Concepto), f.get(Lot::MACTIVA),
+                                      f.get(Lot::Titular), f.get(Lot::Nombre), f.get(Lot::Domicilio), f.get(Lot::Localidad)));
+    row.set(Lot::IndiToxi, toxicityLetter(f.get(Lot::FitoToxi)));
+    return row;
+  };
+  bool written = false;
+  if (isNew) {
+    written = data::saveNew(services, lots, buildRow());
+    platform::db::Cursor& op = store.cursor(tables::alias::OPERADOR);
+    if (written && !op.eof()) {
+      data::SaveLock lock(op, data::SaveLock::Record, *services.clock);
+      if (lock) {
+        op.put(Op::PorIVA, f.get(Lot::PorIVA));
+        lock.release();
+        op.commit();
+      } else {
+        data::failureTones(services.sound);
+      }
+    }
+  } else {
+    const bool usedTyped = stored2(f.get(Lot::Utiliza)) != stored2(loadedUtiliza);
+    written = data::saveChange(services, lots, [&](platform::db::Cursor& c) {
+      c.go(c.recno());  // what other stations stored while the dialog was open
+      if (!usedTyped) {
+        f.set(Lot::Utiliza, c.get(Lot::Utiliza));
+        applyActu(f);
+      }
+      c.replace(buildRow());
+    });
+  }
+  storeDocumentFolder(services, store.cursor(tables::alias::FRECU2), f.trimmed(Lot::Ubicado1));
+  return written;
+}
+
+DecrementResult decrementLot(data::Store& store, uint32_t lotRecno, double quantity) {
+  const platform::Services& services = store.services();
+  OwnCursor lot(store.workspace(), Lot::kName);
+  lot->go(lotRecno);
+  if (lot->eof())
+    return {false, failedDecrementLine(quantity, QString(), QString(), QString(), QStringLiteral("el lote ya no existe"))};
+  auto line = [&](const QString& reason) {
+    return failedDecrementLine(quantity, lot->get(Lot::NRegistro), lot->get(Lot::Lote), lot->get(Lot::Concepto), reason);
+  };
+  DecrementResult out;
+  {
+    data::SaveLock lock(*lot, data::SaveLock::Record, *services.clock);
+    if (!lock) {
+      data::saveFailed(services, data::SaveKind::Change);
+      return {false, line(QStringLiteral("lote bloqueado por otro usuario"))};
+    }
+    lot->go(lotRecno);  // read again now that nobody else can change it
+    const double q = stored2(quantity);
+    const double cantidad = stored2(lot->get(Lot::Cantidad));
+    const double utiliza = stored2(lot->get(Lot::Utiliza) + q);
+    const double queda = stored2(cantidad - utiliza);
+    if (queda < 0) {
+      out = {false, line(QStringLiteral("sólo quedan ") + QString::number(stored2(lot->get(Lot::Queda)), 'f', 2))};
+    } else {
+      lot->replace(platform::db::RowValues().set(Lot::Utiliza, utiliza).set(Lot::Queda, queda));
+      out = {true, decrementLine(quantity, lot->get(Lot::NRegistro), lot->get(Lot::Lote), lot->get(Lot::Concepto))};
+    }
+  }
+  lot->commit();
+  return out;
+}
+
+bool VALIDACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lots, const std::vector<double>& needed,
+                            bool isNew, const QString& table, std::vector<QString>* labels) {
+  std::vector<Slot> parts;
+  {
+    OwnCursor lot(store.workspace(), Lot::kName);
+    for (size_t i = 0; i < lots.size() && i < 6; ++i) {
+      Slot s;
+      s.needed = i < needed.size() ? needed[i] : 0;
+      if (lots[i] != 0) {
+        lot->go(lots[i]);
+        s.left = lot->eof() ? 0 : lot->get(Lot::Queda);
+      }
+      parts.push_back(s);
+    }
+  }
+  const StockCheck check = stockCheck(parts, isNew, table);
+  if (labels) labels->assign(check.labels.begin(), check.labels.end());
+  if (platform::Prompter* p = store.services().prompter)
+    for (const QString& m : check.messages) p->stop(m, data::kAttentionTitle);
+  return check.ok;
+}
+
+int RESTACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lots, bool isNew, const QString& table,
+                          const std::vector<double>& quantities) {
+  if (!isNew) return 0;
+  const bool supply = table == tableText(tables::SUMINIS::kName);
+  if (!supply && table != tableText(tables::APLICA::kName)) return 0;
+  QStringList done, failed;
+  int count = 0;
+  const size_t n = supply ? std::min<size_t>(1, lots.size()) : lots.size();
+  for (size_t i = 0; i < n; ++i) {
+    const double q = i < quantities.size() ? quantities[i] : 0;
+    const DecrementResult r = decrementLot(store, lots[i], q);
+    (r.done ? done : failed) << r.line;
+    if (r.done) ++count;
+  }
+  if (platform::Prompter* p = store.services().prompter)
+    p->info(decrementSummary(supply, done, failed), supply ? kSupplySummaryTitle : kApplicationSummaryTitle);
+  return count;
+}
+
+}  // namespace products

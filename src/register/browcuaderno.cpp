@@ -1,0 +1,749 @@
+#include "register/browcuaderno.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "data/delete_rules.h"
+#include "data/locks.h"
+#include "data/store.h"
+#include "holdings/dialog_support.h"
+#include "holdings/pictures.h"
+#include "holdings/sele_dialog.h"
+#include "platform/gui/cursor_model.h"
+#include "platform/gui/data_grid.h"
+#include "platform/text/codepage.h"
+#include "register/register.h"
+#include "register/register_store.h"
+#include "register/treatment_dialog.h"
+#include "ui_CUADERNO.h"
+
+namespace farmregister {
+
+using holdings::guarded;
+using holdings::paint;
+using holdings::picture;
+using holdings::setPicture;
+using platform::db::Cursor;
+using platform::gui::CursorModel;
+using platform::gui::DataGrid;
+using platform::gui::GridColumn;
+using platform::gui::RowColors;
+using platform::gui::RowView;
+using Value = platform::expr::Value;
+
+Settings& settings() {
+  static Settings s;
+  return s;
+}
+
+RegisterSelection& selection() {
+  static RegisterSelection s;
+  return s;
+}
+
+std::vector<uint32_t> BROWCUADERNO(data::Store& store, int startYear, int year, const QString& mode, QWidget* parent) {
+  RegisterWindow w(store, startYear, year, mode, parent);
+  w.exec();
+  return selection().records();
+}
+
+namespace {
+
+const QColor kEven(190, 215, 190);
+const QColor kOdd(230, 230, 230);
+const QColor kSectionRow(255, 234, 175);
+const QColor kToTreat(128, 255, 0);
+const QColor kSigpac(130, 210, 250);
+
+const char* const kSectionTables[6] = {"CUADER1", "CUADER2", "CUADER3", "CUADER4", "CUADER5", "CUADER6"};
+
+struct SectionText {
+  QString caption, exitBitmap, newTitle, changeTitle, gridTip, newTip, changeTip, deleteTip, byDateTip, byGroupTip;
+};
+
+const SectionText& sectionText(int i) {
+  static const SectionText texts[6] = {
+      {QStringLiteral("TRATAMIENTOS FITOSANITARIOS"), QStringLiteral("LIBROT"),
+       QStringLiteral("Alta de apunte de nuevo tratamiento fitosanitario"),
+       QStringLiteral("Ver/Modificar apunte de tratamiento fitosanitario"),
+       QStringLiteral(" Tratamientos fitosanitarios en el Año "), QStringLiteral(" Alta de nuevo apunte de tratamiento fitosanitario "),
+       QStringLiteral(" Ver/Modificar apunte de tratamiento fitosanitario  "),
+       QStringLiteral(" Eliminar apunte de tratamiento fitosanitario  "),
+       QStringLiteral(" Imprimir, ordenada por fechas y recintos, la hoja I del cuaderno de explotación referente a tratamientos fitosanitarios del año "),
+       QStringLiteral(" Imprimir, ordenada por grupos de recintos, la hoja I del cuaderno de explotación referente a tratamientos fitosanitarios del año ")},
+      {QStringLiteral("ANÁLISIS DE PRODUCTOS FITOSANITARIOS"), QStringLiteral("LIBROA"),
+       QStringLiteral("Alta de apunte de nuevo análisis de producto fitosanitario"),
+       QStringLiteral("Ver/Modificar apunte de análisis de producto fitosanitario"),
+       QStringLiteral(" Análisis de productos fitosanitarios en el Año "), QStringLiteral(" Alta de nuevo análisis de producto fitosanitario "),
+       QStringLiteral(" Modificar análisis de producto fitosanitario "), QStringLiteral(" Eliminar análisis de producto fitosanitario "),
+       QStringLiteral(" Imprimir, ordenada por fechas y recintos, la hoja del cuaderno de explotación referente a análisis de productos fitosanitarios en el Año "),
+       QStringLiteral(" Imprimir, ordenada por grupos de recintos, la hoja del cuaderno de explotación referente a análisis de productos fitosanitarios en el Año ")},
+      {QStringLiteral("COSECHA COMERCIALIZADA"), QStringLiteral("LIBROC"), QStringLiteral("Alta de apunte de cosecha comercializada"),
+       QStringLiteral("Ver/Modificar apunte de cosecha comercializada"), QStringLiteral(" Cosecha comercializada en el Año "),
+       QStringLiteral(" Alta de nuevo apunte de cosecha comercializada"), QStringLiteral(" Ver/Modificar apunte de cosecha comercializada"),
+       QStringLiteral(" Eliminar apunte de cosecha comercializada"),
+       QStringLiteral(" Imprimir, ordenada por fechas y recintos, la hoja del cuaderno de explotación referente a cosecha comercializada en el Año "),
+       QStringLiteral(" Imprimir, ordenada por grupos de recintos, la hoja del cuaderno de explotación referente a cosecha comercializada en el Año ")},
+      {QStringLiteral("FERTILIZACIÓN "), QStringLiteral("LIBROF"), QStringLiteral("Alta de apunte de nueva fertilización "),
+       QStringLiteral("Ver/Modificar apunte de fertilización "), QStringLiteral(" Fertilización en el Año "),
+       QStringLiteral(" Alta de nuevo apunte de fertilización "), QStringLiteral(" Ver/Modificar apunte de fertilización  "),
+       QStringLiteral(" Eliminar apunte de fertilización  "),
+       QStringLiteral(" Imprimir, ordenada por fechas y recintos, la hoja del cuaderno de explotación referente a fertilización en el Año "),
+       QStringLiteral(" Imprimir, ordenada por grupos de recintos, la hoja del cuaderno de explotación referente a fertilización en el Año ")},
+      {QStringLiteral("LABOREO / SIEMBRA"), QStringLiteral("LIBROL"), QStringLiteral("Alta de apunte de nueva laboreo o siembra"),
+       QStringLiteral("Ver/Modificar apunte de laboreo o siembra"), QStringLiteral(" Laboreo y siembra en el Año "),
+       QStringLiteral(" Alta de nuevo apunte de laboreo y siembra "), QStringLiteral(" Ver/Modificar apunte de laboreo y siembra "),
+       QStringLiteral(" Eliminar apunte de laboreo y siembra "),
+       QStringLiteral(" Imprimir, ordenada por fechas y recintos, la hoja del cuaderno de explotación referente a laboreo y siembra en el año "),
+       QStringLiteral(" Imprimir, ordenada por grupos de recintos, la hoja del cuaderno de explotación referente a laboreo y siembra en el año ")},
+      {QStringLiteral("RIEGO"), QStringLiteral("LIBROR"), QStringLiteral("Alta de apunte de nuevo riego"),
+       QStringLiteral("Ver/Modificar apunte de riego"), QStringLiteral(" Riego en el Año "), QStringLiteral(" Alta de nuevo apunte de riego "),
+       QStringLiteral(" Ver/Modificar apunte de riego "), QStringLiteral(" Eliminar apunte de riego "),
+       QStringLiteral(" Imprimir, ordenada por fechas y recintos, la hoja del cuaderno de explotación referente a riego "),
+       QStringLiteral(" Imprimir, ordenada por grupos de recintos, la hoja del cuaderno de explotación referente a riego del año ")},
+  };
+  return texts[i];
+}
+
+GridColumn text(QString header, std::string expression, int width) {
+  return GridColumn::field(std::move(header), std::move(expression), width);
+}
+
+GridColumn number(QString header, std::string field, int width, QString picture) {
+  GridColumn c = GridColumn::field(std::move(header), std::move(field), width, std::move(picture));
+  c.right();
+  return c;
+}
+
+GridColumn label(QString header, std::function<QString(const RowView&)> fn, int width) {
+  return GridColumn::computed(
+      std::move(header), [fn](const RowView& r) { return Value::ofChar(platform::text::encode(fn(r))); }, width);
+}
+
+const std::string kCode = "TRIM(Identifi)+' '+Identi2";
+
+std::vector<GridColumn> sectionColumns(int i) {
+  const QString fecha = QStringLiteral("Fecha");
+  switch (i) {
+    case 0:
+      return {text(fecha, "Fecha", 75), text(QStringLiteral(" Codigo"), kCode, 60), text(QStringLiteral("Obj."), "Objeto", 34),
+              text(QStringLiteral("Cultivo"), "Cultivo", 100), text(QStringLiteral("Plaga/MH"), "Plaga", 100),
+              text(QStringLiteral("Nombre Producto"), "FitoNom", 120), text(QStringLiteral("Materia Activa"), "FitoAct", 110),
+              text(QStringLiteral("N.Registro"), "FitoNum", 70), number(QStringLiteral("Cantidad"), "FitoCan", 70, QStringLiteral("99999.99")),
+              number(QStringLiteral("Volumen"), "FitoVol", 70, QStringLiteral("999999")), text(QStringLiteral("Observaciones"), "Observa", 140),
+              text(QStringLiteral("Núm.Orden"), "NOrden", 70)};
+    case 1:
+      return {text(fecha, "Fecha", 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Muestra"), "Muestra", 55),
+              text(QStringLiteral("Obj."), "Objeto", 34), text(QStringLiteral("Cultivo"), "Cultivo", 100),
+              text(QStringLiteral("Nombre Laboratorio"), "NombreLa", 170), text(QStringLiteral("Domicilio Laboratorio"), "DomiciLa", 170),
+              text(QStringLiteral("Boletín"), "Boletin", 80), text(QStringLiteral("Mater.Activa"), "Materia", 90),
+              text(QStringLiteral("Concentración"), "Concentra", 95), text(QStringLiteral("Observaciones"), "Observa", 150)};
+    case 2:
+      return {text(fecha, "Fecha", 75), text(QStringLiteral(" Codigo"), kCode, 60), text(QStringLiteral("Cultivo"), "Cultivo", 100),
+              number(QStringLiteral("Kilos"), "Kilos", 80, QStringLiteral("9999999")),
+              text(QStringLiteral("Identificación Receptor"), "RecepNom", 170), text(QStringLiteral("Domicilio Receptor"), "RecepDom", 170),
+              text(QStringLiteral("Localidad Receptor"), "RecepLoc", 130), text(QStringLiteral("Observaciones"), "Observa", 150)};
+    case 3:
+      return {text(fecha, "Fecha", 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Periodo"), "Periodo", 80),
+              text(QStringLiteral("Tipo fertiliz."), "Cultivo", 100), text(QStringLiteral("Nombre"), "TipoAbo", 100),
+              number(QStringLiteral("%N"), "TanNi", 45, QStringLiteral("99.99")), number(QStringLiteral("%P"), "TanFo", 45, QStringLiteral("99.99")),
+              number(QStringLiteral("%K"), "TanPo", 45, QStringLiteral("99.99")),
+              number(QStringLiteral("Kgr./Ha."), "KilosH", 65, QStringLiteral("99999.99")),
+              label(QStringLiteral("Fertirr."), [](const RowView& r) { return r.logical("FRiego") ? QStringLiteral("Sí") : QString(); }, 50),
+              text(QStringLiteral("Días R"), "DiasRI", 45), number(QStringLiteral("N/Ha."), "TotalNi", 65, QStringLiteral("99999.99")),
+              number(QStringLiteral("P/Ha."), "TotalFo", 65, QStringLiteral("99999.99")),
+              number(QStringLiteral("K/Ha."), "TotalPo", 65, QStringLiteral("99999.99")),
+              number(QStringLiteral("Total Kg./L."), "TotalKi", 80, QStringLiteral("999999.99")),
+              number(QStringLiteral("Ni/Ha."), "GrPNi", 70, QStringLiteral("99999.99")),
+              number(QStringLiteral("P/Ha."), "GrPFo", 70, QStringLiteral("99999.99")),
+              number(QStringLiteral("K/Ha."), "GrPPo", 70, QStringLiteral("99999.99")),
+              number(QStringLiteral("Precio"), "Precio", 65, QStringLiteral("99999.99")),
+              number(QStringLiteral("Importe"), "Importe", 75, QStringLiteral("999999.99")),
+              label(QStringLiteral("Momento"), [](const RowView& r) { return r.num("Momento") == 1 ? QStringLiteral("Siembra") : QStringLiteral("Recolección"); }, 80),
+              label(QStringLiteral("Tipo"), [](const RowView& r) { return r.num("TipoFer") == 1 ? QStringLiteral("En fondo") : QStringLiteral("En cobertera"); }, 85),
+              number(QStringLiteral("Prod.Estim."), "ProduEst", 75, QStringLiteral("99999.99")),
+              number(QStringLiteral("Prod.Final"), "ProduFin", 75, QStringLiteral("99999.99")),
+              text(QStringLiteral("Observaciones"), "Observa", 150)};
+    case 4:
+      return {text(fecha, "Fecha", 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Cultivo"), "Cultivo", 100),
+              label(QStringLiteral("Acción"), [](const RowView& r) { return r.num("Tipo") == 1 ? QStringLiteral("Laboreo") : QStringLiteral("Siembra"); }, 80),
+              text(QStringLiteral("Modalidad"), "Modalidad", 130),
+              number(QStringLiteral("Cantidad(Kgr./Unidades)"), "Dosis", 150, QStringLiteral("9999.99")),
+              text(QStringLiteral("Observaciones"), "Observa", 200)};
+    default:
+      return {text(fecha, "Fecha", 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Periodo"), "Periodo", 90),
+              text(QStringLiteral("Cultivo"), "Cultivo", 110), text(QStringLiteral("Observaciones"), "Observa", 200)};
+  }
+}
+
+// The text BORRAREGISTRO shows for a section row, and the whole-entry text (empty: none).
+QString rowDescription(int i, Cursor& c) {
+  const QString d = c.date("Fecha").toText();
+  const QString sep = QStringLiteral(" - ");
+  switch (i) {
+    case 0:
+      return QStringLiteral("Tratamiento: ") + d + sep + c.text("Objeto") + QStringLiteral(": ") + c.text("Cultivo") + sep +
+             c.text("Plaga") + sep + c.text("FitoNom");
+    case 1:
+      return QStringLiteral("Análisis: ") + d + sep + c.text("Objeto") + QStringLiteral(": ") + c.text("Cultivo") + sep +
+             c.text("Materia") + sep + c.text("Concentra");
+    case 2:
+      return QStringLiteral("Cosecha comercializada: ") + d + sep + c.text("Identifi") + sep + fixed(c.num("Kilos"), 9, 2);
+    case 3:
+      return QStringLiteral("Fertilización: ") + d + sep + c.text("Cultivo") + sep + c.text("TipoAbo") + sep + c.text("Riqueza");
+    case 4:
+      return QStringLiteral("Laboreo o siembra: ") + d + sep + c.text("Cultivo") + sep + c.text("Modalidad").trimmed() + sep +
+             fixed(c.num("Dosis"), 8, 2);
+    default:
+      return QStringLiteral("Riego: ") + d + sep + c.text("Periodo").trimmed() + sep + c.text("Cultivo").trimmed();
+  }
+}
+
+QString entryDescription(int i, Cursor& c) {
+  const QString d = c.date("Fecha").toText();
+  const QString sep = QStringLiteral(" - ");
+  switch (i) {
+    case 0: return QStringLiteral("Tratamiento: ") + d + sep + c.text("Objeto") + QStringLiteral(": ") + c.text("Cultivo");
+    case 2: return QStringLiteral("Cosecha comercializada: ") + d + sep + c.text("Identifi");
+    case 3: return QStringLiteral("Fertilización: ") + d + sep + c.text("Cultivo");
+    case 4: return QStringLiteral("Laboreo o siembra: ") + d + sep + c.text("Cultivo");
+    case 5: return QStringLiteral("Riego: ") + d + sep + c.text("Cultivo");
+    default: return {};
+  }
+}
+
+// A file name part made of a tax number: letters, digits, '-' and '_' only.
+QString sanitised(const QString& s) {
+  QString out;
+  for (QChar ch : s.trimmed())
+    if ((ch.isLetterOrNumber() && ch.unicode() < 128) || ch == QLatin1Char('-') || ch == QLatin1Char('_')) out += ch;
+  return out;
+}
+
+const char kTemplateRtf[] =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs22"
+    "{\\b\\fs28 Otros tratamientos postcosecha\\par}\\par"
+    "Fecha:\\tab Producto:\\tab N.\\'ba Registro:\\tab Dosis:\\tab Cantidad:\\par"
+    "\\par Observaciones:\\par}";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+RegisterWindow::RegisterWindow(data::Store& store, int startYear, int year, const QString& mode, QWidget* parent)
+    : QDialog(parent), store_(store), ui_(std::make_unique<Ui::CUADERNO>()), startYear_(startYear), year_(year), mode_(mode) {
+  ui_->setupUi(this);
+  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  previousSelected_ = store_.workspace().selected();
+  Cursor& h = store_.cursor(kHoldings);
+  setWindowTitle(QStringLiteral("Cuaderno de Explotación ") + h.text("NExplota").trimmed() + QLatin1Char('-') + h.text("Nombre").trimmed() +
+                 QStringLiteral(" del AÑO ") + QString::number(year_));
+  selection().clear();
+  guarded(store_, [this] { createPostHarvest(); });
+
+  const platform::Screen* screen = store_.services().screen;
+  const QSize size = screen ? screen->size() : QSize(1024, 768);
+  templateName_ = size.width() > 1270 && size.height() > 768 ? QStringLiteral("CUADERNO2") : QStringLiteral("CUADERNO");
+  resize(templateName_ == QLatin1String("CUADERNO2") ? QSize(1260, 800) : QSize(1000, 700));
+
+  guarded(store_, [this] {
+    Cursor& rows = store_.cursor(kEnclosures);
+    rows.setOrder(1);
+    rows.setScope(Value::ofChar(campaignKey(year_) + store_.cursor(kHoldings).get("NExplota").str));
+    rows.goTop();
+    for (const char* t : kSectionTables) store_.cursor(t).setOrder(kDateTag);
+  });
+  buildEnclosurePanel();
+  buildSections();
+  holdings::useHandCursor(this);
+  guarded(store_, [this] {
+    refreshTotals();
+    rescopeSections();
+  });
+  selectionChanged();
+  ui_->grid109->setFocus();
+}
+
+RegisterWindow::~RegisterWindow() = default;
+
+bool RegisterWindow::printAmounts(int section) const {
+  const int i = section == 1 ? 0 : section == 4 ? 1 : 2;
+  return amounts_[static_cast<size_t>(i)] && amounts_[static_cast<size_t>(i)]->isChecked();
+}
+
+void RegisterWindow::done(int r) {
+  guarded(store_, [this] {
+    Cursor& rows = store_.cursor(kEnclosures);
+    rows.clearScope();
+    rows.goTop();
+    store_.workspace().select(previousSelected_);
+  });
+  QDialog::done(r);
+}
+
+void RegisterWindow::createPostHarvest() {
+  const QString nif = sanitised(store_.cursor(kHoldings).text("Nif"));
+  const QString name = QStringLiteral("Postcosecha") + QString::number(year_).rightJustified(4, QLatin1Char('0')) + nif + QStringLiteral(".rtf");
+  postHarvest_ = QDir(QString::fromStdString(store_.folder())).filePath(name);
+  if (QFileInfo::exists(postHarvest_)) return;
+  const QString templ = QString::fromStdString(store_.file("Plantilla0.rtf"));
+  if (!QFileInfo::exists(templ)) {
+    QFile t(templ);
+    if (t.open(QIODevice::WriteOnly)) t.write(kTemplateRtf);
+  }
+  QFile::copy(templ, postHarvest_);
+}
+
+QToolButton* RegisterWindow::toolButton(const QString& bitmap, const QString& tip, const char* name) {
+  auto* b = new QToolButton(this);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoRaise(true);
+  setPicture(b, bitmap, {}, 26);
+  b->setToolTip(tip);
+  return b;
+}
+
+QPushButton* RegisterWindow::pushButton(const QString& caption, const QString& bitmap, const QString& tip, const char* name) {
+  auto* b = new QPushButton(caption, this);
+  b->setObjectName(QString::fromLatin1(name));
+  setPicture(b, bitmap);
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  return b;
+}
+
+void RegisterWindow::buildEnclosurePanel() {
+  Ui::CUADERNO& u = *ui_;
+  const QString y = QString::number(year_);
+  const bool recent = year_ > 2012;
+  setPicture(u.btn107, QStringLiteral("RECINTOS"), {}, 28);
+  u.btn107->setToolTip(QStringLiteral(" Salir "));
+  connect(u.btn107, &QToolButton::clicked, this, &QDialog::accept);
+  QFont bold16 = font();
+  bold16.setBold(true);
+  bold16.setPointSize(font().pointSize() + 4);
+  u.enclosureTitle->setFont(bold16);
+  paint(u.label113, kToTreat);
+  paint(u.label114, kSigpac);
+  for (QLabel* l : {u.label113, u.label114}) l->setFont(QFont(QStringLiteral("Liberation Mono"), font().pointSize()));
+
+  enclosures_ = new CursorModel(store_.alias(kEnclosures), this);
+  const auto pad = [](const char* expr) { return std::string("' '+") + expr + "+' '"; };
+  std::vector<GridColumn> cols = {
+      GridColumn::image(QStringLiteral("S"),
+                        [](const RowView& r) { return selection().contains(r.recno()) ? picture(QStringLiteral("LevelR"), 16) : QPixmap(); },
+                        20),
+      text(QStringLiteral("Código"), pad("TRIM(Identifi)"), 55),
+      text(QStringLiteral("Ag."), pad("TRIM(Identi2)"), 30),
+      text(QStringLiteral(" Provinc."), pad("Provincia"), 60),
+      text(QStringLiteral("Munic."), pad("Municipio"), 50),
+      text(QStringLiteral("Políg."), pad("Poligono"), 50),
+      text(QStringLiteral("Parcela"), pad("Parcela"), 60),
+      text(QStringLiteral("Recinto"), pad("Recinto"), 55),
+      text(QStringLiteral("Especie/Variedad"), "' '+UsoSig", 130),
+      text(QStringLiteral("Localidad"), pad("Localidad"), 150),
+      text(QStringLiteral("Superf.tratar"), pad("STR(SuperTra,8,4)"), 90).right(),
+      text(QStringLiteral("Superf.SIGPAC"), pad("STR(SuperCul,8,4)"), 95).right(),
+      text(QStringLiteral("Plantas"), pad("STR(Plantas,8)"), 75).right(),
+      text(QStringLiteral("Fecha"), "Fecha", 85),
+  };
+  enclosures_->setColumns(std::move(cols));
+  enclosures_->setRowColors([](const RowView& r) { return RowColors{Qt::black, r.keyNo() % 2 == 0 ? kEven : kOdd}; });
+  DataGrid* g = u.grid109;
+  g->setCursorModel(enclosures_);
+  g->applyEstilo();
+  g->setSpaceTogglesSelection(false);
+  g->installEventFilter(this);
+  g->setToolTip(QStringLiteral(" Recintos SIGPAC Año ") + y);
+  connect(g, &DataGrid::rowChanged, this, [this] { guarded(store_, [this] { rescopeSections(); }); });
+  connect(g, &DataGrid::rightClicked, this, [this] { toggleCurrent(); });
+  auto change = [this] { later(); };
+  connect(g, &DataGrid::editRequested, this, change);
+  connect(g, &QAbstractItemView::doubleClicked, this, change);
+
+  QHBoxLayout* row = u.enclosureButtons;
+  auto add = [row](QWidget* w) { row->addWidget(w); };
+  QPushButton* edit = pushButton(QStringLiteral("    Ver/Mod."), QStringLiteral("MODIFICAR"),
+                                 QStringLiteral(" Ver/Modificar recinto SIGPAC en el Año ") + y, "btn105");
+  connect(edit, &QPushButton::clicked, this, change);
+  add(edit);
+  QPushButton* del = pushButton(QStringLiteral("    Borrar"), QStringLiteral("CANCELAR"),
+                                QStringLiteral(" Eliminar recinto SIGPAC en el Año ") + y, "btn104");
+  connect(del, &QPushButton::clicked, this, [this] { deleteEnclosure(); });
+  add(del);
+  if (recent) {
+    groupButton_ = pushButton(QStringLiteral("    Agrupar"), QStringLiteral("NUEVO"),
+                              QStringLiteral("Alta de agrupación de recintos bajo la denominación TODAS   Año ") + y, "btn126");
+    connect(groupButton_, &QPushButton::clicked, this, [this] { groupRow(); });
+    add(groupButton_);
+    QPushButton* f1 = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("PDF2"),
+                                 QStringLiteral(" Imprimir Datos Generales I del Cuaderno de Explotación del Año ") + y, "btn103");
+    QPushButton* f2 = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("PDF2"),
+                                 QStringLiteral(" Imprimir Datos Generales II del Cuaderno de Explotación del Año ") + y, "btn106");
+    QPushButton* cover = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
+                                    QStringLiteral(" Imprimir portada del Cuaderno de Explotación del año ") + y, "btn101");
+    for (QPushButton* b : {f1, f2, cover}) {
+      connect(b, &QPushButton::clicked, this, [this] { later(); });
+      add(b);
+    }
+  } else {
+    QPushButton* cover = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
+                                    QStringLiteral(" Imprimir portada del Cuaderno de Campo de la Campaña ") + y + QLatin1Char('/') +
+                                        QString::number(year_ + 1),
+                                    "btn103");
+    connect(cover, &QPushButton::clicked, this, [this] { later(); });
+    add(cover);
+    QPushButton* disabledNew = pushButton(QStringLiteral("    Nuevo"), QStringLiteral("NUEVO"), QString(), "btn106");
+    disabledNew->setEnabled(false);
+    add(disabledNew);
+  }
+  QPushButton* ident = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
+                                  QStringLiteral(" Imprimir identificación de las parcelas Año ") + y, "btn102");
+  connect(ident, &QPushButton::clicked, this, [this] { later(); });
+  add(ident);
+  row->addStretch();
+
+  QToolButton* machinery = toolButton(QStringLiteral("LEVELA"), QStringLiteral(" Hoja adicional maquinaria "), "btn400");
+  machinery->setEnabled(!store_.cursor(kHoldings).text("DesEqui7").trimmed().isEmpty());
+  QToolButton* all = toolButton(QStringLiteral("LEVELT"), QStringLiteral(" Selecciona/Deselecciona todos los recintos SIGPAC "), "btn112");
+  QToolButton* same = toolButton(
+      QStringLiteral("LEVELV"),
+      QStringLiteral(" Selecciona/Deselecciona todos los recintos SIGPAC del mismo polígono-parcela-cultivo que el recinto activo (permite selección de varios grupos.)"),
+      "btn117");
+  QToolButton* one = toolButton(QStringLiteral("LEVELR"),
+                                QStringLiteral("Seleccione/Deseleccione recintos situando\nla barra azul sobre el recinto deseado y :\n"
+                                               " . haciendo 'clic' con el botón derecho del ratón \n . o pulsando sobre el espaciador \n"
+                                               " . o haciendo 'clic' sobre este botón "),
+                                "btn111");
+  viewSelection_ = toolButton(QStringLiteral("VERSELE1"), QStringLiteral(" Ver selección "), "btn110");
+  QIcon view(picture(QStringLiteral("VERSELE1"), 26));
+  view.addPixmap(picture(QStringLiteral("VERSELE2"), 26), QIcon::Disabled);
+  viewSelection_->setIcon(view);
+  QToolButton* printer = toolButton(QStringLiteral("IMPRE"), QStringLiteral(" Configurar impresión "), "btn115");
+  QToolButton* whole = toolButton(QStringLiteral("IMPRET"),
+                                  QStringLiteral(" Ver/Guardar/Imprimir el Cuaderno de Explotación completo en PDF  "), "btn118");
+  whole->setEnabled(recent);
+  const bool farmEdition = settings().edition == QLatin1String("TARNELO");
+  QToolButton* catalogue =
+      farmEdition ? toolButton(QStringLiteral("RECIBOS"), QStringLiteral(" Acceso a Códigos de Gastos/Ingresos "), "btn116")
+                  : toolButton(QStringLiteral("FITOSA2"), QStringLiteral(" Productos fitosanitarios "), "btn116");
+  for (QToolButton* b : {machinery, printer, whole, catalogue}) connect(b, &QToolButton::clicked, this, [this] { later(); });
+  connect(all, &QToolButton::clicked, this, [this] { toggleAll(); });
+  connect(same, &QToolButton::clicked, this, [this] { toggleSamePlotCrop(); });
+  connect(one, &QToolButton::clicked, this, [this] { toggleCurrent(); });
+  connect(viewSelection_, &QToolButton::clicked, this,
+          [this] { holdings::VERSELEFI(QStringLiteral("CUADERNO"), selection().labels(), this); });
+  for (QToolButton* b : {machinery, all, same, one, viewSelection_, printer, whole, catalogue}) add(b);
+}
+
+void RegisterWindow::buildSections() {
+  for (int i = 0; i < 6; ++i) ui_->sections->addTab(buildSection(i), sectionText(i).caption.trimmed());
+}
+
+QWidget* RegisterWindow::buildSection(int i) {
+  const SectionText& t = sectionText(i);
+  const QString y = QString::number(year_);
+  const int base = (i + 2) * 100;
+  auto id = [base](int n) { return QByteArray("btn") + QByteArray::number(base + n); };
+  auto* page = new QWidget(this);
+  auto* v = new QVBoxLayout(page);
+  auto* head = new QHBoxLayout;
+  QToolButton* exit = toolButton(t.exitBitmap, QStringLiteral(" Salir "), id(7).constData());
+  connect(exit, &QToolButton::clicked, this, &QDialog::accept);
+  auto* title = new QLabel(t.caption, page);
+  title->setObjectName(QStringLiteral("label%1").arg(base + 8));
+  QFont bold16 = font();
+  bold16.setBold(true);
+  bold16.setPointSize(font().pointSize() + 4);
+  title->setFont(bold16);
+  head->addWidget(exit);
+  head->addWidget(title);
+  head->addStretch();
+  v->addLayout(head);
+
+  auto* model = new CursorModel(store_.alias(kSectionTables[i]), this);
+  model->setColumns(sectionColumns(i));
+  model->setRowColors([](const RowView&) { return RowColors{Qt::black, kSectionRow}; });
+  auto* grid = new DataGrid(page);
+  grid->setObjectName(QStringLiteral("grid%1").arg(base + 9));
+  grid->setCursorModel(model);
+  grid->applyEstilo();
+  grid->setSpaceTogglesSelection(false);
+  grid->setToolTip(t.gridTip + y);
+  grid->installEventFilter(this);
+  v->addWidget(grid, 1);
+  sectionModels_[static_cast<size_t>(i)] = model;
+  sectionGrids_[static_cast<size_t>(i)] = grid;
+
+  auto* buttons = new QHBoxLayout;
+  QPushButton* add = pushButton(QStringLiteral("    Nuevo"), QStringLiteral("NUEVO"), t.newTip, id(6).constData());
+  QPushButton* edit = pushButton(i == 0 ? QStringLiteral("  Ver/Modif.") : QStringLiteral("    Ver/Modif."),
+                                 QStringLiteral("MODIFICAR"), t.changeTip, id(5).constData());
+  QPushButton* del = pushButton(QStringLiteral("    Borrar"), QStringLiteral("CANCELAR"), t.deleteTip, id(4).constData());
+  newButtons_[static_cast<size_t>(i)] = add;
+  if (i == 0) {
+    newTreatmentButton_ = add;
+    connect(add, &QPushButton::clicked, this, [this] { newTreatment(); });
+  } else {
+    connect(add, &QPushButton::clicked, this, [this] { later(); });
+  }
+  connect(edit, &QPushButton::clicked, this, [this] { later(); });
+  connect(grid, &DataGrid::editRequested, this, [this] { later(); });
+  connect(grid, &QAbstractItemView::doubleClicked, this, [this] { later(); });
+  connect(del, &QPushButton::clicked, this, [this, i] { deleteSectionRow(i); });
+  for (QPushButton* b : {add, edit, del}) buttons->addWidget(b);
+  if (i != 1) {
+    const char* wholeId[] = {"btn2204", "", "btn4404", "btn5504", "btn6604", "btn7704"};
+    QPushButton* whole = pushButton(QString(), QStringLiteral("CANCELAR"),
+                                    i == 0 ? QStringLiteral(" Eliminar todos los registros del mismo tratamiento en todos los recintos  ")
+                                           : QStringLiteral(" Eliminar todos los registros del mismo día en todos los recintos  "),
+                                    wholeId[i]);
+    connect(whole, &QPushButton::clicked, this, [this, i] { deleteWholeEntry(i); });
+    buttons->addWidget(whole);
+  }
+  if (i == 0) {
+    QPushButton* efficacy = pushButton(
+        QString(), QStringLiteral("MODIFICAR"),
+        QStringLiteral(" Modificar eficacia del tratamiento en todos los registros del mismo tratamiento en todos los recintos  "), "btn2205");
+    connect(efficacy, &QPushButton::clicked, this, [this] { changeEfficacy(); });
+    buttons->addWidget(efficacy);
+  }
+  QPushButton* byDate = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
+                                   t.byDateTip + (i == 5 ? y + QLatin1Char('/') + QString::number(year_ + 1) : y), id(3).constData());
+  QPushButton* byGroup = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"), t.byGroupTip + y, id(2).constData());
+  for (QPushButton* b : {byDate, byGroup}) {
+    connect(b, &QPushButton::clicked, this, [this] { later(); });
+    buttons->addWidget(b);
+  }
+  if (i == 0 && year_ > 2012) {
+    QPushButton* sheet2Date = pushButton(
+        QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
+        QStringLiteral(" Imprimir, ordenada por fechas y recintos, la hoja II del cuaderno de explotación referente a tratamientos fitosanitarios en el Año ") + y,
+        "btn201");
+    QPushButton* sheet2Group = pushButton(
+        QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
+        QStringLiteral(" Imprimir, ordenada por grupos de recintos, la hoja II del cuaderno de explotación referente a tratamientos fitosanitarios en el Año ") + y,
+        "btn200");
+    for (QPushButton* b : {sheet2Date, sheet2Group}) {
+      connect(b, &QPushButton::clicked, this, [this] { later(); });
+      buttons->addWidget(b);
+    }
+  }
+  if (i == 0 || i == 3 || i == 5) {
+    const char* boxId[] = {"check210", "", "", "check410", "", "check710"};
+    auto* box = new QCheckBox(QStringLiteral("Imprimir importes"), page);
+    box->setObjectName(QString::fromLatin1(boxId[i]));
+    amounts_[static_cast<size_t>(i == 0 ? 0 : i == 3 ? 1 : 2)] = box;
+    buttons->addWidget(box);
+  }
+  if (i == 0) {
+    QToolButton* post = toolButton(QStringLiteral("MODIFICAR"), QStringLiteral(" Otros tratamientos postcosecha en el año ") + y, "btn216");
+    connect(post, &QToolButton::clicked, this, [this] { openPostHarvest(); });
+    buttons->addWidget(post);
+    if (store_.cursor(kHoldings).logical("NoExenta")) {
+      QToolButton* gip = toolButton(QStringLiteral("GIP"),
+                                    QStringLiteral(" Gestión Integradada de Plagas - Registro de Actuaciones Fitosanitarias "), "btn217");
+      QToolButton* gip2 = toolButton(
+          QStringLiteral("GIP2"),
+          QStringLiteral(" Gestión Integradada de Plagas - Registro de Actuaciones Fitosanitarias del tratamiento del día seleccionado"),
+          "btn218");
+      for (QToolButton* b : {gip, gip2}) {
+        connect(b, &QToolButton::clicked, this, [this] { later(); });
+        buttons->addWidget(b);
+      }
+    }
+  }
+  if (i == 2) {
+    auto* link = new QPushButton(QStringLiteral("CUBIERTAS Y PODA"), page);
+    link->setObjectName(QStringLiteral("link1408"));
+    link->setFlat(true);
+    link->setFont(bold16);
+    link->setStyleSheet(QStringLiteral("color: rgb(0,0,255); border: none;"));
+    link->setToolTip(QStringLiteral(" Acceso a Cubiertas Vegetales y Restos de Poda "));
+    connect(link, &QPushButton::clicked, this, [this] { later(); });
+    QToolButton* close = toolButton(QStringLiteral("LIBROCP"), QStringLiteral(" Salir "), "btn1407");
+    connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(link);
+    buttons->addWidget(close);
+  }
+  if (i == 3 && settings().edition != QLatin1String("TARNELO")) {
+    QToolButton* fert = toolButton(QStringLiteral("FERTILI2"), QStringLiteral(" Productos fertilizantes "), "btn510");
+    connect(fert, &QToolButton::clicked, this, [this] { later(); });
+    buttons->addWidget(fert);
+  }
+  buttons->addStretch();
+  QPushButton* quit = pushButton(QStringLiteral("       Salir"), QStringLiteral("SALIR"), QStringLiteral(" Salir "), id(1).constData());
+  connect(quit, &QPushButton::clicked, this, &QDialog::accept);
+  buttons->addWidget(quit);
+  v->addLayout(buttons);
+  return page;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (qobject_cast<DataGrid*>(watched)) {
+      if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+        if (watched == ui_->grid109) toggleCurrent();
+        return true;
+      }
+      if (key->key() == Qt::Key_Insert) return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void RegisterWindow::rescopeSections() {
+  Cursor& rows = store_.cursor(kEnclosures);
+  const bool any = !rows.eof();
+  const std::string key = any ? rows.get("CAMPANA").str + rows.get("NExplota").str : std::string();
+  for (int i = 0; i < 6; ++i) {
+    Cursor& c = store_.cursor(kSectionTables[i]);
+    c.setOrder(kDateTag);
+    // With no enclosure rows no section row belongs to the window.
+    c.setScope(Value::ofChar(any ? key : std::string("\x01")));
+    c.goTop();
+    if (DataGrid* g = sectionGrids_[static_cast<size_t>(i)]) {
+      g->refresh();
+      g->scrollToTop();
+    }
+  }
+  // Nothing is written for an empty scope: no row with a blank holding or enclosure.
+  for (QPushButton* b : newButtons_)
+    if (b) b->setEnabled(any);
+  if (groupButton_) groupButton_->setEnabled(any);
+}
+
+void RegisterWindow::refreshTotals() {
+  const SurfaceTotals t = surfaceTotals(enclosureRows(store_.cursor(kEnclosures)));
+  ui_->label113->setText(totalText(t.toTreat));
+  ui_->label114->setText(totalText(t.sigpac));
+}
+
+void RegisterWindow::selectionChanged() {
+  viewSelection_->setEnabled(!selection().empty());
+  ui_->grid109->viewport()->update();
+}
+
+void RegisterWindow::toggleCurrent() {
+  guarded(store_, [this] {
+    Cursor& rows = store_.cursor(kEnclosures);
+    if (!rows.eof()) selection().toggle(enclosureRow(rows));
+  });
+  selectionChanged();
+}
+
+void RegisterWindow::toggleAll() {
+  guarded(store_, [this] { selection().toggleAll(enclosureRows(store_.cursor(kEnclosures))); });
+  selectionChanged();
+}
+
+void RegisterWindow::toggleSamePlotCrop() {
+  guarded(store_, [this] {
+    Cursor& rows = store_.cursor(kEnclosures);
+    if (rows.eof()) return;
+    selection().toggleSamePlotCrop(enclosureRows(rows), enclosureRow(rows));
+  });
+  selectionChanged();
+}
+
+void RegisterWindow::deleteEnclosure() {
+  bool deleted = false;
+  uint32_t recno = 0;
+  guarded(store_, [&] {
+    Cursor& r = store_.cursor(kEnclosures);
+    if (r.eof()) return;
+    recno = r.recno();
+    const QString sep = QStringLiteral(" - ");
+    deleted = data::borraRegistro(store_, kEnclosures, QStringLiteral("Recinto SIGPAC: ") + r.text("Provincia") + sep +
+                                                          r.text("Municipio") + sep + r.text("Poligono") + sep +
+                                                          r.text("Parcela") + sep + r.text("Recinto")) == data::DeleteOutcome::Deleted;
+  });
+  if (!deleted) return;
+  selection().remove(recno);
+  ui_->grid109->refresh();
+  guarded(store_, [this] {
+    Cursor& r = store_.cursor(kEnclosures);
+    if (r.eof()) r.goTop();
+    ui_->grid109->refresh();
+    refreshTotals();
+    rescopeSections();
+  });
+  selectionChanged();
+}
+
+void RegisterWindow::deleteSectionRow(int i) {
+  guarded(store_, [&] {
+    Cursor& c = store_.cursor(kSectionTables[i]);
+    if (c.eof()) return;
+    data::borraRegistro(store_, kSectionTables[i], rowDescription(i, c));
+  });
+  guarded(store_, [this] { rescopeSections(); });
+}
+
+void RegisterWindow::deleteWholeEntry(int i) {
+  guarded(store_, [&] {
+    Cursor& c = store_.cursor(kSectionTables[i]);
+    if (c.eof()) return;
+    borraMismoDia(store_, kSectionTables[i], entryDescription(i, c));
+  });
+  guarded(store_, [this] { rescopeSections(); });
+}
+
+void RegisterWindow::changeEfficacy() {
+  guarded(store_, [this] {
+    Cursor& c = store_.cursor(kTreatments);
+    if (c.eof()) return;
+    const QString title = QStringLiteral("Modificar apuntes de tratamiento fitosanitario del día ") + c.date("Fecha").toText();
+    const std::optional<QString> efficacy = chooseEfficacy(title, this);
+    if (efficacy) modifyEntryEfficacy(store_, title, *efficacy);
+  });
+  guarded(store_, [this] { rescopeSections(); });
+}
+
+void RegisterWindow::groupRow() {
+  guarded(store_, [this] {
+    Cursor& r = store_.cursor(kEnclosures);
+    if (r.eof()) return;
+    if (platform::Prompter* p = store_.services().prompter) p->info(groupNotice(r.text("Identi2")), QStringLiteral(" Información "));
+    const uint32_t at = r.recno();
+    saveGroupRow(store_, year_);
+    r.go(at);
+    ui_->grid109->refresh();
+    refreshTotals();
+  });
+}
+
+void RegisterWindow::newTreatment() {
+  guarded(store_, [this] {
+    if (store_.cursor(kEnclosures).eof()) return;
+    if (selection().empty()) selection().add(enclosureRow(store_.cursor(kEnclosures)));
+    selectionChanged();
+    TreatmentDialog dlg(store_, year_, mode_, QStringLiteral("Alta de apunte de nuevo tratamiento fitosanitario"), this);
+    dlg.exec();
+  });
+  guarded(store_, [this] {
+    ui_->grid109->refresh();
+    rescopeSections();
+  });
+  selectionChanged();
+}
+
+void RegisterWindow::openPostHarvest() {
+  if (!QFileInfo::exists(postHarvest_)) guarded(store_, [this] { createPostHarvest(); });
+  if (platform::Shell* shell = store_.services().shell) shell->open(postHarvest_);
+}
+
+void RegisterWindow::later() { holdings::notAvailable(store_); }
+
+}  // namespace farmregister

@@ -1,0 +1,93 @@
+#pragma once
+// The farm register's reads and writes: the enclosure rows of a scope, a new treatment entry
+// shared out over the selected enclosures, the deletion and efficacy change of a whole entry,
+// the group-total rows, and the product and machine lists the treatment dialog offers.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/workspace.h"
+#include "register/enclosure_logic.h"
+#include "register/treatment_logic.h"
+
+namespace data {
+class Store;
+class Row;
+}  // namespace data
+
+namespace farmregister {
+
+// Table and alias names of the register and the tags it uses.
+inline constexpr const char* kEnclosures = "CUADERNO";
+inline constexpr const char* kTreatments = "CUADER1";
+inline constexpr const char* kHoldings = "EXPLOTA";
+inline constexpr int kDateTag = 2;   // CAMPANA: campaign, holding, date
+inline constexpr int kEntryTag = 5;  // HORA: DTOS(Fecha)+Hora
+
+// A cursor of the register's own on an open table (sharing its file), so that counting,
+// reading by record number and whole-entry work never move the cursors the grids show.
+class OwnCursor {
+ public:
+  OwnCursor(platform::db::Workspace& ws, const std::string& table, int order);
+  ~OwnCursor();
+  OwnCursor(const OwnCursor&) = delete;
+  OwnCursor& operator=(const OwnCursor&) = delete;
+  platform::db::Cursor& operator*() { return *cursor_; }
+  platform::db::Cursor* operator->() { return cursor_; }
+
+ private:
+  platform::db::Workspace& ws_;
+  std::string selected_;
+  std::string alias_;
+  platform::db::Cursor* cursor_ = nullptr;
+};
+
+// The current row of a CUADERNO cursor.
+EnclosureRow enclosureRow(platform::db::Cursor& c);
+// Every row of the cursor's scope in key order; the cursor comes back to its row.
+std::vector<EnclosureRow> enclosureRows(platform::db::Cursor& c);
+// The CUADERNO rows of a holding and campaign, read through a cursor of our own.
+std::vector<EnclosureRow> enclosureRows(data::Store& store, int year, const std::string& nexplota);
+
+// The treatment pick list: the blank line, then one line per product. QUINDAR and PLEXIRAN (and
+// the mode "GIP") read the product catalogue PRODUFI; TARNELO the expense concepts of group
+// "001" of the holding... of CONCEPTO, in their order.
+QStringList treatmentPickList(data::Store& store, bool catalogue);
+// The machine list of the positioned holding.
+QStringList machineList(data::Store& store);
+
+enum class EntryResult {
+  Saved,      // rows written (some enclosures may have been skipped after a failed lock)
+  Cancelled,  // the user answered No: the dialog stays open with its values
+  Refused,    // a message said why (no quantity, a value too wide, a group mixed with its members)
+};
+struct EntryOutcome {
+  EntryResult result = EntryResult::Refused;
+  int rows = 0;     // rows appended
+  int skipped = 0;  // enclosures left out because their row stayed locked
+};
+// SALVARCUADER1NUEVO: the confirmation, the checks, then for each selected enclosure in order
+// its record lock and one row per slot up to the last with a quantity. Every row is checked
+// against the table before the first is written, so a figure too wide refuses the whole entry.
+EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& header, const Slots& products,
+                                const std::vector<uint32_t>& selection);
+
+// Locks the current row, trying again after each failure message; after a few rounds asks
+// whether to go on. False when the user gives up.
+bool lockWithRetry(data::Store& store, platform::db::Cursor& c, const QString& failure);
+
+// BORRAMISMODIA: deletes the whole entry of the current row of the section cursor `alias`,
+// only rows of the same campaign and holding. Returns the rows deleted, -1 when the user said No.
+int borraMismoDia(data::Store& store, std::string_view alias, const QString& text);
+// CUADER1MODITODO's save: the efficacy of every row of the current treatment's entry (same
+// campaign and holding), after its question. Returns the rows changed, -1 when cancelled.
+int modifyEntryEfficacy(data::Store& store, const QString& title, const QString& efficacy);
+
+// A new group-total row "TODAS <letter>" copying the current CUADERNO row's descriptive fields
+// and holding the sums of the ordinary rows of that letter. False after a failed lock.
+bool saveGroupRow(data::Store& store, int year);
+
+}  // namespace farmregister

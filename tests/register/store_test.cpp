@@ -1,0 +1,192 @@
+// The register's writes on real tables: a treatment entry shared out over the selected
+// enclosures, refusals that keep the dialog's values, the deletion and efficacy change of a
+// whole entry that never reach another holding, and group-total rows.
+#include <gtest/gtest.h>
+
+#include "register_testing.h"
+
+using namespace registertest;
+using namespace farmregister;
+using Kind = testsupport::Shown::Kind;
+
+namespace {
+
+TreatmentHeader header(int year = 2022) {
+  TreatmentHeader h;
+  h.year = year;
+  h.fecha = Date::fromYmd(2022, 3, 15);
+  h.hora = QStringLiteral("10:11:12");
+  h.objeto = QStringLiteral("Cu: Cultivo");
+  h.nifApli = QStringLiteral("12345678Z");
+  return h;
+}
+
+ProductSlot product(const char* name, double dose, double price, double surface) {
+  ProductSlot s;
+  s.nRegistro = QStringLiteral("25000");
+  s.nombre = QString::fromLatin1(name);
+  s.dosis = dose;
+  s.precio = price;
+  s.litros = 100;
+  recomputeFromDose(s, surface);
+  recomputeFromLitres(s, surface);
+  return s;
+}
+
+struct TwoEnclosures : Register {
+  uint32_t a, b, other;
+  TwoEnclosures() {
+    holding(1, "LOS OLIVOS");
+    holding(2, "LA VEGA");
+    a = enclosureRow(2022, 1, 1, 1, 1.0);
+    b = enclosureRow(2022, 1, 1, 2, 3.0);
+    other = enclosureRow(2022, 2, 1, 1, 5.0);
+    openRegister(2022, 1);
+  }
+};
+
+TEST(TreatmentEntry, RowsPerEnclosureAndProductWithTheirShares) {
+  TwoEnclosures f;
+  Slots p;
+  p[0] = product("COBRE", 2.0, 10.0, 4.0);
+  p[1] = product("AZUFRE", 1.0, 4.0, 4.0);
+  f.fakes.prompter.answers = {true};
+  const EntryOutcome out = saveTreatmentEntry(f.s(), header(), p, {f.a, f.b});
+  EXPECT_EQ(out.result, EntryResult::Saved);
+  EXPECT_EQ(out.rows, 4);
+  EXPECT_EQ(f.column("CUADER1", "FitoNom"), (QStringList{"COBRE", "AZUFRE", "COBRE", "AZUFRE"}));
+  EXPECT_EQ(f.numbers("CUADER1", "FitoCan"), (std::vector<double>{2.0, 1.0, 6.0, 3.0}));
+  EXPECT_EQ(f.numbers("CUADER1", "Importe"), (std::vector<double>{20.0, 4.0, 60.0, 12.0}));
+  EXPECT_EQ(f.numbers("CUADER1", "Dosis"), (std::vector<double>{2.0, 1.0, 2.0, 1.0}));
+  EXPECT_EQ(f.numbers("CUADER1", "LitrosCal"), (std::vector<double>{25, 25, 75, 75}));
+  EXPECT_EQ(f.column("CUADER1", "NRecinto"), (QStringList{"1", "1", "2", "2"}));
+  EXPECT_EQ(f.column("CUADER1", "Cultivo"), (QStringList{"OLIVO", "OLIVO", "OLIVO", "OLIVO"}));
+  EXPECT_EQ(f.column("CUADER1", "Objeto"), (QStringList{"Cu", "Cu", "Cu", "Cu"}));
+  EXPECT_EQ(f.column("CUADER1", "Hora"), QStringList(4, QStringLiteral("10:11:12")));
+  EXPECT_EQ(f.column("CUADER1", "CAMPANA"), QStringList(4, QStringLiteral("2022")));
+}
+
+TEST(TreatmentEntry, NoAndZeroQuantityWriteNothingAndKeepTheDialog) {
+  TwoEnclosures f;
+  Slots p;
+  f.fakes.prompter.answers = {false};
+  p[0] = product("COBRE", 2.0, 10.0, 4.0);
+  EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {f.a}).result, EntryResult::Cancelled);
+  Slots none;
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(saveTreatmentEntry(f.s(), header(), none, {f.a}).result, EntryResult::Refused);
+  EXPECT_EQ(f.fakes.prompter.lastText(), kZeroQuantity);
+  EXPECT_TRUE(f.column("CUADER1", "FitoNom").isEmpty());
+}
+
+TEST(TreatmentEntry, AFigureTooWideRefusesTheWholeEntry) {
+  TwoEnclosures f;
+  Slots p;
+  p[0] = product("COBRE", 2.0, 10.0, 4.0);
+  p[0].precio = 99999.99;  // amount 799999.92 does not fit Importe (8,2)
+  recomputeFromPrice(p[0]);
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {f.a, f.b}).result, EntryResult::Refused);
+  EXPECT_TRUE(f.fakes.prompter.lastText().contains(QStringLiteral("no cabe en el campo"))) << f.fakes.prompter.lastText().toStdString();
+  EXPECT_TRUE(f.column("CUADER1", "FitoNom").isEmpty());
+}
+
+TEST(TreatmentEntry, GroupRowWithItsMembersIsRefused) {
+  TwoEnclosures f;
+  const uint32_t group = f.enclosureRow(2022, 1, 0, 0, 4.0, " ", "TODAS");
+  Slots p;
+  p[0] = product("COBRE", 2.0, 10.0, 4.0);
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {group, f.a}).result, EntryResult::Refused);
+  EXPECT_TRUE(f.column("CUADER1", "FitoNom").isEmpty());
+  // the group row alone shares by its own summed surface
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {group}).rows, 1);
+  EXPECT_EQ(f.numbers("CUADER1", "FitoCan"), std::vector<double>{8.0});
+}
+
+TEST(TreatmentEntry, ALockedEnclosureIsSkippedWithTheMessage) {
+  TwoEnclosures f;
+  platform::db::Workspace other(f.path());  // another station keeps the first enclosure locked
+  platform::db::Cursor& held = other.open("CUADERNO", "CUADERNO");
+  held.go(f.a);
+  ASSERT_TRUE(held.lock());
+  Slots p;
+  p[0] = product("COBRE", 2.0, 10.0, 4.0);
+  f.fakes.prompter.answers = {true};
+  const EntryOutcome out = saveTreatmentEntry(f.s(), header(), p, {f.a, f.b});
+  EXPECT_EQ(out.rows, 1);
+  EXPECT_EQ(out.skipped, 1);
+  EXPECT_EQ(f.column("CUADER1", "NRecinto"), QStringList{"2"});
+  EXPECT_EQ(f.numbers("CUADER1", "FitoCan"), std::vector<double>{6.0});  // S stays the selection's
+}
+
+TEST(WholeEntry, DeleteSparesAnotherHoldingsRowWithTheSameStamp) {
+  TwoEnclosures f;
+  const Date day = Date::fromYmd(2022, 3, 15);
+  const uint32_t first = f.treatment(2022, 1, 1, 1, day, "10:11:12", "COBRE");
+  f.treatment(2022, 1, 1, 2, day, "10:11:12", "COBRE");
+  f.treatment(2022, 2, 1, 1, day, "10:11:12", "OTRO");    // same date and stamp, other holding
+  f.treatment(2021, 1, 1, 1, day, "10:11:12", "ANTES");   // same holding, other campaign
+  f.treatment(2022, 1, 1, 1, day, "10:11:13", "SIGUE");   // another entry
+  f.c("CUADER1").go(first);
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(borraMismoDia(f.s(), "CUADER1", QStringLiteral("Tratamiento: 15-03-2022")), 2);
+  EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Se han eliminado   2 registros."));
+  EXPECT_EQ(f.column("CUADER1", "FitoNom"), (QStringList{"OTRO", "ANTES", "SIGUE"}));
+}
+
+TEST(WholeEntry, NoDeletesNothingAndALockedRowEndsWhenTheUserGivesUp) {
+  TwoEnclosures f;
+  const Date day = Date::fromYmd(2022, 3, 15);
+  const uint32_t first = f.treatment(2022, 1, 1, 1, day, "10:11:12", "COBRE");
+  const uint32_t second = f.treatment(2022, 1, 1, 2, day, "10:11:12", "COBRE");
+  f.c("CUADER1").go(first);
+  f.fakes.prompter.answers = {false};
+  EXPECT_EQ(borraMismoDia(f.s(), "CUADER1", QString()), -1);
+  EXPECT_EQ(f.column("CUADER1", "FitoNom").size(), 2);
+
+  platform::db::Workspace other(f.path());
+  platform::db::Cursor& held = other.open("CUADER1", "CUADER1");
+  held.go(second);
+  ASSERT_TRUE(held.lock());
+  f.fakes.prompter.answers = {true, false};  // delete: yes; try again: no
+  EXPECT_EQ(borraMismoDia(f.s(), "CUADER1", QString()), 1);
+  int failures = 0;
+  for (const auto& m : f.fakes.prompter.shown) failures += m.text == data::kCannotDelete;
+  EXPECT_EQ(failures, 3);
+  EXPECT_EQ(f.column("CUADER1", "NRecinto"), QStringList{"2"});  // the first stays deleted
+}
+
+TEST(WholeEntry, EfficacyOfTheEntryOnly) {
+  TwoEnclosures f;
+  const Date day = Date::fromYmd(2022, 3, 15);
+  const uint32_t first = f.treatment(2022, 1, 1, 1, day, "10:11:12", "COBRE");
+  f.treatment(2022, 1, 1, 2, day, "10:11:12", "COBRE");
+  f.treatment(2022, 2, 1, 1, day, "10:11:12", "OTRO");
+  f.c("CUADER1").go(first);
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(modifyEntryEfficacy(f.s(), QStringLiteral("t"), QStringLiteral("Buena     ")), 2);
+  EXPECT_EQ(f.column("CUADER1", "Eficacia"), (QStringList{"Buena", "Buena", ""}));
+  EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Se han modificado   2 registros."));
+}
+
+TEST(GroupRow, SumsTheLetterOnceAndCopiesTheCurrentRow) {
+  Register f;
+  f.holding(1, "LOS OLIVOS");
+  f.enclosureRow(2022, 1, 1, 1, 1.0, "A");
+  f.enclosureRow(2022, 1, 1, 2, 3.0, "A");
+  f.enclosureRow(2022, 1, 1, 3, 7.0, "B");
+  f.openRegister(2022, 1);
+  ASSERT_TRUE(saveGroupRow(f.s(), 2022));
+  f.openRegister(2022, 1);
+  ASSERT_TRUE(saveGroupRow(f.s(), 2022));  // a second TODAS A: still 4, not 8
+  EXPECT_EQ(f.column("CUADERNO", "Identifi"), (QStringList{"111", "112", "113", "TODAS", "TODAS"}));
+  EXPECT_EQ(f.numbers("CUADERNO", "SuperTra"), (std::vector<double>{1, 3, 7, 4, 4}));
+  EXPECT_EQ(f.column("CUADERNO", "Identi2"), (QStringList{"A", "A", "B", "A", "A"}));
+  EXPECT_EQ(f.column("CUADERNO", "NParcela"), (QStringList{"1", "1", "1", "", ""}));
+  const SurfaceTotals t = surfaceTotals(enclosureRows(f.s(), 2022, n4(1)));
+  EXPECT_DOUBLE_EQ(t.toTreat, 11);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The register window driven through its widgets: a seeded holding's enclosure rows, the
+// selection, a treatment with two products recorded through the new-entry dialog, the
+// year-dependent layout and the options whose windows come later.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "holdings/dialog_support.h"
+#include "platform/gui/data_grid.h"
+#include "register/browcuaderno.h"
+#include "register/register.h"
+#include "register/treatment_dialog.h"
+#include "register_testing.h"
+#include "ui/tget.h"
+
+using namespace registertest;
+using namespace farmregister;
+using platform::gui::DataGrid;
+
+namespace {
+
+void onNextDialog(std::function<void(QDialog*)> fill) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    fill(dlg);
+  });
+  timer->start();
+}
+
+template <typename T = QPushButton>
+T* find(QWidget& w, const char* name) {
+  return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+template <typename T = QPushButton>
+void click(QWidget& w, const char* name) {
+  T* b = find<T>(w, name);
+  ASSERT_NE(b, nullptr) << name;
+  ASSERT_TRUE(b->isEnabled()) << name;
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+struct Seeded : Register {
+  uint32_t a, b, c;
+  Seeded() {
+    settings().edition = QStringLiteral("QUINDAR");
+    fakes.clock.current = QDateTime(QDate(2022, 3, 15), QTime(10, 11, 12));
+    holding(5, "LOS OLIVOS");
+    holding(6, "LA VEGA");
+    a = enclosureRow(2022, 5, 1, 1, 1.0);
+    b = enclosureRow(2022, 5, 1, 2, 3.0);
+    c = enclosureRow(2022, 5, 12, 3, 2.0, " ", "5123");
+    enclosureRow(2022, 6, 1, 1, 9.0);  // another holding
+    add("PRODUFI", Row().set("NRegistro", "25001").set("Concepto", "COBRE 50").set("MACTIVA", "OXICLORURO").set("CMXH", 2.0).set("LitrosCal", 400.0).set("Precio", 10.0));
+    add("PRODUFI", Row().set("NRegistro", "25002").set("Concepto", "AZUFRE 80").set("MACTIVA", "AZUFRE").set("CMXH", 1.5).set("LitrosCal", 400.0).set("Precio", 4.0));
+    treatment(2022, 6, 1, 1, Date::fromYmd(2022, 2, 1), "08:00:00", "OTRA");  // not this holding's
+    activate(5);
+  }
+  ~Seeded() { settings() = Settings{}; }
+};
+
+TEST(RegisterWindow, RecordsATreatmentWithTwoProductsOverTwoEnclosures) {
+  Seeded f;
+  RegisterWindow w(f.s(), 2022, 2022, QString());
+  w.show();
+  DataGrid* enclosures = find<DataGrid>(w, "grid109");
+  ASSERT_EQ(enclosures->model()->rowCount(), 3);
+  EXPECT_EQ(find<QLabel>(w, "label113")->text(), QStringLiteral("  6.0000"));
+  EXPECT_EQ(find<DataGrid>(w, "grid209")->model()->rowCount(), 0);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Cuaderno de Explotación 5-LOS OLIVOS del AÑO 2022"));
+
+  // select the first two rows with the toggle button
+  enclosures->setFocus();
+  enclosures->setCurrentIndex(enclosures->model()->index(0, 1));
+  click<QToolButton>(w, "btn111");
+  enclosures->setCurrentIndex(enclosures->model()->index(1, 1));
+  click<QToolButton>(w, "btn111");
+  EXPECT_EQ(selection().records(), (std::vector<uint32_t>{f.a, f.b}));
+  EXPECT_TRUE(find<QToolButton>(w, "btn110")->isEnabled());
+
+  bool shown = false;
+  onNextDialog([&](QDialog* d) {
+    auto* dlg = qobject_cast<TreatmentDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    shown = true;
+    EXPECT_DOUBLE_EQ(dlg->treatedSurface(), 4.0);
+    EXPECT_EQ(find<QLabel>(*d, "label800")->text(), QStringLiteral("2 Recintos seleccionados"));
+    dlg->pick(1, 1);
+    dlg->pick(2, 2);
+    EXPECT_DOUBLE_EQ(dlg->products()[0].cantidad, 8.0);
+    EXPECT_DOUBLE_EQ(dlg->products()[1].cantidad, 6.0);
+    // a date outside the campaign keeps the dialog open with what was typed
+    auto* date = find<ui::TGet>(*d, "field103");
+    date->setCText(QStringLiteral("01-01-2023"));
+    click(*d, "btnAccept");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("El año de la fecha debe ser 2022 ó 2021"));
+    date->setCText(QStringLiteral("15-03-2022"));
+    f.fakes.prompter.answers = {false};  // No keeps the dialog with its values
+    click(*d, "btnAccept");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_DOUBLE_EQ(dlg->products()[0].cantidad, 8.0);
+    f.fakes.prompter.answers = {true};
+    click(*d, "btnAccept");
+  });
+  click(w, "btn206");
+  EXPECT_TRUE(shown);
+
+  EXPECT_EQ(f.column("CUADER1", "FitoNom"), (QStringList{"OTRA", "COBRE 50", "AZUFRE 80", "COBRE 50", "AZUFRE 80"}));
+  EXPECT_EQ(f.numbers("CUADER1", "FitoCan"), (std::vector<double>{0, 2.0, 1.5, 6.0, 4.5}));
+  EXPECT_EQ(f.numbers("CUADER1", "Importe"), (std::vector<double>{0, 20.0, 6.0, 60.0, 18.0}));
+  EXPECT_EQ(find<DataGrid>(w, "grid209")->model()->rowCount(), 4);
+  EXPECT_EQ(selection().size(), 2);  // the selection survives the dialog
+}
+
+TEST(RegisterWindow, SameCodeRowsMarkIndependentlyAndDeletedRowsLeaveTheSelection) {
+  Seeded f;
+  f.enclosureRow(2022, 5, 1, 23, 1.0, " ", "5123");  // plot 1 enclosure 23 and plot 12 enclosure 3
+  RegisterWindow w(f.s(), 2022, 2022, QString());
+  w.show();
+  DataGrid* g = find<DataGrid>(w, "grid109");
+  auto* model = g->cursorModel();
+  int row12 = -1, row1 = -1;
+  for (int r = 0; r < model->rowCount(); ++r) {
+    if (model->recnoAt(r) == f.c) row12 = r;
+    else if (model->displayText(r, 1).trimmed() == QStringLiteral("5123")) row1 = r;
+  }
+  ASSERT_GE(row12, 0);
+  ASSERT_GE(row1, 0);
+  g->setFocus();
+  g->setCurrentIndex(model->index(row12, 1));
+  QTest::keyClick(g, Qt::Key_Space);
+  EXPECT_EQ(selection().records(), std::vector<uint32_t>{f.c});
+  auto marked = [model](int r) { return !model->data(model->index(r, 0), Qt::DecorationRole).value<QPixmap>().isNull(); };
+  EXPECT_TRUE(marked(row12));
+  EXPECT_FALSE(marked(row1));  // the same code on another plot stays unmarked
+
+  g->setCurrentIndex(model->index(row12, 1));
+  f.fakes.prompter.answers = {true};
+  click(w, "btn104");
+  EXPECT_TRUE(selection().empty());
+}
+
+TEST(RegisterWindow, YearDecidesTheLayoutAndLaterOptionsSaySo) {
+  Seeded f;
+  {
+    RegisterWindow old(f.s(), 2022, 2012, QString());
+    EXPECT_EQ(find(old, "btn126"), nullptr);
+    EXPECT_FALSE(find(old, "btn106")->isEnabled());
+    EXPECT_FALSE(find<QToolButton>(old, "btn118")->isEnabled());
+    EXPECT_FALSE(find<QToolButton>(old, "btn400")->isEnabled());
+    EXPECT_EQ(find(old, "btn201")->text(), QStringLiteral("       Salir"));
+  }
+  RegisterWindow w(f.s(), 2022, 2013, QString());
+  w.show();
+  EXPECT_NE(find(w, "btn126"), nullptr);
+  EXPECT_TRUE(find<QToolButton>(w, "btn118")->isEnabled());
+  EXPECT_EQ(find(w, "btn201")->text(), QStringLiteral("    Imprimir"));
+  EXPECT_EQ(find<QTabWidget>(w, "sections")->count(), 6);
+  // no enclosure rows for 2013: nothing can be entered
+  EXPECT_FALSE(find(w, "btn206")->isEnabled());
+  EXPECT_FALSE(find(w, "btn126")->isEnabled());
+
+  RegisterWindow now(f.s(), 2022, 2022, QString());
+  now.show();
+  find<QTabWidget>(now, "sections")->setCurrentIndex(1);
+  click(now, "btn306");
+  EXPECT_EQ(f.fakes.prompter.lastText(), holdings::kNotAvailable);
+  // the post-harvest document is made once from the template and opened through the desktop
+  click<QToolButton>(now, "btn216");
+  ASSERT_EQ(f.fakes.shell.opened.size(), 1u);
+  EXPECT_TRUE(f.fakes.shell.opened[0].endsWith(QStringLiteral("Postcosecha2022.rtf")));
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include "data/store_testing.h"
+#include "platform/report/report_testing.h"
+#include "ui/filtexto.h"
+#include "ui/imprimir.h"
+#include "ui/services.h"
+
+namespace {
+
+using data::Row;
+using platform::report::Document;
+using platform::report::TextItem;
+using platform::text::Date;
+using storetest::Value;
+
+class CatalogueListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.start();
+    auto s = f.fakes.services();
+    s.print = &output;
+    ui::setServices(s);
+  }
+  void TearDown() override { ui::setServices({}); }
+
+  // Every text item of the document, in painting order.
+  static std::vector<TextItem> items(const Document& d) {
+    std::vector<TextItem> out;
+    for (const auto& p : d.pages)
+      for (const auto& i : p.items)
+        if (const auto* t = std::get_if<TextItem>(&i)) out.push_back(*t);
+    return out;
+  }
+  static const TextItem* find(const std::vector<TextItem>& all, const QString& text) {
+    for (const auto& t : all)
+      if (t.text.trimmed() == text) return &t;
+    return nullptr;
+  }
+
+  storetest::Folder f;
+  reporttest::RecordingOutput output;
+};
+
+TEST_F(CatalogueListTest, OperatorsPrintTwoLinesPerRecord) {
+  auto op = [&](const char* code, const char* name, const char* street, const char* zip, const char* town,
+                const char* province) {
+    return f.add("OPERADOR", Row()
+                                 .set("Codigo", code)
+                                 .set("Tipo", "A")
+                                 .set("Nombre", name)
+                                 .set("Nif", "12345678Z")
+                                 .set("RopoOper", "0012345678")
+                                 .set("Telefono1", "911223344")
+                                 .set("Domicilio", street)
+                                 .set("Cpostal", zip)
+                                 .set("Localidad", town)
+                                 .set("Provincia", province));
+  };
+  op("001", "TRATAMIENTOS AGRÍCOLAS DEL SUR S.L.", "CALLE MAYOR 12", "41001", "SEVILLA", "SEVILLA");
+  const uint32_t second = op("002", "JUAN PÉREZ", "AVENIDA DEL CAMPO 3", "28001", "MADRID", "MADRID");
+  f.c("OPERADOR").setOrder(1);
+  f.c("OPERADOR").go(second);
+  f.s().workspace().select("EXPLOTA");
+
+  ui::IMPRIMIR(f.s(), "OPERADOR");
+  ASSERT_EQ(output.previewed.size(), 1u);
+  const Document& doc = output.previewed[0];
+  EXPECT_EQ(doc.name, "OPERADORES DE PRODUCTOS FITOSANITARIOS");
+  const auto all = items(doc);
+  ASSERT_TRUE(find(all, "OPERADORES DE PRODUCTOS FITOSANITARIOS"));
+  ASSERT_TRUE(find(all, "Cód.Postal - Localidad - Provincia"));
+  ASSERT_TRUE(find(all, "Núm.ROPO/Carnet"));
+  ASSERT_TRUE(find(all, "Página:   1"));
+
+  // The address and the postcode line of one record, one under the other in the same column.
+  const TextItem* street = find(all, "CALLE MAYOR 12");
+  const TextItem* town = find(all, "41001-SEVILLA (SEVILLA)");
+  ASSERT_TRUE(street && town);
+  EXPECT_GT(town->anchor.y(), street->anchor.y());
+  EXPECT_NEAR(town->anchor.x(), street->anchor.x(), 1e-6);
+  // The long name wraps inside its column, its first line beside the address.
+  const TextItem* name = nullptr;
+  for (const auto& t : all)
+    if (t.text.startsWith("TRATAMIENTOS")) name = &t;
+  ASSERT_TRUE(name);
+  EXPECT_NEAR(name->anchor.y(), street->anchor.y(), 1e-6);
+  // The next record starts below the second line of the first.
+  const TextItem* next = find(all, "JUAN PÉREZ");
+  ASSERT_TRUE(next && find(all, "28001-MADRID (MADRID)"));
+  EXPECT_GT(next->anchor.y(), town->anchor.y());
+
+  // The caller's table and record are back.
+  EXPECT_EQ(f.s().workspace().selected(), "EXPLOTA");
+  EXPECT_EQ(f.c("OPERADOR").recno(), second);
+}
+
+TEST_F(CatalogueListTest, MachineryLogTotalsItsAmounts) {
+  f.add("CONCEPTO", Row().set("NCodigo", "004").set("NConcepto", "  1").set("Concepto", "TRACTOR JD 6120"));
+  auto use = [&](int day, const char* what, double amount) {
+    f.add("ALMACEN", Row()
+                         .set("NCodigo", "004")
+                         .set("NConcepto", "  1")
+                         .set("Fecha", Date::fromYmd(2022, 3, day))
+                         .set("Concepto", what)
+                         .set("Contador", "1250")
+                         .set("Importe", amount));
+  };
+  use(1, "CAMBIO DE ACEITE", 120.5);
+  use(9, "RUEDAS TRASERAS", 1380);
+  use(20, "FILTROS", 45.25);
+  f.c("CONCEPTO").setOrder(1);
+  f.c("CONCEPTO").seek(QStringLiteral("004  1"));
+  ASSERT_FALSE(f.c("CONCEPTO").eof());
+  f.c("ALMACEN").setOrder(1);
+  f.c("ALMACEN").setScope(Value::ofChar("004  1"));
+
+  const auto doc = ui::catalogueList(f.s(), "ALMACEN");
+  ASSERT_TRUE(doc);
+  const QStringList texts = doc->pages.at(0).texts();
+  EXPECT_TRUE(texts.contains("Maquinaria - TRACTOR JD 6120"));
+  EXPECT_TRUE(texts.contains("20-03-2022"));
+  EXPECT_TRUE(texts.contains("1.380,00"));
+  EXPECT_TRUE(texts.contains("1.545,75")) << texts.join(" | ").toStdString();
+}
+
+TEST_F(CatalogueListTest, RegisterListsWhatTheFilterLeavesAndConcernsOnlyItsGroup) {
+  for (const char* n : {"AZUFRE 80", "COBRE 50", "AZOXISTROBIN 25"})
+    f.add("FITOSA", Row().set("Registro", "12345").set("Nombre", n).set("Texto", QString("12345 ") + n));
+  ui::filtexto("AZ", f.c("FITOSA"), nullptr);
+  auto doc = ui::catalogueList(f.s(), "FITOSA");
+  ASSERT_TRUE(doc);
+  QStringList texts = doc->pages.at(0).texts();
+  EXPECT_TRUE(texts.contains("AZUFRE 80"));
+  EXPECT_TRUE(texts.contains("AZOXISTROBIN 25"));
+  EXPECT_FALSE(texts.contains("COBRE 50"));
+  f.c("FITOSA").clearFilter();
+
+  // Concepts of group 001 only, and the codes window's current concept kept.
+  f.add("CONCEPTO", Row().set("NCodigo", "001").set("NConcepto", "  1").set("Concepto", "MANCOZEB"));
+  f.add("CONCEPTO", Row().set("NCodigo", "002").set("NConcepto", "  1").set("Concepto", "NITRATO AMÓNICO"));
+  const uint32_t current = f.add("CONCEPTO", Row().set("NCodigo", "001").set("NConcepto", "  2").set("Concepto", "GLIFOSATO"));
+  f.c("CONCEPTO").setOrder(1);
+  f.c("CONCEPTO").setScope(Value::ofChar("001"));
+  f.c("CONCEPTO").go(current);
+  const uint32_t shown = f.c("CONCEPTO").keyCount();
+  doc = ui::catalogueList(f.s(), "FITOSAN");
+  ASSERT_TRUE(doc);
+  texts = doc->pages.at(0).texts();
+  EXPECT_TRUE(texts.contains("MANCOZEB"));
+  EXPECT_TRUE(texts.contains("GLIFOSATO"));
+  EXPECT_FALSE(texts.contains("NITRATO AMÓNICO"));
+  EXPECT_EQ(f.c("CONCEPTO").recno(), current);
+  EXPECT_EQ(f.c("CONCEPTO").keyCount(), shown);
+}
+
+TEST_F(CatalogueListTest, EveryKeyBuildsAndUnknownKeysDoNothing) {
+  for (const QString& key : ui::catalogueListKeys()) {
+    SCOPED_TRACE(key.toStdString());
+    const auto doc = ui::catalogueList(f.s(), key);
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->pages.empty());
+  }
+  EXPECT_FALSE(ui::catalogueList(f.s(), "NADA"));
+  ui::IMPRIMIR(f.s(), "NADA");
+  EXPECT_TRUE(output.previewed.empty());
+}
+
+}  // namespace
