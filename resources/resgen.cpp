@@ -555,6 +555,73 @@ QImage drawLevelC() {
   return c.done();
 }
 
+// The codes window's pane pictures.
+QImage drawConcep() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  document(p);
+  for (double y : {14.0, 21.0, 28.0}) {
+    shape(p, circle(15, y, 1.8), kGreen, 0.8);
+    line(p, {19, y}, {31, y}, kGreyDark, 2);
+  }
+  return c.done();
+}
+
+QImage drawUsua() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, circle(17, 16, 6.5), kAmber);
+  QPainterPath body;
+  body.moveTo(5, 42);
+  body.cubicTo(5, 27, 29, 27, 29, 42);
+  body.closeSubpath();
+  shape(p, body, kBlue);
+  shape(p, circle(33, 18, 5.5), kGreenLight);
+  QPainterPath body2;
+  body2.moveTo(24, 42);
+  body2.cubicTo(24, 29, 44, 29, 44, 42);
+  body2.closeSubpath();
+  shape(p, body2, kGreen);
+  return c.done();
+}
+
+QImage drawTractor() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(6, 22, 34, 11, 2), kGreen);
+  shape(p, rounded(8, 9, 14, 14, 2), kGreenDark);
+  shape(p, rounded(10.5, 11.5, 9, 8, 1), kBlueLight, 0.8);
+  line(p, {34, 22}, {34, 13}, kGreyDark, 2.4);
+  shape(p, circle(14, 34, 9), kGreyDark);
+  shape(p, circle(14, 34, 3.5), kAmber, 0.8);
+  shape(p, circle(37, 37, 6), kGreyDark);
+  shape(p, circle(37, 37, 2.4), kAmber, 0.8);
+  return c.done();
+}
+
+QImage drawAlmacen() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, polygon({{4, 20}, {24, 7}, {44, 20}, {44, 43}, {4, 43}}), kBrown);
+  shape(p, rounded(15, 25, 18, 18, 1), kAmber);
+  for (double y : {30.0, 35.0, 40.0}) line(p, {15.5, y}, {32.5, y}, kAmberDark.darker(130), 1.2);
+  return c.done();
+}
+
+QImage drawFitosa1() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(19, 4, 8, 7, 1.5), kRed);
+  shape(p, rounded(11, 11, 24, 33, 5), kBlue);
+  shape(p, rounded(14, 21, 18, 14, 2), kPaper, 0.8);
+  QPainterPath leaf;
+  leaf.moveTo(16, 33);
+  leaf.cubicTo(16, 24, 24, 22, 30, 23);
+  leaf.cubicTo(29, 31, 23, 34, 16, 33);
+  shape(p, leaf, kGreen, 0.8);
+  return c.done();
+}
+
 QImage drawModificar() {
   Canvas c(96);
   QPainter& p = c.p;
@@ -1157,6 +1224,11 @@ int main(int argc, char** argv) {
       {QStringLiteral("LevelN"), [] { return drawLevel(kOrange); }},
       {QStringLiteral("LevelC"), [] { return drawLevel(kGrey); }},
       {QStringLiteral("LEVELC"), drawLevelC},
+      {QStringLiteral("CONCEP"), drawConcep},
+      {QStringLiteral("USUA"), drawUsua},
+      {QStringLiteral("TRACTOR"), drawTractor},
+      {QStringLiteral("ALMACEN"), drawAlmacen},
+      {QStringLiteral("FITOSA1"), drawFitosa1},
   };
 
   QString qrc;

@@ -50,6 +50,7 @@ void headerFont(QLabel* l) {
   f.setBold(true);
   f.setPointSize(11);
   l->setFont(f);
+  l->setMaximumHeight(30);
 }
 
 platform::text::Date today(data::Store& store) {

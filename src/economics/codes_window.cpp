@@ -1,6 +1,8 @@
 #include "economics/codes_window.h"
 
 #include <QKeyEvent>
+#include <QHeaderView>
+#include <cmath>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -8,6 +10,7 @@
 
 #include "data/delete_rules.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "economics/code_dialogs.h"
 #include "economics/codes_records.h"
 #include "economics/economics.h"
@@ -17,6 +20,8 @@
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/text/codepage.h"
+#include "shell/brwdato.h"
+#include "ui/imprimir.h"
 #include "ui_CODIGAS.h"
 
 namespace economics {
@@ -52,10 +57,8 @@ void bold(QLabel* l, int points) {
 }  // namespace
 
 void printCatalogueList(data::Store& store, const QString& key, QWidget* parent) {
-  // The catalogue list printer comes with the common controls; until then the key is all we have.
-  (void)key;
-  (void)parent;
-  holdings::notAvailable(store);
+  (void)parent;  // the list printer's preview goes through the print output
+  ui::IMPRIMIR(store, key);
 }
 
 void BROWCODIGAS(data::Store& store, int campaign, QWidget* parent) {
@@ -116,28 +119,36 @@ QString CodesWindow::groupCode() {
 }
 
 void CodesWindow::buildGrids() {
+  // Widths are given for a small dialog font; they grow with ours, and never below the header.
+  const double scale = std::max(1.0, fontMetrics().averageCharWidth() / 5.0);
+  const QFontMetrics headerMetrics(ui_->groupsGrid->horizontalHeader()->font());
+  auto col = [&](QString header, std::string expression, int width) {
+    const int pixels = std::max(static_cast<int>(std::lround(width * scale)),
+                                headerMetrics.horizontalAdvance(header.trimmed()) + 14);
+    return GridColumn::field(std::move(header), std::move(expression), pixels);
+  };
   groups_ = new CursorModel(store_.alias("CODIGOS"), this);
-  groups_->setColumns({GridColumn::field(QStringLiteral("Núm."), "CODIGO", 30),
-                       GridColumn::field(QStringLiteral(" Nombre o Denominación"), "NOMCODIGO", 200)});
+  groups_->setColumns({col(QStringLiteral("Núm."), "CODIGO", 30),
+                       col(QStringLiteral(" Nombre o Denominación"), "NOMCODIGO", 200)});
   concepts_ = new CursorModel(store_.alias("CONCEPTO"), this);
-  concepts_->setColumns({GridColumn::field(QStringLiteral("Grupo"), "NCODIGO", 30),
-                         GridColumn::field(QStringLiteral("Núm."), "NCONCEPTO", 30),
-                         GridColumn::field(QStringLiteral(" Nombre o Denominación"), "CONCEPTO", 200)});
+  concepts_->setColumns({col(QStringLiteral("Grupo"), "NCODIGO", 30),
+                         col(QStringLiteral("Núm."), "NCONCEPTO", 30),
+                         col(QStringLiteral(" Nombre o Denominación"), "CONCEPTO", 200)});
   suppliers_ = new CursorModel(store_.alias("PROVEEDO"), this);
-  suppliers_->setColumns({GridColumn::field(QStringLiteral("Cód."), "'    '+CODIGO", 40),
-                          GridColumn::field(QStringLiteral(" Nombre o denominación"), "NOMBRE", 250),
-                          GridColumn::field(QStringLiteral("Grupo"), "GRUPO", 30),
-                          GridColumn::field(QStringLiteral("Teléfono1"), "TELEFONO1", 70),
-                          GridColumn::field(QStringLiteral("Teléfono2"), "TELEFONO2", 70),
-                          GridColumn::field(QStringLiteral("Observaciones 1"), "OBSERVA1", 200)});
+  suppliers_->setColumns({col(QStringLiteral("Cód."), "'    '+CODIGO", 40),
+                          col(QStringLiteral(" Nombre o denominación"), "NOMBRE", 250),
+                          col(QStringLiteral("Grupo"), "GRUPO", 30),
+                          col(QStringLiteral("Teléfono1"), "TELEFONO1", 70),
+                          col(QStringLiteral("Teléfono2"), "TELEFONO2", 70),
+                          col(QStringLiteral("Observaciones 1"), "OBSERVA1", 200)});
   log_ = new CursorModel(store_.alias("ALMACEN"), this);
-  log_->setColumns({GridColumn::field(QStringLiteral("Fecha"), "FECHA", 65),
-                    GridColumn::field(QStringLiteral("Concepto"), "CONCEPTO", 290),
-                    GridColumn::field(QStringLiteral("KM./Horas"), "CONTADOR", 60),
-                    GridColumn::field(QStringLiteral("Importe"), "STR(IMPORTE,11,2)", 60).right(),
-                    GridColumn::field(QStringLiteral("Observaciones 1"), "OBSERVA1", 200),
-                    GridColumn::field(QStringLiteral("Observaciones 2"), "OBSERVA2", 200),
-                    GridColumn::field(QStringLiteral("Observaciones 3"), "OBSERVA3", 200)});
+  log_->setColumns({col(QStringLiteral("Fecha"), "FECHA", 65),
+                    col(QStringLiteral("Concepto"), "CONCEPTO", 290),
+                    col(QStringLiteral("KM./Horas"), "CONTADOR", 60),
+                    col(QStringLiteral("Importe"), "STR(IMPORTE,11,2)", 60).right(),
+                    col(QStringLiteral("Observaciones 1"), "OBSERVA1", 200),
+                    col(QStringLiteral("Observaciones 2"), "OBSERVA2", 200),
+                    col(QStringLiteral("Observaciones 3"), "OBSERVA3", 200)});
   const std::pair<DataGrid*, CursorModel*> grids[] = {{ui_->groupsGrid, groups_},
                                                       {ui_->conceptsGrid, concepts_},
                                                       {ui_->suppliersGrid, suppliers_},
@@ -150,9 +161,14 @@ void CodesWindow::buildGrids() {
     grid->installEventFilter(this);
   }
   // The groups and concepts panes are as wide as their columns; the log takes the rest.
-  ui_->groupsPane->setMaximumWidth(330);
-  ui_->groupsPane->setMinimumWidth(300);
-  ui_->conceptsPane->setMinimumWidth(360);
+  auto paneWidth = [](CursorModel* m) {
+    int sum = 0;
+    for (int i = 0; i < m->columnCountTotal(); ++i) sum += m->column(i).width;
+    return sum + 60;
+  };
+  ui_->groupsPane->setMinimumWidth(std::max(paneWidth(groups_), 540));
+  ui_->groupsPane->setMaximumWidth(std::max(paneWidth(groups_), 540));
+  ui_->conceptsPane->setMinimumWidth(std::max(paneWidth(concepts_), 470));
 }
 
 void CodesWindow::connectButtons() {
@@ -229,8 +245,9 @@ void CodesWindow::connectButtons() {
   });
   connect(u.btnConceptPrint, &QPushButton::clicked, this,
           [this] { printCatalogueList(store_, conceptListKey(groupCode()), this); });
-  // The official-register browser comes with the maintenance browsers of the shell.
-  connect(u.btnRegister, &QToolButton::clicked, this, [this] { holdings::notAvailable(store_); });
+  connect(u.btnRegister, &QToolButton::clicked, this, [this] {
+    shell::BRWDATO(store_, QString::fromLatin1(tables::FITOSA::kName.data(), tables::FITOSA::kName.size()), this);
+  });
   connect(u.conceptsGrid, &DataGrid::rowChanged, this, [this] { conceptChanged(); });
 
   // Suppliers
