@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTextStream>
 #include <QtEndian>
 #include <cmath>
@@ -540,6 +541,84 @@ QImage drawNuevo() {
   document(p);
   badgeCircle(p, 35, 35, 9.5, kGreen);
   plusMark(p, 35, 35, 4.6, Qt::white, 2.6);
+  return c.done();
+}
+
+// Several quantities adding up to one: three bars of a breakdown over a total line.
+QImage drawLevelC() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(8, 7, 26, 8, 2.5), kAmber);
+  shape(p, rounded(8, 18, 18, 8, 2.5), kGreen);
+  shape(p, rounded(8, 29, 31, 8, 2.5), kBlue);
+  line(p, {6, 41.5}, {42, 41.5}, kGreyDark, 2.6);
+  return c.done();
+}
+
+// The codes window's pane pictures.
+QImage drawConcep() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  document(p);
+  for (double y : {14.0, 21.0, 28.0}) {
+    shape(p, circle(15, y, 1.8), kGreen, 0.8);
+    line(p, {19, y}, {31, y}, kGreyDark, 2);
+  }
+  return c.done();
+}
+
+QImage drawUsua() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, circle(17, 16, 6.5), kAmber);
+  QPainterPath body;
+  body.moveTo(5, 42);
+  body.cubicTo(5, 27, 29, 27, 29, 42);
+  body.closeSubpath();
+  shape(p, body, kBlue);
+  shape(p, circle(33, 18, 5.5), kGreenLight);
+  QPainterPath body2;
+  body2.moveTo(24, 42);
+  body2.cubicTo(24, 29, 44, 29, 44, 42);
+  body2.closeSubpath();
+  shape(p, body2, kGreen);
+  return c.done();
+}
+
+QImage drawTractor() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(6, 22, 34, 11, 2), kGreen);
+  shape(p, rounded(8, 9, 14, 14, 2), kGreenDark);
+  shape(p, rounded(10.5, 11.5, 9, 8, 1), kBlueLight, 0.8);
+  line(p, {34, 22}, {34, 13}, kGreyDark, 2.4);
+  shape(p, circle(14, 34, 9), kGreyDark);
+  shape(p, circle(14, 34, 3.5), kAmber, 0.8);
+  shape(p, circle(37, 37, 6), kGreyDark);
+  shape(p, circle(37, 37, 2.4), kAmber, 0.8);
+  return c.done();
+}
+
+QImage drawAlmacen() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, polygon({{4, 20}, {24, 7}, {44, 20}, {44, 43}, {4, 43}}), kBrown);
+  shape(p, rounded(15, 25, 18, 18, 1), kAmber);
+  for (double y : {30.0, 35.0, 40.0}) line(p, {15.5, y}, {32.5, y}, kAmberDark.darker(130), 1.2);
+  return c.done();
+}
+
+QImage drawFitosa1() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(19, 4, 8, 7, 1.5), kRed);
+  shape(p, rounded(11, 11, 24, 33, 5), kBlue);
+  shape(p, rounded(14, 21, 18, 14, 2), kPaper, 0.8);
+  QPainterPath leaf;
+  leaf.moveTo(16, 33);
+  leaf.cubicTo(16, 24, 24, 22, 30, 23);
+  leaf.cubicTo(29, 31, 23, 34, 16, 33);
+  shape(p, leaf, kGreen, 0.8);
   return c.done();
 }
 
@@ -1144,6 +1223,12 @@ int main(int argc, char** argv) {
       {QStringLiteral("LevelT"), [] { return drawLevel(kTeal); }},
       {QStringLiteral("LevelN"), [] { return drawLevel(kOrange); }},
       {QStringLiteral("LevelC"), [] { return drawLevel(kGrey); }},
+      {QStringLiteral("LEVELC"), drawLevelC},
+      {QStringLiteral("CONCEP"), drawConcep},
+      {QStringLiteral("USUA"), drawUsua},
+      {QStringLiteral("TRACTOR"), drawTractor},
+      {QStringLiteral("ALMACEN"), drawAlmacen},
+      {QStringLiteral("FITOSA1"), drawFitosa1},
   };
 
   QString qrc;
@@ -1151,6 +1236,7 @@ int main(int argc, char** argv) {
   q << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n";
   bool ok = true;
   QString bitmapEntries;
+  QSet<QString> bitmapFiles;
   for (std::string_view n : names::kBitmaps) {
     const QString name = str(n);
     const auto draw = bitmaps.find(name);
@@ -1159,8 +1245,12 @@ int main(int argc, char** argv) {
       ok = false;
       continue;
     }
-    ok &= save(draw->second(), out.filePath(QStringLiteral("bitmaps/%1.png").arg(name)), "PNG");
-    bitmapEntries += QStringLiteral("  <file alias=\"%1\">bitmaps/%1.png</file>\n").arg(name);
+    // Names that differ only in case ("LevelC", "LEVELC") get files that differ on every file system.
+    QString file = name;
+    while (bitmapFiles.contains(file.toLower())) file += QLatin1Char('_');
+    bitmapFiles.insert(file.toLower());
+    ok &= save(draw->second(), out.filePath(QStringLiteral("bitmaps/%1.png").arg(file)), "PNG");
+    bitmapEntries += QStringLiteral("  <file alias=\"%1\">bitmaps/%2.png</file>\n").arg(name, file);
   }
   // Every bitmap at ":/bitmaps/NAME" and at ":/NAME".
   q << "<qresource prefix=\"/bitmaps\">\n" << bitmapEntries << "</qresource>\n";

@@ -10,6 +10,7 @@
 #include "data/delete_rules.h"
 #include "data/locks.h"
 #include "data/store.h"
+#include "economics/economics.h"
 #include "holdings/dialog_support.h"
 #include "holdings/explo_dialog.h"
 #include "holdings/holdings.h"
@@ -418,9 +419,19 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnEnclosurePrint, &QPushButton::clicked, this, [this] { later(); });
 
   // Expenses and production: their dialogs and reports belong to the economics windows.
-  for (QPushButton* b : {u.btnExpenseNew, u.btnExpenseEdit, u.btnExpensePrint, u.btnProductionNew,
-                         u.btnProductionEdit, u.btnProductionPrint, u.btnInvoice})
+  for (QPushButton* b : {u.btnExpensePrint, u.btnProductionPrint, u.btnInvoice})
     connect(b, &QPushButton::clicked, this, [this] { later(); });
+  auto entry = [this](bool production, bool isNew) {
+    if (!isNew && store_.cursor(production ? "PRODU" : "GASTOS").eof()) return;
+    const QString title = production ? (isNew ? QStringLiteral("Alta de nuevo apunte de producción") : QStringLiteral("Modificar apunte de producción"))
+                                     : (isNew ? QStringLiteral("Alta de nuevo apunte") : QStringLiteral("Modificar gasto/ingreso"));
+    if (production ? economics::PRODU(store_, title, isNew, campaign_, this) : economics::GASTOS(store_, title, isNew, campaign_, this))
+      plotChanged();
+  };
+  connect(u.btnExpenseNew, &QPushButton::clicked, this, [entry] { entry(false, true); });
+  connect(u.btnExpenseEdit, &QPushButton::clicked, this, [entry] { entry(false, false); });
+  connect(u.btnProductionNew, &QPushButton::clicked, this, [entry] { entry(true, true); });
+  connect(u.btnProductionEdit, &QPushButton::clicked, this, [entry] { entry(true, false); });
   connect(u.btnExpenseDelete, &QPushButton::clicked, this, [this] {
     Cursor& e = store_.cursor("GASTOS");
     deleteRow("GASTOS", QStringLiteral("Apunte: ") + e.date("Fecha").toText() + QLatin1Char('-') + e.text("Concepto"));
@@ -464,8 +475,9 @@ void HoldingsWindow::connectButtons() {
   connect(u.enclosuresGrid, &DataGrid::editRequested, this, editEnclosureOnGrid);
   connect(u.enclosuresGrid, &QAbstractItemView::doubleClicked, this, editEnclosureOnGrid);
   for (DataGrid* g : {u.expensesGrid, u.productionGrid}) {
-    connect(g, &DataGrid::editRequested, this, [this] { later(); });
-    connect(g, &QAbstractItemView::doubleClicked, this, [this] { later(); });
+    const bool production = g == u.productionGrid;
+    connect(g, &DataGrid::editRequested, this, [entry, production] { entry(production, false); });
+    connect(g, &QAbstractItemView::doubleClicked, this, [entry, production] { entry(production, false); });
   }
 }
 
@@ -738,7 +750,7 @@ void HoldingsWindow::openRegister() {
 }
 
 void HoldingsWindow::openCodes() {
-  later();
+  economics::BROWCODIGAS(store_, campaign_, this);
   guarded(store_, [this] { CARGAPROVEEDO(store_); });
 }
 

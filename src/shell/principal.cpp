@@ -15,6 +15,7 @@
 
 #include "data/store.h"
 #include "data/tables.h"
+#include "economics/economics.h"
 #include "holdings/holdings.h"
 #include "register/register.h"
 #include "platform/files.h"
@@ -273,6 +274,8 @@ void Program::run(Command command) {
         printerSetup();
         break;
       case Command::CodesSuppliers:
+        economics::BROWCODIGAS(*store_, kCampaign, parent);
+        break;
       case Command::HoldingsRegister:
       case Command::Backup:
       case Command::Agenda:

@@ -232,7 +232,7 @@ TEST(Principal, RibbonButtonsOfLaterWindowsSayNotAvailableAndTheEditorStarts) {
   ProgramRun run;
   shell::Program& p = run.startLoggedIn();
   platform::gui::Ribbon* ribbon = p.window()->ribbon();
-  for (const QString& caption : {QStringLiteral(" Hacer copias "), QStringLiteral(" Códigos y Proveedores ")}) {
+  for (const QString& caption : {QStringLiteral(" Hacer copias ")}) {
     const int before = count(run, Shown::Info, shell::kNotAvailable);
     ribbon->button(0, caption)->click();
     EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable), before + 1) << caption.toStdString();

@@ -1,0 +1,432 @@
+#include "economics/codes_window.h"
+
+#include <QKeyEvent>
+#include <QHeaderView>
+#include <cmath>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "data/delete_rules.h"
+#include "data/store.h"
+#include "data/tables.h"
+#include "economics/code_dialogs.h"
+#include "economics/codes_records.h"
+#include "economics/economics.h"
+#include "economics/expense_logic.h"
+#include "holdings/dialog_support.h"
+#include "holdings/table_browser.h"
+#include "platform/gui/cursor_model.h"
+#include "platform/gui/data_grid.h"
+#include "platform/text/codepage.h"
+#include "shell/brwdato.h"
+#include "ui/imprimir.h"
+#include "ui_CODIGAS.h"
+
+namespace economics {
+
+using platform::db::Cursor;
+using platform::gui::CursorModel;
+using platform::gui::DataGrid;
+using platform::gui::GridColumn;
+using platform::gui::RowColors;
+using platform::gui::RowView;
+using holdings::guarded;
+using holdings::paint;
+using holdings::setPicture;
+using Value = platform::expr::Value;
+
+namespace {
+
+const QColor kEvenRow(190, 215, 190);
+const QColor kOddRow(230, 230, 230);
+const QColor kGroupColour(150, 250, 150);
+const QColor kMachineColour(255, 255, 150);
+const QColor kTotalColour(255, 150, 50);
+
+RowColors alternating(const RowView& r) { return {Qt::black, r.keyNo() % 2 == 0 ? kEvenRow : kOddRow}; }
+
+void bold(QLabel* l, int points) {
+  QFont f = l->font();
+  f.setBold(true);
+  f.setPointSize(points);
+  l->setFont(f);
+}
+
+}  // namespace
+
+void printCatalogueList(data::Store& store, const QString& key, QWidget* parent) {
+  (void)parent;  // the list printer's preview goes through the print output
+  ui::IMPRIMIR(store, key);
+}
+
+void BROWCODIGAS(data::Store& store, int campaign, QWidget* parent) {
+  guarded(store, [&] {
+    CodesWindow window(store, campaign, parent);
+    window.exec();
+  });
+}
+
+CodesWindow::CodesWindow(data::Store& store, int campaign, QWidget* parent)
+    : QDialog(parent),
+      store_(store),
+      campaign_(campaign),
+      selectedBefore_(store.workspace().selected()),
+      ui_(std::make_unique<Ui::CODIGAS>()) {
+  ui_->setupUi(this);
+  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  for (QLabel* l : {ui_->groupsTitle, ui_->conceptsTitle, ui_->suppliersTitle}) bold(l, 12);
+  paint(ui_->groupLabel, kGroupColour);
+  paint(ui_->machineLabel, kMachineColour);
+  paint(ui_->totalLabel, kTotalColour);
+  for (QLabel* l : {ui_->groupLabel, ui_->machineLabel, ui_->totalLabel}) bold(l, 11);
+  ui_->totalLabel->setFont([&] {
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setBold(true);
+    f.setPointSize(11);
+    return f;
+  }());
+
+  store_.cursor("CODIGOS").setOrder(1);
+  store_.cursor("CONCEPTO").setOrder(1);
+  store_.cursor("ALMACEN").setOrder(1);
+  buildGrids();
+  connectButtons();
+
+  // Opening: the stored supplier order, every grid on its first row, the first group's panes.
+  Cursor& settingsRow = store_.cursor("FRECU2");
+  if (settingsRow.eof()) settingsRow.goTop();
+  const int order = supplierOrder(settingsRow.eof() ? 0 : settingsRow.num("ProveOrd"));
+  (order == 1 ? ui_->orderByCode : ui_->orderByName)->setChecked(true);
+  Cursor& suppliers = store_.cursor("PROVEEDO");
+  suppliers.setOrder(order);
+  suppliers.goTop();
+  store_.cursor("CODIGOS").goTop();
+  ui_->groupsGrid->refresh();
+  ui_->suppliersGrid->refresh();
+  groupChanged();
+  ui_->groupsGrid->setFocus();
+}
+
+CodesWindow::~CodesWindow() {
+  store_.workspace().select(selectedBefore_);
+}
+
+QString CodesWindow::groupCode() {
+  Cursor& g = store_.cursor("CODIGOS");
+  return g.eof() ? QString() : g.text("Codigo");
+}
+
+void CodesWindow::buildGrids() {
+  // Widths are given for a small dialog font; they grow with ours, and never below the header.
+  const double scale = std::max(1.0, fontMetrics().averageCharWidth() / 5.0);
+  const QFontMetrics headerMetrics(ui_->groupsGrid->horizontalHeader()->font());
+  auto col = [&](QString header, std::string expression, int width) {
+    const int pixels = std::max(static_cast<int>(std::lround(width * scale)),
+                                headerMetrics.horizontalAdvance(header.trimmed()) + 14);
+    return GridColumn::field(std::move(header), std::move(expression), pixels);
+  };
+  groups_ = new CursorModel(store_.alias("CODIGOS"), this);
+  groups_->setColumns({col(QStringLiteral("Núm."), "CODIGO", 30),
+                       col(QStringLiteral(" Nombre o Denominación"), "NOMCODIGO", 200)});
+  concepts_ = new CursorModel(store_.alias("CONCEPTO"), this);
+  concepts_->setColumns({col(QStringLiteral("Grupo"), "NCODIGO", 30),
+                         col(QStringLiteral("Núm."), "NCONCEPTO", 30),
+                         col(QStringLiteral(" Nombre o Denominación"), "CONCEPTO", 200)});
+  suppliers_ = new CursorModel(store_.alias("PROVEEDO"), this);
+  suppliers_->setColumns({col(QStringLiteral("Cód."), "'    '+CODIGO", 40),
+                          col(QStringLiteral(" Nombre o denominación"), "NOMBRE", 250),
+                          col(QStringLiteral("Grupo"), "GRUPO", 30),
+                          col(QStringLiteral("Teléfono1"), "TELEFONO1", 70),
+                          col(QStringLiteral("Teléfono2"), "TELEFONO2", 70),
+                          col(QStringLiteral("Observaciones 1"), "OBSERVA1", 200)});
+  log_ = new CursorModel(store_.alias("ALMACEN"), this);
+  log_->setColumns({col(QStringLiteral("Fecha"), "FECHA", 65),
+                    col(QStringLiteral("Concepto"), "CONCEPTO", 290),
+                    col(QStringLiteral("KM./Horas"), "CONTADOR", 60),
+                    col(QStringLiteral("Importe"), "STR(IMPORTE,11,2)", 60).right(),
+                    col(QStringLiteral("Observaciones 1"), "OBSERVA1", 200),
+                    col(QStringLiteral("Observaciones 2"), "OBSERVA2", 200),
+                    col(QStringLiteral("Observaciones 3"), "OBSERVA3", 200)});
+  const std::pair<DataGrid*, CursorModel*> grids[] = {{ui_->groupsGrid, groups_},
+                                                      {ui_->conceptsGrid, concepts_},
+                                                      {ui_->suppliersGrid, suppliers_},
+                                                      {ui_->logGrid, log_}};
+  for (const auto& [grid, model] : grids) {
+    model->setRowColors(alternating);
+    grid->setCursorModel(model);
+    grid->applyEstilo();
+    grid->setSpaceTogglesSelection(false);
+    grid->installEventFilter(this);
+  }
+  // The groups and concepts panes are as wide as their columns; the log takes the rest.
+  auto paneWidth = [](CursorModel* m) {
+    int sum = 0;
+    for (int i = 0; i < m->columnCountTotal(); ++i) sum += m->column(i).width;
+    return sum + 60;
+  };
+  ui_->groupsPane->setMinimumWidth(std::max(paneWidth(groups_), 540));
+  ui_->groupsPane->setMaximumWidth(std::max(paneWidth(groups_), 540));
+  ui_->conceptsPane->setMinimumWidth(std::max(paneWidth(concepts_), 470));
+}
+
+void CodesWindow::connectButtons() {
+  Ui::CODIGAS& u = *ui_;
+  setPicture(u.btnGroupsClose, QStringLiteral("RECIBOS"), {}, 28);
+  setPicture(u.btnConceptsClose, QStringLiteral("CONCEP"), {}, 28);
+  setPicture(u.btnSuppliersClose, QStringLiteral("USUA"), {}, 28);
+  setPicture(u.btnMachineryClose, QStringLiteral("TRACTOR"), QStringLiteral("ALMACEN"), 28);
+  setPicture(u.btnRegister, QStringLiteral("FITOSA1"), {}, 28);
+  setPicture(u.btnSupplierMap, QStringLiteral("MUNDO"), {}, 28);
+  for (QPushButton* b : {u.btnGroupNew, u.btnConceptNew, u.btnSupplierNew, u.btnLogNew}) setPicture(b, QStringLiteral("NUEVO"));
+  for (QPushButton* b : {u.btnGroupEdit, u.btnConceptEdit, u.btnSupplierEdit, u.btnLogEdit})
+    setPicture(b, QStringLiteral("MODIFICAR"));
+  for (QPushButton* b : {u.btnGroupDelete, u.btnConceptDelete, u.btnSupplierDelete, u.btnLogDelete})
+    setPicture(b, QStringLiteral("CANCELAR"));
+  for (QPushButton* b : {u.btnGroupPrint, u.btnConceptPrint, u.btnSupplierPrint, u.btnLogPrint})
+    setPicture(b, QStringLiteral("IMPRIMIR"));
+  for (QPushButton* b : {u.btnGroupExit, u.btnConceptExit, u.btnSupplierExit}) setPicture(b, QStringLiteral("SALIR"));
+  for (QPushButton* b : {u.btnGroupExport, u.btnSupplierExport}) setPicture(b, QStringLiteral("EXCEL"));
+  holdings::useHandCursor(this);
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
+  // Closing
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{u.btnGroupsClose, u.btnConceptsClose, u.btnSuppliersClose,
+                                                                     u.btnMachineryClose, u.btnGroupExit, u.btnConceptExit,
+                                                                     u.btnSupplierExit})
+    connect(b, &QAbstractButton::clicked, this, &QDialog::accept);
+
+  // Groups
+  connect(u.btnGroupNew, &QPushButton::clicked, this, [this] {
+    if (CODIGOS(store_, QStringLiteral("Alta de nuevo Grupo de Gastos/Ingresos"), true, this)) {
+      ui_->groupsGrid->refresh();
+      groupChanged();
+    }
+    ui_->groupsGrid->setFocus();
+  });
+  auto groupTitle = [this] {
+    Cursor& g = store_.cursor("CODIGOS");
+    return QStringLiteral("Ver/Modificar Grupo de Gastos/Ingresos ") + g.text("Codigo") + QLatin1Char('-') + g.text("NomCodigo");
+  };
+  connect(u.btnGroupEdit, &QPushButton::clicked, this, [this, groupTitle] { editGroup(groupTitle()); });
+  connect(u.groupsGrid, &DataGrid::editRequested, this, [this, groupTitle] { editGroup(groupTitle()); });
+  connect(u.groupsGrid, &QAbstractItemView::doubleClicked, this, [this, groupTitle] { editGroup(groupTitle()); });
+  connect(u.btnGroupDelete, &QPushButton::clicked, this, [this] {
+    Cursor& g = store_.cursor("CODIGOS");
+    deleteRow("CODIGOS", QStringLiteral("Grupo de Gastos/Ingresos: ") + g.text("Codigo") + QLatin1Char('-') + g.text("NomCodigo"));
+  });
+  connect(u.btnGroupPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, QStringLiteral("CODIGOS"), this); });
+  connect(u.btnGroupExport, &QPushButton::clicked, this, [this] {
+    holdings::browseTable(store_, "CODIGOS", QStringLiteral("CODIGOS"), this);
+    ui_->groupsGrid->refresh();
+  });
+  connect(u.groupsGrid, &DataGrid::rowChanged, this, [this] { groupChanged(); });
+
+  // Concepts
+  connect(u.btnConceptNew, &QPushButton::clicked, this, [this] {
+    if (CONCEPTO(store_, QStringLiteral("Alta de nuevo Concepto de Gastos/Ingresos"), true, this)) {
+      ui_->conceptsGrid->refresh();
+      conceptChanged();
+    }
+  });
+  auto conceptTitle = [this] {
+    return QStringLiteral("Ver/Modificar Concepto de Gastos/Ingresos ") + store_.cursor("CONCEPTO").text("Concepto");
+  };
+  connect(u.btnConceptEdit, &QPushButton::clicked, this, [this, conceptTitle] { editConcept(conceptTitle()); });
+  auto conceptOnGrid = [this, conceptTitle] {
+    editConcept(conceptTitle());
+    ui_->conceptsGrid->setFocus();
+  };
+  connect(u.conceptsGrid, &DataGrid::editRequested, this, conceptOnGrid);
+  connect(u.conceptsGrid, &QAbstractItemView::doubleClicked, this, conceptOnGrid);
+  connect(u.btnConceptDelete, &QPushButton::clicked, this, [this] {
+    deleteRow("CONCEPTO", QStringLiteral("Concepto :") + store_.cursor("CONCEPTO").text("Concepto"));
+  });
+  connect(u.btnConceptPrint, &QPushButton::clicked, this,
+          [this] { printCatalogueList(store_, conceptListKey(groupCode()), this); });
+  connect(u.btnRegister, &QToolButton::clicked, this, [this] {
+    shell::BRWDATO(store_, QString::fromLatin1(tables::FITOSA::kName.data(), tables::FITOSA::kName.size()), this);
+  });
+  connect(u.conceptsGrid, &DataGrid::rowChanged, this, [this] { conceptChanged(); });
+
+  // Suppliers
+  connect(u.btnSupplierNew, &QPushButton::clicked, this, [this] { editSupplier(QStringLiteral("Alta de nuevo proveedor")); });
+  connect(u.btnSupplierEdit, &QPushButton::clicked, this,
+          [this] { editSupplier(QStringLiteral("Ver/Modificar datos de proveedor")); });
+  auto supplierOnGrid = [this] {
+    Cursor& s = store_.cursor("PROVEEDO");
+    editSupplier(QStringLiteral("Ver/Modificar Proveedor ") + s.text("Codigo") + QLatin1Char('-') + s.text("Nombre"));
+    ui_->suppliersGrid->setFocus();
+  };
+  connect(u.suppliersGrid, &DataGrid::editRequested, this, supplierOnGrid);
+  connect(u.suppliersGrid, &QAbstractItemView::doubleClicked, this, supplierOnGrid);
+  connect(u.btnSupplierDelete, &QPushButton::clicked, this,
+          [this] { deleteRow("PROVEEDO", QStringLiteral("Proveedor: ") + store_.cursor("PROVEEDO").text("Nombre")); });
+  connect(u.btnSupplierPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, QStringLiteral("PROVEEDO"), this); });
+  // The map dialog comes with the common controls.
+  connect(u.btnSupplierMap, &QToolButton::clicked, this, [this] { holdings::notAvailable(store_); });
+  connect(u.btnSupplierExport, &QPushButton::clicked, this, [this] {
+    holdings::browseTable(store_, "PROVEEDO", QStringLiteral("PROVEEDO"), this);
+    ui_->suppliersGrid->refresh();
+  });
+  connect(u.orderByCode, &QRadioButton::clicked, this, [this] { setSupplierOrder(1); });
+  connect(u.orderByName, &QRadioButton::clicked, this, [this] { setSupplierOrder(2); });
+
+  // Machinery log
+  connect(u.btnLogNew, &QPushButton::clicked, this, [this] {
+    if (ALMACEN(store_, QStringLiteral("Alta de nuevo apunte de maquinaria"), true, this)) ui_->logGrid->refresh();
+    enableLog();
+  });
+  connect(u.btnLogEdit, &QPushButton::clicked, this, [this] { editLog(QStringLiteral("Ver/Modificar apunte de maquinaria")); });
+  connect(u.logGrid, &DataGrid::editRequested, this, [this] { editLog(QStringLiteral("Ver/Modificar apunte de maquinaria ")); });
+  connect(u.logGrid, &QAbstractItemView::doubleClicked, this,
+          [this] { editLog(QStringLiteral("Ver/Modificar apunte de maquinaria ")); });
+  connect(u.btnLogDelete, &QPushButton::clicked, this,
+          [this] { deleteRow("ALMACEN", QStringLiteral("Concepto: ") + store_.cursor("ALMACEN").text("Concepto")); });
+  connect(u.btnLogPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, QStringLiteral("ALMACEN"), this); });
+}
+
+bool CodesWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Space and Insert do nothing on the grids.
+  if (event->type() == QEvent::KeyPress && qobject_cast<DataGrid*>(watched)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Insert) && key->modifiers() == Qt::NoModifier) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Re-scoping
+
+void CodesWindow::groupChanged() {
+  guarded(store_, [this] {
+    const QString group = groupCode();
+    Cursor& concepts = store_.cursor("CONCEPTO");
+    concepts.setOrder(1);
+    concepts.setScope(Value::ofChar(platform::text::encode(group)));
+    concepts.goTop();
+    ui_->conceptsGrid->refresh();
+    const PaneState s = paneState(group, 0, 0);
+    ui_->btnRegister->setVisible(s.registerButton);
+    ui_->machineryPane->setVisible(s.machinery);
+  });
+  conceptChanged();
+}
+
+void CodesWindow::conceptChanged() {
+  guarded(store_, [this] {
+    const QString group = groupCode();
+    if (paneState(group, 0, 0).machinery) {
+      Cursor& machine = store_.cursor("CONCEPTO");
+      Cursor& log = store_.cursor("ALMACEN");
+      log.setOrder(1);
+      log.setScope(Value::ofChar(machineKey(group, machine.eof() ? QString() : machine.text("NConcepto"))));
+      log.goTop();
+      ui_->logGrid->refresh();
+      Cursor& g = store_.cursor("CODIGOS");
+      ui_->groupLabel->setText(groupLabel(g.text("Codigo"), g.text("NomCodigo")));
+      ui_->machineLabel->setText(machine.eof() ? QString() : machineLabel(machine.text("NConcepto"), machine.text("Concepto")));
+    }
+  });
+  enableLog();
+}
+
+void CodesWindow::enableLog() {
+  guarded(store_, [this] {
+    const QString group = groupCode();
+    const PaneState s = paneState(group, store_.cursor("CONCEPTO").keyCount(),
+                                  paneState(group, 0, 0).machinery ? store_.cursor("ALMACEN").keyCount() : 0);
+    Ui::CODIGAS& u = *ui_;
+    for (QPushButton* b : {u.btnConceptEdit, u.btnConceptDelete, u.btnConceptPrint}) b->setEnabled(s.conceptEdit);
+    u.btnLogNew->setEnabled(s.logNew);
+    for (QPushButton* b : {u.btnLogEdit, u.btnLogDelete, u.btnLogPrint}) b->setEnabled(s.logEdit);
+  });
+  machineTotal();
+}
+
+void CodesWindow::machineTotal() {
+  guarded(store_, [this] {
+    double total = 0;
+    const QString group = groupCode();
+    Cursor& machine = store_.cursor("CONCEPTO");
+    if (paneState(group, 0, 0).machinery && !machine.eof())
+      total = economics::machineTotal(store_, machineKey(group, machine.text("NConcepto")));
+    const QString text = machineTotalText(total);
+    ui_->totalLabel->setText(text);
+    ui_->totalLabel->setVisible(!text.isEmpty());
+  });
+}
+
+void CodesWindow::setSupplierOrder(int order) {
+  guarded(store_, [this, order] {
+    Cursor& suppliers = store_.cursor("PROVEEDO");
+    suppliers.setOrder(order);
+    suppliers.goTop();
+    ui_->suppliersGrid->refresh();
+    ui_->suppliersGrid->setFocus();
+    // A failed store says so; the grid keeps the order while the window is open.
+    GRABAPROVEORD(store_, order);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions
+
+void CodesWindow::editGroup(const QString& title) {
+  if (store_.cursor("CODIGOS").eof()) return;
+  if (CODIGOS(store_, title, false, this)) {
+    ui_->groupsGrid->refresh();
+    groupChanged();
+  }
+  ui_->groupsGrid->setFocus();
+}
+
+void CodesWindow::editConcept(const QString& title) {
+  if (store_.cursor("CONCEPTO").eof()) return;
+  if (CONCEPTO(store_, title, false, this)) {
+    ui_->conceptsGrid->refresh();
+    conceptChanged();
+  }
+}
+
+void CodesWindow::editSupplier(const QString& title) {
+  const bool isNew = title == QStringLiteral("Alta de nuevo proveedor");
+  if (!isNew && store_.cursor("PROVEEDO").eof()) return;
+  if (PROVEEDO(store_, title, isNew, this)) {
+    ui_->groupsGrid->refresh();
+    ui_->suppliersGrid->refresh();
+  }
+}
+
+void CodesWindow::editLog(const QString& title) {
+  if (store_.cursor("ALMACEN").eof() || !ui_->machineryPane->isVisibleTo(this)) return;
+  if (ALMACEN(store_, title, false, this)) ui_->logGrid->refresh();
+  machineTotal();
+}
+
+void CodesWindow::deleteRow(const std::string& alias, const QString& description) {
+  DataGrid* grid = alias == "CODIGOS"    ? ui_->groupsGrid
+                   : alias == "CONCEPTO" ? ui_->conceptsGrid
+                   : alias == "PROVEEDO" ? ui_->suppliersGrid
+                                         : ui_->logGrid;
+  bool deleted = false;
+  guarded(store_, [&] {
+    if (store_.cursor(alias).eof()) return;
+    deleted = data::borraRegistro(store_, alias, description) == data::DeleteOutcome::Deleted;
+  });
+  if (deleted) {
+    // The row that took the deleted one's place becomes the current row.
+    const int row = std::max(grid->currentRow(), 0);
+    grid->refresh();
+    const int count = grid->cursorModel()->rowCount();
+    if (count > 0) grid->cursorModel()->positionCursor(std::min(row, count - 1));
+    else store_.cursor(alias).goTop();
+  }
+  grid->refresh();
+  if (alias == "CODIGOS") groupChanged();
+  else if (alias == "CONCEPTO") conceptChanged();
+  else if (alias == "ALMACEN") enableLog();
+}
+
+}  // namespace economics

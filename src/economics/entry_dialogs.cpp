@@ -1,0 +1,456 @@
+#include "economics/entry_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "data/catalogue.h"
+#include "data/locks.h"
+#include "data/store.h"
+#include "economics/economics.h"
+#include "economics/expense_logic.h"
+#include "holdings/dialog_support.h"
+#include "holdings/holdings.h"
+#include "platform/gui/resources.h"
+#include "platform/report/painter.h"
+#include "ui/tget.h"
+#include "ui_PANGASTOS.h"
+#include "ui_PANGASTOS2.h"
+#include "ui_PANPRODU.h"
+#include "ui_VARIASCAN.h"
+
+namespace economics {
+
+using holdings::at;
+using holdings::number;
+using holdings::paint;
+using holdings::setPicture;
+
+namespace {
+
+const QColor kHoldingColour(150, 250, 150);
+const QColor kPlotColour(255, 255, 150);
+const QColor kExpenseColour(245, 158, 146);
+const QColor kIncomeColour(141, 231, 250);
+
+QString holdingHeader(data::Store& store) {
+  platform::db::Cursor& h = store.cursor("EXPLOTA");
+  return h.trimmed("NExplota") + QStringLiteral(" - ") + h.trimmed("Nombre");
+}
+
+QString plotHeader(data::Store& store) {
+  platform::db::Cursor& p = store.cursor("PARCELAS");
+  return p.trimmed("NParcela") + QStringLiteral(" - ") + p.trimmed("Nombre");
+}
+
+void chooseText(QComboBox* box, const QString& text) {
+  int at = box->findText(text);
+  if (at < 0 && !text.isEmpty()) {
+    box->addItem(text);
+    at = box->count() - 1;
+  }
+  box->setCurrentIndex(std::max(at, 0));
+}
+
+// A TGet's typed value reaches the form at once, so that the computation sees it.
+void onLeave(ui::TGet* g, Fields& f, const std::string& name, std::function<void()> then) {
+  g->setValid([&f, name, then](ui::TGet& field) {
+    if (const std::optional<Value> typed = field.bufferValue()) at(f, name) = *typed;
+    then();
+    return true;
+  });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Expenses
+
+ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, const std::vector<uint32_t>& plots,
+                             const QStringList& plotTexts, const QString& title, QWidget* parent)
+    : QDialog(parent), store_(store), form_(form), isNew_(isNew), plots_(plots) {
+  if (isNew && !plots.empty()) {
+    several_ = std::make_unique<Ui::PANGASTOS2>();
+    several_->setupUi(this);
+    several_->plotsList->addItems(plotTexts);
+    several_->selectedCount->setText(QString::number(plotTexts.size()) + QStringLiteral(" Fincas seleccionadas"));
+    setWindowTitle(title + QStringLiteral(" en varias fincas "));
+  } else {
+    single_ = std::make_unique<Ui::PANGASTOS>();
+    single_->setupUi(this);
+    single_->plotHeader->setText(plotHeader(store));
+    paint(single_->plotHeader, kPlotColour);
+    setWindowTitle(title + QStringLiteral(" en la finca ") + plotHeader(store));
+  }
+  auto* holding = findChild<QLabel*>(QStringLiteral("holdingHeader"));
+  holding->setText(holdingHeader(store));
+  paint(holding, kHoldingColour);
+  for (QLabel* l : findChildren<QLabel*>()) {
+    if (!l->objectName().endsWith(QStringLiteral("Header"))) continue;
+    QFont font = l->font();
+    font.setBold(true);
+    font.setPointSize(11);
+    l->setFont(font);
+    l->setMaximumHeight(30);
+  }
+
+  const QString money = QStringLiteral("@E 99,999,999.99");
+  holdings::bindFields(this, form_.f, store.alias("GASTOS"),
+                       {{QStringLiteral("Precio"), fittedPicture("GASTOS", "Precio", QStringLiteral("@E 9,999,999.9999"))},
+                        {QStringLiteral("Cantidad"), fittedPicture("GASTOS", "Cantidad", money)},
+                        {QStringLiteral("PorIVA"), fittedPicture("GASTOS", "PorIVA", QStringLiteral("@E 99.99"))},
+                        {QStringLiteral("Importe"), fittedPicture("GASTOS", "Importe", money)},
+                        {QStringLiteral("IVA"), fittedPicture("GASTOS", "IVA", money)},
+                        {QStringLiteral("Total"), fittedPicture("GASTOS", "Total", money)}});
+  for (const char* name : {"Precio", "Cantidad", "PorIVA"})
+    onLeave(findChild<ui::TGet*>(QString::fromLatin1(name)), form_.f, name, [this] { recompute(); });
+
+  auto* expense = findChild<QRadioButton*>(QStringLiteral("Tipo1"));
+  auto* income = findChild<QRadioButton*>(QStringLiteral("Tipo2"));
+  (number(form_.f, "Tipo") == 2 ? income : expense)->setChecked(true);
+  connect(expense, &QRadioButton::toggled, this, [this](bool on) {
+    at(form_.f, "Tipo") = Value::ofNum(on ? 1 : 2);
+    colour();
+  });
+
+  groups_ = findChild<QComboBox*>(QStringLiteral("Codigo"));
+  suppliers_ = findChild<QComboBox*>(QStringLiteral("Proveedo"));
+  concepts_ = findChild<QComboBox*>(QStringLiteral("Concepto"));
+  groups_->addItem(QString());
+  groups_->addItems(holdings::shared().codigos);
+  chooseText(groups_, form_.group);
+  suppliers_->addItems(holdings::shared().proveedores);
+  chooseText(suppliers_, form_.supplier);
+  fillConcepts();
+  concepts_->setEditText(form_.conceptText);
+  concepts_->lineEdit()->setMaxLength(40);
+  connect(groups_, &QComboBox::activated, this, [this] {
+    form_.group = groups_->currentText();
+    fillConcepts();
+  });
+  connect(suppliers_, &QComboBox::activated, this, [this] {
+    form_.supplier = suppliers_->currentText();
+    if (isNew_) {
+      form_.group = usualGroupText(store_, codeOf(form_.supplier));
+      chooseText(groups_, form_.group);
+    }
+    fillConcepts();
+  });
+  connect(concepts_, &QComboBox::currentTextChanged, this, [this](const QString& t) { form_.conceptText = t; });
+
+  auto* accept = findChild<QPushButton*>(QStringLiteral("btnAccept"));
+  auto* cancel = findChild<QPushButton*>(QStringLiteral("btnCancel"));
+  setPicture(accept, QStringLiteral("ACEPTAR"));
+  setPicture(cancel, QStringLiteral("CANCELAR"));
+  holdings::useHandCursor(this);
+  connect(accept, &QPushButton::clicked, this, &ExpenseDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &ExpenseDialog::reject);
+  colour();
+  findChild<ui::TGet*>(QStringLiteral("Fecha"))->setFocus();
+}
+
+ExpenseDialog::~ExpenseDialog() = default;
+
+void ExpenseDialog::fillConcepts() {
+  const QString typed = concepts_->currentText();
+  concepts_->blockSignals(true);
+  concepts_->clear();
+  QStringList names;
+  holdings::guarded(store_, [&] { names = conceptNames(store_, codeOf(form_.group)); });
+  if (names.isEmpty()) concepts_->addItem(QString());
+  concepts_->addItems(names);
+  concepts_->setEditText(typed);
+  concepts_->blockSignals(false);
+}
+
+void ExpenseDialog::colour() {
+  QPalette p = palette();
+  p.setColor(QPalette::Window, number(form_.f, "Tipo") == 2 ? kIncomeColour : kExpenseColour);
+  setPalette(p);
+  setAutoFillBackground(true);
+}
+
+void ExpenseDialog::recompute() {
+  recomputeExpense(form_);
+  for (const char* name : {"Importe", "IVA", "Total"}) findChild<ui::TGet*>(QString::fromLatin1(name))->refresh();
+}
+
+void ExpenseDialog::accept() {
+  form_.conceptText = concepts_->currentText();
+  form_.group = groups_->currentText();
+  form_.supplier = suppliers_->currentText();
+  SaveOutcome outcome = SaveOutcome::Refused;
+  holdings::guarded(store_, [&] { outcome = saveExpense(store_, form_, isNew_, plots_); });
+  if (outcome == SaveOutcome::Refused) return;
+  if (outcome == SaveOutcome::Failed) {
+    tried_ = true;  // what was typed stays; the user may try again or give up
+    return;
+  }
+  saved_ = outcome == SaveOutcome::Saved;
+  QDialog::accept();
+  if (!learned_) {
+    learned_ = true;
+    holdings::guarded(store_, [this] { learnConcept(store_, form_); });
+  }
+}
+
+void ExpenseDialog::reject() {
+  QDialog::reject();
+  if (tried_ && !learned_) {
+    learned_ = true;
+    holdings::guarded(store_, [this] { learnConcept(store_, form_); });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Production
+
+ProductionDialog::ProductionDialog(data::Store& store, ProductionForm& form, bool isNew, int campaign,
+                                   const QString& title, QWidget* parent)
+    : QDialog(parent),
+      store_(store),
+      form_(form),
+      isNew_(isNew),
+      campaign_(campaign),
+      direct_(store.cursor("EXPLOTA").logical("EDirecta")),
+      ui_(std::make_unique<Ui::PANPRODU>()) {
+  ui_->setupUi(this);
+  setWindowTitle(title);
+  ui_->holdingHeader->setText(holdingHeader(store));
+  ui_->plotHeader->setText(plotHeader(store));
+  paint(ui_->holdingHeader, kHoldingColour);
+  paint(ui_->plotHeader, kPlotColour);
+  ui_->regimeLabel->setText(QStringLiteral(" Régimen fiscal de estimación DIRECTA "));
+  paint(ui_->regimeLabel, kPlotColour);
+  ui_->regimeLabel->setVisible(direct_);
+  for (QLabel* l : {ui_->holdingHeader, ui_->plotHeader, ui_->regimeLabel}) {
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSize(11);
+    l->setFont(f);
+  }
+
+  const QString money = QStringLiteral("@E 99,999,999.99");
+  const QString percent = QStringLiteral("@E 999.99");
+  const QString day = QStringLiteral("@E 9,999.99");
+  QHash<QString, QString> pictures;
+  auto pic = [&](const char* field, const QString& picture) {
+    pictures.insert(QString::fromLatin1(field), fittedPicture("PRODU", field, picture));
+  };
+  for (const char* f : {"CantiBru", "Cantidad", "Importe", "ImporJor", "ImporJor2", "ImporJor3", "ImporJorT", "Combusti",
+                        "OtrosGas", "TotalGas", "ImporDC", "BaseIV", "ImporIV", "BaseIR", "ImporIR", "ImporNE"})
+    pic(f, money);
+  for (const char* f : {"Rendto", "RendtoX", "PorDC", "PorIV", "PorIR"}) pic(f, percent);
+  for (const char* f : {"Jornales", "Jornales2", "Jornales3", "PreJor", "PreJor2", "PreJor3", "JornalesT", "PreJorT"}) pic(f, day);
+  pic("Precio", QStringLiteral("@E 9,999,999.9999"));
+  holdings::bindFields(this, form_.f, store.alias("PRODU"), pictures);
+
+  // The fields shown twice and the figures shown only.
+  const std::pair<ui::TGet*, const char*> twice[] = {
+      {ui_->Importe_2, "Importe"}, {ui_->TotalGas_2, "TotalGas"}, {ui_->ImporNE_2, "ImporNE"}};
+  for (const auto& [g, name] : twice) {
+    g->setAccessor(ui::bindTo(at(form_.f, name)));
+    g->setPicture(pictures.value(QString::fromLatin1(name)));
+  }
+  const std::pair<ui::TGet*, Value*> shown[] = {{ui_->perDay1, &perDay1_},           {ui_->perDayAll, &perDayAll_},
+                                                {ui_->netPerUnit, &netPerUnit_},     {ui_->costsPerUnit, &costsPerUnit_},
+                                                {ui_->marginPerUnit, &marginPerUnit_}, {ui_->margin, &margin_},
+                                                {ui_->netShown, &netShown_}};
+  for (const auto& [g, v] : shown) {
+    *v = Value::ofNum(0);
+    g->setAccessor(ui::bindTo(*v));
+    g->setPicture(money);
+  }
+
+  for (const char* name : {"CantiBru", "Rendto", "RendtoX", "Precio", "Jornales", "Jornales2", "Jornales3", "PreJor",
+                           "PreJor2", "PreJor3", "Combusti", "OtrosGas", "PorDC", "PorIV", "PorIR"})
+    onLeave(findChild<ui::TGet*>(QString::fromLatin1(name)), form_.f, name, [this] { recompute(); });
+  connect(ui_->FactorR, &QCheckBox::toggled, this, [this] { recompute(); });
+
+  ui_->Fecha->setValid([this](ui::TGet& g) {
+    const std::optional<Value> typed = g.bufferValue();
+    if (typed && dateInCampaign(typed->date, campaign_)) return true;
+    if (platform::Prompter* p = store_.services().prompter) p->stop(campaignDateMessage(campaign_), data::kAttentionTitle);
+    return false;
+  });
+
+  ui_->Proveedo->addItems(holdings::shared().proveedores);
+  chooseText(ui_->Proveedo, form_.buyer);
+  connect(ui_->Proveedo, &QComboBox::currentTextChanged, this, [this](const QString& t) { form_.buyer = t; });
+
+  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  setPicture(ui_->btnPrintScreen, QStringLiteral("IMPRIMIR"));
+  setPicture(ui_->btnBreakdown, QStringLiteral("LEVELC"), {}, 24);
+  holdings::useHandCursor(this);
+  for (ui::TGet* g : {ui_->Rendto, ui_->RendtoX}) g->setCursor(platform::gui::handCursor());
+  connect(ui_->btnAccept, &QPushButton::clicked, this, &ProductionDialog::accept);
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &ProductionDialog::reject);
+  connect(ui_->btnBreakdown, &QToolButton::clicked, this, [this] { openBreakdown(); });
+  connect(ui_->btnPrintScreen, &QPushButton::clicked, this, [this] {
+    holdings::guarded(store_, [this] {
+      platform::report::Document doc;
+      doc.name = windowTitle();
+      platform::report::Page page;
+      page.orientation = platform::report::Orientation::Landscape;
+      const QImage image = grab().toImage();
+      const QSizeF paper = page.size();
+      const double scale = std::min((paper.width() - 2) / image.width(), (paper.height() - 2) / image.height());
+      page.items.push_back(platform::report::PictureItem{QRectF(1, 1, image.width() * scale, image.height() * scale), image});
+      doc.pages.push_back(std::move(page));
+      if (platform::report::PrintOutput* out = store_.services().print) out->print(doc);
+    });
+  });
+
+  recompute();
+  ui_->Fecha->setFocus();
+}
+
+ProductionDialog::~ProductionDialog() = default;
+
+void ProductionDialog::recompute() {
+  const Sale s = recomputeProduction(form_, direct_);
+  perDay1_ = Value::ofNum(s.grossPerDay1);
+  perDayAll_ = Value::ofNum(s.grossPerDayAll);
+  netPerUnit_ = Value::ofNum(s.netPerUnit);
+  costsPerUnit_ = Value::ofNum(s.costsPerUnit);
+  marginPerUnit_ = Value::ofNum(s.marginPerUnit);
+  margin_ = Value::ofNum(s.margin);
+  netShown_ = Value::ofNum(s.net);
+  for (ui::TGet* g : findChildren<ui::TGet*>())
+    if (g->isReadOnly()) g->refresh();
+  ui_->btnBreakdown->setEnabled(breakdownAvailable(isNew_, s.net));
+  showIndicator();
+}
+
+void ProductionDialog::showIndicator() {
+  std::array<double, kBreakdownLines> gross{};
+  for (int i = 0; i < kBreakdownLines; ++i) gross[static_cast<size_t>(i)] = number(form_.f, "CantiBru" + std::to_string(i + 1));
+  ui_->breakdownIndicator->setText(breakdownIndicator(gross, isNew_));
+}
+
+void ProductionDialog::openBreakdown() {
+  if (!breakdownAvailable(isNew_, number(form_.f, "Cantidad"))) return;
+  BreakdownDialog dlg(breakdownStart(form_), holdings::logical(form_.f, "FactorR"), this);
+  if (dlg.exec() == QDialog::Accepted) {
+    // Kept with the entry: written when the entry is accepted, dropped with it when cancelled.
+    applyBreakdown(form_, dlg.lines(), dlg.result());
+    for (ui::TGet* g : {ui_->CantiBru, ui_->Rendto}) g->refresh();
+    recompute();
+  }
+  ui_->CantiBru->setFocus();
+}
+
+void ProductionDialog::accept() {
+  const platform::text::Date date = at(form_.f, "Fecha").date;
+  if (!dateInCampaign(date, campaign_)) {
+    if (platform::Prompter* p = store_.services().prompter) p->stop(campaignDateMessage(campaign_), data::kAttentionTitle);
+    ui_->Fecha->setFocus();
+    return;
+  }
+  SaveOutcome outcome = SaveOutcome::Refused;
+  holdings::guarded(store_, [&] { outcome = saveProduction(store_, form_, isNew_); });
+  if (outcome != SaveOutcome::Saved) return;  // the message was shown; what was typed stays
+  saved_ = true;
+  QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Same-day breakdown
+
+BreakdownDialog::BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines>& lines, bool factor, QWidget* parent)
+    : QDialog(parent), lines_(lines), factor_(factor), ui_(std::make_unique<Ui::VARIASCAN>()) {
+  ui_->setupUi(this);
+  setWindowTitle(QStringLiteral(" Desglose de cantidades en la misma fecha "));
+  const QString gross = fittedPicture("PRODU", "CantiBru1", QStringLiteral("@E 99,999,999.99"));
+  const QString yield = fittedPicture("PRODU", "Rendto1", QStringLiteral("@E 999.99"));
+  for (int i = 0; i < kBreakdownLines; ++i) {
+    const QString n = QString::number(i + 1);
+    auto* g = findChild<ui::TGet*>(QStringLiteral("CantiBru") + n);
+    auto* y = findChild<ui::TGet*>(QStringLiteral("Rendto") + n);
+    auto* net = findChild<ui::TGet*>(QStringLiteral("Cantidad") + n);
+    Value* vg = &values_[static_cast<size_t>(i * 3)];
+    Value* vy = &values_[static_cast<size_t>(i * 3 + 1)];
+    Value* vn = &values_[static_cast<size_t>(i * 3 + 2)];
+    *vg = Value::ofNum(lines_[static_cast<size_t>(i)].gross);
+    *vy = Value::ofNum(lines_[static_cast<size_t>(i)].yield);
+    *vn = Value::ofNum(0);
+    const std::pair<ui::TGet*, Value*> bound[] = {{g, vg}, {y, vy}, {net, vn}};
+    for (const auto& [field, v] : bound) field->setAccessor(ui::bindTo(*v));
+    g->setPicture(gross);
+    y->setPicture(yield);
+    net->setPicture(gross);
+    for (const auto& [field, v, isGross] : {std::tuple{g, vg, true}, std::tuple{y, vy, false}}) {
+      field->setValid([this, v, i, isGross](ui::TGet& t) {
+        if (const std::optional<Value> typed = t.bufferValue()) *v = *typed;
+        BreakdownLine& line = lines_[static_cast<size_t>(i)];
+        (isGross ? line.gross : line.yield) = v->num;
+        recompute();
+        return true;
+      });
+    }
+  }
+  ui_->totalGross->setAccessor(ui::bindTo(totalGross_));
+  ui_->totalYield->setAccessor(ui::bindTo(totalYield_));
+  ui_->totalNet->setAccessor(ui::bindTo(totalNet_));
+  ui_->totalGross->setPicture(gross);
+  ui_->totalYield->setPicture(yield);
+  ui_->totalNet->setPicture(gross);
+  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  holdings::useHandCursor(this);
+  connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  recompute();
+  for (ui::TGet* g : findChildren<ui::TGet*>()) g->refresh();
+  ui_->CantiBru1->setFocus();
+}
+
+BreakdownDialog::~BreakdownDialog() = default;
+
+void BreakdownDialog::recompute() {
+  result_ = computeBreakdown(lines_, factor_);
+  for (int i = 0; i < kBreakdownLines; ++i) values_[static_cast<size_t>(i * 3 + 2)] = Value::ofNum(result_.nets[static_cast<size_t>(i)]);
+  totalGross_ = Value::ofNum(result_.totalGross);
+  totalYield_ = Value::ofNum(result_.yield);
+  totalNet_ = Value::ofNum(result_.totalNet);
+  for (ui::TGet* g : findChildren<ui::TGet*>())
+    if (g->isReadOnly()) g->refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry functions
+
+bool GASTOS(data::Store& store, const QString& title, bool isNew, int campaign, QWidget* parent) {
+  bool saved = false;
+  holdings::guarded(store, [&] {
+    ExpenseForm form = isNew ? newExpense(store, activePlace(store, campaign)) : expenseOf(store);
+    const holdings::PlotSelection& sel = holdings::shared().selection;
+    ExpenseDialog dlg(store, form, isNew, isNew ? sel.records() : std::vector<uint32_t>{}, sel.texts(), title, parent);
+    dlg.exec();
+    saved = dlg.saved();
+  });
+  return saved;
+}
+
+bool PRODU(data::Store& store, const QString& title, bool isNew, int campaign, QWidget* parent) {
+  bool saved = false;
+  holdings::guarded(store, [&] {
+    platform::text::Date today;
+    if (platform::Clock* clock = store.services().clock) {
+      const QDate d = clock->now().date();
+      today = platform::text::Date::fromYmd(d.year(), d.month(), d.day());
+    }
+    ProductionForm form = isNew ? newProduction(store, activePlace(store, campaign), today) : productionOf(store);
+    ProductionDialog dlg(store, form, isNew, campaign, title, parent);
+    dlg.exec();
+    saved = dlg.saved();
+  });
+  return saved;
+}
+
+}  // namespace economics

@@ -1,0 +1,197 @@
+// The expense and production dialogs driven through their widgets: an expense shared out over
+// three selected plots, a production entry with a same-day breakdown, a lock failure that keeps
+// the dialog open, and the refusal of a value its field cannot hold.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "economics/economics.h"
+#include "holdings/holdings_testing.h"
+#include "ui/tget.h"
+
+using namespace holdingstest;
+using Kind = testsupport::Shown::Kind;
+
+namespace {
+
+void onNextDialog(std::function<void(QDialog*)> fill, QDialog* over = nullptr) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, fill, over] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible() || dlg == over) return;
+    timer->stop();
+    timer->deleteLater();
+    fill(dlg);
+  });
+  timer->start();
+}
+
+void type(QDialog* dlg, const char* field, const QString& keys) {
+  auto* g = dlg->findChild<ui::TGet*>(QString::fromLatin1(field));
+  ASSERT_NE(g, nullptr) << field;
+  dlg->activateWindow();
+  g->setFocus(Qt::TabFocusReason);
+  g->selectAll();
+  QTest::keyClicks(g, keys);
+  QTest::keyClick(g, Qt::Key_Tab);
+}
+
+void click(QDialog* dlg, const char* name) {
+  auto* b = dlg->findChild<QAbstractButton*>(QString::fromLatin1(name));
+  ASSERT_NE(b, nullptr) << name;
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+struct EconomicsFarm : Farm {
+  EconomicsFarm() {
+    holding(2, "Cortijo El Alamo");
+    plot(2, 1, "OLIVAR", 1);
+    plot(2, 2, "VIÑA", 2);
+    plot(2, 3, "HUERTA", 3);
+    add("PROVEEDO", Row().set("NExplota", "   1").set("Codigo", "A01").set("Nombre", "Agroquimicos del Sur").set("Nif", "B41000002").set("Grupo", "002"));
+    holdings::CARGACODIGOS(s());
+    holdings::CARGAPROVEEDO(s());
+    activate(2, 1);
+  }
+  void selectAll() {
+    Cursor& p = c("PARCELAS");
+    for (p.goTop(); !p.eof(); p.skip()) holdings::shared().selection.toggle(p.text("NParcela"), p.recno());
+    p.goTop();
+  }
+};
+
+}  // namespace
+
+TEST(EconomicsWindow, AnExpenseSharedOutOverThreeSelectedPlots) {
+  EconomicsFarm f;
+  f.selectAll();
+  f.fakes.prompter.answers = {true, true};  // the share-out, then adding the new concept
+  onNextDialog([](QDialog* d) {
+    EXPECT_TRUE(d->windowTitle().endsWith(QStringLiteral(" en varias fincas ")));
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("selectedCount"))->text(), QStringLiteral("3 Fincas seleccionadas"));
+    auto* supplier = d->findChild<QComboBox*>(QStringLiteral("Proveedo"));
+    supplier->setCurrentIndex(supplier->findText(QStringLiteral("A01 - Agroquimicos del Sur")));
+    emit supplier->activated(supplier->currentIndex());
+    EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("Codigo"))->currentText(), QStringLiteral("002 - Fertilizantes y otros"));
+    d->findChild<QComboBox*>(QStringLiteral("Concepto"))->setEditText(QStringLiteral("Abono foliar"));
+    type(d, "Precio", QStringLiteral("2"));
+    type(d, "Cantidad", QStringLiteral("60"));
+    type(d, "PorIVA", QStringLiteral("10"));
+    EXPECT_EQ(d->findChild<ui::TGet*>(QStringLiteral("Total"))->text().trimmed(), QStringLiteral("132,00"));
+    click(d, "btnAccept");
+  });
+  EXPECT_TRUE(economics::GASTOS(f.s(), QStringLiteral("Alta de nuevo apunte"), true, 2022, nullptr));
+  EXPECT_EQ(f.column("GASTOS", "NParcela"), (QStringList{"1", "2", "3"}));
+  EXPECT_EQ(f.numbers("GASTOS", "Cantidad"), (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(f.numbers("GASTOS", "Importe"), (std::vector<double>{20, 40, 60}));
+  EXPECT_EQ(f.numbers("GASTOS", "IVA"), (std::vector<double>{2, 4, 6}));
+  EXPECT_EQ(f.numbers("GASTOS", "Total"), (std::vector<double>{22, 44, 66}));
+  EXPECT_EQ(f.column("GASTOS", "NombrePr").first(), QStringLiteral("Agroquimicos del Sur"));
+  EXPECT_EQ(f.column("GASTOS", "Codigo").first(), QStringLiteral("002"));
+  // The concept was learnt once, numbered in its group.
+  EXPECT_TRUE(f.column("CONCEPTO", "Concepto").contains(QStringLiteral("Abono foliar")));
+  EXPECT_TRUE(f.fakes.prompter.answers.empty());
+}
+
+TEST(EconomicsWindow, AnExpenseWithoutGroupStaysOpenAndNoToTheShareOutSavesNothing) {
+  EconomicsFarm f;
+  f.selectAll();
+  f.fakes.prompter.answers = {false};  // No to the share-out; the concept of group 003 is known
+  onNextDialog([&f](QDialog* d) {
+    click(d, "btnAccept");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Debe señalar un Grupo de Gastos/Ingresos"));
+    auto* group = d->findChild<QComboBox*>(QStringLiteral("Codigo"));
+    group->setCurrentIndex(group->findText(QStringLiteral("001 - Productos fitosanitarios")));
+    emit group->activated(group->currentIndex());
+    click(d, "btnAccept");
+  });
+  EXPECT_FALSE(economics::GASTOS(f.s(), QStringLiteral("Alta de nuevo apunte"), true, 2022, nullptr));
+  EXPECT_TRUE(f.column("GASTOS", "NParcela").isEmpty());
+}
+
+TEST(EconomicsWindow, AProductionEntryWithASameDayBreakdown) {
+  EconomicsFarm f;
+  f.fakes.clock.current = QDateTime(QDate(2022, 10, 3), QTime(10, 0));
+  Cursor& h = f.c("EXPLOTA");
+  data::saveChange(f.s().services(), h, Row().set("FactuL", true).set("NumFactu", "           7"));
+  onNextDialog([](QDialog* d) {
+    EXPECT_FALSE(d->findChild<QToolButton*>(QStringLiteral("btnBreakdown"))->isEnabled());  // a new entry
+    EXPECT_EQ(d->findChild<ui::TGet*>(QStringLiteral("NumFactu"))->text().trimmed(), QStringLiteral("8"));
+    type(d, "Producto", QStringLiteral("ACEITUNA"));
+    type(d, "CantiBru", QStringLiteral("1500"));
+    type(d, "Rendto", QStringLiteral("100"));
+    type(d, "Precio", QStringLiteral("0.5"));
+    click(d, "btnAccept");
+  });
+  ASSERT_TRUE(economics::PRODU(f.s(), QStringLiteral("Alta de nuevo apunte de producción"), true, 2022, nullptr));
+  EXPECT_EQ(f.numbers("PRODU", "Importe"), (std::vector<double>{750}));
+  EXPECT_EQ(f.c("EXPLOTA").text("NumFactu").trimmed(), QStringLiteral("8"));
+
+  // Change it: a breakdown of 1000 at 90 % and 500 at 80 %.
+  onNextDialog([](QDialog* d) {
+    auto* button = d->findChild<QToolButton*>(QStringLiteral("btnBreakdown"));
+    ASSERT_TRUE(button->isEnabled());
+    onNextDialog(
+        [](QDialog* b) {
+          type(b, "CantiBru1", QStringLiteral("1000"));
+          type(b, "Rendto1", QStringLiteral("90"));
+          type(b, "CantiBru2", QStringLiteral("500"));
+          type(b, "Rendto2", QStringLiteral("80"));
+          EXPECT_EQ(b->findChild<ui::TGet*>(QStringLiteral("totalYield"))->text().trimmed(), QStringLiteral("86,67"));
+          click(b, "btnAccept");
+        },
+        d);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("breakdownIndicator"))->text(), QStringLiteral("2"));
+    click(d, "btnAccept");
+  });
+  ASSERT_TRUE(economics::PRODU(f.s(), QStringLiteral("Modificar apunte de producción"), false, 2022, nullptr));
+  EXPECT_EQ(f.numbers("PRODU", "CantiBru"), (std::vector<double>{1500}));
+  EXPECT_EQ(f.numbers("PRODU", "Rendto"), (std::vector<double>{86.67}));
+  EXPECT_EQ(f.numbers("PRODU", "Cantidad"), (std::vector<double>{1300.05}));
+  EXPECT_EQ(f.numbers("PRODU", "Importe"), (std::vector<double>{650.03}));
+  EXPECT_EQ(f.numbers("PRODU", "CantiBru2"), (std::vector<double>{500}));
+  EXPECT_EQ(f.numbers("PRODU", "Cantidad1"), (std::vector<double>{900}));
+}
+
+TEST(EconomicsWindow, ABreakdownOfACancelledEntryIsNotStoredAndOverflowsAreRefused) {
+  EconomicsFarm f;
+  f.fakes.clock.current = QDateTime(QDate(2022, 10, 3), QTime(10, 0));
+  f.add("PRODU", Row()
+                     .set("NExplota", "   2")
+                     .set("NParcela", "  1")
+                     .set("CAMPANA", "2022")
+                     .set("Fecha", Date::fromYmd(2022, 10, 1))
+                     .set("CantiBru", 100.0)
+                     .set("Rendto", 100.0)
+                     .set("Cantidad", 100.0));
+  f.c("PRODU").setOrder(1);
+  f.c("PRODU").goTop();
+  onNextDialog([&f](QDialog* d) {
+    onNextDialog(
+        [](QDialog* b) {
+          type(b, "CantiBru2", QStringLiteral("50"));
+          type(b, "Rendto2", QStringLiteral("50"));
+          click(b, "btnAccept");
+        },
+        d);
+    click(d, "btnBreakdown");
+    type(d, "PorDC", QStringLiteral("100"));  // 100 % in N 5,2: refused by the field
+    EXPECT_TRUE(d->isVisible());
+    d->reject();
+  });
+  EXPECT_FALSE(economics::PRODU(f.s(), QStringLiteral("Modificar apunte de producción"), false, 2022, nullptr));
+  EXPECT_EQ(f.numbers("PRODU", "CantiBru2"), (std::vector<double>{0}));
+  EXPECT_EQ(f.numbers("PRODU", "CantiBru"), (std::vector<double>{100}));
+}
