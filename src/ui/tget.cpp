@@ -1156,8 +1156,15 @@ void TGet::pasteText(const QString& pasted) {
 void TGet::setFileChooser(FileChooser chooser) { gChooser = std::move(chooser); }
 
 void TGet::selFile(const QString& mask, const QString& title) {
-  if (!gChooser || readOnly_) return;
-  const QString path = gChooser(mask, title);
+  if (readOnly_) return;
+  QString path;
+  if (gChooser) {
+    path = gChooser(mask, title);
+  } else if (platform::Prompter* p = services().prompter) {
+    // "*.*" means every file, also those without an extension.
+    const QString pattern = mask.trimmed().isEmpty() || mask.trimmed() == u"*.*" ? QStringLiteral("*") : mask.trimmed();
+    path = p->openFile(title, QString(), QStringLiteral("All Files (%1)").arg(pattern));
+  }
   if (path.isEmpty()) return;
   // A path the file cannot hold is refused whole: a "?" in its place would name another file.
   if (const QString m = unstorableMessage(QStringLiteral("La ruta del archivo elegido"), path); !m.isEmpty()) {

@@ -132,7 +132,8 @@ class TGet : public QLineEdit {
   void unDo();  // back to the value at focus time
 
   // Clipboard and file. Pasted text goes in at the caret of a text field; a number, date or
-  // logical is replaced as a whole. selFile does nothing until the program installs a chooser.
+  // logical is replaced as a whole. selFile asks the installed chooser, else the Prompter's
+  // open-file dialog; a path the field or its file cannot hold is refused with a message.
   void copy();
   void cut();
   void paste();

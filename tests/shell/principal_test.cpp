@@ -286,7 +286,10 @@ TEST(AboutBox, LinksOpenTheMakersAddressesAndThePictureFollowsTheEdition) {
   auto* web = about.findChild<ui::TSSay*>(QStringLiteral("205"));
   auto* mail = about.findChild<ui::TSSay*>(QStringLiteral("206"));
   ASSERT_TRUE(name && web && mail);
-  EXPECT_EQ(name->text(), e.title().left(38));
+  // The first 38 characters end in the title's " - " separator: it is not left hanging.
+  EXPECT_EQ(name->text(), QStringLiteral("TARNELO - 6.2  (03-01-2022) Año 2022"));
+  EXPECT_EQ(shell::AboutDialog::shownTitle(shell::edition(shell::EditionId::Quindar).title()),
+            QStringLiteral("QUINDAR® - 6.2  (03-01-2022) Año 2022"));
   EXPECT_EQ(about.windowTitle(), e.title());
   QTest::mouseClick(web, Qt::LeftButton);
   QTest::mouseClick(mail, Qt::LeftButton);
