@@ -112,7 +112,7 @@ void PlotDialog::choose(int document) {
   const std::string field = "Ubicado" + std::to_string(document);
   // A path the table cannot hold is refused whole, naming what it cannot hold; the document
   // the field had stays.
-  if (const QString m = ui::unstorableMessage(QStringLiteral("La ruta del archivo elegido"), chosen); !m.isEmpty()) {
+  if (const QString m = ui::unstorableMessage(QStringLiteral("La ruta del archivo elegido"), chosen, ui::renameFileAdvice()); !m.isEmpty()) {
     p->stop(m + QStringLiteral("\n\n") + chosen, data::kAttentionTitle);
     return;
   }

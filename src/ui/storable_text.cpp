@@ -23,7 +23,11 @@ QString unstorableCharacters(QStringView text) {
   return found;
 }
 
-QString unstorableMessage(const QString& what, QStringView text) {
+QString renameFileAdvice() {
+  return QStringLiteral("Cambie el nombre del archivo (o de su carpeta) por otro sin esos caracteres y elíjalo de nuevo.");
+}
+
+QString unstorableMessage(const QString& what, QStringView text, const QString& advice) {
   const QString chars = unstorableCharacters(text);
   if (chars.isEmpty()) return {};
   QStringList named;
@@ -32,9 +36,10 @@ QString unstorableMessage(const QString& what, QStringView text) {
     named << QStringLiteral("«%1»").arg(chars.mid(i, len));
     i += len - 1;
   }
-  return QStringLiteral("%1 tiene caracteres que no se pueden guardar: %2.\n"
-                        "Cámbielos por otros (por ejemplo, la letra sin acento) y vuelva a intentarlo.")
-      .arg(what, named.join(QStringLiteral(", ")));
+  return QStringLiteral("%1 tiene caracteres que no se pueden guardar: %2.\n%3")
+      .arg(what, named.join(QStringLiteral(", ")),
+           advice.isEmpty() ? QStringLiteral("Cámbielos por otros (por ejemplo, la letra sin acento) y vuelva a intentarlo.")
+                            : advice);
 }
 
 }  // namespace ui

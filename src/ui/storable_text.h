@@ -15,6 +15,10 @@ QString unstorableCharacters(QStringView text);
 // "<what> tiene caracteres que no se pueden guardar: «ł», «ő». ..." for the characters of
 // `text`; empty when the text can be stored. `what` names the text for the user ("La ruta del
 // archivo", "Las notas").
-QString unstorableMessage(const QString& what, QStringView text);
+// `advice` (optional) says what to do instead of the general advice to change the characters.
+QString unstorableMessage(const QString& what, QStringView text, const QString& advice = {});
+
+// The advice for a chosen file's path: rename the file or its folder.
+QString renameFileAdvice();
 
 }  // namespace ui

@@ -1167,7 +1167,7 @@ void TGet::selFile(const QString& mask, const QString& title) {
   }
   if (path.isEmpty()) return;
   // A path the file cannot hold is refused whole: a "?" in its place would name another file.
-  if (const QString m = unstorableMessage(QStringLiteral("La ruta del archivo elegido"), path); !m.isEmpty()) {
+  if (const QString m = unstorableMessage(QStringLiteral("La ruta del archivo elegido"), path, renameFileAdvice()); !m.isEmpty()) {
     say(m);
     return;
   }

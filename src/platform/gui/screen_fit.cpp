@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -12,6 +13,8 @@ namespace {
 // What a window manager's frame usually takes before the window is mapped and its own frame is
 // known: the title bar on top, thin borders elsewhere.
 const QMargins kUsualFrame(4, 30, 4, 4);
+// Time for the window manager to map the window and tell its frame.
+constexpr int kSettleMs = 150;
 }  // namespace
 
 QRect fitWithin(const QRect& window, const QMargins& frame, const QRect& available, const QSize& minimum) {
@@ -54,7 +57,20 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
                      w->frameGeometry().bottom() - w->geometry().bottom());
   const QRect fitted = fitWithin(w->geometry(), frame, screen->availableGeometry(), w->minimumSize());
   if (fitted.size() != w->size()) w->resize(fitted.size());
-  if (fitted.topLeft() != w->geometry().topLeft()) w->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+  // A window nobody placed is placed after this (a dialog centres itself over its parent within
+  // the screen, the window manager places the others): moving it now would stop that. Once it
+  // is on the screen and its frame is known, a frame that reaches out of the area (a title bar
+  // above the top edge) is brought in.
+  QTimer::singleShot(kSettleMs, w, [w] {
+    const QScreen* s = w->screen();
+    if (!s || !w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    const QRect area = s->availableGeometry();
+    const QRect f = w->frameGeometry();
+    QPoint at = f.topLeft();
+    at.setX(std::max(std::min(at.x(), area.right() + 1 - f.width()), area.left()));
+    at.setY(std::max(std::min(at.y(), area.bottom() + 1 - f.height()), area.top()));
+    if (at != f.topLeft()) w->move(at);
+  });
   return false;
 }
 

@@ -2,7 +2,9 @@
 // Every window opens within the available area of its screen (the desktop less its panels).
 // Forms are drawn large in Designer and some windows size themselves for a big monitor; on a
 // 1366x768 laptop their lower buttons would be out of reach. The layouts reflow, so a window
-// that would not fit is made smaller and moved inside the area when it is first shown.
+// that would not fit is made smaller when it is shown; one placed by the program is moved
+// inside the area, the others are placed by Qt (dialogs centre within the screen) and the
+// window manager.
 #include <QMargins>
 #include <QObject>
 #include <QRect>
