@@ -53,7 +53,6 @@ void type(QDialog* dlg, const char* field, const QString& keys) {
 }
 
 void accept(QDialog* dlg) { QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("btnAccept")), Qt::LeftButton); }
-void cancel(QDialog* dlg) { QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton); }
 
 template <typename T = QPushButton>
 void click(QWidget& w, const char* name) {
