@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "holdings/browfincas.h"
@@ -279,6 +280,44 @@ TEST(HoldingsHardening, TheSelectionKeepsPlotsByRecord) {
   EXPECT_EQ(f.column("PARCELAS", "NParcela"), QStringList{"1"});
   EXPECT_EQ(sel.records(), std::vector<uint32_t>{one});
   EXPECT_EQ(sel.texts().size(), 1);
+}
+
+}  // namespace
+
+// The holdings window on a 1366x768 laptop screen (an offscreen screen of that size): it opens
+// within the screen, its exit button on it. Exit code 0 when it does; args: the screen file.
+AGRO_CHILD(holdings_window_on_a_laptop) {
+  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + args.at(0)).c_str());
+  int argc = 1;
+  char name[] = "agro";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  if (screen.size() != QSize(1366, 768)) return 10;
+  int code = 0;
+  {
+    Farm f;
+    f.activate(1);
+    platform::gui::ScreenFit fit;
+    holdings::HoldingsWindow w(f.s(), 2022);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) return 11;
+    QApplication::processEvents();
+    auto* exit = w.findChild<QPushButton*>(QStringLiteral("btnExit"));
+    const QRect exitOnScreen(exit->mapToGlobal(QPoint(0, 0)), exit->size());
+    if (!screen.contains(w.frameGeometry())) code = 1;
+    else if (!screen.contains(exitOnScreen)) code = 2;
+  }
+  return code;
+}
+
+namespace {
+
+TEST(HoldingsHardening, OnA1366x768ScreenTheWindowAndItsButtonsAreOnTheScreen) {
+  testsupport::TempDir dir;
+  const std::string config = (dir.path() / "screen.json").string();
+  std::ofstream(config) << R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  EXPECT_EQ(testsupport::runChildren("holdings_window_on_a_laptop", {{config}})[0], 0);
 }
 
 TEST(HoldingsHardening, TheWindowOpensWithinTheScreenAndItsButtonsSayWhatTheyDo) {
