@@ -726,7 +726,14 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
     pic_.deleteRange(trial, from, to);
   }
   Picture::Outcome o = pic_.key(trial, c, gInsert);
-  if (o == Picture::Outcome::Refused) return;  // ignored, without a sound
+  if (o == Picture::Outcome::Refused) {
+    // A character the picture refuses is ignored without a sound; one the file cannot store
+    // is said by name, so that the text is not quietly stored without it.
+    if (type_ == 'C') {
+      if (const QString m = unstorableMessage(QStringLiteral("El texto escrito"), QString(c)); !m.isEmpty()) say(m);
+    }
+    return;
+  }
   firstKey_ = false;
   badDate_ = false;
   edit_ = trial;

@@ -29,7 +29,9 @@
 // ui/accept.h, which asks every field with checkForAccept().
 //
 // Text stored by other programs may hold control bytes (NUL padding, TAB, 0x81): NUL shows and
-// reads as a blank, and a text the user has not touched can always be left as it is.
+// reads as a blank, and a text the user has not touched can always be left as it is. A typed
+// character the picture refuses is ignored; one the file cannot store (outside Windows-1252)
+// is said by name, so that a text is never stored quietly without it.
 #include <QColor>
 #include <QLineEdit>
 #include <QString>

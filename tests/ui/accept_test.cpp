@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -271,6 +272,20 @@ TEST_F(AcceptTest, TextWithControlBytesFromOtherProgramsNeverTrapsTheUser) {
   EXPECT_TRUE(fakes.prompter.shown.empty());
   d.clickAccept();
   EXPECT_EQ(d.saves, 1);
+}
+
+TEST_F(AcceptTest, ACharacterTheFileCannotStoreIsSaidByNameNotDroppedQuietly) {
+  Dialog d;
+  TGet* town = d.add(d.first, C("          "), QStringLiteral("@!"));
+  ASSERT_TRUE(d.open(town));
+  for (QChar c : QStringLiteral("łódź")) {  // as a keyboard with these letters sends them
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(town, &press);
+  }
+  EXPECT_EQ(town->buffer().trimmed(), QStringLiteral("ÓD"));  // what the file can hold went in
+  ASSERT_EQ(fakes.prompter.shown.size(), 2u);  // «ł» and «ź», each when typed
+  EXPECT_NE(fakes.prompter.shown[0].text.indexOf(QStringLiteral("«ł»")), -1);
+  EXPECT_NE(fakes.prompter.shown[1].text.indexOf(QStringLiteral("«ź»")), -1);
 }
 
 TEST_F(AcceptTest, AChosenFileTheTableCannotNameIsRefusedByName) {
