@@ -728,8 +728,9 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
   Picture::Outcome o = pic_.key(trial, c, gInsert);
   if (o == Picture::Outcome::Refused) {
     // A character the picture refuses is ignored without a sound; one the file cannot store
-    // is said by name, so that the text is not quietly stored without it.
-    if (type_ == 'C') {
+    // is said by name, so that the text is not quietly stored without it (never for a
+    // password, whose characters are not shown anywhere).
+    if (type_ == 'C' && !isPassword()) {
       if (const QString m = unstorableMessage(QStringLiteral("El texto escrito"), QString(c)); !m.isEmpty()) say(m);
     }
     return;
