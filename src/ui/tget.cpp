@@ -917,9 +917,12 @@ bool TGet::checkForAccept() {
 
 bool TGet::validate() { return checkAndStore(true); }
 
-void TGet::storeQuietly() {
+bool TGet::storeQuietly() {
+  if (readOnly_) return true;
   std::optional<Value> v = bufferValue();
-  if (readOnly_ || !v || !pic_.fits(*v) || sameValue(*v, read())) return;
+  if (!v) return editing_ && edit_.buffer == pic_.editText(atFocus_);  // untouched text may stay
+  if (sameValue(*v, read())) return true;
+  if (!pic_.fits(*v)) return false;
   if (table_) {
     try {
       const auto& dbf = (*table_)->table().dbf();
@@ -927,13 +930,14 @@ void TGet::storeQuietly() {
       std::string scratch = dbf.blankRecord();
       if (i >= 0) dbf.putField(scratch, i, *v);
     } catch (const std::exception&) {
-      return;
+      return false;
     }
   }
   try {
     write(*v);
+    return true;
   } catch (const std::exception&) {
-    // kept in the buffer only; the window's own save reports it
+    return false;
   }
 }
 
@@ -971,9 +975,13 @@ void TGet::focusOutEvent(QFocusEvent* e) {
   }
   if (!isVisible() || !isEnabled()) {
     // Hidden with its tab page or switched off: no message and no way back, but a proper
-    // value typed is not thrown away.
-    storeQuietly();
-    endEdit();
+    // value typed is not thrown away. One that cannot be stored stays typed and marked on its
+    // hidden page, where Aceptar finds it and brings it back.
+    if (storeQuietly() || !isEnabled()) {
+      endEdit();
+      return;
+    }
+    markChecked(false, false);
     return;
   }
   if (checkAndStore(true)) {
@@ -1300,8 +1308,10 @@ void TGet::resizeEvent(QResizeEvent* e) {
 void TGet::hideEvent(QHideEvent* e) {
   QLineEdit::hideEvent(e);
   // A dialog closed with Esc leaves its field unstored; shown again, it shows the variable.
-  // Nothing is read here: a closing window may already have let its variables go.
-  if (editing_ && !hasFocus()) {
+  // Nothing is read here: a closing window may already have let its variables go. A refused
+  // value on a tab page that goes out of view stays, for Aceptar to bring back.
+  const bool pageChange = refused_ && window() && window()->isVisible();
+  if (editing_ && !hasFocus() && !pageChange) {
     editing_ = false;
     rememberedPos_ = type_ == 'C' ? edit_.pos : -1;
   }

@@ -214,7 +214,7 @@ class TGet : public QLineEdit {
   void markChecked(bool ok, bool validated);
   void setRefused(bool on);
   void baseline();  // the variable's value as the window set it counts as checked
-  void storeQuietly();
+  bool storeQuietly();  // false: the typed value could not be stored
   bool fitsTable(const Value& v);
   void say(const QString& text);
   void beep();

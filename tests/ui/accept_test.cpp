@@ -170,6 +170,27 @@ TEST_F(AcceptTest, ARefusedFieldOnAnotherPageIsBroughtForward) {
   EXPECT_EQ(fakes.prompter.lastText(), QStringLiteral("El valor 123456.00 no cabe en este campo."));
 }
 
+TEST_F(AcceptTest, ARefusedValueLeftOnAPageThatWentOutOfViewIsKeptAndBroughtBack) {
+  Dialog d;
+  TGet* name = d.add(d.first, C("ANA"));
+  TGet* date = d.add(d.second, D(2024, 1, 10));
+  d.tabs->setCurrentIndex(1);
+  ASSERT_TRUE(d.open(date));
+  QTest::keyClicks(date, QStringLiteral("31022024"));  // refused, the focus stays
+  d.tabs->setCurrentIndex(0);  // the user looks at the other page, and back, and away again
+  d.tabs->setCurrentIndex(1);
+  d.tabs->setCurrentIndex(0);
+  name->setFocus();
+  EXPECT_TRUE(date->isRefused());
+  d.clickAccept();
+  EXPECT_TRUE(d.dlg.isVisible());
+  EXPECT_EQ(d.saves, 0);
+  EXPECT_EQ(d.tabs->currentIndex(), 1);
+  EXPECT_TRUE(date->hasFocus());
+  EXPECT_EQ(date->text(), QStringLiteral("31-02-2024"));  // still what was typed
+  EXPECT_EQ(d.var(1).date, Date::fromYmd(2024, 1, 10));
+}
+
 TEST_F(AcceptTest, AFailedSaveKeepsTheDialogAndWhatWasTyped) {
   Dialog d;
   TGet* name = d.add(d.first, C("          "));
