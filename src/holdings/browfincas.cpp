@@ -24,6 +24,7 @@
 #include "holdings/window_logic.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
+#include "platform/report/painter.h"
 #include "register/register.h"
 #include "ui/tget.h"
 #include "ui_GENERAL.h"
@@ -191,7 +192,7 @@ void HoldingsWindow::buildGrids() {
   std::vector<GridColumn> plotColumns = fit({
       GridColumn::image(QStringLiteral("S"),
                         [](const RowView& r) {
-                          return shared().selection.contains(selectionText(r.text("NParcela"), r.text("Nombre")))
+                          return shared().selection.contains(r.recno())
                                      ? picture(QStringLiteral("LevelR"), 16)
                                      : QPixmap();
                         },
@@ -667,11 +668,15 @@ void HoldingsWindow::deleteRow(const std::string& alias, const QString& descript
                    : alias == "GASTOS"   ? ui_->expensesGrid
                                          : ui_->productionGrid;
   bool deleted = false;
+  uint32_t record = 0;
   guarded(store_, [&] {
     if (store_.cursor(alias).eof()) return;
+    record = store_.cursor(alias).recno();
     deleted = data::borraRegistro(store_, alias, description) == data::DeleteOutcome::Deleted;
   });
   if (!deleted) return;  // a refused or cancelled deletion leaves the panes as they were
+  // A deleted plot is no longer anybody's selection (its record must not be booked).
+  if (alias == "PARCELAS" && shared().selection.drop(record)) selectionChanged();
   // The row that took the deleted one's place becomes the current row.
   const int row = std::max(grid->currentRow(), 0);
   grid->refresh();
@@ -717,6 +722,8 @@ void HoldingsWindow::editHoldingRow(const QString& title) {
 void HoldingsWindow::editPlotRow(bool isNew, const QString& title) {
   if (!isNew && store_.cursor("PARCELAS").eof()) return;
   if (editPlot(store_, isNew, title, this)) {
+    Cursor& p = store_.cursor("PARCELAS");
+    if (!p.eof()) shared().selection.relabel(p.recno(), selectionText(p.text("NParcela"), p.text("Nombre")));
     ui_->plotsGrid->refresh();
     if (isNew) plotChanged();
     else showHeaders();
@@ -755,8 +762,9 @@ void HoldingsWindow::openCodes() {
 }
 
 void HoldingsWindow::printerSetup() {
-  // The printer choice goes through the print seam, which offers no choice of printer yet.
-  later();
+  // The kit's printer set-up: the printer the listings and reports of the run go to.
+  if (platform::report::PrintOutput* output = store_.services().print) output->setUp(QStringLiteral("Elegir impresora"));
+  else later();
 }
 
 void HoldingsWindow::later() { notAvailable(store_); }

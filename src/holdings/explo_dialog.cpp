@@ -12,6 +12,7 @@
 #include "data/store.h"
 #include "holdings/dialog_support.h"
 #include "platform/files.h"
+#include "ui/accept.h"
 #include "ui_EXPLO.h"
 
 namespace holdings {
@@ -43,7 +44,7 @@ class DocumentKeys : public QObject {
 }  // namespace
 
 HoldingDialog::HoldingDialog(data::Store& store, Fields& fields, HoldingForm form, bool isNew, const QString& title,
-                             QWidget* parent)
+                             QWidget* parent, std::function<bool()> save)
     : QDialog(parent), store_(store), fields_(fields), isNew_(isNew), ui_(std::make_unique<Ui::EXPLO>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
@@ -62,7 +63,7 @@ HoldingDialog::HoldingDialog(data::Store& store, Fields& fields, HoldingForm for
   setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
   useHandCursor(this);
   connect(ui_->btnAdvice, &QToolButton::clicked, this, [this] { openExemptionList(store_); });
-  connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+  new ui::Acceptance(this, ui_->btnAccept, std::move(save));
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   ui_->documentsTree->setExpandsOnDoubleClick(false);
@@ -130,9 +131,11 @@ bool editHolding(data::Store& store, bool isNew, const QString& title, HoldingFo
   bool saved = false;
   guarded(store, [&] {
     Fields f = isNew ? newHoldingFields(store) : holdingFields(store);
-    HoldingDialog dlg(store, f, form, isNew, title, parent);
-    if (dlg.exec() != QDialog::Accepted) return;
-    saved = saveHolding(store, f, isNew, form);
+    // A new holding numbered by a save that failed later is the row now: it is changed, not
+    // added twice.
+    HoldingDialog dlg(store, f, form, isNew, title, parent,
+                      [&] { return saveHolding(store, f, isNew && trimmed(f, "NExplota").isEmpty(), form); });
+    saved = dlg.exec() == QDialog::Accepted;
   });
   return saved;
 }

@@ -2,6 +2,7 @@
 // The holding dialog "EXPLO": general data, staff, machines and documents of one holding, on a
 // copy of its row that reaches the table only through "Aceptar".
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "holdings/holding_logic.h"
@@ -21,8 +22,9 @@ namespace holdings {
 class HoldingDialog : public QDialog {
   Q_OBJECT
  public:
+  // "Aceptar" runs `save` through ui/accept.h: the dialog stays open when it did not save.
   HoldingDialog(data::Store& store, Fields& fields, HoldingForm form, bool isNew, const QString& title,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, std::function<bool()> save = {});
   ~HoldingDialog() override;
 
  private:

@@ -9,11 +9,13 @@
 #include "holdings/dialog_support.h"
 #include "holdings/notes_logic.h"
 #include "platform/gui/colors.h"
+#include "ui/accept.h"
+#include "ui/storable_text.h"
 #include "ui_NOTAS.h"
 
 namespace holdings {
 
-NotesDialog::NotesDialog(const QString& titlePart, const QString& text, QWidget* parent)
+NotesDialog::NotesDialog(const QString& titlePart, const QString& text, QWidget* parent, std::function<bool()> save)
     : QDialog(parent), ui_(std::make_unique<Ui::NOTAS>()) {
   ui_->setupUi(this);
   setWindowTitle(QStringLiteral("Notas de  ") + titlePart);
@@ -26,7 +28,8 @@ NotesDialog::NotesDialog(const QString& titlePart, const QString& text, QWidget*
   setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
   setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
   useHandCursor(this);
-  connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+  auto* acceptance = new ui::Acceptance(this, ui_->btnAccept, std::move(save));
+  acceptance->addCheck(ui_->editor, [this] { return ui::unstorableMessage(QStringLiteral("Las notas"), this->text()); });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -54,12 +57,16 @@ bool editNotes(data::Store& store, const QString& table, QWidget* parent) {
     NotesOwner owner{holding.text("NExplota").trimmed(), plot ? row.text("NParcela").trimmed() : QString()};
     const QString title = plot ? notesTitlePart(row.text("NParcela"), row.text("Nombre"))
                                : notesTitlePart(holding.text("NExplota"), holding.text("Nombre"));
-    NotesDialog dlg(title, readNotes(store, owner), parent);
-    if (dlg.exec() != QDialog::Accepted) return;
-    const QString text = dlg.text();
-    writeNotes(store, owner, text);
-    markNotes(store, plot ? "PARCELAS" : "EXPLOTA", text);
-    written = true;
+    NotesDialog* shown = nullptr;
+    NotesDialog dlg(title, readNotes(store, owner), parent, [&] {
+      const QString text = shown->text();
+      writeNotes(store, owner, text);
+      // The file has the notes; a mark that could not be set was said, and is set next time.
+      markNotes(store, plot ? "PARCELAS" : "EXPLOTA", text);
+      return true;
+    });
+    shown = &dlg;
+    written = dlg.exec() == QDialog::Accepted;
   });
   return written;
 }

@@ -2,6 +2,7 @@
 // The notes dialog "NOTAS" and NOTASPER, the notes of the active holding or plot.
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -17,7 +18,10 @@ namespace holdings {
 class NotesDialog : public QDialog {
   Q_OBJECT
  public:
-  NotesDialog(const QString& titlePart, const QString& text, QWidget* parent = nullptr);
+  // "Aceptar" refuses notes the file cannot store (naming the characters) and runs `save`;
+  // the dialog stays open with the text whenever either fails.
+  NotesDialog(const QString& titlePart, const QString& text, QWidget* parent = nullptr,
+              std::function<bool()> save = {});
   ~NotesDialog() override;
   QString text() const;
 

@@ -12,6 +12,8 @@
 #include "holdings/dialog_support.h"
 #include "holdings/sigpac_logic.h"
 #include "platform/text/codepage.h"
+#include "ui/accept.h"
+#include "ui/storable_text.h"
 #include "ui/tget.h"
 #include "ui_PARCELAS.h"
 #include "ui_RECINTOS.h"
@@ -41,10 +43,13 @@ QString documentFilters() {
       "RLE   (*.rle);;TXT   (*.txt);;DOC   (*.doc);;RTF   (*.rtf);;PDF   (*.pdf);;All Files (*.*)");
 }
 
+QString documentFilterPreselected() { return QStringLiteral("All Files (*.*)"); }
+
 // ---------------------------------------------------------------------------------------------
 // Plot
 
-PlotDialog::PlotDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent)
+PlotDialog::PlotDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent,
+                       std::function<bool()> save)
     : QDialog(parent), store_(store), fields_(fields), ui_(std::make_unique<Ui::PARCELAS>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
@@ -69,7 +74,7 @@ PlotDialog::PlotDialog(data::Store& store, Fields& fields, const QString& title,
   setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
   useHandCursor(this);
   connect(ui_->btnMap, &QToolButton::clicked, this, [this] { notAvailable(store_); });
-  connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+  new ui::Acceptance(this, ui_->btnAccept, std::move(save));
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   refreshDocuments();
   ui_->Nombre->setFocus();
@@ -102,9 +107,15 @@ void PlotDialog::choose(int document) {
   platform::Prompter* p = store_.services().prompter;
   if (!p) return;
   const QString start = store_.cursor("FRECU2").trimmed("RutaDocu");
-  const QString chosen =
-      p->openFile(QStringLiteral("Seleccione archivo de imagen, texto o PDF"), start, documentFilters());
+  const QString chosen = p->openFile(QStringLiteral("Seleccione archivo de imagen, texto o PDF"), start,
+                                     documentFilters(), documentFilterPreselected());
   const std::string field = "Ubicado" + std::to_string(document);
+  // A path the table cannot hold is refused whole, naming what it cannot hold; the document
+  // the field had stays.
+  if (const QString m = ui::unstorableMessage(QStringLiteral("La ruta del archivo elegido"), chosen, ui::renameFileAdvice()); !m.isEmpty()) {
+    p->stop(m + QStringLiteral("\n\n") + chosen, data::kAttentionTitle);
+    return;
+  }
   const int width = static_cast<int>(at(fields_, field).str.size());
   if (static_cast<int>(platform::text::encode(chosen).size()) > width) {
     p->stop(QStringLiteral("La ruta del archivo tiene más de %1 caracteres y no cabe en la ficha de la parcela:\n%2\n"
@@ -121,7 +132,8 @@ void PlotDialog::choose(int document) {
 // ---------------------------------------------------------------------------------------------
 // Enclosure
 
-EnclosureDialog::EnclosureDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent)
+EnclosureDialog::EnclosureDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent,
+                                 std::function<bool()> save)
     : QDialog(parent), store_(store), fields_(fields), ui_(std::make_unique<Ui::RECINTOS>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
@@ -161,7 +173,7 @@ EnclosureDialog::EnclosureDialog(data::Store& store, Fields& fields, const QStri
   setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
   setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
   useHandCursor(this);
-  connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+  new ui::Acceptance(this, ui_->btnAccept, std::move(save));
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   ui_->Fecha->setFocus();
 }
@@ -174,9 +186,13 @@ bool editPlot(data::Store& store, bool isNew, const QString& title, QWidget* par
   bool saved = false;
   guarded(store, [&] {
     Fields f = isNew ? newPlotFields(store, store.cursor("EXPLOTA").get("NExplota").str) : plotFieldsOf(store);
-    PlotDialog dlg(store, f, title, parent);
+    PlotDialog dlg(store, f, title, parent, [&] {
+      // A new plot that got its number in a save that failed later is the row now: a second
+      // Aceptar changes it instead of adding another.
+      return savePlot(store, f, isNew && trimmed(f, "NParcela").isEmpty());
+    });
     if (dlg.exec() != QDialog::Accepted) return;
-    saved = savePlot(store, f, isNew);
+    saved = true;
     saveLastDocumentFolder(store, folderOf(trimmed(f, "Ubicado1")));
   });
   return saved;
@@ -188,9 +204,9 @@ bool editEnclosure(data::Store& store, bool isNew, const QString& title, QWidget
     Fields f = isNew ? newEnclosureFields(store, store.cursor("EXPLOTA").get("NExplota").str,
                                           store.cursor("PARCELAS").get("NParcela").str)
                      : enclosureFieldsOf(store);
-    EnclosureDialog dlg(store, f, title, parent);
-    if (dlg.exec() != QDialog::Accepted) return;
-    saved = saveEnclosure(store, f, isNew);
+    EnclosureDialog dlg(store, f, title, parent,
+                        [&] { return saveEnclosure(store, f, isNew && trimmed(f, "NRecinto").isEmpty()); });
+    saved = dlg.exec() == QDialog::Accepted;
   });
   return saved;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The plot dialog "PARCELAS" and the enclosure dialog "RECINTOS", each on a copy of its row.
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "holdings/plot_logic.h"
@@ -16,13 +17,19 @@ class Store;
 
 namespace holdings {
 
-// The open-file dialog's filters of a linked document, in Qt's form, "All Files" last.
+// The open-file dialog's filters of a linked document, in Qt's form, "All Files" last, and
+// the one preselected when the dialog opens (all files).
 QString documentFilters();
+QString documentFilterPreselected();
+
+// The dialogs save through "Aceptar" (ui/accept.h): `save` writes the copy of the row and says
+// whether it did; the dialog stays open, with what was typed, when it did not.
 
 class PlotDialog : public QDialog {
   Q_OBJECT
  public:
-  PlotDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent = nullptr);
+  PlotDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent = nullptr,
+             std::function<bool()> save = {});
   ~PlotDialog() override;
 
  private:
@@ -38,7 +45,8 @@ class PlotDialog : public QDialog {
 class EnclosureDialog : public QDialog {
   Q_OBJECT
  public:
-  EnclosureDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent = nullptr);
+  EnclosureDialog(data::Store& store, Fields& fields, const QString& title, QWidget* parent = nullptr,
+                  std::function<bool()> save = {});
   ~EnclosureDialog() override;
 
  private:

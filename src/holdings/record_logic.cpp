@@ -2,6 +2,7 @@
 
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
+#include "ui/storable_text.h"
 
 namespace holdings {
 
@@ -61,7 +62,9 @@ void setText(Fields& f, std::string_view name, const QString& value) {
   const size_t width = v.type == Type::Char ? v.str.size() : 0;
   std::string bytes;
   if (!platform::text::encode(value, platform::text::CodePage::Win1252, bytes))
-    throw DbError(DbError::Kind::TooWide, "El texto del campo " + std::string(name) + " tiene caracteres que no se pueden guardar.");
+    throw DbError(DbError::Kind::TooWide,
+                  ui::unstorableMessage(QStringLiteral("El texto del campo %1").arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))), value)
+                      .toStdString());
   if (bytes.size() < width) bytes.append(width - bytes.size(), ' ');
   v = Value::ofChar(std::move(bytes));
 }

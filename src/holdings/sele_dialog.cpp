@@ -4,6 +4,7 @@
 
 #include "holdings/dialog_support.h"
 #include "holdings/selection_logic.h"
+#include "ui/accept.h"
 #include "ui_SELE.h"
 
 namespace holdings {
@@ -15,7 +16,7 @@ SelectionDialog::SelectionDialog(const QString& kind, const QStringList& texts, 
   ui_->list->addItems(texts);
   setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
   useHandCursor(this);
-  connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+  new ui::Acceptance(this, ui_->btnAccept);
 }
 
 SelectionDialog::~SelectionDialog() = default;

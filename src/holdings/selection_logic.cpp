@@ -4,8 +4,16 @@ namespace holdings {
 
 QString selectionText(const QString& nparcela, const QString& nombre) { return nparcela + QLatin1Char('-') + nombre; }
 
+int PlotSelection::indexOf(uint32_t record) const {
+  for (size_t i = 0; i < records_.size(); ++i)
+    if (records_[i] == record) return static_cast<int>(i);
+  return -1;
+}
+
+bool PlotSelection::contains(uint32_t record) const { return indexOf(record) >= 0; }
+
 bool PlotSelection::toggle(const QString& text, uint32_t record) {
-  const qsizetype at = texts_.indexOf(text);
+  const int at = indexOf(record);
   if (at >= 0) {
     texts_.removeAt(at);
     records_.erase(records_.begin() + at);
@@ -16,12 +24,25 @@ bool PlotSelection::toggle(const QString& text, uint32_t record) {
   return true;
 }
 
+void PlotSelection::relabel(uint32_t record, const QString& text) {
+  if (const int at = indexOf(record); at >= 0) texts_[at] = text;
+}
+
+bool PlotSelection::drop(uint32_t record) {
+  const int at = indexOf(record);
+  if (at < 0) return false;
+  texts_.removeAt(at);
+  records_.erase(records_.begin() + at);
+  return true;
+}
+
 void PlotSelection::toggleAll(const std::vector<std::pair<QString, uint32_t>>& plots) {
   if (!empty()) {
     clear();
     return;
   }
   for (const auto& [text, record] : plots) {
+    if (contains(record)) continue;
     texts_ << text;
     records_.push_back(record);
   }

@@ -30,6 +30,12 @@ class Prompter {
     (void)title, (void)folder, (void)filters;
     return {};
   }
+  // The same with one of `filters` chosen when the dialog opens (empty: the first one).
+  virtual QString openFile(const QString& title, const QString& folder, const QString& filters,
+                           const QString& selectedFilter) {
+    (void)selectedFilter;
+    return openFile(title, folder, filters);
+  }
   virtual QString saveFile(const QString& title, const QString& path, const QString& filters) {
     (void)title, (void)path, (void)filters;
     return {};

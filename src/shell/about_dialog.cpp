@@ -34,6 +34,12 @@ QString AboutDialog::pictureName(const QString& caption) {
   return caption.startsWith(QStringLiteral("TARNELO")) ? QStringLiteral("ARBOL") : QStringLiteral("CASA");
 }
 
+QString AboutDialog::shownTitle(const QString& caption) {
+  QString t = caption.left(38);
+  while (!t.isEmpty() && (t.back() == u' ' || t.back() == u'-')) t.chop(1);
+  return t;
+}
+
 AboutDialog::AboutDialog(const QString& caption, const Edition& edition, const InstallationSettings& settings,
                          const QString& programFolder, std::function<void()> maintenance, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::ACERCADE>()) {
@@ -59,7 +65,7 @@ AboutDialog::AboutDialog(const QString& caption, const Edition& edition, const I
 
   const QString folder = programFolder.isEmpty() ? QString() : programFolder + QLatin1Char('/');
   ui::TSSay* name = ui_->c201;
-  name->setText(caption.left(38));
+  name->setText(shownTitle(caption));
   name->setFont(bold(font(), 3));
   name->setColors(fromWinColor(winRgb(128, 0, 0)));
   name->setHoverColor(fromWinColor(winRgb(0, 0, 255)));

@@ -25,6 +25,9 @@ class AboutDialog : public QDialog {
 
   // The name of the edition's picture ("ARBOL" or "CASA").
   static QString pictureName(const QString& caption);
+  // The title the box shows (label 201): the first 38 characters of the caption, without the
+  // separator the cut leaves hanging at its end ("... Año 2022 -").
+  static QString shownTitle(const QString& caption);
 
  private:
   std::unique_ptr<Ui::ACERCADE> ui_;

@@ -8,6 +8,7 @@
 #include "shell/login_field.h"
 #include "shell/login_logic.h"
 #include "shell/session.h"
+#include "ui/accept.h"
 #include "ui_ACCESO.h"
 
 namespace shell {
@@ -56,6 +57,7 @@ void LoginDialog::takeTypedValue() {
 
 void LoginDialog::tryLogin() {
   takeTypedValue();
+  if (!ui::checkFields(this)) return;
   const platform::Services& services = store_.services();
   std::optional<Account> account;
   try {

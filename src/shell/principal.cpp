@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -21,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/gui/hotkeys.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/screen_fit.h"
 #include "platform/report/painter.h"
 #include "shell/about_dialog.h"
 #include "shell/alerts.h"
@@ -128,6 +128,7 @@ bool Program::start() {
 
   hotKeys_ = std::make_unique<HotKeys>();
   bindHotKeys();
+  screenFit_ = std::make_unique<platform::gui::ScreenFit>();
 
   eraseOutputPdfs(folder_);
 
@@ -317,15 +318,8 @@ void Program::startWordProcessor() {
 }
 
 void Program::printerSetup() {
-  auto* output = dynamic_cast<platform::report::QtPrintOutput*>(options_.services.print);
-  if (!output) {
-    notAvailable();
-    return;
-  }
-  QPrintDialog dialog(&output->printer(), window_.get());
-  dialog.setWindowTitle(QStringLiteral("Configurar impresión"));
-  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-  dialog.exec();
+  if (platform::report::PrintOutput* output = options_.services.print) output->setUp(QStringLiteral("Configurar impresión"));
+  else notAvailable();
 }
 
 void Program::about() {

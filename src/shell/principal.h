@@ -17,6 +17,7 @@ class Store;
 }
 namespace platform::gui {
 class HotKeys;
+class ScreenFit;
 }
 
 namespace shell {
@@ -87,6 +88,7 @@ class Program : public QObject {
   InstallationSettings settings_;
   std::unique_ptr<data::Store> store_;
   std::unique_ptr<platform::gui::HotKeys> hotKeys_;
+  std::unique_ptr<platform::gui::ScreenFit> screenFit_;
   std::unique_ptr<TapeCalculator> tape_;
   std::unique_ptr<MainWindow> window_;
   bool started_ = false;

@@ -11,6 +11,7 @@
 #include "shell/login_logic.h"
 #include "shell/session.h"
 #include "shell/users_logic.h"
+#include "ui/accept.h"
 #include "ui_USUARIOS.h"
 
 namespace shell {
@@ -50,7 +51,7 @@ UsersDialog::UsersDialog(data::Store& store, const QString& title, bool isNew, Q
   ui_->confirmation->setPassword(true);
   ui_->confirmation->setValid([this](ui::TGet&) { return confirmationValid(); });
 
-  connect(ui_->accept, &QPushButton::clicked, this, &UsersDialog::save);
+  new ui::Acceptance(this, ui_->accept, [this] { return save(); });
   connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
   ui_->name->setFocus(Qt::OtherFocusReason);
 }
@@ -80,8 +81,7 @@ bool UsersDialog::confirmationValid() {
   return false;
 }
 
-void UsersDialog::save() {
-  if (auto* field = qobject_cast<ui::TGet*>(focusWidget())) field->assign();
+bool UsersDialog::save() {
   const platform::Services& services = store_.services();
   auto refuse = [&](const QString& text, QWidget* field) {
     if (services.prompter) services.prompter->stop(text, data::kAttentionTitle);
@@ -90,10 +90,10 @@ void UsersDialog::save() {
   switch (checkPasswords(isNew_, password_, confirmation_)) {
     case PasswordCheck::Differ:
       refuse(kPasswordsDiffer, ui_->confirmation);
-      return;
+      return false;
     case PasswordCheck::Missing:
       refuse(kPasswordNeeded, ui_->password);
-      return;
+      return false;
     case PasswordCheck::Ok:
       break;
   }
@@ -102,11 +102,10 @@ void UsersDialog::save() {
     saved = saveUser(store_, isNew_, recno_, UserEntry{name_, login_, password_});
   } catch (const std::exception& e) {
     if (services.prompter) services.prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
-    return;
+    return false;
   }
-  if (!saved) return;
-  wipePasswords();
-  done(QDialog::Accepted);
+  if (saved) wipePasswords();
+  return saved;
 }
 
 bool USUARIOS(data::Store& store, const QString& title, bool isNew, QWidget* parent) {

@@ -31,7 +31,7 @@ class UsersDialog : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
-  void save();  // Aceptar
+  bool save();  // Aceptar, after every field was checked (ui/accept.h)
   bool confirmationValid();
   void wipePasswords();
 

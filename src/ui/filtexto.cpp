@@ -9,6 +9,7 @@
 
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
+#include "ui/services.h"
 
 namespace ui {
 
@@ -100,9 +101,11 @@ TypeAheadFilter* installProductRegisterKeys(platform::gui::DataGrid* grid, platf
 }
 
 QString openFileDialog(const OpenFileRequest& request) {
+  const QString filters = request.filters.join(QStringLiteral(";;"));
+  // Through the program's prompter, like every other file dialog; Qt's own when none is wired.
+  if (platform::Prompter* p = services().prompter) return p->openFile(request.title, QString(), filters, request.selectedFilter);
   QString selected = request.selectedFilter;
-  return QFileDialog::getOpenFileName(nullptr, request.title, QString(), request.filters.join(QStringLiteral(";;")),
-                                      &selected);
+  return QFileDialog::getOpenFileName(nullptr, request.title, QString(), filters, &selected);
 }
 
 QString getImage(QLabel* imageControl, const OpenFileChooser& choose) {

@@ -7,6 +7,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -20,6 +22,7 @@
 #include "platform/gui/colors.h"
 #include "platform/text/codepage.h"
 #include "ui/services.h"
+#include "ui/storable_text.h"
 
 namespace ui {
 
@@ -369,6 +372,7 @@ void TGet::varPut(const Value& v) {
     defaultDecimals_ = 0;
   }
   adopt(v);
+  if (!editing_) baseline();
 }
 
 void TGet::refresh() {
@@ -378,6 +382,7 @@ void TGet::refresh() {
     adopt(v);
   if (!editing_) {
     showIdle();
+    baseline();
     return;
   }
   edit_.buffer = pic_.editText(v);
@@ -385,6 +390,7 @@ void TGet::refresh() {
   badDate_ = false;
   firstKey_ = pic_.clearsOnFirstKey();
   showBuffer();
+  baseline();
 }
 
 void TGet::editUpdate() {
@@ -408,6 +414,10 @@ std::optional<Value> TGet::readText(const QString& candidate, const QString& giv
   std::optional<Value> v = pic_.value(candidate);
   if (v) return v;
   // A text longer than the field reads as nothing; say which of the two it is.
+  if (const QString m = unstorableMessage(QStringLiteral("El texto"), given); !m.isEmpty()) {
+    say(m);
+    return std::nullopt;
+  }
   std::optional<Value> whole =
       type_ == 'C' ? Picture::parse(QString(), 'C', static_cast<int>(candidate.size())).value(candidate)
                    : std::nullopt;
@@ -716,7 +726,15 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
     pic_.deleteRange(trial, from, to);
   }
   Picture::Outcome o = pic_.key(trial, c, gInsert);
-  if (o == Picture::Outcome::Refused) return;  // ignored, without a sound
+  if (o == Picture::Outcome::Refused) {
+    // A character the picture refuses is ignored without a sound; one the file cannot store
+    // is said by name, so that the text is not quietly stored without it (never for a
+    // password, whose characters are not shown anywhere).
+    if (type_ == 'C' && !isPassword()) {
+      if (const QString m = unstorableMessage(QStringLiteral("El texto escrito"), QString(c)); !m.isEmpty()) say(m);
+    }
+    return;
+  }
   firstKey_ = false;
   badDate_ = false;
   edit_ = trial;
@@ -802,25 +820,74 @@ bool TGet::fitsTable(const Value& v) {
   }
 }
 
-bool TGet::checkAndStore(bool runValid) {
+QString TGet::candidate() const { return editing_ ? edit_.buffer : pic_.editText(read()); }
+
+namespace {
+// Two judged texts are the same when they read as the same value (a number typed "12  " and
+// shown "  12" is one value), else when they are the same text.
+bool sameJudged(const Picture& pic, const QString& a, const QString& b) {
+  if (a == b) return true;
+  std::optional<Value> va = pic.value(a);
+  std::optional<Value> vb = pic.value(b);
+  return va && vb && sameValue(*va, *vb);
+}
+}  // namespace
+
+void TGet::markChecked(bool ok, bool validated) {
+  checked_ = Checked{candidate(), ok, validated};
+  setRefused(!ok);
+}
+
+void TGet::baseline() {
+  checked_ = Checked{candidate(), true, false};
+  refusedLeaving_ = false;
+  setRefused(false);
+}
+
+void TGet::uncheck() { checked_.reset(); }
+
+void TGet::setRefused(bool on) {
+  if (refused_ == on) return;
+  refused_ = on;
+  applyPalette(hasFocus());
+  update();
+}
+
+bool TGet::checkAndStore(bool runValid, bool forAccept) {
+  const QString judged = candidate();
+  const bool same = checked_ && sameJudged(pic_, checked_->text, judged);
   std::optional<Value> v = bufferValue();
   if (!v) {
-    beep();
-    if (type_ == 'D') {
-      badDate_ = true;
-      edit_.pos = 0;
-      if (hasFocus()) showBuffer();
+    // Text another program stored (control bytes a picture would not take) may always be left
+    // as it was; only what the user changed must read.
+    const bool untouched = editing_ && edit_.buffer == pic_.editText(atFocus_) && sameValue(read(), atFocus_);
+    if (!untouched) {
+      beep();
+      if (type_ == 'D') {
+        badDate_ = true;
+        edit_.pos = 0;
+        if (hasFocus()) showBuffer();
+      }
+      markChecked(false, false);
+      return false;
     }
-    return false;
+  } else {
+    badDate_ = false;
+    if (!pic_.fits(*v)) {
+      say(tooWide(*v));
+      markChecked(false, false);
+      return false;
+    }
+    if (!fitsTable(*v) || (!readOnly_ && !sameValue(*v, read()) && !writeChecked(*v))) {
+      markChecked(false, false);
+      return false;
+    }
   }
-  badDate_ = false;
-  if (!pic_.fits(*v)) {
-    say(tooWide(*v));
-    return false;
-  }
-  if (!fitsTable(*v)) return false;
-  if (!readOnly_ && !sameValue(*v, read()) && !writeChecked(*v)) return false;
-  if (runValid && valid_) {
+  // The window's validation runs once for each text it judges: a text it passed is not judged
+  // again (its side effects, such as values copied from a look-up, would overwrite later
+  // corrections). Aceptar leaves a value the window itself set to the window.
+  const bool passedBefore = same && checked_->ok && (checked_->validated || forAccept);
+  if (runValid && valid_ && !passedBefore) {
     bool ok = false;
     try {
       ok = valid_(*this);
@@ -829,17 +896,33 @@ bool TGet::checkAndStore(bool runValid) {
     }
     if (!ok) {
       if (QWidget* w = window()) w->setProperty(kLastKey, 0);
+      markChecked(false, false);
       return false;
     }
+    markChecked(true, true);
+    return true;
   }
+  if (!passedBefore) markChecked(true, !valid_);
+  else setRefused(false);
   return true;
+}
+
+bool TGet::checkForAccept() {
+  if (!isEnabled() || readOnly_) return true;
+  // Refused a moment ago as the focus left for the button that asks: the user has the message.
+  if (refusedLeaving_ && !hasFocus() && checked_ && !checked_->ok && sameJudged(pic_, checked_->text, candidate()))
+    return false;
+  return checkAndStore(true, true);
 }
 
 bool TGet::validate() { return checkAndStore(true); }
 
-void TGet::storeQuietly() {
+bool TGet::storeQuietly() {
+  if (readOnly_) return true;
   std::optional<Value> v = bufferValue();
-  if (readOnly_ || !v || !pic_.fits(*v) || sameValue(*v, read())) return;
+  if (!v) return editing_ && edit_.buffer == pic_.editText(atFocus_);  // untouched text may stay
+  if (sameValue(*v, read())) return true;
+  if (!pic_.fits(*v)) return false;
   if (table_) {
     try {
       const auto& dbf = (*table_)->table().dbf();
@@ -847,13 +930,14 @@ void TGet::storeQuietly() {
       std::string scratch = dbf.blankRecord();
       if (i >= 0) dbf.putField(scratch, i, *v);
     } catch (const std::exception&) {
-      return;
+      return false;
     }
   }
   try {
     write(*v);
+    return true;
   } catch (const std::exception&) {
-    // kept in the buffer only; the window's own save reports it
+    return false;
   }
 }
 
@@ -869,6 +953,7 @@ void TGet::reclaimFocus() {
 
 void TGet::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
+  refusedLeaving_ = false;
   applyPalette(true);
   if (!editing_) beginEdit();
   else showBuffer();
@@ -890,9 +975,13 @@ void TGet::focusOutEvent(QFocusEvent* e) {
   }
   if (!isVisible() || !isEnabled()) {
     // Hidden with its tab page or switched off: no message and no way back, but a proper
-    // value typed is not thrown away.
-    storeQuietly();
-    endEdit();
+    // value typed is not thrown away. One that cannot be stored stays typed and marked on its
+    // hidden page, where Aceptar finds it and brings it back.
+    if (storeQuietly() || !isEnabled()) {
+      endEdit();
+      return;
+    }
+    markChecked(false, false);
     return;
   }
   if (checkAndStore(true)) {
@@ -901,6 +990,7 @@ void TGet::focusOutEvent(QFocusEvent* e) {
   }
   // Refused: the field keeps what was typed and takes the focus back once the event that
   // moved it (a click elsewhere) is over.
+  refusedLeaving_ = true;
   showBuffer();
   QTimer::singleShot(0, this, [this] { reclaimFocus(); });
 }
@@ -917,6 +1007,10 @@ void TGet::applyPalette(bool focused) {
     // The window's own colours come back every time the focus leaves.
     if (paneColor_.isValid()) p.setColor(QPalette::Base, paneColor_);
     if (textColor_.isValid()) p.setColor(QPalette::Text, textColor_);
+  }
+  if (!focused && refused_) {
+    p.setColor(QPalette::Base, QColor(255, 214, 214));
+    p.setColor(QPalette::Text, Qt::black);
   }
   p.setColor(QPalette::Disabled, QPalette::Base, gui::syscolor::window());
   p.setColor(QPalette::Disabled, QPalette::Text, gui::syscolor::grayText());
@@ -1033,7 +1127,12 @@ void TGet::paste() {
 
 void TGet::paste(const QString& text) { pasteText(text.trimmed()); }
 
-void TGet::pasteText(const QString& text) {
+void TGet::pasteText(const QString& pasted) {
+  // Line ends and tabs of copied text become blanks: a one-line field stores no control bytes.
+  QString text = pasted;
+  for (QChar& c : text)
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) c = u' ';
+  text = text.trimmed();
   if (readOnly_ || text.isEmpty()) return;
   // Text goes in at the caret; a number, date or logical is replaced as a whole, since a
   // pasted "1.234,50" inside a formatted number would read as nothing sensible.
@@ -1073,10 +1172,27 @@ void TGet::pasteText(const QString& text) {
 void TGet::setFileChooser(FileChooser chooser) { gChooser = std::move(chooser); }
 
 void TGet::selFile(const QString& mask, const QString& title) {
-  if (!gChooser) return;
-  QString path = gChooser(mask, title);
+  if (readOnly_) return;
+  QString path;
+  if (gChooser) {
+    path = gChooser(mask, title);
+  } else if (platform::Prompter* p = services().prompter) {
+    // "*.*" means every file, also those without an extension.
+    const QString pattern = mask.trimmed().isEmpty() || mask.trimmed() == u"*.*" ? QStringLiteral("*") : mask.trimmed();
+    path = p->openFile(title, QString(), QStringLiteral("All Files (%1)").arg(pattern));
+  }
   if (path.isEmpty()) return;
-  if (!writeChecked(Value::ofChar(platform::text::encode(path, platform::text::CodePage::Win1252)))) return;
+  // A path the file cannot hold is refused whole: a "?" in its place would name another file.
+  if (const QString m = unstorableMessage(QStringLiteral("La ruta del archivo elegido"), path, renameFileAdvice()); !m.isEmpty()) {
+    say(m);
+    return;
+  }
+  const Value v = Value::ofChar(platform::text::encode(path, platform::text::CodePage::Win1252));
+  if (type_ != 'C' || !pic_.fits(v)) {
+    say(tooWide(v));
+    return;
+  }
+  if (!fitsTable(v) || !writeChecked(v)) return;
   refresh();
 }
 
@@ -1174,6 +1290,16 @@ QSize TGet::sizeHint() const {
   return s;
 }
 
+void TGet::paintEvent(QPaintEvent* e) {
+  QLineEdit::paintEvent(e);
+  if (!refused_) return;
+  // The refused value is shown, not only beeped: a red frame until a check passes.
+  QPainter p(this);
+  p.setPen(QPen(QColor(214, 0, 0), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
 void TGet::resizeEvent(QResizeEvent* e) {
   QLineEdit::resizeEvent(e);
   placeSpinner();
@@ -1182,8 +1308,10 @@ void TGet::resizeEvent(QResizeEvent* e) {
 void TGet::hideEvent(QHideEvent* e) {
   QLineEdit::hideEvent(e);
   // A dialog closed with Esc leaves its field unstored; shown again, it shows the variable.
-  // Nothing is read here: a closing window may already have let its variables go.
-  if (editing_ && !hasFocus()) {
+  // Nothing is read here: a closing window may already have let its variables go. A refused
+  // value on a tab page that goes out of view stays, for Aceptar to bring back.
+  const bool pageChange = refused_ && window() && window()->isVisible();
+  if (editing_ && !hasFocus() && !pageChange) {
     editing_ = false;
     rememberedPos_ = type_ == 'C' ? edit_.pos : -1;
   }

@@ -19,6 +19,19 @@
 // Enter, once it has moved the focus on, goes on to the dialog, which presses its default
 // button (in a QDialog also a push button that has just taken the focus, unless the form
 // turns its autoDefault off). Esc always goes to the dialog.
+//
+// Every check the field makes is remembered with the text it judged. A value the window set
+// (binding, varPut, refresh) counts as checked. The window's validation does not run again on
+// a text it has already passed (a look-up that copies values into other fields would
+// overwrite what the user corrected since); a refused text is checked again, since what it
+// depends on may have changed. A refused value marks the field (red frame, pale red when it
+// has no focus) until a check passes: not every machine sounds a beep. Dialogs accept through
+// ui/accept.h, which asks every field with checkForAccept().
+//
+// Text stored by other programs may hold control bytes (NUL padding, TAB, 0x81): NUL shows and
+// reads as a blank, and a text the user has not touched can always be left as it is. A typed
+// character the picture refuses is ignored; one the file cannot store (outside Windows-1252)
+// is said by name, so that a text is never stored quietly without it.
 #include <QColor>
 #include <QLineEdit>
 #include <QString>
@@ -121,7 +134,8 @@ class TGet : public QLineEdit {
   void unDo();  // back to the value at focus time
 
   // Clipboard and file. Pasted text goes in at the caret of a text field; a number, date or
-  // logical is replaced as a whole. selFile does nothing until the program installs a chooser.
+  // logical is replaced as a whole. selFile asks the installed chooser, else the Prompter's
+  // open-file dialog; a path the field or its file cannot hold is refused with a message.
   void copy();
   void cut();
   void paste();
@@ -136,6 +150,15 @@ class TGet : public QLineEdit {
 
   // The window's validation and the field's checks, as when the focus leaves.
   bool validate();
+  // Aceptar's question: may the dialog take this field's value? A value checked already is
+  // answered from memory (true: nothing runs again); a changed one is checked now, with its
+  // messages. Disabled and read-only fields always may. False leaves the field marked.
+  bool checkForAccept();
+  // Whether the field's last check refused its value (the field is marked).
+  bool isRefused() const { return refused_; }
+  // Forgets that the current value was checked: the next Aceptar runs the validation even if
+  // the user leaves the field untouched (a required field of a new record).
+  void uncheck();
 
   // The when-condition enables or disables the field; dialogs run it when they open and when a
   // window asks them to.
@@ -163,6 +186,7 @@ class TGet : public QLineEdit {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   enum class Move { Next, Previous };
@@ -185,8 +209,12 @@ class TGet : public QLineEdit {
   std::optional<bool> runChange(int key, Qt::KeyboardModifiers mods);
   bool changedSinceFocus() const;
   bool leaveTo(Move m);
-  bool checkAndStore(bool runValid);
-  void storeQuietly();
+  bool checkAndStore(bool runValid, bool forAccept = false);
+  QString candidate() const;  // the text a check judges: the buffer, or the variable as edited
+  void markChecked(bool ok, bool validated);
+  void setRefused(bool on);
+  void baseline();  // the variable's value as the window set it counts as checked
+  bool storeQuietly();  // false: the typed value could not be stored
   bool fitsTable(const Value& v);
   void say(const QString& text);
   void beep();
@@ -227,6 +255,16 @@ class TGet : public QLineEdit {
   ActionFn rightClick_;
   ActionFn upAction_, downAction_;
   LimitFn min_, max_;
+
+  // The last check: the text it judged, its answer, and whether the window's validation ran.
+  struct Checked {
+    QString text;
+    bool ok = true;
+    bool validated = false;
+  };
+  std::optional<Checked> checked_;
+  bool refused_ = false;
+  bool refusedLeaving_ = false;  // refused as the focus left, and not reclaimed since
 
   QColor textColor_, paneColor_;
   bool readOnly_ = false;

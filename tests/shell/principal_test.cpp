@@ -1,6 +1,7 @@
-// The whole program started under its names on scripted prompts with a stand-in login: the
-// first and the second start of a folder, the refused names, the hot keys before and after
-// the login and under a modal dialog, and the exit with its question and access-log row.
+// The whole program started under its names on scripted prompts, with a stand-in login or,
+// where the keys around the login matter, its own login dialog: the first and the second start
+// of a folder, the refused names, the hot keys before and after the login and under a modal
+// dialog, and the exit with its question and access-log row.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "shell/pending.h"
 #include "shell_testing.h"
 #include "ui/services.h"
+#include "ui/tget.h"
 #include "ui/tssay.h"
 
 namespace {
@@ -136,24 +138,40 @@ TEST(Principal, EachEditionBuildsItsOwnRibbonAndSeedsItsOwnFirstAccount) {
 
 TEST(Principal, HotKeysBeforeAndAfterTheLoginAndUnderAModalDialog) {
   ProgramRun run;
+  run.realLogin = true;  // the program's own login dialog, as a user meets it
   int duringLogin = -1;
   bool helpDuringLogin = false;
-  run.login = [&](data::Store&, QWidget* window) {
+  bool loginShown = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* login = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!login || login->objectName() != QStringLiteral("ACCESO") || loginShown) return;
+    loginShown = true;
+    auto* password = login->findChild<ui::TGet*>(QStringLiteral("password"));
+    ASSERT_TRUE(password);
+    password->setFocus();
     const size_t before = run.shownCount();
-    // Before a login the data keys are dead; the others work.
-    QTest::keyClick(window, Qt::Key_F4);
-    QTest::keyClick(window, Qt::Key_F8);
-    QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier);
+    // Before a login the data keys are dead, in the login dialog too; the others work.
+    QTest::keyClick(password, Qt::Key_F4);
+    QTest::keyClick(password, Qt::Key_F8);
+    QTest::keyClick(password, Qt::Key_F12, Qt::ControlModifier);
     duringLogin = static_cast<int>(run.shownCount() - before);
-    QTest::keyClick(window, Qt::Key_F1);
+    QTest::keyClick(password, Qt::Key_F1);
     helpDuringLogin = !run.fakes.shell.opened.empty();
-    shell::currentSession().login = QStringLiteral("ANA");
-    shell::currentSession().loggedIn = true;
-    return true;
-  };
+    // The seeded login waits for its first password, which becomes the password.
+    QTest::keyClicks(password, QStringLiteral("primera"));
+    QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("accept")), Qt::LeftButton);
+  });
+  poll.start();
   run.putFile(QStringLiteral("TARNELO.html"), "<html></html>");
-  shell::Program& p = run.startLoggedIn();
-  ASSERT_TRUE(p.loggedIn());
+  shell::Program& p = run.make();
+  ASSERT_TRUE(p.start());
+  p.show();
+  ASSERT_TRUE(waitUntil([&] { return p.loggedIn(); }));
+  poll.stop();
+  EXPECT_TRUE(loginShown);
+  EXPECT_EQ(shell::currentSession().login, QStringLiteral("TARNELO"));
   EXPECT_EQ(duringLogin, 0);
   EXPECT_TRUE(helpDuringLogin);
   ASSERT_FALSE(run.fakes.shell.opened.empty());
@@ -285,7 +303,10 @@ TEST(AboutBox, LinksOpenTheMakersAddressesAndThePictureFollowsTheEdition) {
   auto* web = about.findChild<ui::TSSay*>(QStringLiteral("205"));
   auto* mail = about.findChild<ui::TSSay*>(QStringLiteral("206"));
   ASSERT_TRUE(name && web && mail);
-  EXPECT_EQ(name->text(), e.title().left(38));
+  // The first 38 characters end in the title's " - " separator: it is not left hanging.
+  EXPECT_EQ(name->text(), QStringLiteral("TARNELO - 6.2  (03-01-2022) Año 2022"));
+  EXPECT_EQ(shell::AboutDialog::shownTitle(shell::edition(shell::EditionId::Quindar).title()),
+            QStringLiteral("QUINDAR® - 6.2  (03-01-2022) Año 2022"));
   EXPECT_EQ(about.windowTitle(), e.title());
   QTest::mouseClick(web, Qt::LeftButton);
   QTest::mouseClick(mail, Qt::LeftButton);

@@ -61,6 +61,8 @@ struct ProgramRun {
   bool windowShownAtLogin = false;
   // What the stand-in login does; by default a user "ADMIN" logs in.
   std::function<bool(data::Store&, QWidget*)> login;
+  // The program's own login dialog instead of the stand-in (the test drives it).
+  bool realLogin = false;
 
   QString folder() const { return QString::fromStdString(dir.path().string()); }
 
@@ -70,7 +72,7 @@ struct ProgramRun {
     o.workingFolder = QStringLiteral("/");
     o.services = fakes.services();
     o.splashMs = 0;
-    o.login = [this](data::Store& s, QWidget* parent) {
+    if (!realLogin) o.login = [this](data::Store& s, QWidget* parent) {
       ++logins;
       windowShownAtLogin = parent && parent->isVisible();
       if (login) return login(s, parent);

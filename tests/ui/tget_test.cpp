@@ -351,7 +351,7 @@ TEST_F(TGetTest, ClickPlacesTheCaretAndAnEmptyValueStartsAfresh) {
   // A click anywhere in a zero number puts the caret at its start and the first digit replaces
   // the zero (typing after it would read 50).
   QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(amount->width() - 8, amount->height() / 2));
-  EXPECT_EQ(amount->caret(), 0);
+  EXPECT_EQ(amount->caret(), amount->pictureEngine().firstEditable());  // after the sign's place
   type("5\t");
   EXPECT_EQ(f.var(0).num, 5);
   QTest::mouseClick(phone, Qt::LeftButton, {}, QPoint(phone->width() - 8, phone->height() / 2));

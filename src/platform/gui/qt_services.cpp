@@ -42,6 +42,12 @@ QString QtPrompter::openFile(const QString& title, const QString& folder, const 
   return QFileDialog::getOpenFileName(owner(), title, folder, filters);
 }
 
+QString QtPrompter::openFile(const QString& title, const QString& folder, const QString& filters,
+                             const QString& selectedFilter) {
+  QString selected = selectedFilter;
+  return QFileDialog::getOpenFileName(owner(), title, folder, filters, selected.isEmpty() ? nullptr : &selected);
+}
+
 QString QtPrompter::saveFile(const QString& title, const QString& path, const QString& filters) {
   return QFileDialog::getSaveFileName(owner(), title, path, filters);
 }

@@ -21,6 +21,8 @@ class QtPrompter : public Prompter {
   void alert(const QString& text, const QString& title) override;
   bool yesNo(const QString& text, const QString& title, bool defaultYes) override;
   QString openFile(const QString& title, const QString& folder, const QString& filters) override;
+  QString openFile(const QString& title, const QString& folder, const QString& filters,
+                   const QString& selectedFilter) override;
   QString saveFile(const QString& title, const QString& path, const QString& filters) override;
   QString chooseFolder(const QString& title, const QString& folder) override;
 

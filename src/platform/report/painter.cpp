@@ -1,11 +1,13 @@
 #include "platform/report/painter.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <algorithm>
@@ -189,6 +191,14 @@ void QtPrintOutput::preview(const Document& doc) {
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                    [&doc](QPrinter* p) { paintOnPrinter(*p, doc); });
   dialog.exec();
+}
+
+bool QtPrintOutput::setUp(const QString& title) {
+  QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+  QPrintDialog dialog(printer_.get(), over);
+  dialog.setWindowTitle(title);
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void QtPrintOutput::print(const Document& doc) {

@@ -50,6 +50,12 @@ class PrintOutput {
   virtual void preview(const Document& doc) = 0;
   // Straight to the chosen printer, no dialog. Throws ReportError when the printer refuses.
   virtual void print(const Document& doc) = 0;
+  // The printer set-up: the user chooses the printer (and its paper) the next documents go
+  // to. False when there is nothing to choose or the user cancelled.
+  virtual bool setUp(const QString& title) {
+    (void)title;
+    return false;
+  }
 };
 
 // The real output: QPrintPreviewDialog and QPrinter over one printer set-up kept for the run
@@ -61,6 +67,7 @@ class QtPrintOutput : public PrintOutput {
   QPrinter& printer() { return *printer_; }
   void preview(const Document& doc) override;
   void print(const Document& doc) override;
+  bool setUp(const QString& title) override;
 
  private:
   std::unique_ptr<QPrinter> printer_;

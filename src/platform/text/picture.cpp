@@ -22,6 +22,20 @@ bool inCp1252(QChar c) {
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// Text as a field shows it: the NUL bytes other programs pad their fields with read as blanks.
+QString shownText(const std::string& bytes) {
+  QString s = decode(bytes, CodePage::Win1252);
+  s.replace(QChar(u'\0'), kBlank);
+  return s;
+}
+
+// A control character the file can hold (TAB, the C1 bytes such as 0x81): never typed, but a
+// text read from a table may carry it and must read back as it was.
+bool isStoredControl(QChar c) {
+  const char16_t u = c.unicode();
+  return (u < 0x20 || (u >= 0x7F && u <= 0x9F)) && u != 0 && inCp1252(c);
+}
+
 // Upper case that stays inside Windows-1252 ('µ' has no upper-case form there).
 QChar upperOf(QChar c) {
   QChar u = c.toUpper();
@@ -133,8 +147,15 @@ Picture Picture::parse(QStringView picture, char type, int width, int decimals) 
 
   for (const Cell& c : p.show_) {
     if (c.slot == Slot::Group) continue;  // numbers are typed without thousands separators
+    const bool digit = c.slot == Slot::Digit || c.slot == Slot::DigitSign;
+    // The sign gets a place of its own in front of the first digit (or of the point): typed
+    // first, it must not take the place of a digit.
+    if (p.type_ == 'N' && p.sign_ < 0 && p.point_ < 0 && (digit || c.slot == Slot::Point)) {
+      p.sign_ = static_cast<int>(p.edit_.size());
+      p.edit_.push_back(cell(Slot::Sign, kBlank));
+    }
     if (c.slot == Slot::Point) p.point_ = static_cast<int>(p.edit_.size());
-    else if (p.point_ >= 0 && (c.slot == Slot::Digit || c.slot == Slot::DigitSign)) ++p.decimals_;
+    else if (p.point_ >= 0 && digit) ++p.decimals_;
     p.edit_.push_back(c);
   }
   return p;
@@ -175,7 +196,13 @@ QString Picture::formatNumber(double v, const std::vector<Cell>& cells, bool* ov
   for (int i = integerEnd - 1; i >= 0; --i) {
     const Cell& c = cells[static_cast<size_t>(i)];
     QChar& o = out[i];
-    if (c.slot == Slot::Digit || c.slot == Slot::DigitSign || c.slot == Slot::Group) {
+    if (c.slot == Slot::Sign) {
+      // Never a digit; the sign when the digits left room for it nowhere closer.
+      if (next < 0 && negative) {
+        o = u'-';
+        negative = false;
+      }
+    } else if (c.slot == Slot::Digit || c.slot == Slot::DigitSign || c.slot == Slot::Group) {
       if (next >= 0) {
         o = c.slot == Slot::Group ? group : integers[next--];
       } else if (negative) {
@@ -243,7 +270,7 @@ QString Picture::display(const expr::Value& v) const {
       if (type_ == 'L' && show_.front().slot == Slot::YesNo) return QString(v.log ? u'Y' : u'N');
       return QString(v.log ? u'T' : u'F');
     case Type::Char: {
-      QString s = decode(v.str, CodePage::Win1252);
+      QString s = shownText(v.str);
       return type_ == 'C' ? formatText(s, false) : s;
     }
     case Type::Num:
@@ -292,7 +319,7 @@ QString Picture::editText(const expr::Value& v) const {
     case 'L':
       return display(v);
     default:
-      return v.type == Type::Char ? formatText(decode(v.str, CodePage::Win1252), true) : display(v);
+      return v.type == Type::Char ? formatText(shownText(v.str), true) : display(v);
   }
 }
 
@@ -405,7 +432,8 @@ std::optional<expr::Value> Picture::textValue(QStringView text) const {
       continue;
     }
     QChar ch = transform(static_cast<int>(i), s[i]);
-    if (ch != kBlank && !slotAccepts(c.slot, ch)) return std::nullopt;
+    const bool kept = isStoredControl(ch) && (c.slot == Slot::Any || c.slot == Slot::Upper);
+    if (ch != kBlank && !kept && !slotAccepts(c.slot, ch)) return std::nullopt;
     out += ch;
   }
   std::string bytes;
@@ -438,8 +466,9 @@ std::optional<expr::Value> Picture::value(QStringView text) const {
 // Positions and keys
 
 bool Picture::isEditable(int pos) const {
-  return pos >= 0 && pos < length() && edit_[static_cast<size_t>(pos)].slot != Slot::Literal &&
-         edit_[static_cast<size_t>(pos)].slot != Slot::Point;
+  if (pos < 0 || pos >= length()) return false;
+  const Slot s = edit_[static_cast<size_t>(pos)].slot;
+  return s != Slot::Literal && s != Slot::Point && s != Slot::Sign;
 }
 
 bool Picture::inIntegerPart(int pos) const {
@@ -507,15 +536,19 @@ void fitBuffer(QString& b, int len) {
 Picture::Outcome Picture::key(Edit& e, QChar c, bool insert) const {
   fitBuffer(e.buffer, length());
   if (type_ == 'N' && (c == u'.' || c == u',')) return toDecimals(e) ? Outcome::Accepted : Outcome::Refused;
+  // The integer part is full and the caret waits on the point: only '.' or ',' go on.
+  if (type_ == 'N' && point_ >= 0 && e.pos == point_ && c != u'-') return Outcome::Refused;
 
   int pos = isEditable(e.pos) ? e.pos : nextEditable(e.pos);
-  if (pos < 0) return Outcome::Refused;
+  if (pos < 0 && !(type_ == 'N' && c == u'-')) return Outcome::Refused;
 
   if (type_ == 'N' && c == u'-') {
-    // The sign goes in front of the number already typed, or where the caret is before any.
+    // The sign goes in front of the number already typed (in the sign's own place when the
+    // digits fill the integer part), or in the sign's place before any digit; the caret stays.
+    auto signCell = [this](int i) { return i == sign_ || inIntegerPart(i); };
     int first = -1, sign = -1;
     for (int i = 0; i < length(); ++i) {
-      if (!inIntegerPart(i)) continue;
+      if (!signCell(i)) continue;
       if (e.buffer[i] == u'-') sign = i;
       else if (first < 0 && isDigit(e.buffer[i])) first = i;
     }
@@ -524,11 +557,15 @@ Picture::Outcome Picture::key(Edit& e, QChar c, bool insert) const {
       return Outcome::Accepted;
     }
     if (first >= 0) {
-      if (!inIntegerPart(first - 1) || e.buffer[first - 1] != kBlank) return Outcome::Refused;
+      if (!signCell(first - 1) || e.buffer[first - 1] != kBlank) return Outcome::Refused;
       e.buffer[first - 1] = u'-';
       return Outcome::Accepted;
     }
-    if (!inIntegerPart(pos)) return Outcome::Refused;
+    if (sign_ >= 0) {
+      e.buffer[sign_] = u'-';
+      return Outcome::Accepted;
+    }
+    if (pos < 0 || !inIntegerPart(pos)) return Outcome::Refused;
   }
 
   QChar ch = transform(pos, c);
@@ -540,6 +577,10 @@ Picture::Outcome Picture::key(Edit& e, QChar c, bool insert) const {
   }
   e.buffer[pos] = ch;
   int next = nextEditable(pos);
+  if (type_ == 'N' && decimals_ > 0 && inIntegerPart(pos) && !inIntegerPart(next)) {
+    e.pos = point_;  // integer part full: wait on the point
+    return Outcome::Accepted;
+  }
   if (next < 0) {
     e.pos = length();
     return Outcome::TypedOut;
@@ -571,6 +612,7 @@ void Picture::deleteRange(Edit& e, int from, int to) const {
   to = std::clamp(to, from, length());
   for (int i = from; i < to;) {
     if (!isEditable(i)) {
+      if (i == sign_) e.buffer[i] = kBlank;
       ++i;
       continue;
     }
@@ -597,6 +639,10 @@ void Picture::deleteChar(Edit& e) const {
 
 void Picture::backspace(Edit& e) const {
   int prev = prevEditable(e.pos);
+  if (sign_ >= 0 && prev < sign_ && e.pos > sign_ && e.pos < length() && e.buffer.size() > sign_) {
+    e.buffer[sign_] = kBlank;  // right after the sign's place: the sign goes
+    return;
+  }
   if (prev < 0) return;
   e.pos = prev;
   deleteChar(e);
@@ -605,7 +651,7 @@ void Picture::backspace(Edit& e) const {
 void Picture::clear(Edit& e) const {
   fitBuffer(e.buffer, length());
   for (int i = 0; i < length(); ++i)
-    if (isEditable(i)) e.buffer[i] = kBlank;
+    if (isEditable(i) || i == sign_) e.buffer[i] = kBlank;
   e.pos = std::max(firstEditable(), 0);
 }
 

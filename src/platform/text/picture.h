@@ -17,12 +17,16 @@
 // stands on that character, and length() means past the last one.
 //
 // Numbers: the edit buffer is the template without its ',' (numbers are typed without
-// thousands separators), the integer part right-aligned. Digits fill left to right over the
-// positions; blanks left in the integer part count as nothing, so after the first key has
-// cleared the buffer "12" typed then Enter reads 12. '.' or ',' moves to the decimals
-// (right-aligning the integer digits typed so far); '-' toggles the sign in front of the
-// first digit. A number whose integer part does not fit the template is never shown with
-// asterisks: display() widens to the left and fits() reports false so the caller can refuse it.
+// thousands separators) and with one sign position in front of the digits, the integer part
+// right-aligned. Digits fill left to right over the positions; blanks left in the integer part
+// count as nothing, so after the first key has cleared the buffer "12" typed then Enter reads
+// 12. '.' or ',' moves to the decimals (right-aligning the integer digits typed so far); '-'
+// toggles the sign in front of the first digit, never taking a digit's place. Once the integer
+// part is full the caret waits on the decimal point: a further digit is refused like any
+// refused character (it never slides into the decimals, so "1234" in "999.9999" cannot become
+// 123.4). What was typed is what the buffer reads, and a value beyond the picture
+// ("-999.9999" in "999.9999") is left for fits() to report. A number whose integer part does
+// not fit the template is never shown with asterisks: display() widens to the left.
 // Dates always edit and show as "dd-mm-yyyy" whatever the template says.
 #include <QString>
 #include <QStringView>
@@ -110,7 +114,8 @@ class Picture {
 
  private:
   enum class Slot : unsigned char {
-    Literal, Digit, DigitSign, Letter, AlNum, Any, Upper, Logical, YesNo, Group, Point
+    Literal, Digit, DigitSign, Letter, AlNum, Any, Upper, Logical, YesNo, Group, Point,
+    Sign  // a number's edit buffer: the place of the '-' in front of the digits
   };
   struct Cell {
     Slot slot;
@@ -137,6 +142,7 @@ class Picture {
   std::vector<Cell> edit_;  // edit template (numbers: without the ',' groups)
   int decimals_ = 0;
   int point_ = -1;
+  int sign_ = -1;  // edit-buffer index of the sign position of a number, -1 none
 };
 
 }  // namespace platform::text

@@ -143,7 +143,10 @@ TEST(Picture, DisplayAndEditFormsOfThePicturesInUse) {
     Picture p = c.shape.get();
     EXPECT_EQ(p.display(c.value).toStdString(), c.display);
     QString edit = p.editText(c.value);
-    EXPECT_EQ(edit.toStdString(), c.edit ? c.edit : c.display);
+    std::string expectedEdit = c.edit ? c.edit : c.display;
+    // A number's edit buffer has the sign's own place in front of its digits.
+    if (c.shape.type == 'N') expectedEdit = " " + expectedEdit;
+    EXPECT_EQ(edit.toStdString(), expectedEdit);
     EXPECT_EQ(edit.size(), p.length());
     EXPECT_TRUE(p.fits(c.value));
     // Numbers read back from what was shown and from the edit buffer alike.
@@ -235,14 +238,16 @@ TEST(Picture, AcceptsAndTransformsTypedCharacters) {
     char16_t entered;  // after transform()
   };
   const std::vector<Case> cases = {
-      {{"9999", 'N'}, 0, u'5', true, u'5'},
-      {{"9999", 'N'}, 0, u'a', false, u'a'},
-      {{"9999", 'N'}, 0, u' ', false, u' '},
-      {{"9999", 'N'}, 3, u'-', true, u'-'},
-      {{"99.99", 'N'}, 2, u'5', false, u'5'},  // the decimal point is no position
-      {{"99.99", 'N'}, 3, u'-', false, u'-'},  // no sign among the decimals
-      {{"@E 99,999,999.99", 'N'}, 8, u'1', false, u'1'},
-      {{"@E 99,999,999.99", 'N'}, 9, u'1', true, u'1'},
+      // A number's edit buffer starts with the sign's own place, which takes no digit.
+      {{"9999", 'N'}, 0, u'5', false, u'5'},
+      {{"9999", 'N'}, 1, u'5', true, u'5'},
+      {{"9999", 'N'}, 1, u'a', false, u'a'},
+      {{"9999", 'N'}, 1, u' ', false, u' '},
+      {{"9999", 'N'}, 4, u'-', true, u'-'},
+      {{"99.99", 'N'}, 3, u'5', false, u'5'},  // the decimal point is no position
+      {{"99.99", 'N'}, 4, u'-', false, u'-'},  // no sign among the decimals
+      {{"@E 99,999,999.99", 'N'}, 9, u'1', false, u'1'},
+      {{"@E 99,999,999.99", 'N'}, 10, u'1', true, u'1'},
       {{"@!", 'C', 5}, 0, u'a', true, u'A'},
       {{"@!", 'C', 5}, 4, u'\u00f1', true, u'\u00d1'},  // ñ -> Ñ
       {{"@!", 'C', 5}, 1, u'\u20ac', true, u'\u20ac'},  // € is in Windows-1252
@@ -310,7 +315,8 @@ TEST(Picture, ReadsValuesBack) {
       {{"9999", 'N'}, "1 2 ", "N12"},
       {{"9999", 'N'}, " -12", "N-12"},
       {{"@E 999,999,999,999 pts", 'N'}, "          2.500 pts", "N2500"},
-      {{"@E 999,999,999,999 pts", 'N'}, "        2500 pts", "N2500"},
+      {{"@E 999,999,999,999 pts", 'N'}, "         2500 pts", "N2500"},  // the edit buffer
+      {{"999.9999", 'N'}, "-999.9999", "N-999.9999"},  // fits() refuses it; never -99.9999
       {{"", 'D'}, "05-03-2024", "D20240305"},
       {{"", 'D'}, "  -  -    ", "D        "},
       {{"", 'D'}, "05-03-24  ", "D20240305"},
@@ -354,16 +360,20 @@ TEST(Picture, CaretMovesSkipLiterals) {
   EXPECT_EQ(date.prevEditable(0), -1);
   EXPECT_EQ(date.prevEditable(date.length()), 9);
 
+  // Numbers: the sign's place in front of the digits is no caret position.
   Picture money = Picture::parse(u"@E 99,999,999.99", 'N');
-  EXPECT_EQ(money.length(), 11);
-  EXPECT_EQ(money.pointPos(), 8);
-  EXPECT_EQ(money.nextEditable(7), 9);
-  EXPECT_EQ(money.prevEditable(9), 7);
-  EXPECT_EQ(money.lastEditable(), 10);
+  EXPECT_EQ(money.length(), 12);
+  EXPECT_FALSE(money.isEditable(0));
+  EXPECT_EQ(money.firstEditable(), 1);
+  EXPECT_EQ(money.pointPos(), 9);
+  EXPECT_EQ(money.nextEditable(8), 10);
+  EXPECT_EQ(money.prevEditable(10), 8);
+  EXPECT_EQ(money.prevEditable(1), -1);
+  EXPECT_EQ(money.lastEditable(), 11);
 
   Picture pesetas = Picture::parse(u"@E 999,999,999,999 pts", 'N');
-  EXPECT_EQ(pesetas.lastEditable(), 11);
-  EXPECT_EQ(pesetas.nextEditable(11), -1);
+  EXPECT_EQ(pesetas.lastEditable(), 12);
+  EXPECT_EQ(pesetas.nextEditable(12), -1);
 
   Picture code = Picture::parse(u"@R 99-99", 'C', 4);
   EXPECT_EQ(code.nextEditable(1), 3);
@@ -391,20 +401,30 @@ TEST(Picture, TypingFillsTheBuffer) {
   };
   const std::vector<Case> cases = {
       // Typed full: the caret runs past the end and the field hands the focus on.
-      {{"9999", 'N'}, N(0), -1, "1234", false, "1234", 4, Outcome::TypedOut, "N1234"},
-      {{"9999", 'N'}, N(0), -1, "12", false, "12  ", 2, Outcome::Accepted, "N12"},
-      {{"@E 99,999,999.99", 'N'}, N(1234.5), -1, "12,5", false, "      12,5 ", 10,
+      {{"9999", 'N'}, N(0), -1, "1234", false, " 1234", 5, Outcome::TypedOut, "N1234"},
+      {{"9999", 'N'}, N(0), -1, "12", false, " 12  ", 3, Outcome::Accepted, "N12"},
+      {{"@E 99,999,999.99", 'N'}, N(1234.5), -1, "12,5", false, "       12,5 ", 11,
        Outcome::Accepted, "N12.5"},
-      {{"@E 99999.99", 'N'}, N(0), -1, "7.", false, "    7,  ", 6, Outcome::Accepted, "N7"},
-      {{"99.99", 'N'}, N(0), -1, "-5", false, "-5.  ", 3, Outcome::Accepted, "N-5"},
+      {{"@E 99999.99", 'N'}, N(0), -1, "7.", false, "     7,  ", 7, Outcome::Accepted, "N7"},
+      // The sign typed first takes its own place, not a digit's.
+      {{"99.99", 'N'}, N(0), -1, "-5", false, "-5 .  ", 2, Outcome::Accepted, "N-5"},
+      {{"9999.999999", 'N'}, N(0), -1, "-3.7", false, "-   3.7     ", 7, Outcome::Accepted, "N-3.7"},
+      // What is read is what was typed. A digit the integer part cannot hold is refused (the
+      // caret waits on the point) instead of sliding into the decimals; a value beyond the
+      // picture reads whole, for fits() to report, instead of losing a digit or spilling one.
+      {{"999.9999", 'N'}, N(0), -1, "1234", false, " 123.    ", 4, Outcome::Refused, "N123"},
+      {{"999.9999", 'N'}, N(0), -1, "1234.5", false, " 123.5   ", 6, Outcome::Accepted, "N123.5"},
+      {{"999.9999", 'N'}, N(0), -1, "-999.9999", false, "-999.9999", 9, Outcome::TypedOut, "N-999.9999"},
+      {{"99999999", 'N'}, N(0), -1, "-12345678", false, "-12345678", 9, Outcome::TypedOut, "N-12345678"},
+      {{"99999999", 'N'}, N(0), -1, "123456789", false, " 12345678", 9, Outcome::Refused, "N12345678"},
       // '-' toggles the sign in front of the digits; the caret stays.
-      {{"9999", 'N'}, N(12), 0, "-", false, " -12", 0, Outcome::Accepted, "N-12"},
-      {{"9999", 'N'}, N(12), 0, "--", false, "  12", 0, Outcome::Accepted, "N12"},
-      {{"99", 'N'}, N(12), 0, "-", false, "12", 0, Outcome::Refused, "N12"},
+      {{"9999", 'N'}, N(12), 0, "-", false, "  -12", 0, Outcome::Accepted, "N-12"},
+      {{"9999", 'N'}, N(12), 0, "--", false, "   12", 0, Outcome::Accepted, "N12"},
+      {{"99", 'N'}, N(12), 0, "-", false, "-12", 0, Outcome::Accepted, "N-12"},  // fits() refuses it
       // Overwriting in place after moving the caret.
-      {{"9999", 'N'}, N(12), 2, "3", false, "  32", 3, Outcome::Accepted, "N32"},
-      {{"9999", 'N'}, N(12), 0, "a", false, "  12", 0, Outcome::Refused, "N12"},
-      {{"9999", 'N'}, N(12), 0, ".", false, "  12", 0, Outcome::Refused, "N12"},
+      {{"9999", 'N'}, N(12), 3, "3", false, "   32", 4, Outcome::Accepted, "N32"},
+      {{"9999", 'N'}, N(12), 1, "a", false, "   12", 1, Outcome::Refused, "N12"},
+      {{"9999", 'N'}, N(12), 1, ".", false, "   12", 1, Outcome::Refused, "N12"},
       // "@K": the first key replaces the old text.
       {{"@K!", 'C', 6}, C("abcdef"), -1, "x", false, "X     ", 1, Outcome::Accepted, "C[X     ]"},
       {{"!!!", 'C', 3}, C("AB "), 0, "x", true, "XAB", 1, Outcome::Accepted, "C[XAB]"},
@@ -457,10 +477,13 @@ TEST(Picture, DeletingClosesUpWithinARun) {
       {{"!!!!!!", 'C', 6}, "ABCDEF", 1, Case::Range, 3, "ADEF  ", 1},
       {{"!!!!!!", 'C', 6}, "ABCDEF", 0, Case::Range, 6, "      ", 0},
       // A number's integer part is right-aligned, so it closes up toward the right.
-      {{"9999", 'N'}, "  12", 2, Case::Delete, 0, "   2", 2},
-      {{"9999", 'N'}, "12  ", 0, Case::Delete, 0, " 2  ", 0},
-      {{"@E 99999.99", 'N'}, "   12,50", 6, Case::Backspace, 0, "    1,50", 4},
-      {{"@E 99999.99", 'N'}, "   12,50", 3, Case::Range, 7, "     ,0 ", 3},
+      {{"9999", 'N'}, "   12", 3, Case::Delete, 0, "    2", 3},
+      {{"9999", 'N'}, " 12  ", 1, Case::Delete, 0, "  2  ", 1},
+      {{"@E 99999.99", 'N'}, "    12,50", 7, Case::Backspace, 0, "     1,50", 5},
+      {{"@E 99999.99", 'N'}, "    12,50", 4, Case::Range, 8, "      ,0 ", 4},
+      // The sign's place: Backspace right after it takes the sign, and so does a selection.
+      {{"9999", 'N'}, "-12  ", 1, Case::Backspace, 0, " 12  ", 1},
+      {{"9999", 'N'}, "-12  ", 0, Case::Range, 3, "     ", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape.name() + " [" + c.buffer + "] at " + std::to_string(c.pos));
@@ -487,20 +510,21 @@ TEST(Picture, SpinStepsNumbersByTheDigitLeftOfTheCaret) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {5, +1, "N12.35"},  // after the second decimal
-      {4, +1, "N12.35"},
-      {3, +1, "N12.44"},  // right after the point
-      {2, +1, "N12.44"},  // on the point
-      {0, +1, "N13.34"},  // before the point
-      {1, -1, "N11.34"},
-      {5, -1, "N12.33"},
+      // Positions of the edit buffer " 12.34" (the sign's place first).
+      {6, +1, "N12.35"},  // after the second decimal
+      {5, +1, "N12.35"},
+      {4, +1, "N12.44"},  // right after the point
+      {3, +1, "N12.44"},  // on the point
+      {1, +1, "N13.34"},  // before the point
+      {2, -1, "N11.34"},
+      {6, -1, "N12.33"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);
     EXPECT_EQ(describe(p.spin(N(12.34), c.pos, c.direction)), c.expected);
   }
   EXPECT_EQ(describe(Picture::parse(u"@E 9999", 'N').spin(N(2024), 2, -1)), "N2023");
-  EXPECT_EQ(describe(Picture::parse(u"99.99", 'N').spin(N(0.01), 4, -1)), "N0");
+  EXPECT_EQ(describe(Picture::parse(u"99.99", 'N').spin(N(0.01), 5, -1)), "N0");
   EXPECT_EQ(describe(Picture::parse(u"!!!", 'C', 3).spin(C("ABC"), 0, 1)), "none");
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// Every window opens within the available area of its screen (the desktop less its panels).
+// Forms are drawn large in Designer and some windows size themselves for a big monitor; on a
+// 1366x768 laptop their lower buttons would be out of reach. The layouts reflow, so a window
+// that would not fit is made smaller when it is shown; one placed by the program is moved
+// inside the area, the others are placed by Qt (dialogs centre within the screen) and the
+// window manager.
+#include <QMargins>
+#include <QObject>
+#include <QRect>
+
+namespace platform::gui {
+
+// The client geometry a window of client geometry `window` and frame `frame` gets within
+// `available`: no larger than the area less the frame, never below `minimum`, and moved so
+// that its frame lies inside the area (centred on the area when it had to shrink).
+QRect fitWithin(const QRect& window, const QMargins& frame, const QRect& available, const QSize& minimum = {});
+
+// The application-wide filter doing it; one for the run, installed on the application by the
+// constructor.
+class ScreenFit : public QObject {
+  Q_OBJECT
+ public:
+  explicit ScreenFit(QObject* parent = nullptr);
+  ~ScreenFit() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace platform::gui
