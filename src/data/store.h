@@ -59,6 +59,10 @@ class Store {
     return workspace_.cursor(alias.name);
   }
   platform::db::Alias alias(std::string name) { return platform::db::Alias(workspace_, std::move(name)); }
+  template <class Table>
+  platform::db::Alias alias(platform::db::AliasRef<Table> alias) {
+    return platform::db::Alias(workspace_, std::string(alias.name));
+  }
 
   // Path of a file of the folder (found whatever its case on disk, else spelt as given).
   std::string file(std::string_view name) const;

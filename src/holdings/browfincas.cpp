@@ -378,7 +378,7 @@ void HoldingsWindow::connectButtons() {
     deleteRow("EXPLOTA", QStringLiteral("Explotación: ") + h.text("NExplota") + QStringLiteral(" - ") + h.text("Nombre"));
   });
   connect(u.btnHoldingNotes, &QPushButton::clicked, this, [this] {
-    if (editNotes(store_, QStringLiteral("EXPLOTA"), this)) ui_->holdingsGrid->refresh();
+    if (editNotes(store_, NotesOf::Holding, this)) ui_->holdingsGrid->refresh();
   });
   connect(u.btnPrinter, &QToolButton::clicked, this, [this] { printerSetup(); });
   connect(u.btnCodes, &QToolButton::clicked, this, [this] { openCodes(); });
@@ -395,7 +395,7 @@ void HoldingsWindow::connectButtons() {
     deleteRow("PARCELAS", QStringLiteral("Finca: ") + p.text("NParcela") + QStringLiteral(" - ") + p.text("Nombre"));
   });
   connect(u.btnPlotNotes, &QPushButton::clicked, this, [this] {
-    if (editNotes(store_, QStringLiteral("PARCELAS"), this)) ui_->plotsGrid->refresh();
+    if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
   connect(u.btnPlotPrint, &QPushButton::clicked, this, [this] { later(); });
   connect(u.btnPlotMap, &QToolButton::clicked, this, [this] { later(); });

@@ -8,6 +8,7 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "holdings/own_cursor.h"
 #include "platform/db/error.h"
 #include "platform/files.h"
@@ -47,17 +48,17 @@ std::vector<Claimant> claimants(data::Store& store, const QString& base) {
   std::vector<Claimant> out;
   if (base.isEmpty()) return out;
   if (base.size() <= 4) {
-    OwnCursor h(store.workspace(), "EXPLOTA", 1);
+    OwnCursor h(store.workspace(), tables::alias::EXPLOTA, tables::EXPLOTA::Tag::NEXPLOTA);
     if (h->seek(Value::ofChar(padded(base, 4))))
-      out.push_back({{base, {}}, h->trimmed("Anotacion") == QLatin1String("S")});
+      out.push_back({{base, {}}, h->trimmed(tables::EXPLOTA::Anotacion) == QLatin1String("S")});
   }
-  OwnCursor p(store.workspace(), "PARCELAS", 1);
+  OwnCursor p(store.workspace(), tables::alias::PARCELAS, tables::PARCELAS::Tag::PARCELAS);
   for (int split = 1; split < base.size(); ++split) {
     const QString holding = base.left(split), plot = base.mid(split);
     if (holding.size() > 4 || plot.size() > 3) continue;
     if (!p->seek(Value::ofChar(padded(holding, 4) + padded(plot, 3)))) continue;
     if (exists(pathOf(store, plotNotesName(holding, plot)))) continue;
-    out.push_back({{holding, plot}, p->trimmed("Anotacion") == QLatin1String("S")});
+    out.push_back({{holding, plot}, p->trimmed(tables::PARCELAS::Anotacion) == QLatin1String("S")});
   }
   return out;
 }
@@ -88,11 +89,12 @@ QString setAside(data::Store& store, const std::string& path, const QString& fil
 // Clears a plot's notes mark (a plot whose claim on an old file has been settled otherwise).
 // A plot that stays locked keeps its mark; its claim then simply stays undecided.
 void unmarkPlot(data::Store& store, const NotesOwner& plot) {
-  OwnCursor p(store.workspace(), "PARCELAS", 1);
+  OwnCursor p(store.workspace(), tables::alias::PARCELAS, tables::PARCELAS::Tag::PARCELAS);
   if (!p->seek(Value::ofChar(padded(plot.holding, 4) + padded(plot.plot, 3)))) return;
-  if (!data::reclock(*p, *store.services().clock, data::kLockSeconds)) return;
-  p->put("Anotacion", " ");
-  p->unlock();
+  data::SaveLock lock(*p, data::SaveLock::Record, *store.services().clock);
+  if (!lock) return;
+  p->put(tables::PARCELAS::Anotacion, QStringLiteral(" "));
+  lock.release();
   p->commit();
 }
 
@@ -238,21 +240,16 @@ QString notesTitlePart(const QString& number, const QString& name) {
   return number.trimmed() + QStringLiteral(" - ") + name.trimmed();
 }
 
-bool markNotes(data::Store& store, std::string_view alias, const QString& text) {
-  const platform::Services& s = store.services();
-  platform::db::Cursor& c = store.cursor(alias);
-  if (!data::reclock(c, *s.clock, data::kLockSeconds)) {
+bool markNotes(platform::db::Cursor& c, const platform::db::Field<QString>& mark, const platform::Services& s,
+               const QString& text) {
+  data::SaveLock lock(c, data::SaveLock::Record, *s.clock);
+  if (!lock) {
     data::failureTones(s.sound);
     if (s.prompter) s.prompter->stop(data::kCannotChange);
     return false;
   }
-  try {
-    c.put("Anotacion", text.trimmed().isEmpty() ? QStringLiteral(" ") : QStringLiteral("S"));
-  } catch (...) {
-    c.unlock();
-    throw;
-  }
-  c.unlock();
+  c.put(mark, text.trimmed().isEmpty() ? QStringLiteral(" ") : QStringLiteral("S"));
+  lock.release();
   c.commit();
   return true;
 }

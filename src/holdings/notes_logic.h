@@ -17,6 +17,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/db/field.h"
+#include "platform/services.h"
+
+namespace platform::db {
+class Cursor;
+}
 namespace data {
 class Store;
 }
@@ -55,9 +61,10 @@ void retireInheritedNotes(data::Store& store, const NotesOwner& owner);
 // The notes dialog's title part: trimmed number + " - " + trimmed name.
 QString notesTitlePart(const QString& number, const QString& name);
 
-// GRABANOTA: sets `Anotacion` of the positioned row of `alias` ("S" when the trimmed text is
-// not empty). A failed lock sounds the tones and shows the change message in a stop box with
-// the default title; the mark keeps its value and false is returned.
-bool markNotes(data::Store& store, std::string_view alias, const QString& text);
+// GRABANOTA: sets the mark `Anotacion` (`mark`, of the cursor's table) of the cursor's row ("S"
+// when the trimmed text is not empty). A failed lock sounds the tones and shows the change
+// message in a stop box with the default title; the mark keeps its value and false is returned.
+bool markNotes(platform::db::Cursor& c, const platform::db::Field<QString>& mark, const platform::Services& s,
+               const QString& text);
 
 }  // namespace holdings

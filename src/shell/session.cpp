@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "data/locks.h"
+#include "data/tables.h"
 #include "data/store.h"
 #include "platform/db/cursor.h"
 #include "platform/db/table.h"
@@ -27,19 +28,20 @@ void appendAccessLog(data::Store& store, const Session& session, const QDateTime
   const QDateTime started = session.started.isValid() ? session.started : end;
   const QDate day = started.date();
   try {
-    data::Row row;
-    row.set("Fecha", platform::text::Date::fromYmd(day.year(), day.month(), day.day()))
-        .set("Inicio", timeOfDay(started.time()))
-        .set("Fin", timeOfDay(end.time()))
-        .set("Clave", session.loggedIn ? session.login : QString())
-        .set("Nombre", session.loggedIn ? session.name : QString());
-    platform::db::Cursor& log = store.cursor("ACCESOS");
-    if (!data::lockAppendTimed(log.table(), *services.clock, data::kLockSeconds)) {
+    using Log = tables::ACCESOS;
+    const platform::db::RowValues row = platform::db::RowValues()
+                                            .set(Log::Fecha, platform::text::Date::fromYmd(day.year(), day.month(), day.day()))
+                                            .set(Log::Inicio, timeOfDay(started.time()))
+                                            .set(Log::Fin, timeOfDay(end.time()))
+                                            .set(Log::Clave, session.loggedIn ? session.login : QString())
+                                            .set(Log::Nombre, session.loggedIn ? session.name : QString());
+    platform::db::Cursor& log = store.cursor(tables::alias::ACCESOS);
+    data::SaveLock lock(log, data::SaveLock::Append, *services.clock);
+    if (!lock) {
       data::saveFailed(services, data::SaveKind::Change);
       return;
     }
-    data::AppendLock held(log.table());
-    log.append(row.values());
+    log.append(row);
     log.commit();
   } catch (const std::exception& e) {
     data::failureTones(services.sound);
