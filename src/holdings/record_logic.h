@@ -49,6 +49,11 @@ std::vector<std::string> run(const platform::db::Field<T>& first, int count) {
   for (int i = 0; i < count; ++i) out.emplace_back(first.layout->fields[first.index + i].name);
   return out;
 }
+// A field's name as the dialogs key their pictures and edit controls.
+template <class T>
+QString key(const platform::db::Field<T>& field) {
+  return QString::fromLatin1(field.name.data(), static_cast<qsizetype>(field.name.size()));
+}
 // Lists of names one after the other.
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts);
 
