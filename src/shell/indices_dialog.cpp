@@ -11,6 +11,7 @@
 
 #include "data/reorganise.h"
 #include "data/store.h"
+#include "data/tables.h"
 
 namespace shell {
 
@@ -143,7 +144,7 @@ void IndicesDialog::start() {
 bool indices(data::Store& store, bool automatic, QWidget* parent) {
   IndicesDialog dialog(store, automatic, parent);
   dialog.exec();
-  if (!dialog.ran() && !store.workspace().isOpen("EXPLOTA")) store.abrefi();
+  if (!dialog.ran() && !store.workspace().isOpen(tables::alias::EXPLOTA.name)) store.abrefi();
   return dialog.finished();
 }
 

@@ -8,11 +8,13 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "platform/db/cursor.h"
 
 namespace shell {
 
 using platform::db::Cursor;
+using U = tables::USUARIOS;
 
 namespace {
 
@@ -78,15 +80,15 @@ bool verifyPassword(const QString& storedHash, const QString& typed) {
 
 std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login, const QString& password) {
   const platform::Services& services = store.services();
-  Cursor& users = store.cursor("USUARIOS");
-  users.setOrder(1);
+  Cursor& users = store.cursor(tables::alias::USUARIOS);
+  users.setOrder(U::Tag::Clave);
   const QString key = rtrimmed(login.toUpper());
   if (key.size() > kLoginWidth || !users.seek(key.leftJustified(kLoginWidth))) {
     stop(store, kUserNotFound);
     return std::nullopt;
   }
 
-  if (users.trimmed("Passw").isEmpty()) {
+  if (users.trimmed(U::Passw).isEmpty()) {
     if (normalisedPassword(password).isEmpty()) {
       stop(store, kWrongPassword);
       return std::nullopt;
@@ -96,20 +98,20 @@ std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login,
     bool hadPassword = false;
     if (!data::saveChange(services, users, [&](Cursor& c) {
           c.go(c.recno());
-          hadPassword = !c.trimmed("Passw").isEmpty();
-          if (!hadPassword) c.put("Passw", hash);
+          hadPassword = !c.trimmed(U::Passw).isEmpty();
+          if (!hadPassword) c.put(U::Passw, hash);
         }))
       return std::nullopt;
-    if (hadPassword && !verifyPassword(users.trimmed("Passw"), password)) {
+    if (hadPassword && !verifyPassword(users.trimmed(U::Passw), password)) {
       stop(store, kWrongPassword);
       return std::nullopt;
     }
-  } else if (!verifyPassword(users.trimmed("Passw"), password)) {
+  } else if (!verifyPassword(users.trimmed(U::Passw), password)) {
     stop(store, kWrongPassword);
     return std::nullopt;
   }
 
-  Account account{users.trimmed("Clave"), users.trimmed("Nombre")};
+  Account account{users.trimmed(U::Clave), users.trimmed(U::Nombre)};
   if (isEditionLogin(account.login)) {
     if (services.sound) services.sound->beep();
     if (services.prompter) services.prompter->alert(kCreateUsersNotice, data::kAttentionTitle);
@@ -119,27 +121,27 @@ std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login,
 
 LoginStart loginStartValues(data::Store& store) {
   LoginStart start;
-  Cursor& settings = store.cursor("FRECU2");
+  Cursor& settings = store.cursor(tables::alias::FRECU2);
   settings.goTop();
-  start.remember = !settings.eof() && settings.logical("LUsuario");
-  if (start.remember) start.login = settings.trimmed("Usuario");
+  start.remember = !settings.eof() && settings.get(tables::FRECU2::LUsuario);
+  if (start.remember) start.login = settings.trimmed(tables::FRECU2::Usuario);
 
-  Cursor& users = store.cursor("USUARIOS");
-  users.setOrder(1);
+  Cursor& users = store.cursor(tables::alias::USUARIOS);
+  users.setOrder(U::Tag::Clave);
   if (users.keyCount() < 3) {
     users.goTop();
-    if (!users.eof() && isEditionLogin(users.text("Clave")) && users.trimmed("Passw").isEmpty())
-      start.login = users.trimmed("Clave");
+    if (!users.eof() && isEditionLogin(users.get(U::Clave)) && users.trimmed(U::Passw).isEmpty())
+      start.login = users.trimmed(U::Clave);
   }
   return start;
 }
 
 bool saveRememberedLogin(data::Store& store, const QString& typedLogin, bool remember) {
-  Cursor& settings = store.cursor("FRECU2");
+  Cursor& settings = store.cursor(tables::alias::FRECU2);
   settings.goTop();
   const QString login = remember ? rtrimmed(typedLogin.toUpper()) : QString();
   return data::saveChange(store.services(), settings,
-                          data::Row().set("Usuario", login).set("LUsuario", remember));
+                          platform::db::RowValues().set(tables::FRECU2::Usuario, login).set(tables::FRECU2::LUsuario, remember));
 }
 
 }  // namespace shell

@@ -37,6 +37,12 @@ namespace shell {
 
 namespace {
 
+// BRWDATO takes the name of the table it shows as text.
+template <class Table>
+QString tableText(platform::db::AliasRef<Table> alias) {
+  return QString::fromLatin1(alias.name.data(), static_cast<qsizetype>(alias.name.size()));
+}
+
 using platform::gui::HotKeys;
 
 const QString kTapePicture = QStringLiteral("@E 9,999,999.9999 ");
@@ -254,13 +260,13 @@ void Program::run(Command command) {
         if (window_) window_->close();
         break;
       case Command::UsersList:
-        BRWDATO(*store_, QStringLiteral("USUARIOS"), parent);
+        BRWDATO(*store_, tableText(tables::alias::USUARIOS), parent);
         break;
       case Command::AccessLog:
-        BRWDATO(*store_, QStringLiteral("ACCESOS"), parent);
+        BRWDATO(*store_, tableText(tables::alias::ACCESOS), parent);
         break;
       case Command::AlertsList:
-        BRWDATO(*store_, QStringLiteral("ALERTAS"), parent);
+        BRWDATO(*store_, tableText(tables::alias::ALERTAS), parent);
         break;
       case Command::TodayAlerts:
         ALERTAME(store_->cursor(tables::alias::ALERTAS), store_->services(), 2, parent);

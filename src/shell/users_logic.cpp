@@ -2,6 +2,7 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "platform/db/cursor.h"
 #include "shell/login_logic.h"
 
@@ -25,11 +26,12 @@ bool saveUser(data::Store& store, bool isNew, uint32_t recno, const UserEntry& e
     while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
     return t;
   };
-  data::Row row;
-  row.set("Nombre", upperTrimmed(entry.name)).set("Clave", upperTrimmed(entry.login));
-  if (!normalisedPassword(entry.password).isEmpty()) row.set("Passw", hashPassword(entry.password));
+  using U = tables::USUARIOS;
+  platform::db::RowValues row;
+  row.set(U::Nombre, upperTrimmed(entry.name)).set(U::Clave, upperTrimmed(entry.login));
+  if (!normalisedPassword(entry.password).isEmpty()) row.set(U::Passw, hashPassword(entry.password));
 
-  platform::db::Cursor& users = store.cursor("USUARIOS");
+  platform::db::Cursor& users = store.cursor(tables::alias::USUARIOS);
   if (isNew) return data::saveNew(store.services(), users, row);
   users.go(recno);
   return data::saveChange(store.services(), users, row);
