@@ -130,13 +130,13 @@ HoldingsWindow::HoldingsWindow(data::Store& store, int campaign, QWidget* parent
   });
 
   Cursor& holdings = store_.cursor(al::EXPLOTA);
-  if (holdings.order() == 0) holdings.setOrder(1);
+  if (holdings.order() == 0) holdings.setOrder(H::Tag::NEXPLOTA);
   if (holdings.eof()) holdings.goTop();
   store_.workspace().select(std::string(al::EXPLOTA.name));
-  store_.cursor(al::PARCELAS).setOrder(1);
-  store_.cursor(al::RECINTOS).setOrder(1);
-  store_.cursor(al::GASTOS).setOrder(1);
-  store_.cursor(al::PRODU).setOrder(1);
+  store_.cursor(al::PARCELAS).setOrder(P::Tag::PARCELAS);
+  store_.cursor(al::RECINTOS).setOrder(R::Tag::RECINTOS);
+  store_.cursor(al::GASTOS).setOrder(G::Tag::UNO);
+  store_.cursor(al::PRODU).setOrder(Pr::Tag::UNO);
 
   for (QLabel* l : {ui_->label601, ui_->label602}) l->setStyleSheet(QStringLiteral("color: black;"));
   paint(ui_->label604, kHoldingHeader);
