@@ -29,6 +29,11 @@ bool retry(Try tryOnce, platform::Clock& clock, int seconds) {
   return false;
 }
 
+// The table's append lock with RECLOCK's timing.
+bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds) {
+  return retry([&table] { return table.lockHeader(); }, clock, seconds);
+}
+
 }  // namespace
 
 bool reclock(Cursor& cursor, platform::Clock& clock, int seconds) {
@@ -36,9 +41,6 @@ bool reclock(Cursor& cursor, platform::Clock& clock, int seconds) {
   return retry([&cursor] { return cursor.lock(); }, clock, seconds);
 }
 
-bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds) {
-  return retry([&table] { return table.lockHeader(); }, clock, seconds);
-}
 
 void failureTones(platform::Sound* sound) {
   if (!sound) return;

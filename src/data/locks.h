@@ -16,10 +16,6 @@ namespace data {
 // while `seconds` last (0 = until it succeeds): 5 seconds make 11 tries, the first two at
 // once. Waits go through the clock.
 bool reclock(platform::db::Cursor& cursor, platform::Clock& clock, int seconds = 2);
-// The same timing for the table's append lock, held while a new number is read and its row
-// appended.
-bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds);
-
 // Every writer passes this to RECLOCK.
 inline constexpr int kLockSeconds = 5;
 
@@ -36,8 +32,6 @@ class SaveLock {
  public:
   enum Kind { Append, Record };
   SaveLock(platform::db::Cursor& cursor, Kind kind, platform::Clock& clock, int seconds = kLockSeconds);
-  // Takes over an append lock already taken on `table` (with lockAppendTimed).
-  static SaveLock adoptAppend(platform::db::Table& table) { return SaveLock(table); }
   ~SaveLock() { release(); }
   SaveLock(SaveLock&& other) noexcept;
   SaveLock(const SaveLock&) = delete;
@@ -50,19 +44,10 @@ class SaveLock {
   void release() noexcept;
 
  private:
-  explicit SaveLock(platform::db::Table& adopted) : table_(&adopted), owned_(true), kind_(Append) {}
-
   platform::db::Table* table_ = nullptr;  // set while the lock is held
   bool owned_ = false;                    // taken by this scope, so released by it
   Kind kind_;
   uint32_t recno_ = 0;
-};
-
-// The append lock taken with lockAppendTimed, released when the scope ends (the form code
-// written before SaveLock uses; the same mechanism).
-class AppendLock : public SaveLock {
- public:
-  explicit AppendLock(platform::db::Table& t) : SaveLock(adoptAppend(t)) {}
 };
 
 inline const QString kAttentionTitle = QStringLiteral("¡¡¡ Atención !!!");
