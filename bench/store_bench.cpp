@@ -200,7 +200,7 @@ int main() {
   e = seconds([&] { store.startUp(); });
   line("ordinary start building 35 index files, open 46", e);
   store.closeAll();
-  e = seconds([&] { store.abrefi(); });
+  e = seconds([&] { store.ABREFI(); });
   line("open the 46 cursors", e);
   store.closeAll();
 
@@ -218,9 +218,9 @@ int main() {
   exec(db, createSql(*data::findTable("CUADER1")));
   fillSqliteRegister(db);
   data::Store b(big.string(), services());
-  b.abrefi();
+  b.ABREFI();
   e = seconds([&] {
-    if (!data::indexaya(b)) std::exit(1);
+    if (!data::INDEXAYA(b)) std::exit(1);
   });
   s = seconds([&] {
     exec(db, "VACUUM");

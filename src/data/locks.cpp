@@ -36,7 +36,7 @@ bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int sec
 
 }  // namespace
 
-bool reclock(Cursor& cursor, platform::Clock& clock, int seconds) {
+bool RECLOCK(Cursor& cursor, platform::Clock& clock, int seconds) {
   if (cursor.eof()) return false;
   return retry([&cursor] { return cursor.lock(); }, clock, seconds);
 }
@@ -94,7 +94,7 @@ SaveLock::SaveLock(Cursor& cursor, Kind kind, platform::Clock& clock, int second
     table_ = &table;  // an outer scope holds it and releases it
     return;
   }
-  if (reclock(cursor, clock, seconds)) table_ = &table, owned_ = true;
+  if (RECLOCK(cursor, clock, seconds)) table_ = &table, owned_ = true;
 }
 
 SaveLock::SaveLock(SaveLock&& other) noexcept

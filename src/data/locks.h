@@ -15,7 +15,7 @@ namespace data {
 // RECLOCK: locks the cursor's current row. Tries at once, then keeps trying every half second
 // while `seconds` last (0 = until it succeeds): 5 seconds make 11 tries, the first two at
 // once. Waits go through the clock.
-bool reclock(platform::db::Cursor& cursor, platform::Clock& clock, int seconds = 2);
+bool RECLOCK(platform::db::Cursor& cursor, platform::Clock& clock, int seconds = 2);
 // Every writer passes this to RECLOCK.
 inline constexpr int kLockSeconds = 5;
 

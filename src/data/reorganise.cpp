@@ -483,13 +483,13 @@ bool recoverReorganisation(const std::string& folder) {
   return true;
 }
 
-bool indexaya(Store& store, const ReorgHooks& hooks) {
+bool INDEXAYA(Store& store, const ReorgHooks& hooks) {
   store.closeAll();
   Rebuild rebuild(store, hooks);
   bool done = false;
   try {
     recoverReorganisation(store.folder());
-    store.creafi();
+    store.CREAFI();
     if (rebuild.takeAll()) {
       rebuild.run();
       done = true;
@@ -507,7 +507,7 @@ bool indexaya(Store& store, const ReorgHooks& hooks) {
     rebuild.tell(text);
   }
   rebuild.releaseAll();
-  store.abrefi();
+  store.ABREFI();
   return done;
 }
 

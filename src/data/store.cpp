@@ -138,7 +138,7 @@ std::string Store::seedRecord(const Dbf& dbf, const SeedRow& row) const {
   return rec;
 }
 
-std::vector<std::string> Store::creafi() {
+std::vector<std::string> Store::CREAFI() {
   std::vector<std::string> created;
   for (const TableDef& def : mainTables()) {
     const std::string dbfPath = file(def.name + ".DBF");
@@ -159,7 +159,7 @@ std::vector<std::string> Store::creafi() {
   return created;
 }
 
-std::vector<std::string> Store::indexafi() {
+std::vector<std::string> Store::INDEXAFI() {
   std::vector<std::string> indexed;
   for (const std::string& name : indexBuildOrder()) {
     const TableDef* def = findTable(name);
@@ -174,7 +174,7 @@ std::vector<std::string> Store::indexafi() {
   return indexed;
 }
 
-void Store::abrefi() {
+void Store::ABREFI() {
   for (const CursorDef& c : cursorOrder()) workspace_.open(c.alias, c.table, OpenMode::Shared);
 }
 
@@ -213,21 +213,21 @@ Store::StartReport Store::startUp(const StartOptions& options) {
   raiseOpenFileLimit(170);
   workspace_.closeAll();
   recoverReorganisation(folder_);
-  report.created = creafi();
+  report.created = CREAFI();
   report.freshInstallation = readAndClearControlFlag();
   if (report.freshInstallation) {
-    const bool done = options.automaticReorganisation ? options.automaticReorganisation(*this) : indexaya(*this);
+    const bool done = options.automaticReorganisation ? options.automaticReorganisation(*this) : INDEXAYA(*this);
     if (!done) {
       // The reorganisation said why it stopped; the tables must still open with their indexes.
       workspace_.closeAll();
-      report.indexed = indexafi();
-      abrefi();
+      report.indexed = INDEXAFI();
+      ABREFI();
     }
     if (services_.prompter)
       services_.prompter->info(freshInstallationNotice(options.versionText), kFreshInstallationTitle);
   } else {
-    report.indexed = indexafi();
-    abrefi();
+    report.indexed = INDEXAFI();
+    ABREFI();
   }
   return report;
 }

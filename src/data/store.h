@@ -70,13 +70,13 @@ class Store {
   // CREAFI: creates every main table whose file is missing, with its seed rows; returns the
   // names of the tables it created. An index file left beside a table file that had to be
   // created belongs to rows that are gone, so it is erased (INDEXAFI then rebuilds it).
-  std::vector<std::string> creafi();
+  std::vector<std::string> CREAFI();
   // INDEXAFI: builds every missing index file in the build order, with CONCEPTO's first row
   // when that table holds no row at all; returns the names of the tables indexed. A table whose
   // header does not announce the index file beside it is indexed again as well.
-  std::vector<std::string> indexafi();
+  std::vector<std::string> INDEXAFI();
   // ABREFI: opens the 46 cursors shared; EXPLOTA is selected at the end.
-  void abrefi();
+  void ABREFI();
   void closeAll() { workspace_.closeAll(); }
 
   struct StartOptions {

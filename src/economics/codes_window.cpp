@@ -413,7 +413,7 @@ void CodesWindow::deleteRow(const std::string& alias, const QString& description
   bool deleted = false;
   guarded(store_, [&] {
     if (store_.cursor(alias).eof()) return;
-    deleted = data::borraRegistro(store_, alias, description) == data::DeleteOutcome::Deleted;
+    deleted = data::BORRAREGISTRO(store_, alias, description) == data::DeleteOutcome::Deleted;
   });
   if (deleted) {
     // The row that took the deleted one's place becomes the current row.

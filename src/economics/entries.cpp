@@ -215,7 +215,7 @@ void learnConcept(data::Store& store, const ExpenseForm& e) {
     case Learning::ForgetProduct: {
       Cursor& settingsRow = store.cursor("FRECU2");
       if (settingsRow.eof()) settingsRow.goTop();
-      if (settingsRow.eof() || !data::reclock(settingsRow, *services.clock, data::kLockSeconds)) return;
+      if (settingsRow.eof() || !data::RECLOCK(settingsRow, *services.clock, data::kLockSeconds)) return;
       const bool keep = found;
       try {
         // The settings record keeps 30 characters of a 40-character name, and a quantity its
@@ -383,7 +383,7 @@ SaveOutcome saveProduction(data::Store& store, ProductionForm& p, bool isNew) {
 
   // The holding's counter, never backwards; a locked holding row skips it without a word.
   if (const std::optional<QString> counter = invoiceCounterAfterSave(holding.text("NumFactu"), text(p.f, "NumFactu"))) {
-    if (!holding.eof() && data::reclock(holding, *services.clock, data::kLockSeconds)) {
+    if (!holding.eof() && data::RECLOCK(holding, *services.clock, data::kLockSeconds)) {
       try {
         holding.put("NumFactu", *counter);
       } catch (...) {

@@ -691,7 +691,7 @@ void HoldingsWindow::deleteRow(std::string_view alias, const QString& descriptio
   guarded(store_, [&] {
     if (store_.cursor(alias).eof()) return;
     record = store_.cursor(alias).recno();
-    deleted = data::borraRegistro(store_, alias, description) == data::DeleteOutcome::Deleted;
+    deleted = data::BORRAREGISTRO(store_, alias, description) == data::DeleteOutcome::Deleted;
   });
   if (!deleted) return;  // a refused or cancelled deletion leaves the panes as they were
   // A deleted plot is no longer anybody's selection (its record must not be booked).

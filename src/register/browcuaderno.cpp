@@ -665,7 +665,7 @@ void RegisterWindow::deleteEnclosure() {
     if (r.eof()) return;
     recno = r.recno();
     const QString sep = QStringLiteral(" - ");
-    deleted = data::borraRegistro(store_, kEnclosures, QStringLiteral("Recinto SIGPAC: ") + r.text("Provincia") + sep +
+    deleted = data::BORRAREGISTRO(store_, kEnclosures, QStringLiteral("Recinto SIGPAC: ") + r.text("Provincia") + sep +
                                                           r.text("Municipio") + sep + r.text("Poligono") + sep +
                                                           r.text("Parcela") + sep + r.text("Recinto")) == data::DeleteOutcome::Deleted;
   });
@@ -686,7 +686,7 @@ void RegisterWindow::deleteSectionRow(int i) {
   guarded(store_, [&] {
     Cursor& c = store_.cursor(kSectionTables[i]);
     if (c.eof()) return;
-    data::borraRegistro(store_, kSectionTables[i], rowDescription(i, c));
+    data::BORRAREGISTRO(store_, kSectionTables[i], rowDescription(i, c));
   });
   guarded(store_, [this] { rescopeSections(); });
 }
@@ -695,7 +695,7 @@ void RegisterWindow::deleteWholeEntry(int i) {
   guarded(store_, [&] {
     Cursor& c = store_.cursor(kSectionTables[i]);
     if (c.eof()) return;
-    borraMismoDia(store_, kSectionTables[i], entryDescription(i, c));
+    BORRAMISMODIA(store_, kSectionTables[i], entryDescription(i, c));
   });
   guarded(store_, [this] { rescopeSections(); });
 }

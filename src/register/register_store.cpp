@@ -261,7 +261,7 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
   size_t next = 0;
   for (const Target& t : targets) {
     enclosures->go(t.recno);
-    if (!data::reclock(*enclosures, *s.clock, data::kLockSeconds)) {
+    if (!data::RECLOCK(*enclosures, *s.clock, data::kLockSeconds)) {
       data::saveFailed(s, data::SaveKind::NewRow);
       ++out.skipped;
       next += static_cast<size_t>(perEnclosure);
@@ -285,7 +285,7 @@ bool lockWithRetry(data::Store& store, Cursor& c, const QString& failure) {
   constexpr int kRounds = 3;
   for (;;) {
     for (int round = 0; round < kRounds; ++round) {
-      if (data::reclock(c, *s.clock, data::kLockSeconds)) return true;
+      if (data::RECLOCK(c, *s.clock, data::kLockSeconds)) return true;
       data::failureTones(s.sound);
       stop(store, failure);
     }
@@ -297,7 +297,7 @@ bool lockWithRetry(data::Store& store, Cursor& c, const QString& failure) {
   }
 }
 
-int borraMismoDia(data::Store& store, std::string_view alias, const QString& text) {
+int BORRAMISMODIA(data::Store& store, std::string_view alias, const QString& text) {
   Cursor& current = store.cursor(alias);
   if (current.eof()) return 0;
   if (!ask(store,

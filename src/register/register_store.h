@@ -81,7 +81,7 @@ bool lockWithRetry(data::Store& store, platform::db::Cursor& c, const QString& f
 
 // BORRAMISMODIA: deletes the whole entry of the current row of the section cursor `alias`,
 // only rows of the same campaign and holding. Returns the rows deleted, -1 when the user said No.
-int borraMismoDia(data::Store& store, std::string_view alias, const QString& text);
+int BORRAMISMODIA(data::Store& store, std::string_view alias, const QString& text);
 // CUADER1MODITODO's save: the efficacy of every row of the current treatment's entry (same
 // campaign and holding), after its question. Returns the rows changed, -1 when cancelled.
 int modifyEntryEfficacy(data::Store& store, const QString& title, const QString& efficacy);

@@ -143,7 +143,7 @@ bool Program::start() {
     store_ = std::make_unique<data::Store>(folder_.toStdString(), services, settings_.installation(*edition_));
     data::Store::StartOptions start;
     start.versionText = data::versionFromTitle(title);
-    start.automaticReorganisation = [](data::Store& s) { return indices(s, true, nullptr); };
+    start.automaticReorganisation = [](data::Store& s) { return INDICES(s, true, nullptr); };
     store_->startUp(start);
   } catch (const std::exception& e) {
     if (prompter()) prompter()->stop(QString::fromUtf8(e.what()), kAttention);
@@ -164,7 +164,7 @@ bool Program::start() {
 
   window_ = std::make_unique<MainWindow>(*edition_, settings_.messageBarText, folder_, services.clock);
   window_->buildRibbon([this](Command c) { run(c); });
-  window_->setCloseHandler([this] { return salida(); });
+  window_->setCloseHandler([this] { return SALIDA(); });
 
   tape_ = std::make_unique<TapeCalculator>();
   hotKeys_->bind(HotKeys::Action::TapeCalculator, [this] { tape_->open(window_.get(), kTapePicture); });
@@ -210,7 +210,7 @@ void Program::afterShown() {
   ALERTAME(store_->cursor(tables::alias::ALERTAS), store_->services(), 1, window_.get());
 }
 
-bool Program::salida() {
+bool Program::SALIDA() {
   if (ended_) return true;
   if (prompter() && !prompter()->yesNo(kExitQuestion, kExitTitle, true)) return false;
   finish();
@@ -248,7 +248,7 @@ void Program::run(Command command) {
         products::BROWOPER(*store_, kCampaign, kCampaign, parent);
         break;
       case Command::Reorganise:
-        indices(*store_, false, parent);
+        INDICES(*store_, false, parent);
         break;
       case Command::Help:
         openHelp();

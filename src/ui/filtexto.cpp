@@ -27,7 +27,7 @@ std::string upper1252(std::string s) {
 // Every table with a search text names its field as the holdings table does.
 constexpr std::string_view kSearchTextField = tables::EXPLOTA::Texto.name;
 
-bool filtexto(const QString& text, platform::db::Cursor& table, platform::gui::DataGrid* grid,
+bool FILTEXTO(const QString& text, platform::db::Cursor& table, platform::gui::DataGrid* grid,
               const std::function<void()>& updateDialog) {
   const QString wanted = text.trimmed();
   const bool on = !wanted.isEmpty();
@@ -87,7 +87,7 @@ bool TypeAheadFilter::eventFilter(QObject* watched, QEvent* event) {
   const TypeAheadKey what = typeAheadKey(*key, text_);
   if (what == TypeAheadKey::Other) return false;
   if (label_) label_->setText(text_);
-  filtexto(text_, *table_, grid_, updateDialog_);
+  FILTEXTO(text_, *table_, grid_, updateDialog_);
   if (what == TypeAheadKey::Added && grid_) {
     grid_->syncToCursor();  // the scroll bar to the current record
     grid_->viewport()->update();
@@ -113,7 +113,7 @@ QString openFileDialog(const OpenFileRequest& request) {
   return QFileDialog::getOpenFileName(nullptr, request.title, QString(), filters, &selected);
 }
 
-QString getImage(QLabel* imageControl, const OpenFileChooser& choose) {
+QString GETIMAGE(QLabel* imageControl, const OpenFileChooser& choose) {
   OpenFileRequest request;
   request.title = QStringLiteral("Seleccione un archivo de imagen");
   request.filters = {QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("DIB   (*.dib)"), QStringLiteral("PCX   (*.pcx)"),

@@ -49,7 +49,7 @@ TEST(Reclock, TimingAgainstARowAnotherProcessHolds) {
   // seconds -> waits of half a second between tries (5 s: 11 tries, the first two at once)
   for (const auto& [seconds, waits] : std::vector<std::pair<int, size_t>>{{5, 10}, {2, 4}, {1, 2}}) {
     f.fakes.clock.sleeps.clear();
-    EXPECT_FALSE(data::reclock(g, f.fakes.clock, seconds)) << seconds;
+    EXPECT_FALSE(data::RECLOCK(g, f.fakes.clock, seconds)) << seconds;
     EXPECT_EQ(f.fakes.clock.sleeps, std::vector<int>(waits, 500)) << seconds;
   }
 
@@ -62,7 +62,7 @@ TEST(Reclock, TimingAgainstARowAnotherProcessHolds) {
     }
   } clock;
   clock.holder = &other;
-  EXPECT_TRUE(data::reclock(g, clock, 0));
+  EXPECT_TRUE(data::RECLOCK(g, clock, 0));
   EXPECT_EQ(clock.sleeps.size(), 30u);
   g.unlock();
   EXPECT_EQ(other.release(), 0);
@@ -72,12 +72,12 @@ TEST(Reclock, FreeRowLocksAtOnce) {
   LockFolder f;
   Cursor& g = f.c("GASTOS");
   g.goTop();
-  EXPECT_TRUE(data::reclock(g, f.fakes.clock, 5));
+  EXPECT_TRUE(data::RECLOCK(g, f.fakes.clock, 5));
   EXPECT_TRUE(f.fakes.clock.sleeps.empty());
   g.unlock();
   g.goBottom();
   g.skip();
-  EXPECT_FALSE(data::reclock(g, f.fakes.clock, 5)) << "no row to lock at the end of the table";
+  EXPECT_FALSE(data::RECLOCK(g, f.fakes.clock, 5)) << "no row to lock at the end of the table";
 }
 
 TEST(SavePattern, ChangeOfAHeldRowWritesNothingAndSaysSo) {

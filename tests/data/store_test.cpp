@@ -213,7 +213,7 @@ TEST(StoreStart, AliasesSurviveClosingAndReopening) {
   platform::db::Alias explota = f.s().alias("EXPLOTA");
   f.s().closeAll();
   EXPECT_THROW(explota->goTop(), platform::db::DbError);
-  f.s().abrefi();
+  f.s().ABREFI();
   EXPECT_EQ(explota->text("NExplota"), "   1");
 }
 

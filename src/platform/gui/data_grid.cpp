@@ -447,7 +447,7 @@ void DataGrid::applyEstilo() {
   viewport()->update();
 }
 
-void estilo(DataGrid& grid) { grid.applyEstilo(); }
+void ESTILO(DataGrid& grid) { grid.applyEstilo(); }
 
 void DataGrid::setFrozenColumns(int n) {
   frozenWanted_ = std::max(0, n);

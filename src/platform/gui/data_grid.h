@@ -148,7 +148,7 @@ class DataGrid : public QTableView {
 };
 
 // ESTILO: the common look, given a grid.
-void estilo(DataGrid& grid);
+void ESTILO(DataGrid& grid);
 
 // The rows of a model to an .xlsx workbook: a bold header row, one row per grid row (numbers
 // as numbers with the column's decimals, dates as dates, logicals as booleans, text trimmed),

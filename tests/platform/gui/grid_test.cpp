@@ -311,7 +311,7 @@ TEST(CursorModel, KeyPositionsOnALargeTableWithoutReadingIt) {
   DataGrid grid;
   grid.resize(500, 300);
   grid.setCursorModel(&m);
-  estilo(grid);
+  ESTILO(grid);
   grid.show();
   const uint64_t before = m.recordReads();
   grid.scrollToBottom();
@@ -418,7 +418,7 @@ TEST(DataGrid, EstiloLook) {
   grid.setGeometry(0, 0, 420, 260);
   other.setGeometry(0, 270, 100, 20);
   grid.setCursorModel(&m);
-  estilo(grid);
+  ESTILO(grid);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_EQ(grid.frozenColumns(), 2);
@@ -496,7 +496,7 @@ TEST(DataGrid, EstiloLook) {
   one.setColumns({GridColumn::field("Núm.", "CODIGO", 50)});
   DataGrid small;
   small.setCursorModel(&one);
-  estilo(small);
+  ESTILO(small);
   EXPECT_EQ(small.frozenColumns(), 1);
   EXPECT_FALSE(small.footerVisible());
 }
@@ -515,7 +515,7 @@ TEST(DataGrid, KeysRowsAndSorting) {
   DataGrid grid;
   grid.resize(420, 260);
   grid.setCursorModel(&m);
-  estilo(grid);
+  ESTILO(grid);
   grid.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
   grid.setFocus();
