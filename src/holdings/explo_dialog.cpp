@@ -132,11 +132,12 @@ void HoldingDialog::openDocument(QTreeWidgetItem* item) {
 bool editHolding(data::Store& store, bool isNew, const QString& title, HoldingForm form, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    Fields f = isNew ? newHoldingFields(store) : holdingFields(store);
+    const Holdings h(store);
+    Fields f = isNew ? newHoldingFields(h.explota) : holdingFields(h.explota);
     // A new holding numbered by a save that failed later is the row now: it is changed, not
     // added twice.
     HoldingDialog dlg(store, f, form, isNew, title, parent,
-                      [&] { return saveHolding(store, f, isNew && trimmed(f, tables::EXPLOTA::NExplota).isEmpty(), form); });
+                      [&] { return saveHolding(h, f, isNew && trimmed(f, tables::EXPLOTA::NExplota).isEmpty(), form); });
     saved = dlg.exec() == QDialog::Accepted;
   });
   return saved;

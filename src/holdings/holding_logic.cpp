@@ -6,10 +6,8 @@
 
 #include "data/locks.h"
 #include "data/numbering.h"
-#include "data/store.h"
 #include "data/tables.h"
 #include "holdings/notes_logic.h"
-#include "holdings/own_cursor.h"
 
 namespace holdings {
 
@@ -90,21 +88,22 @@ const QStringList& applicatorLevels() {
   return list;
 }
 
-Fields newHoldingFields(data::Store& store) {
-  platform::db::Cursor& holdings = store.cursor(tables::alias::EXPLOTA);
+Fields newHoldingFields(platform::db::Cursor& holdings) {
   std::vector<std::string> names = holdingDialogFields(HoldingForm::WithInvoices);
   Fields f = blankFields(holdings, names);
   setText(f, E::NumFactu, QString(12, QLatin1Char(' ')));
   setText(f, E::Moneda, QStringLiteral("€ "));
-  OwnCursor last(store.workspace(), tables::alias::EXPLOTA, holdings.order());
-  last->goBottom();
-  if (!last->eof())
-    for (const std::string& n : holdingStaffFields()) f[n] = last->get(n);
+  // A cursor of its own: the window's keeps its row.
+  platform::db::Cursor last(holdings.tablePtr(), "~NUEVAEXPLOTA");
+  last.setOrder(holdings.order());
+  last.goBottom();
+  if (!last.eof())
+    for (const std::string& n : holdingStaffFields()) f[n] = last.get(n);
   return f;
 }
 
-Fields holdingFields(data::Store& store) {
-  return readFields(store.cursor(tables::alias::EXPLOTA), holdingDialogFields(HoldingForm::WithInvoices));
+Fields holdingFields(platform::db::Cursor& holdings) {
+  return readFields(holdings, holdingDialogFields(HoldingForm::WithInvoices));
 }
 
 QString holdingSearchText(const Fields& f) {
@@ -131,29 +130,29 @@ std::optional<std::string> documentsFolder(const std::string& programFolder, con
   return (fs::path(programFolder) / name.toStdString()).string();
 }
 
-bool saveHolding(data::Store& store, Fields& f, bool isNew, HoldingForm form) {
+bool saveHolding(const Holdings& h, Fields& f, bool isNew, HoldingForm form) {
   for (const std::string& n : taxNumberFields()) setText(f, n, trimmed(f, n));
   setText(f, E::NumFactu, trimmed(f, E::NumFactu).rightJustified(12, QLatin1Char(' ')));
 
   std::vector<std::string> names = holdingDialogFields(isNew ? HoldingForm::WithInvoices : form);
-  platform::db::Cursor& holdings = store.cursor(tables::alias::EXPLOTA);
+  platform::db::Cursor& holdings = h.explota;
   if (isNew) {
     // The number is given under the append lock; the dialog's own copy is left out of the row.
     std::erase(names, std::string(E::NExplota.name));
     platform::db::RowValues row = rowValuesOf(E::kLayout, f, names);
     row.set(E::Texto, holdingSearchText(f));
     const std::optional<QString> number =
-        data::saveNewNumbered(store.services(), holdings, E::NExplota,
-                              data::NumberScope::holdings(data::NumberedTables::of(store)), std::move(row));
+        data::saveNewNumbered(h.services, holdings, E::NExplota, data::NumberScope::holdings(h.numbered),
+                              std::move(row));
     if (!number) return false;
     setText(f, E::NExplota, *number);
-    retireInheritedNotes(store, {number->trimmed(), {}});
-  } else if (!data::saveChange(store.services(), holdings,
+    retireInheritedNotes(h, {number->trimmed(), {}});
+  } else if (!data::saveChange(h.services, holdings,
                                 rowValuesOf(E::kLayout, f, names).set(E::Texto, holdingSearchText(f)))) {
     return false;
   }
 
-  if (const auto folder = documentsFolder(store.folder(), trimmed(f, E::Nif))) {
+  if (const auto folder = documentsFolder(h.folder, trimmed(f, E::Nif))) {
     std::error_code ec;
     fs::create_directories(*folder, ec);  // a folder that cannot be made leaves the page empty
   }

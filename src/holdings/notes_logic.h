@@ -17,15 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "holdings/holdings_view.h"
 #include "platform/db/field.h"
 #include "platform/services.h"
-
-namespace platform::db {
-class Cursor;
-}
-namespace data {
-class Store;
-}
 
 namespace holdings {
 
@@ -49,14 +43,14 @@ void writeNotesFile(const std::string& path, const QString& text);
 
 // Who may read a file of the old naming rule called `name`: the one claimant, or the only
 // claimant marked as having notes; nothing when nobody or several could.
-std::optional<NotesOwner> legacyOwner(data::Store& store, const QString& name);
+std::optional<NotesOwner> legacyOwner(const Holdings& h, const QString& name);
 
 // NOTASPER's reading and writing for a holding or a plot of the program folder.
-QString readNotes(data::Store& store, const NotesOwner& owner);
-void writeNotes(data::Store& store, const NotesOwner& owner, const QString& text);
+QString readNotes(const Holdings& h, const NotesOwner& owner);
+void writeNotes(const Holdings& h, const NotesOwner& owner, const QString& text);
 // After a new holding or plot is saved: notes left under its number by a deleted one are set
 // aside (a file that belongs to a plot under the old rule moves to that plot's new name).
-void retireInheritedNotes(data::Store& store, const NotesOwner& owner);
+void retireInheritedNotes(const Holdings& h, const NotesOwner& owner);
 
 // The notes dialog's title part: trimmed number + " - " + trimmed name.
 QString notesTitlePart(const QString& number, const QString& name);

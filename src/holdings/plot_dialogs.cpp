@@ -196,15 +196,16 @@ EnclosureDialog::~EnclosureDialog() = default;
 bool editPlot(data::Store& store, bool isNew, const QString& title, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    Fields f = isNew ? newPlotFields(store, store.cursor(tables::alias::EXPLOTA).get(E::NExplota.name).str) : plotFieldsOf(store);
+    const Holdings h(store);
+    Fields f = isNew ? newPlotFields(h.parcelas, h.explota.get(E::NExplota.name).str) : plotFieldsOf(h.parcelas);
     PlotDialog dlg(store, f, title, parent, [&] {
       // A new plot that got its number in a save that failed later is the row now: a second
       // Aceptar changes it instead of adding another.
-      return savePlot(store, f, isNew && trimmed(f, P::NParcela).isEmpty());
+      return savePlot(h, f, isNew && trimmed(f, P::NParcela).isEmpty());
     });
     if (dlg.exec() != QDialog::Accepted) return;
     saved = true;
-    saveLastDocumentFolder(store, folderOf(trimmed(f, P::Ubicado1)));
+    saveLastDocumentFolder(store.cursor(tables::alias::FRECU2), store.services(), folderOf(trimmed(f, P::Ubicado1)));
   });
   return saved;
 }
@@ -212,11 +213,12 @@ bool editPlot(data::Store& store, bool isNew, const QString& title, QWidget* par
 bool editEnclosure(data::Store& store, bool isNew, const QString& title, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    Fields f = isNew ? newEnclosureFields(store, store.cursor(tables::alias::EXPLOTA).get(E::NExplota.name).str,
-                                          store.cursor(tables::alias::PARCELAS).get(P::NParcela.name).str)
-                     : enclosureFieldsOf(store);
+    const Holdings h(store);
+    Fields f = isNew ? newEnclosureFields(h.recintos, h.explota.get(E::NExplota.name).str,
+                                          h.parcelas.get(P::NParcela.name).str)
+                     : enclosureFieldsOf(h.recintos);
     EnclosureDialog dlg(store, f, title, parent,
-                        [&] { return saveEnclosure(store, f, isNew && trimmed(f, R::NRecinto).isEmpty()); });
+                        [&] { return saveEnclosure(h, f, isNew && trimmed(f, R::NRecinto).isEmpty()); });
     saved = dlg.exec() == QDialog::Accepted;
   });
   return saved;

@@ -5,15 +5,12 @@
 
 #include "data/locks.h"
 #include "data/numbering.h"
-#include "data/store.h"
 #include "data/tables.h"
 #include "holdings/notes_logic.h"
-#include "holdings/own_cursor.h"
 #include "platform/text/codepage.h"
 
 namespace holdings {
 
-namespace al = tables::alias;
 using P = tables::PARCELAS;
 using R = tables::RECINTOS;
 
@@ -52,24 +49,24 @@ const std::vector<std::string>& enclosureFields() {
   return f;
 }
 
-Fields newPlotFields(data::Store& store, const std::string& nexplota) {
-  Fields f = blankFields(store.cursor(al::PARCELAS), plotFields());
+Fields newPlotFields(platform::db::Cursor& plots, const std::string& nexplota) {
+  Fields f = blankFields(plots, plotFields());
   at(f, P::NExplota) = Value::ofChar(nexplota);
   return f;
 }
 
-Fields plotFieldsOf(data::Store& store) { return readFields(store.cursor(al::PARCELAS), plotFields()); }
+Fields plotFieldsOf(platform::db::Cursor& plots) { return readFields(plots, plotFields()); }
 
-bool savePlot(data::Store& store, Fields& f, bool isNew) {
-  platform::db::Cursor& plots = store.cursor(al::PARCELAS);
-  if (!isNew) return data::saveChange(store.services(), plots, rowValuesOf(P::kLayout, f, plotFields()));
+bool savePlot(const Holdings& h, Fields& f, bool isNew) {
+  platform::db::Cursor& plots = h.parcelas;
+  if (!isNew) return data::saveChange(h.services, plots, rowValuesOf(P::kLayout, f, plotFields()));
   const std::optional<QString> number = data::saveNewNumbered(
-      store.services(), plots, tables::PARCELAS::NParcela,
-      data::NumberScope::plotsOf(data::NumberedTables::of(store), text(f, P::NExplota)),
+      h.services, plots, tables::PARCELAS::NParcela,
+      data::NumberScope::plotsOf(h.numbered, text(f, P::NExplota)),
       rowValuesOf(P::kLayout, f, without(plotFields(), {P::NParcela.name})));
   if (!number) return false;
   setText(f, P::NParcela, *number);
-  retireInheritedNotes(store, {trimmed(f, P::NExplota), number->trimmed()});
+  retireInheritedNotes(h, {trimmed(f, P::NExplota), number->trimmed()});
   return true;
 }
 
@@ -78,43 +75,44 @@ QString folderOf(const QString& path) {
   return QFileInfo(path.trimmed()).path();
 }
 
-bool saveLastDocumentFolder(data::Store& store, const QString& folder) {
-  platform::db::Cursor& settings = store.cursor(al::FRECU2);
+bool saveLastDocumentFolder(platform::db::Cursor& settings, const platform::Services& services, const QString& folder) {
   if (platform::text::encode(folder).size() > tables::FRECU2::RutaDocu.width) return true;
   if (settings.eof()) settings.goTop();
-  return data::saveChange(store.services(), settings, platform::db::RowValues().set(tables::FRECU2::RutaDocu, folder));
+  return data::saveChange(services, settings, platform::db::RowValues().set(tables::FRECU2::RutaDocu, folder));
 }
 
-Fields newEnclosureFields(data::Store& store, const std::string& nexplota, const std::string& nparcela) {
-  Fields f = blankFields(store.cursor(al::RECINTOS), enclosureFields());
+Fields newEnclosureFields(platform::db::Cursor& enclosures, const std::string& nexplota, const std::string& nparcela) {
+  Fields f = blankFields(enclosures, enclosureFields());
   at(f, R::NExplota) = Value::ofChar(nexplota);
   at(f, R::NParcela) = Value::ofChar(nparcela);
   at(f, R::Cuaderno) = Value::ofLogical(true);
-  OwnCursor last(store.workspace(), al::RECINTOS, R::Tag::RECINTOS);
-  last->setScope(Value::ofChar(nexplota + nparcela));
-  last->goBottom();
-  if (!last->eof())
-    for (const std::string& n : lentFields()) f[n] = last->get(n);
+  // A cursor of its own: the window's keeps its row.
+  platform::db::Cursor last(enclosures.tablePtr(), "~NUEVORECINTO");
+  last.setOrder(R::Tag::RECINTOS);
+  last.setScope(Value::ofChar(nexplota + nparcela));
+  last.goBottom();
+  if (!last.eof())
+    for (const std::string& n : lentFields()) f[n] = last.get(n);
   return f;
 }
 
-Fields enclosureFieldsOf(data::Store& store) { return readFields(store.cursor(al::RECINTOS), enclosureFields()); }
+Fields enclosureFieldsOf(platform::db::Cursor& enclosures) { return readFields(enclosures, enclosureFields()); }
 
 QString enclosureCode(const QString& holding, const QString& plot, const QString& enclosure) {
   return holding.trimmed() + plot.trimmed() + enclosure.trimmed();
 }
 
-bool saveEnclosure(data::Store& store, Fields& f, bool isNew) {
+bool saveEnclosure(const Holdings& h, Fields& f, bool isNew) {
   for (const auto& n : {R::Agregado, R::Zona})
     if (trimmed(f, n).isEmpty()) setText(f, n, QStringLiteral("0"));
-  platform::db::Cursor& enclosures = store.cursor(al::RECINTOS);
+  platform::db::Cursor& enclosures = h.recintos;
   if (!isNew) {
     setText(f, R::Identifi, enclosureCode(text(f, R::NExplota), text(f, R::NParcela), text(f, R::NRecinto)));
-    return data::saveChange(store.services(), enclosures, rowValuesOf(R::kLayout, f, enclosureFields()));
+    return data::saveChange(h.services, enclosures, rowValuesOf(R::kLayout, f, enclosureFields()));
   }
   const std::optional<QString> number = data::saveNewNumbered(
-      store.services(), enclosures, tables::RECINTOS::NRecinto,
-      data::NumberScope::enclosuresOf(data::NumberedTables::of(store), text(f, R::NExplota), text(f, R::NParcela)),
+      h.services, enclosures, tables::RECINTOS::NRecinto,
+      data::NumberScope::enclosuresOf(h.numbered, text(f, R::NExplota), text(f, R::NParcela)),
       rowValuesOf(R::kLayout, f, without(enclosureFields(), {R::NRecinto.name, R::Identifi.name})),
       [&f](platform::db::RowValues& row, const QString& number) {
         row.set(R::Identifi, enclosureCode(text(f, R::NExplota), text(f, R::NParcela), number));
