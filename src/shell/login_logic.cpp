@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "data/locks.h"
-#include "data/store.h"
 #include "data/tables.h"
 #include "platform/db/cursor.h"
 
@@ -44,8 +43,8 @@ class Secret {
   QByteArray bytes_;
 };
 
-void stop(data::Store& store, const QString& text) {
-  if (auto* p = store.services().prompter) p->stop(text, data::kAttentionTitle);
+void stop(const platform::Services& services, const QString& text) {
+  if (auto* p = services.prompter) p->stop(text, data::kAttentionTitle);
 }
 
 }  // namespace
@@ -78,19 +77,19 @@ bool verifyPassword(const QString& storedHash, const QString& typed) {
   return crypto_pwhash_str_verify(stored.constData(), secret.data(), secret.size()) == 0;
 }
 
-std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login, const QString& password) {
-  const platform::Services& services = store.services();
-  Cursor& users = store.cursor(tables::alias::USUARIOS);
+std::optional<Account> CONTROLUSUARIOS(const Accounts& accounts, const QString& login, const QString& password) {
+  const platform::Services& services = accounts.services;
+  Cursor& users = accounts.users;
   users.setOrder(U::Tag::Clave);
   const QString key = rtrimmed(login.toUpper());
   if (key.size() > kLoginWidth || !users.seek(key.leftJustified(kLoginWidth))) {
-    stop(store, kUserNotFound);
+    stop(services, kUserNotFound);
     return std::nullopt;
   }
 
   if (users.trimmed(U::Passw).isEmpty()) {
     if (normalisedPassword(password).isEmpty()) {
-      stop(store, kWrongPassword);
+      stop(services, kWrongPassword);
       return std::nullopt;
     }
     const QString hash = hashPassword(password);
@@ -103,11 +102,11 @@ std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login,
         }))
       return std::nullopt;
     if (hadPassword && !verifyPassword(users.trimmed(U::Passw), password)) {
-      stop(store, kWrongPassword);
+      stop(services, kWrongPassword);
       return std::nullopt;
     }
   } else if (!verifyPassword(users.trimmed(U::Passw), password)) {
-    stop(store, kWrongPassword);
+    stop(services, kWrongPassword);
     return std::nullopt;
   }
 
@@ -119,14 +118,14 @@ std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login,
   return account;
 }
 
-LoginStart loginStartValues(data::Store& store) {
+LoginStart loginStartValues(const Accounts& accounts) {
   LoginStart start;
-  Cursor& settings = store.cursor(tables::alias::FRECU2);
+  Cursor& settings = accounts.settings;
   settings.goTop();
   start.remember = !settings.eof() && settings.get(tables::FRECU2::LUsuario);
   if (start.remember) start.login = settings.trimmed(tables::FRECU2::Usuario);
 
-  Cursor& users = store.cursor(tables::alias::USUARIOS);
+  Cursor& users = accounts.users;
   users.setOrder(U::Tag::Clave);
   if (users.keyCount() < 3) {
     users.goTop();
@@ -136,11 +135,11 @@ LoginStart loginStartValues(data::Store& store) {
   return start;
 }
 
-bool saveRememberedLogin(data::Store& store, const QString& typedLogin, bool remember) {
-  Cursor& settings = store.cursor(tables::alias::FRECU2);
+bool saveRememberedLogin(const Accounts& accounts, const QString& typedLogin, bool remember) {
+  Cursor& settings = accounts.settings;
   settings.goTop();
   const QString login = remember ? rtrimmed(typedLogin.toUpper()) : QString();
-  return data::saveChange(store.services(), settings,
+  return data::saveChange(accounts.services, settings,
                           platform::db::RowValues().set(tables::FRECU2::Usuario, login).set(tables::FRECU2::LUsuario, remember));
 }
 

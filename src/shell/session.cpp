@@ -22,8 +22,8 @@ QString timeOfDay(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")
 
 }  // namespace
 
-void appendAccessLog(data::Store& store, const Session& session, const QDateTime& end) {
-  const platform::Services& services = store.services();
+void appendAccessLog(const Accounts& accounts, const Session& session, const QDateTime& end) {
+  const platform::Services& services = accounts.services;
   // A run whose start was never recorded still leaves a dated row rather than a blank one.
   const QDateTime started = session.started.isValid() ? session.started : end;
   const QDate day = started.date();
@@ -35,7 +35,7 @@ void appendAccessLog(data::Store& store, const Session& session, const QDateTime
                                             .set(Log::Fin, timeOfDay(end.time()))
                                             .set(Log::Clave, session.loggedIn ? session.login : QString())
                                             .set(Log::Nombre, session.loggedIn ? session.name : QString());
-    platform::db::Cursor& log = store.cursor(tables::alias::ACCESOS);
+    platform::db::Cursor& log = accounts.accessLog;
     data::SaveLock lock(log, data::SaveLock::Append, *services.clock);
     if (!lock) {
       data::saveFailed(services, data::SaveKind::Change);
