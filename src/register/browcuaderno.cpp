@@ -210,24 +210,24 @@ std::vector<GridColumn> sectionColumns(int i) {
 
 // The text BORRAREGISTRO shows for a section row, and the whole-entry text (empty: none).
 QString rowDescription(int i, Cursor& c) {
-  const QString d = c.date("Fecha").toText();
+  const QString d = c.date(S1::Fecha.name).toText();
   const QString sep = QStringLiteral(" - ");
   switch (i) {
     case 0:
-      return QStringLiteral("Tratamiento: ") + d + sep + c.text(S1::Objeto.name) + QStringLiteral(": ") + c.text(S1::Cultivo.name) + sep +
-             c.text(S1::Plaga.name) + sep + c.text(S1::FitoNom.name);
+      return QStringLiteral("Tratamiento: ") + d + sep + c.get(S1::Objeto) + QStringLiteral(": ") + c.get(S1::Cultivo) + sep +
+             c.get(S1::Plaga) + sep + c.get(S1::FitoNom);
     case 1:
-      return QStringLiteral("Análisis: ") + d + sep + c.text(S2::Objeto.name) + QStringLiteral(": ") + c.text(S2::Cultivo.name) + sep +
-             c.text(S2::Materia.name) + sep + c.text(S2::Concentra.name);
+      return QStringLiteral("Análisis: ") + d + sep + c.get(S2::Objeto) + QStringLiteral(": ") + c.get(S2::Cultivo) + sep +
+             c.get(S2::Materia) + sep + c.get(S2::Concentra);
     case 2:
-      return QStringLiteral("Cosecha comercializada: ") + d + sep + c.text(S3::Identifi.name) + sep + fixed(c.num(S3::Kilos.name), 9, 2);
+      return QStringLiteral("Cosecha comercializada: ") + d + sep + c.get(S3::Identifi) + sep + fixed(c.get(S3::Kilos), 9, 2);
     case 3:
-      return QStringLiteral("Fertilización: ") + d + sep + c.text(S4::Cultivo.name) + sep + c.text(S4::TipoAbo.name) + sep + c.text(S4::Riqueza.name);
+      return QStringLiteral("Fertilización: ") + d + sep + c.get(S4::Cultivo) + sep + c.get(S4::TipoAbo) + sep + c.get(S4::Riqueza);
     case 4:
-      return QStringLiteral("Laboreo o siembra: ") + d + sep + c.text(S5::Cultivo.name) + sep + c.text(S5::Modalidad.name).trimmed() + sep +
-             fixed(c.num(S5::Dosis.name), 8, 2);
+      return QStringLiteral("Laboreo o siembra: ") + d + sep + c.get(S5::Cultivo) + sep + c.get(S5::Modalidad).trimmed() + sep +
+             fixed(c.get(S5::Dosis), 8, 2);
     default:
-      return QStringLiteral("Riego: ") + d + sep + c.text(S6::Periodo.name).trimmed() + sep + c.text(S6::Cultivo.name).trimmed();
+      return QStringLiteral("Riego: ") + d + sep + c.get(S6::Periodo).trimmed() + sep + c.get(S6::Cultivo).trimmed();
   }
 }
 
@@ -235,11 +235,11 @@ QString entryDescription(int i, Cursor& c) {
   const QString d = c.date(S6::Fecha.name).toText();
   const QString sep = QStringLiteral(" - ");
   switch (i) {
-    case 0: return QStringLiteral("Tratamiento: ") + d + sep + c.text(S1::Objeto.name) + QStringLiteral(": ") + c.text(S1::Cultivo.name);
-    case 2: return QStringLiteral("Cosecha comercializada: ") + d + sep + c.text(S3::Identifi.name);
-    case 3: return QStringLiteral("Fertilización: ") + d + sep + c.text(S4::Cultivo.name);
-    case 4: return QStringLiteral("Laboreo o siembra: ") + d + sep + c.text(S5::Cultivo.name);
-    case 5: return QStringLiteral("Riego: ") + d + sep + c.text(S6::Cultivo.name);
+    case 0: return QStringLiteral("Tratamiento: ") + d + sep + c.get(S1::Objeto) + QStringLiteral(": ") + c.get(S1::Cultivo);
+    case 2: return QStringLiteral("Cosecha comercializada: ") + d + sep + c.get(S3::Identifi);
+    case 3: return QStringLiteral("Fertilización: ") + d + sep + c.get(S4::Cultivo);
+    case 4: return QStringLiteral("Laboreo o siembra: ") + d + sep + c.get(S5::Cultivo);
+    case 5: return QStringLiteral("Riego: ") + d + sep + c.get(S6::Cultivo);
     default: return {};
   }
 }
