@@ -23,6 +23,7 @@
 #include "platform/text/codepage.h"
 #include "register/register.h"
 #include "register/register_store.h"
+#include "register/row_dialogs.h"
 #include "register/treatment_dialog.h"
 #include "ui_CUADERNO.h"
 
@@ -392,7 +393,7 @@ void RegisterWindow::buildEnclosurePanel() {
   g->setToolTip(QStringLiteral(" Recintos SIGPAC Año ") + y);
   connect(g, &DataGrid::rowChanged, this, [this] { guarded(store_, [this] { rescopeSections(); }); });
   connect(g, &DataGrid::rightClicked, this, [this] { toggleCurrent(); });
-  auto change = [this] { later(); };
+  auto change = [this] { editEnclosure(); };
   connect(g, &DataGrid::editRequested, this, change);
   connect(g, &QAbstractItemView::doubleClicked, this, change);
 
@@ -519,12 +520,15 @@ QWidget* RegisterWindow::buildSection(int i) {
   if (i == 0) {
     newTreatmentButton_ = add;
     connect(add, &QPushButton::clicked, this, [this] { newTreatment(); });
+    for (auto* b : {edit}) connect(b, &QPushButton::clicked, this, [this] { changeTreatment(); });
+    connect(grid, &DataGrid::editRequested, this, [this] { changeTreatment(); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { changeTreatment(); });
   } else {
     connect(add, &QPushButton::clicked, this, [this] { later(); });
+    connect(edit, &QPushButton::clicked, this, [this] { later(); });
+    connect(grid, &DataGrid::editRequested, this, [this] { later(); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { later(); });
   }
-  connect(edit, &QPushButton::clicked, this, [this] { later(); });
-  connect(grid, &DataGrid::editRequested, this, [this] { later(); });
-  connect(grid, &QAbstractItemView::doubleClicked, this, [this] { later(); });
   connect(del, &QPushButton::clicked, this, [this, i] { deleteSectionRow(i); });
   for (QPushButton* b : {add, edit, del}) buttons->addWidget(b);
   if (i != 1) {
@@ -744,10 +748,44 @@ void RegisterWindow::groupRow() {
     if (r.eof()) return;
     if (platform::Prompter* p = store_.services().prompter) p->info(groupNotice(r.get(E::Identi2)), QStringLiteral(" Información "));
     const uint32_t at = r.recno();
-    saveGroupRow(store_.services(), r, year_);
-    r.go(at);
+    EnclosureDialog dlg(store_.services(), r, QStringLiteral("Alta de agrupación de recintos bajo la denominación TODAS   Año ") +
+                                                  QString::number(year_),
+                        true, year_, this);
+    if (dlg.exec() != QDialog::Accepted) r.go(at);
+  });
+  guarded(store_, [this] {
     ui_->grid109->refresh();
     refreshTotals();
+    rescopeSections();
+  });
+}
+
+void RegisterWindow::editEnclosure() {
+  guarded(store_, [this] {
+    Cursor& r = store_.cursor(kEnclosures);
+    if (r.eof()) return;
+    EnclosureDialog dlg(store_.services(), r, QStringLiteral("Ver/Modificar recinto SIGPAC en el Año ") + QString::number(year_), false,
+                        year_, this);
+    dlg.exec();
+  });
+  guarded(store_, [this] {
+    ui_->grid109->refresh();
+    refreshTotals();
+  });
+}
+
+void RegisterWindow::changeTreatment() {
+  guarded(store_, [this] {
+    Cursor& t = store_.cursor(kTreatments);
+    if (t.eof()) return;
+    const bool catalogue = settings().edition != QLatin1String("TARNELO") || mode_ == QLatin1String("GIP");
+    TreatmentChangeDialog dlg(store_.services(), t, store_.cursor(kHoldings), treatmentPickList(store_, catalogue),
+                              store_.cursor(kEnclosures).get(E::Superficie),
+                              QStringLiteral("Ver/Modificar apunte de tratamiento fitosanitario"), year_, this);
+    dlg.exec();
+  });
+  guarded(store_, [this] {
+    if (DataGrid* g = sectionGrids_[0]) g->refresh();
   });
 }
 
