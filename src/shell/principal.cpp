@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "data/store.h"
+#include "holdings/browfincasges.h"
 #include "holdings/holdings.h"
 #include "register/register.h"
 #include "platform/files.h"
@@ -271,8 +272,10 @@ void Program::run(Command command) {
       case Command::PrinterSetup:
         printerSetup();
         break;
-      case Command::CodesSuppliers:
       case Command::HoldingsRegister:
+        holdings::BROWFINCASGES(*store_, kCampaign, kCampaign, QString(), parent);
+        break;
+      case Command::CodesSuppliers:
       case Command::Backup:
       case Command::Agenda:
       case Command::Restore:
