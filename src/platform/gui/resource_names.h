@@ -7,7 +7,7 @@
 namespace platform::gui::resource_names {
 
 // Bitmaps, at ":/bitmaps/NAME" and ":/NAME": button pictures, static pictures and the background brush.
-inline constexpr std::array<std::string_view, 40> kBitmaps = {
+inline constexpr std::array<std::string_view, 47> kBitmaps = {
     // ribbon of the main window
     "EXPLOTA", "RECIBOS", "SOCIOS", "ALERTAS", "ORGANIZA", "CANDADO", "AGENDA2", "AYUDA", "ALERT2", "SALIDA",
     "USUA2", "ACCESOS", "CANDADO2", "CANDADO3", "ALERTASH", "PCALCULA", "PCALENDA", "EDITOR", "PRINT",
@@ -16,7 +16,9 @@ inline constexpr std::array<std::string_view, 40> kBitmaps = {
     // the title band of the register edition and the main window's background brush
     "TITULOVERDE", "FONDO",
     // grid row marks
-    "LevelV", "LevelR", "LevelA", "LevelM", "LevelAZ", "LevelT", "LevelN", "LevelC"};
+    "LevelV", "LevelR", "LevelA", "LevelM", "LevelAZ", "LevelT", "LevelN", "LevelC",
+    // the farm register's buttons
+    "LEVELA", "LEVELV", "PDF2", "IMPRET", "FITOSA2", "GIP", "LIBROT"};
 
 // Window icons, at ":/icons/NAME".
 inline constexpr std::array<std::string_view, 2> kIcons = {"TARNELO", "QUINDAR"};
