@@ -15,6 +15,7 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "economics/economics.h"
 #include "holdings/dialog_support.h"
 #include "holdings/pictures.h"
 #include "holdings/sele_dialog.h"
@@ -463,7 +464,13 @@ void RegisterWindow::buildEnclosurePanel() {
   QToolButton* catalogue =
       farmEdition ? toolButton(QStringLiteral("RECIBOS"), QStringLiteral(" Acceso a Códigos de Gastos/Ingresos "), "btn116")
                   : toolButton(QStringLiteral("FITOSA2"), QStringLiteral(" Productos fitosanitarios "), "btn116");
-  for (QToolButton* b : {machinery, printer, whole, catalogue}) connect(b, &QToolButton::clicked, this, [this] { later(); });
+  for (QToolButton* b : {machinery, printer, whole}) connect(b, &QToolButton::clicked, this, [this] { later(); });
+  if (farmEdition) {
+    // The codes window is given the program's start year, as the other catalogues are.
+    connect(catalogue, &QToolButton::clicked, this, [this] { economics::BROWCODIGAS(store_, startYear_, this); });
+  } else {
+    connect(catalogue, &QToolButton::clicked, this, [this] { later(); });
+  }
   connect(all, &QToolButton::clicked, this, [this] { toggleAll(); });
   connect(same, &QToolButton::clicked, this, [this] { toggleSamePlotCrop(); });
   connect(one, &QToolButton::clicked, this, [this] { toggleCurrent(); });

@@ -185,4 +185,28 @@ TEST(RegisterWindow, YearDecidesTheLayoutAndLaterOptionsSaySo) {
   EXPECT_TRUE(f.fakes.shell.opened[0].endsWith(QStringLiteral("Postcosecha2022.rtf")));
 }
 
+TEST(RegisterWindow, FarmEditionReachesTheCodesWindowAndComesBackScoped) {
+  Seeded f;
+  settings().edition = QStringLiteral("TARNELO");
+  RegisterWindow w(f.s(), 2020, 2022, QString());
+  w.show();
+  EXPECT_EQ(find<QToolButton>(w, "btn116")->toolTip(), QStringLiteral(" Acceso a Códigos de Gastos/Ingresos "));
+  QString opened;
+  onNextDialog([&opened](QDialog* d) {
+    opened = d->objectName();
+    d->reject();
+  });
+  click<QToolButton>(w, "btn116");
+  EXPECT_EQ(opened, QStringLiteral("CODIGAS"));
+  EXPECT_EQ(find<DataGrid>(w, "grid109")->model()->rowCount(), 3);  // still the holding's rows
+
+  // The products editions keep the product catalogue button, not there yet.
+  settings().edition = QStringLiteral("QUINDAR");
+  RegisterWindow products(f.s(), 2020, 2022, QString());
+  products.show();
+  EXPECT_EQ(find<QToolButton>(products, "btn116")->toolTip(), QStringLiteral(" Productos fitosanitarios "));
+  click<QToolButton>(products, "btn116");
+  EXPECT_EQ(f.fakes.prompter.lastText(), holdings::kNotAvailable);
+}
+
 }  // namespace
