@@ -46,6 +46,7 @@ TEST(EnclosureDialog, ChangeWritesTheDescriptiveFieldsAndKeepsTheIdentification)
   EXPECT_EQ(f.numbers(al::CUADERNO, Enc::SuperTra), (std::vector<double>{1, 2.5, 7}));
   EXPECT_EQ(f.column(al::CUADERNO, Enc::NRecinto), (QStringList{"1", "2", "1"}));
   EXPECT_EQ(f.column(al::CUADERNO, Enc::Localidad), (QStringList{"", "ECIJA", ""}));
+  EXPECT_EQ(f.column(al::CUADERNO, Enc::UsoSig1), (QStringList{"", "", ""}));  // no land use made up
 }
 
 TEST(EnclosureDialog, GroupRowTakesTheLetterSumsWhichStayFixed) {

@@ -14,7 +14,9 @@
 #include <QTest>
 
 #include "holdings/browfincasges.h"
+#include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/screen_fit.h"
 #include "register/browcuaderno.h"
 #include "register/register.h"
 #include "register/row_dialogs.h"
@@ -90,8 +92,8 @@ void fill(Register& f) {
       {2, 3, "VALENCIA LATE", 1.97, "B", "LORA DEL RÍO"}, {2, 4, "SALUSTIANA", 1.9, "B", "LORA DEL RÍO"},
       {3, 1, "TRIGO DURO", 24.0, " ", "EL VISO DEL ALCOR"}, {3, 2, "TRIGO DURO", 8.4, " ", "EL VISO DEL ALCOR"},
       {3, 3, "CEBADA", 4.0, " ", "EL VISO DEL ALCOR"},  {4, 1, "ALMENDRO GUARA", 9.735, "C", "MAIRENA DEL ALCOR"},
-      {4, 2, "ALMENDRO GUARA", 3.2, "C", "MAIRENA DEL ALCOR"}, {4, 3, "ALMENDRO LAURANNE", 3.84, "C", "MAIRENA DEL ALCOR"},
-      {4, 4, "ALMENDRO LAURANNE", 2.6, "C", "MAIRENA DEL ALCOR"}, {4, 5, "ALMENDRO", 1.825, "C", "MAIRENA DEL ALCOR"},
+      {4, 2, "ALMENDRO GUARA", 3.2, "C", "MAIRENA DEL ALCOR"}, {4, 3, "ALM. LAURANNE", 3.84, "C", "MAIRENA DEL ALCOR"},
+      {4, 4, "ALM. LAURANNE", 2.6, "C", "MAIRENA DEL ALCOR"}, {4, 5, "ALMENDRO", 1.825, "C", "MAIRENA DEL ALCOR"},
       {5, 1, "VID TEMPRANILLO", 3.1, " ", "CARMONA"}, {5, 2, "VID SYRAH", 1.65, " ", "CARMONA"},
   };
   Cursor& enc = f.c(al::CUADERNO);
@@ -104,7 +106,9 @@ void fill(Register& f) {
                     .set(Enc::Plantas, e.p == 3 ? 0 : static_cast<int>(e.sup * 210))
                     .set(Enc::Fecha, Date::fromYmd(2022, 1, 12)));
   }
-  f.enclosureRow(2022, 7, 0, 0, 27.31, "A", "TODAS", "OLIVAR");
+  // The olive grove's group row, made as the window makes it, standing on its first enclosure.
+  f.openRegister(2022, 7);
+  ASSERT_TRUE(farmregister::saveGroupRow(f.s().services(), enc, 2022));
 
   struct Entry {
     int month, day;
@@ -119,12 +123,12 @@ void fill(Register& f) {
     const char* note;
   };
   const Entry entries[] = {
-      {3, 15, "09:10:11", {{1, 1}, {1, 2}, {1, 3}, {1, 4}}, "OLIVO", "REPILO", "COBRE 50% WP", "OXICLORURO DE COBRE", "25361", 3.0,
+      {3, 15, "09:10:11", {{1, 1}, {1, 2}, {1, 3}, {1, 4}}, "OLIVO", "REPILO", "COBRE 50% WP", "OXICL. COBRE", "25361", 3.0,
        "TRAS LAS LLUVIAS"},
-      {4, 2, "10:00:00", {{2, 1}, {2, 2}, {2, 3}}, "NARANJO", "COCHINILLA", "ACEITE PARAFÍNICO", "ACEITE DE PARAFINA", "21950", 15.0, ""},
+      {4, 2, "10:00:00", {{2, 1}, {2, 2}, {2, 3}}, "NARANJO", "COCHINILLA", "ACEITE PARAF.", "ACEITE PARAFINA", "21950", 15.0, ""},
       {4, 20, "08:30:00", {{4, 1}, {4, 2}, {4, 3}}, "ALMENDRO", "MONILIA", "CAPTAN 80 WG", "CAPTAN", "22970", 1.9, "FLORACIÓN"},
       {5, 6, "07:45:00", {{5, 1}, {5, 2}}, "VID", "OIDIO", "AZUFRE 80 WG", "AZUFRE", "24412", 4.0, ""},
-      {5, 28, "18:05:00", {{3, 1}, {3, 2}}, "TRIGO", "ROYA AMARILLA", "TEBUCONAZOL 25 EW", "TEBUCONAZOL", "23555", 1.0, ""},
+      {5, 28, "18:05:00", {{3, 1}, {3, 2}}, "TRIGO", "ROYA AMARILLA", "TEBUCONAZOL 25", "TEBUCONAZOL", "23555", 1.0, ""},
       {6, 10, "09:00:00", {{1, 5}, {1, 6}}, "OLIVO", "PRAYS", "DIMETOATO 40", "DIMETOATO", "12034", 1.25, "GENERACIÓN ANTÓFAGA"},
   };
   int order = 20220001;
@@ -158,7 +162,7 @@ void fill(Register& f) {
                               .set(Harvest::Fecha, Date::fromYmd(2022, 11, 21))
                               .set(Harvest::Cultivo, QStringLiteral("OLIVO"))
                               .set(Harvest::Kilos, 38450)
-                              .set(Harvest::RecepNom, QStringLiteral("S.C.A. OLIVARERA NTRA. SRA. DE GRACIA"))
+                              .set(Harvest::RecepNom, QStringLiteral("S.C.A. OLIVARERA NTRA. SRA."))
                               .set(Harvest::RecepDom, QStringLiteral("CTRA. DE BRENES S/N"))
                               .set(Harvest::RecepLoc, QStringLiteral("CARMONA")));
   f.c(al::CUADER4).append(RowValues()
@@ -177,10 +181,12 @@ void fill(Register& f) {
                               .set(Fert::Precio, 0.62)
                               .set(Fert::Importe, 1810.71));
 
-  f.catalogueProduct("25361", "COBRE 50% WP", "OXICLORURO DE COBRE", 3.0, 400.0, 7.85, "REPILO");
-  f.catalogueProduct("21950", "ACEITE PARAFÍNICO", "ACEITE DE PARAFINA", 15.0, 1000.0, 2.4, "COCHINILLA");
+  f.catalogueProduct("25361", "COBRE 50% WP", "OXICL. COBRE", 3.0, 400.0, 7.85, "REPILO");
+  f.catalogueProduct("21950", "ACEITE PARAF.", "ACEITE PARAFINA", 15.0, 1000.0, 2.4, "COCHINILLA");
   f.catalogueProduct("22970", "CAPTAN 80 WG", "CAPTAN", 1.9, 800.0, 11.2, "MONILIA");
   f.catalogueProduct("24412", "AZUFRE 80 WG", "AZUFRE", 4.0, 600.0, 1.35, "OIDIO");
+  f.activate(7);
+  ASSERT_TRUE(holdings::CALCULAPARCELAS(f.s()));
   f.openRegister(2022, 7);
 }
 
@@ -190,6 +196,7 @@ TEST(Screenshots, RegisterWindowDialogsAndHoldingsWindow) {
   QDir().mkpath(folder);
   if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
     EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  platform::gui::ScreenFit fit;  // as the program runs: every window within the screen
   Register f;
   f.fakes.screen.value = QGuiApplication::primaryScreen()->size();
   f.fakes.clock.current = QDateTime(QDate(2022, 6, 14), QTime(11, 20, 0));
@@ -200,7 +207,13 @@ TEST(Screenshots, RegisterWindowDialogsAndHoldingsWindow) {
     farmregister::RegisterWindow w(f.s(), 2022, 2022, QString());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.toggleSamePlotCrop();
+    // Two olive enclosures and the orange grove selected, the current row on the first of them.
+    Cursor& rows = f.c(al::CUADERNO);
+    for (const char* code : {"722", "721", "712", "711"}) {
+      for (rows.goTop(); !rows.eof() && rows.trimmed(Enc::Identifi) != QLatin1String(code);) rows.skip();
+      if (!rows.eof() && !farmregister::selection().contains(rows.recno())) w.toggleCurrent();
+    }
+    w.findChild<platform::gui::DataGrid*>(QStringLiteral("grid109"))->syncToCursor();
     save(w, folder, QStringLiteral("register_") + name);
     if (QString::fromLatin1(edition) != QLatin1String("QUINDAR")) continue;
 
