@@ -46,7 +46,10 @@ QLineEdit* field(const QString& text, bool readOnly = false, int width = 0) {
   auto* e = new QLineEdit(text);
   e->setReadOnly(readOnly);
   if (readOnly) e->setStyleSheet(QStringLiteral("QLineEdit { background: #f0f0f0; }"));
-  if (width) e->setMaximumWidth(width);
+  if (width) {
+    e->setMaximumWidth(width);
+    e->setMinimumWidth(std::min(width, 70));
+  }
   return e;
 }
 
@@ -107,6 +110,7 @@ OrderEditor::OrderEditor(data::Store& store, OrderRecord record, const QString& 
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   for (int i = 0; i < kSlots; ++i) showSlot(i);
+  for (QLineEdit* e : findChildren<QLineEdit*>()) e->setCursorPosition(0);
   showStatus();
   if (r_.isNew && r_.kind == Kind::Application) runStockCheck();
   resize(1180, 760);
@@ -268,6 +272,7 @@ QWidget* OrderEditor::buildSecondPage() {
   add(QStringLiteral("Equipo"), desEqui_);
   add(QStringLiteral("Cuba"), cuba_, 2);
   add(QStringLiteral("Observaciones"), observa_, 4);
+  form->setColumnStretch(5, 3);
   grid->addLayout(form, 0, 1, 4, 1);
   finished_[1] = status();
   posted_[1] = status();
@@ -282,8 +287,8 @@ QWidget* OrderEditor::buildSecondPage() {
 QWidget* OrderEditor::buildThirdPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  for (int i = 2; i < kSlots; ++i) grid->addWidget(buildSlot(i), (i - 2) / 2, (i - 2) % 2);
-  grid->setRowStretch(2, 1);
+  for (int i = 2; i < kSlots; ++i) grid->addWidget(buildSlot(i), i - 2, 0);
+  grid->setRowStretch(4, 1);
   return page;
 }
 
@@ -399,6 +404,8 @@ void OrderEditor::showSlot(int i) {
   u.queda->setText(s.lote.trimmed().isEmpty() ? QString() : num(s.queda, 2));
   u.fechaAd->setText(dateText(s.fechaAd));
   u.total->setText(s.empty() ? QString() : num(s.cantidad, 2));
+  // Texts show from their start, not scrolled to their end.
+  for (QLineEdit* e : u.plaga->parentWidget()->findChildren<QLineEdit*>()) e->setCursorPosition(0);
 }
 
 void OrderEditor::readSlot(int i) {
@@ -442,6 +449,8 @@ void OrderEditor::runStockCheck() {
 void OrderEditor::showStatus() {
   for (QLabel* l : finished_) l->setText(finishedLabel(r_.kind, r_.isNew, r_.terminar));
   for (QLabel* l : posted_) l->setText(postedLabel(r_.isNew, r_.anotar, r_.numePro, r_.numeRec));
+  for (const auto& labels : {finished_, posted_})
+    for (QLabel* l : labels) l->setVisible(!l->text().isEmpty());
 }
 
 void OrderEditor::readBack() {
