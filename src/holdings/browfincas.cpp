@@ -1,4 +1,5 @@
 #include "holdings/browfincas.h"
+#include "holdings/browfincasges.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -393,6 +394,8 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnPlotDelete, &QPushButton::clicked, this, [this] {
     Cursor& p = store_.cursor("PARCELAS");
     deleteRow("PARCELAS", QStringLiteral("Finca: ") + p.text("NParcela") + QStringLiteral(" - ") + p.text("Nombre"));
+    guarded(store_, [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
+    ui_->holdingsGrid->refresh();
   });
   connect(u.btnPlotNotes, &QPushButton::clicked, this, [this] {
     if (editNotes(store_, QStringLiteral("PARCELAS"), this)) ui_->plotsGrid->refresh();
@@ -724,6 +727,8 @@ void HoldingsWindow::editPlotRow(bool isNew, const QString& title) {
   if (editPlot(store_, isNew, title, this)) {
     Cursor& p = store_.cursor("PARCELAS");
     if (!p.eof()) shared().selection.relabel(p.recno(), selectionText(p.text("NParcela"), p.text("Nombre")));
+    guarded(store_, [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
+    ui_->holdingsGrid->refresh();
     ui_->plotsGrid->refresh();
     if (isNew) plotChanged();
     else showHeaders();

@@ -11,6 +11,7 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "holdings/browfincasges.h"
 #include "holdings/holdings.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
@@ -317,7 +318,7 @@ void OperatorsWindow::connectButtons() {
     actualizaOper();
   });
   connect(u.btnHoldings, &QToolButton::clicked, this, [this] {
-    activeYear_ = holdings::openHoldingsWindow(store_, activeYear_, this);
+    activeYear_ = holdings::BROWFINCASGES(store_, startYear_, activeYear_, QStringLiteral("GIP"), this);
     actualizaOper();
   });
   // The other holdings button moves the active holding too: the panels follow at once.

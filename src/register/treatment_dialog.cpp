@@ -45,22 +45,22 @@ TreatmentDialog::TreatmentDialog(data::Store& store, int year, const QString& mo
   header_.objeto = objectList().first();
   const bool catalogue = settings().edition != QLatin1String("TARNELO") || mode == QLatin1String("GIP");
   pickList_ = treatmentPickList(store_, catalogue);
-  machines_ = machineList(store_);
-
   Cursor& h = store_.cursor(kHoldings);
-  header_.nifApli = h.text("NifApli1");
-  header_.carApli = h.text("CarApli1");
-  header_.nifAse = h.text("NifAse1");
-  header_.ropoAse = h.text("RopoAse1");
-  header_.desEqui = h.text("DesEqui1").left(10);
-  header_.cenEqui = h.text("CenEqui1");
-  crop_ = store_.cursor(kEnclosures).text("UsoSig");
+  machines_ = machineList(h);
+  using X = tables::EXPLOTA;
+  header_.nifApli = h.get(X::NifApli1);
+  header_.carApli = h.get(X::CarApli1);
+  header_.nifAse = h.get(X::NifAse1);
+  header_.ropoAse = h.get(X::RopoAse1);
+  header_.desEqui = h.get(X::DesEqui1).left(10);
+  header_.cenEqui = h.get(X::CenEqui1);
+  crop_ = store_.cursor(kEnclosures).get(tables::CUADERNO::UsoSig);
   for (const EnclosureRow& r : selectedRows(selection(), enclosureRows(store_.cursor(kEnclosures)))) {
     surface_ += r.superTra;
     sigpac_ += r.superficie;
   }
 
-  ui_->label604->setText(QStringLiteral(" Explotación:  ") + h.text("NExplota").trimmed() + QLatin1Char('-') + h.text("Nombre").trimmed() +
+  ui_->label604->setText(QStringLiteral(" Explotación:  ") + h.get(X::NExplota).trimmed() + QLatin1Char('-') + h.get(X::Nombre).trimmed() +
                          QStringLiteral("   -   AÑO ") + QString::number(year));
   QFont bold = font();
   bold.setBold(true);
@@ -72,7 +72,7 @@ TreatmentDialog::TreatmentDialog(data::Store& store, int year, const QString& mo
                          QStringLiteral("                Datos de Recintos, Aplicador, Asesor, Otros y Productos  1 - 2                  "));
   ui_->folder103->addTab(buildSlotsPage(3, 6),
                          QStringLiteral("                   Datos  de  Productos   3 - 4 - 5 - 6                   "));
-  if (h.logical("NoExenta"))
+  if (h.get(X::NoExenta))
     ui_->folder103->addTab(buildJustificationPage(), QStringLiteral("         Justificación y alternativa no química          "));
   holdings::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
   holdings::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));

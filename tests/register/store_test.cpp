@@ -131,7 +131,7 @@ TEST(WholeEntry, DeleteSparesAnotherHoldingsRowWithTheSameStamp) {
   f.treatment(2022, 1, 1, 1, day, "10:11:13", "SIGUE");   // another entry
   f.c("CUADER1").go(first);
   f.fakes.prompter.answers = {true};
-  EXPECT_EQ(borraMismoDia(f.s(), "CUADER1", QStringLiteral("Tratamiento: 15-03-2022")), 2);
+  EXPECT_EQ(borraMismoDia(f.s(), f.c("CUADER1"), QStringLiteral("Tratamiento: 15-03-2022")), 2);
   EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Se han eliminado   2 registros."));
   EXPECT_EQ(f.column("CUADER1", "FitoNom"), (QStringList{"OTRO", "ANTES", "SIGUE"}));
 }
@@ -143,7 +143,7 @@ TEST(WholeEntry, NoDeletesNothingAndALockedRowEndsWhenTheUserGivesUp) {
   const uint32_t second = f.treatment(2022, 1, 1, 2, day, "10:11:12", "COBRE");
   f.c("CUADER1").go(first);
   f.fakes.prompter.answers = {false};
-  EXPECT_EQ(borraMismoDia(f.s(), "CUADER1", QString()), -1);
+  EXPECT_EQ(borraMismoDia(f.s(), f.c("CUADER1"), QString()), -1);
   EXPECT_EQ(f.column("CUADER1", "FitoNom").size(), 2);
 
   platform::db::Workspace other(f.path());
@@ -151,7 +151,7 @@ TEST(WholeEntry, NoDeletesNothingAndALockedRowEndsWhenTheUserGivesUp) {
   held.go(second);
   ASSERT_TRUE(held.lock());
   f.fakes.prompter.answers = {true, false};  // delete: yes; try again: no
-  EXPECT_EQ(borraMismoDia(f.s(), "CUADER1", QString()), 1);
+  EXPECT_EQ(borraMismoDia(f.s(), f.c("CUADER1"), QString()), 1);
   int failures = 0;
   for (const auto& m : f.fakes.prompter.shown) failures += m.text == data::kCannotDelete;
   EXPECT_EQ(failures, 3);
@@ -166,7 +166,7 @@ TEST(WholeEntry, EfficacyOfTheEntryOnly) {
   f.treatment(2022, 2, 1, 1, day, "10:11:12", "OTRO");
   f.c("CUADER1").go(first);
   f.fakes.prompter.answers = {true};
-  EXPECT_EQ(modifyEntryEfficacy(f.s(), QStringLiteral("t"), QStringLiteral("Buena     ")), 2);
+  EXPECT_EQ(modifyEntryEfficacy(f.s(), f.c("CUADER1"), QStringLiteral("t"), QStringLiteral("Buena     ")), 2);
   EXPECT_EQ(f.column("CUADER1", "Eficacia"), (QStringList{"Buena", "Buena", ""}));
   EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Se han modificado   2 registros."));
 }
@@ -178,9 +178,9 @@ TEST(GroupRow, SumsTheLetterOnceAndCopiesTheCurrentRow) {
   f.enclosureRow(2022, 1, 1, 2, 3.0, "A");
   f.enclosureRow(2022, 1, 1, 3, 7.0, "B");
   f.openRegister(2022, 1);
-  ASSERT_TRUE(saveGroupRow(f.s(), 2022));
+  ASSERT_TRUE(saveGroupRow(f.s().services(), f.c("CUADERNO"), 2022));
   f.openRegister(2022, 1);
-  ASSERT_TRUE(saveGroupRow(f.s(), 2022));  // a second TODAS A: still 4, not 8
+  ASSERT_TRUE(saveGroupRow(f.s().services(), f.c("CUADERNO"), 2022));  // a second TODAS A: still 4, not 8
   EXPECT_EQ(f.column("CUADERNO", "Identifi"), (QStringList{"111", "112", "113", "TODAS", "TODAS"}));
   EXPECT_EQ(f.numbers("CUADERNO", "SuperTra"), (std::vector<double>{1, 3, 7, 4, 4}));
   EXPECT_EQ(f.column("CUADERNO", "Identi2"), (QStringList{"A", "A", "B", "A", "A"}));
