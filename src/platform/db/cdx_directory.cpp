@@ -170,6 +170,14 @@ void Cdx::Impl::validateInfo(const TagInfo& info, bool needName) const {
     if (c == '\0') usage("la expresión de la etiqueta " + info.name + " no es válida");
 }
 
+SortedKeys Cdx::Impl::sortedKeys(const TagInfo& info, const std::vector<std::pair<std::string, uint32_t>>& sorted) const {
+  try {
+    return SortedKeys::fromSorted(info.keyLength, sorted, info.unique);
+  } catch (const DbError& e) {
+    usage(std::string(e.what()) + " (etiqueta " + info.name + ")");
+  }
+}
+
 Tree Cdx::Impl::treeFor(const TagInfo& info) {
   Tree t;
   t.info = info;
@@ -220,14 +228,21 @@ std::unique_ptr<Cdx> Cdx::create(const std::string& path, OpenMode mode) {
 
 std::unique_ptr<Cdx> Cdx::createSingle(const std::string& path, const TagInfo& info,
                                        const std::vector<std::pair<std::string, uint32_t>>& sorted) {
+  Impl checker;
+  checker.path = path;
+  checker.validateInfo(info, false);
+  return createSingle(path, info, checker.sortedKeys(info, sorted));
+}
+
+std::unique_ptr<Cdx> Cdx::createSingle(const std::string& path, const TagInfo& info, const SortedKeys& keys) {
   auto d = std::make_unique<Impl>();
   d->path = path;
   d->mode = OpenMode::Exclusive;
   TagInfo ti = info;
   ti.name = upperAscii(info.name);
   d->validateInfo(ti, false);
+  if (keys.keyLength() != ti.keyLength) d->usage("las claves no tienen la longitud de la etiqueta");
   Tree t = Impl::treeFor(ti);
-  d->validateEntries(t, sorted);
   d->file = File::create(path);
   try {
     d->takeOpenLock();
@@ -238,7 +253,7 @@ std::unique_ptr<Cdx> Cdx::createSingle(const std::string& path, const TagInfo& i
     d->tags.push_back(std::move(t));
     Tree& tt = d->tags.back();
     tt.header = 0;
-    tt.root = d->bulkBuild(tt, sorted);
+    tt.root = d->bulkWrite(tt, keys);
     Impl::writeTagHeader(tt, Impl::tagOptions(ti, false));
     d->isOpen = true;
     d->writeDirty();
@@ -284,6 +299,11 @@ int Cdx::tagIndex(std::string_view name) const {
 }
 
 void Cdx::addTag(const TagInfo& info, const std::vector<std::pair<std::string, uint32_t>>& sorted) {
+  impl_->validateInfo(info, true);
+  addTag(info, impl_->sortedKeys(info, sorted));
+}
+
+void Cdx::addTag(const TagInfo& info, const SortedKeys& keys) {
   Impl& d = *impl_;
   d.requireOpen();
   if (d.single) d.usage("un índice de una sola etiqueta no admite más etiquetas");
@@ -292,14 +312,14 @@ void Cdx::addTag(const TagInfo& info, const std::vector<std::pair<std::string, u
   ti.name = upperAscii(info.name);
   d.validateInfo(ti, true);
   if (tagIndex(ti.name) >= 0) d.usage("la etiqueta " + ti.name + " ya existe");
+  if (keys.keyLength() != ti.keyLength) d.usage("las claves no tienen la longitud de la etiqueta " + ti.name);
   Tree t = Impl::treeFor(ti);
-  d.validateEntries(t, sorted);
   try {
     t.header = d.appendPages(2);
     d.markHeader(t.header);
     d.tags.push_back(std::move(t));
     Tree& tt = d.tags.back();
-    tt.root = d.bulkBuild(tt, sorted);
+    tt.root = d.bulkWrite(tt, keys);
     Impl::writeTagHeader(tt, Impl::tagOptions(ti, true));
     std::string key = ti.name;
     key.resize(kTagNameLength, ' ');

@@ -516,9 +516,9 @@ struct Cdx::Impl {
   // A leaf down to a quarter of its room joins a neighbour under the same parent when the two fit in one page.
   void mergeSparse(Tree& t, Node* leaf, Path& path);
 
-  // Builds a whole tree from sorted entries: leaves packed full, left to right, then each
-  // interior level over the one below. Returns the root.
-  uint32_t bulkBuild(Tree& t, const std::vector<std::pair<std::string, uint32_t>>& sorted);
+  // Writes a whole tree of sorted keys at the end of the file: leaves packed full, left to
+  // right, then each interior level over the one below. Returns the root's offset.
+  uint32_t bulkWrite(Tree& t, const SortedKeys& keys);
 
   template <class Fn>
   void forEachEntry(Tree& t, Fn fn) {
@@ -529,10 +529,11 @@ struct Cdx::Impl {
     }
   }
 
-  void validateEntries(const Tree& t, const std::vector<std::pair<std::string, uint32_t>>& sorted) const;
 
   void validateInfo(const TagInfo& info, bool needName) const;
 
+  // Entries given sorted, checked (Usage naming the file and tag when out of order).
+  SortedKeys sortedKeys(const TagInfo& info, const std::vector<std::pair<std::string, uint32_t>>& sorted) const;
   static Tree treeFor(const TagInfo& info);
 
   static uint8_t tagOptions(const TagInfo& info, bool compound);

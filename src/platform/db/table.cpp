@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
@@ -203,7 +204,10 @@ void Table::compileTags() {
 }
 
 bool Table::keyOf(int i, std::string_view rec, uint32_t recno, std::string& key, bool ignoreFor) const {
-  const CompiledTag& ct = tags_[static_cast<size_t>(i)];
+  return keyOf(tags_[static_cast<size_t>(i)], rec, recno, key, ignoreFor);
+}
+
+bool Table::keyOf(const CompiledTag& ct, std::string_view rec, uint32_t recno, std::string& key, bool ignoreFor) const {
   RecordView view(*dbf_, rec, recno);
   if (!ignoreFor && ct.liveOnly) {
     if (Dbf::isDeleted(rec)) return false;
@@ -263,22 +267,22 @@ void Table::seekKey(int tag, const expr::Value& value, std::string& key) const {
   keys::appendValue(value, key);
 }
 
-std::vector<std::pair<std::string, uint32_t>> Table::collectKeys(int i, bool unique) {
-  std::vector<std::pair<std::string, uint32_t>> entries;
+std::vector<SortedKeys> Table::gatherKeys(const std::vector<CompiledTag>& tags, const std::vector<bool>& unique) {
+  // One pass over the records for every tag: each record is read once, whatever the tags.
+  std::vector<SortedKeys> out;
   const uint32_t n = dbf_->recordCount();
-  entries.reserve(n);
+  for (const CompiledTag& ct : tags) {
+    out.emplace_back(keyLengthOf(ct));
+    out.back().reserve(n);
+  }
   std::string rec, key;
   for (uint32_t r = 1; r <= n; ++r) {
     dbf_->readRecord(r, rec);
-    if (keyOf(i, rec, r, key)) entries.emplace_back(key, r);
+    for (size_t i = 0; i < tags.size(); ++i)
+      if (keyOf(tags[i], rec, r, key)) out[i].add(key, r);
   }
-  std::sort(entries.begin(), entries.end());
-  if (unique) {
-    auto last = std::unique(entries.begin(), entries.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; });
-    entries.erase(last, entries.end());
-  }
-  return entries;
+  for (size_t i = 0; i < tags.size(); ++i) out[i].sort(unique[i]);
+  return out;
 }
 
 void Table::requireExclusive(const char* what) const {
@@ -304,56 +308,76 @@ TagInfo Table::tagInfoOf(const TagSpec& tagSpec, const CompiledTag& ct) const {
   return info;
 }
 
-void Table::buildTags(Cdx& cdx, const std::vector<TagSpec>& specs) {
-  for (const TagSpec& tagSpec : specs) {
-    CompiledTag ct = compileTag(tagSpec.key, tagSpec.forExpr);
-    TagInfo info = tagInfoOf(tagSpec, ct);
-    tags_.push_back(std::move(ct));
-    const int i = static_cast<int>(tags_.size()) - 1;
-    auto entries = collectKeys(i, tagSpec.unique);
-    cdx.addTag(info, entries);
+void Table::replaceIndexFile(const std::string& path, const std::function<std::unique_ptr<Cdx>(const std::string&)>& build,
+                             bool structural) {
+  // The new file is built beside the old one and takes its place only once complete: a failure
+  // on the way (a full disk...) leaves the table with the index it had.
+  const std::string fresh = path + ".tmp";
+  std::error_code ec;
+  fs::remove(fresh, ec);
+  try {
+    auto built = build(fresh);
+    built->flush();
+    built->close();
+  } catch (...) {
+    fs::remove(fresh, ec);
+    throw;
   }
+  // The records the new index points at reach the disk before it replaces the old one. A
+  // header that announces an index not yet in place is harmless: a table whose index file is
+  // missing opens without it and the start-up builds it.
+  if (structural && !dbf_->structuralIndex()) dbf_->setStructuralIndex(true);
+  dbf_->flush();
+  if (cdx_) {
+    try {
+      cdx_->close();
+    } catch (const DbError&) {
+      // the old index is being replaced: what it failed to write no longer matters
+    }
+    cdx_.reset();
+  }
+  tags_.clear();
+  unique_.clear();
+  fs::rename(fresh, path, ec);
+  if (ec) {
+    fs::remove(fresh, ec);
+    throw DbError(DbError::Kind::Io, "No se puede poner en su sitio el índice " + fs::path(path).filename().string() +
+                                         " de " + name() + ": " + ec.message());
+  }
+  cdx_ = Cdx::open(path, OpenMode::Exclusive);
 }
 
 void Table::createIndex(const std::vector<TagSpec>& specs) {
   requireExclusive("crear su índice");
   fs::path p(dbf_->path());
-  std::string cdxPath;
-  if (cdx_) {
-    cdxPath = cdx_->path();
-    cdx_->close();
-    cdx_.reset();
-  } else {
-    cdxPath = findFile(p.parent_path().string(), p.stem().string() + ".CDX");
+  const std::string cdxPath = cdx_ ? cdx_->path() : findFile(p.parent_path().string(), p.stem().string() + ".CDX");
+  std::vector<CompiledTag> compiled;
+  std::vector<TagInfo> infos;
+  std::vector<bool> unique;
+  for (const TagSpec& tagSpec : specs) {
+    compiled.push_back(compileTag(tagSpec.key, tagSpec.forExpr));
+    infos.push_back(tagInfoOf(tagSpec, compiled.back()));
+    unique.push_back(tagSpec.unique);
   }
-  std::error_code ec;
-  fs::remove(cdxPath, ec);
-  tags_.clear();
-  unique_.clear();
-  auto cdx = Cdx::create(cdxPath, OpenMode::Exclusive);
-  buildTags(*cdx, specs);
-  cdx->flush();
-  cdx_ = std::move(cdx);
-  dbf_->setStructuralIndex(true);
-  dbf_->flush();
+  replaceIndexFile(cdxPath, [&](const std::string& path) {
+    std::vector<SortedKeys> keys = gatherKeys(compiled, unique);
+    auto cdx = Cdx::create(path, OpenMode::Exclusive);
+    for (size_t i = 0; i < infos.size(); ++i) cdx->addTag(infos[i], keys[i]);
+    return cdx;
+  }, true);
   compileTags();
   ++version_;
 }
 
 void Table::createSingleIndex(const std::string& idxPath, const TagSpec& tagSpec) {
-  if (cdx_) {
-    cdx_->close();
-    cdx_.reset();
-  }
-  std::error_code ec;
-  fs::remove(idxPath, ec);
-  tags_.clear();
-  unique_.clear();
   CompiledTag ct = compileTag(tagSpec.key, tagSpec.forExpr);
-  TagInfo info = tagInfoOf(tagSpec, ct);
-  tags_.push_back(std::move(ct));
-  auto entries = collectKeys(0, tagSpec.unique);
-  cdx_ = Cdx::createSingle(idxPath, info, entries);
+  const TagInfo info = tagInfoOf(tagSpec, ct);
+  std::vector<CompiledTag> compiled;
+  compiled.push_back(std::move(ct));
+  replaceIndexFile(idxPath, [&](const std::string& path) {
+    std::vector<SortedKeys> keys = gatherKeys(compiled, {tagSpec.unique});
+    return Cdx::createSingle(path, info, keys.front());
+  }, false);
   compileTags();
   ++version_;
 }

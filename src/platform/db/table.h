@@ -3,6 +3,7 @@
 // file shares one Table, so a write through one cursor is seen by the others at once. All
 // record writes go through here so that the index can never fall out of step with the data.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,11 +127,15 @@ class Table {
   Table() = default;
   void compileTags();
   CompiledTag compileTag(const std::string& key, const std::string& forExpr) const;
-  // Sorted (key, recno) of every record in tag i; one per key when unique.
-  std::vector<std::pair<std::string, uint32_t>> collectKeys(int i, bool unique);
+  bool keyOf(const CompiledTag& ct, std::string_view rec, uint32_t recno, std::string& key, bool ignoreFor = false) const;
+  // The sorted keys of every record for each tag (one per key where `unique`), the records read once.
+  std::vector<SortedKeys> gatherKeys(const std::vector<CompiledTag>& tags, const std::vector<bool>& unique);
+  // Replaces the index file at `path` by the one `build` makes at the path it is given, and
+  // opens it as this table's index; `structural` marks the table's header as having it.
+  void replaceIndexFile(const std::string& path, const std::function<std::unique_ptr<Cdx>(const std::string&)>& build,
+                        bool structural);
   static int keyLengthOf(const CompiledTag& ct);
   TagInfo tagInfoOf(const TagSpec& tagSpec, const CompiledTag& ct) const;
-  void buildTags(Cdx& cdx, const std::vector<TagSpec>& specs);
   void removeKey(int i, const std::string& key, uint32_t recno);
   void insertKey(int i, const std::string& key, uint32_t recno, IndexPos* pos = nullptr);
   // Records of each key of a unique tag, ascending.
