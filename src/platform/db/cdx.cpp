@@ -177,12 +177,44 @@ void Cdx::lockWrite() { impl_->lockWrite(); }
 void Cdx::unlock() { impl_->unlock(); }
 uint64_t Cdx::generation() const { return impl_->gen; }
 
-void Cdx::flush() {
+void Cdx::prepareWrite() {
   Impl& d = *impl_;
   d.requireOpen();
+  if (d.mode == OpenMode::Shared && !d.holdsWrite()) d.usage("preparar una escritura exige el bloqueo de escritura");
+  try {
+    d.prepareWrite();
+  } catch (...) {
+    d.afterFailedWrite();
+    throw;
+  }
+}
+
+void Cdx::abandonWrite() noexcept {
+  Impl& d = *impl_;
+  if (!d.isOpen) return;
+  try {
+    if (d.mode == OpenMode::Exclusive || d.holdsWrite()) d.abandonWrite();
+  } catch (...) {
+    d.broken = true;  // whatever failed here, nothing in memory is to be trusted
+  }
+}
+
+bool Cdx::broken() const { return impl_->broken; }
+
+void Cdx::flush() {
+  Impl& d = *impl_;
+  if (d.isOpen && d.broken) {
+    d.markForRebuild();
+    d.file.sync();
+  }
+  d.requireOpen();
   if (d.changed && (d.mode == OpenMode::Exclusive || d.holdsWrite())) {
-    ++d.counter;
-    d.writeDirty();
+    try {
+      d.writeDirty();
+    } catch (...) {
+      d.afterFailedWrite();
+      throw;
+    }
   }
   d.file.sync();
 }
@@ -191,11 +223,12 @@ void Cdx::close() {
   Impl& d = *impl_;
   if (!d.isOpen) return;
   try {
-    if (d.changed) {
-      ++d.counter;
+    if (d.broken)
+      d.markForRebuild();
+    else if (d.changed)
       d.writeDirty();
-    }
   } catch (...) {
+    d.afterFailedWrite();
     d.isOpen = false;
     d.file.close();
     d.releaseCache();

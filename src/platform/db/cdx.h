@@ -141,7 +141,24 @@ class Cdx {
   void unlock();
   uint64_t generation() const;  // changes whenever this process sees the tree change
 
-  void flush();  // writes cached pages and syncs
+  // Saving a record and its keys all or nothing. The table layer changes the index first (in
+  // memory), then calls prepareWrite(), which makes room in the file for every page the change
+  // adds and marks the file as being updated; then it writes the record; then it ends the write
+  // lock (shared opens write the pages and clear the mark then) or calls flush() (exclusive).
+  // A failure before any page went out leaves the file as it was (the mark taken back); one
+  // after leaves the mark, and every later open finds the file damaged, so it is rebuilt.
+  // Shared: within the outermost write lock. Exclusive: before flush(). Nothing to do when
+  // nothing changed.
+  void prepareWrite();
+  // Gives up the change in progress, never throwing: shared opens end the outermost write lock
+  // and forget the change (the file never saw its pages); exclusive opens, whose memory may hold
+  // changes the file lacks, become broken.
+  void abandonWrite() noexcept;
+  // An update failed half-way: every call fails with DbError Damaged, and closing leaves the
+  // file marked so that the next open reports it damaged (and the program rebuilds it).
+  bool broken() const;
+
+  void flush();  // writes cached pages and syncs (a broken index: only the mark, then throws)
   void close();
 
   struct Impl;

@@ -141,7 +141,24 @@ void Cdx::Impl::writeAt(uint64_t off, const void* data, size_t len) {
   diskSize = std::max(diskSize, off + len);
 }
 
+void Cdx::Impl::prepareWrite() {
+  if (!changed) return;
+  if (!marked) sizeBeforeReserve = diskSize;
+  if (fileEnd > diskSize) {
+    file.reserve(fileEnd);
+    diskSize = fileEnd;
+  }
+  if (marked) return;
+  ++counter;
+  Tree& first = firstTree();
+  put32be(first.raw.data() + 8, counter);
+  first.raw[kUpdatingAt] = kUpdatingMark;
+  marked = true;  // before the write: a write that fails may still have landed
+  writeAt(8, first.raw.data() + 8, kUpdatingAt + 1 - 8);
+}
+
 void Cdx::Impl::writeDirty() {
+  prepareWrite();
   std::sort(dirtyList.begin(), dirtyList.end());
   dirtyList.erase(std::unique(dirtyList.begin(), dirtyList.end()), dirtyList.end());
   // Runs stop at 64 pages: a whole new file goes out in writes of 32 KB, not one buffer of it.
@@ -151,7 +168,9 @@ void Cdx::Impl::writeDirty() {
   size_t runLen = 0;
   uint64_t runStart = 0;
   auto flushRun = [&] {
-    if (runLen) writeAt(runStart, run, runLen);
+    if (!runLen) return;
+    pagesOut = true;
+    writeAt(runStart, run, runLen);
     runLen = 0;
   };
   for (uint32_t off : dirtyList) {
@@ -171,11 +190,14 @@ void Cdx::Impl::writeDirty() {
     if (pages[off / kPageSize]) continue;
     uint8_t page[kPageSize] = {};
     put32(page, next);
+    pagesOut = true;
     writeAt(off, page, kPageSize);
   }
   freedPending.clear();
-  // A page allocated and freed again before ever being written still has to exist.
+  // A page allocated and freed again before ever being written still has to exist (the room
+  // was reserved above; this only covers a file that another writer cut short).
   if (diskSize < fileEnd) {
+    pagesOut = true;
     file.truncate(fileEnd);
     diskSize = fileEnd;
   }
@@ -183,15 +205,61 @@ void Cdx::Impl::writeDirty() {
   const bool firstFull = first.headerFull;
   auto writeHeader = [&](Tree& t) {
     put32(t.raw.data(), t.root);
-    if (t.headerDirty && &t != &first) writeAt(t.header, t.raw.data(), t.headerFull ? kHeaderSize : 4);
+    if (t.headerDirty && &t != &first) {
+      pagesOut = true;
+      writeAt(t.header, t.raw.data(), t.headerFull ? kHeaderSize : 4);
+    }
     t.headerDirty = t.headerFull = false;
   };
   if (!single) writeHeader(dir);
   for (Tree& t : tags) writeHeader(t);
   put32(first.raw.data() + 4, freeHead);
   put32be(first.raw.data() + 8, counter);
-  writeAt(0, first.raw.data(), firstFull ? kHeaderSize : 12);
+  first.raw[kUpdatingAt] = 0;
+  pagesOut = true;
+  writeAt(0, first.raw.data(), firstFull ? kHeaderSize : kPageSize);
+  marked = pagesOut = false;
   changed = false;
+}
+
+void Cdx::Impl::afterFailedWrite() {
+  if (marked && pagesOut) {
+    broken = true;  // part of the update is in the file: only a rebuild mends it
+    return;
+  }
+  if (mode == OpenMode::Exclusive) {
+    // Memory holds changes the file lacks, and the table's records that need them may reach
+    // the disk all the same: the file keeps (or gets) the mark until a later write succeeds.
+    try {
+      markForRebuild();
+    } catch (...) {
+      broken = true;
+    }
+    return;
+  }
+  if (marked) {
+    // Only the mark went out: the file is as it was once it is taken back.
+    try {
+      Tree& first = firstTree();
+      first.raw[kUpdatingAt] = 0;
+      writeAt(8, first.raw.data() + 8, kUpdatingAt + 1 - 8);
+      if (sizeBeforeReserve < diskSize) {
+        file.truncate(sizeBeforeReserve);
+        diskSize = sizeBeforeReserve;
+      }
+    } catch (...) {
+      // the mark may have stayed: every process then finds the file damaged, and it is rebuilt
+    }
+    marked = false;
+  }
+  dropCacheQuietly();
+}
+
+void Cdx::Impl::markForRebuild() {
+  Tree& first = firstTree();
+  first.raw[kUpdatingAt] = kUpdatingMark;
+  writeAt(kUpdatingAt, first.raw.data() + kUpdatingAt, 1);
+  marked = true;
 }
 
 void Cdx::Impl::refresh() {
@@ -245,13 +313,14 @@ void Cdx::Impl::unlock() {
   locks.pop_back();
   if (kind == 'W' && !holdsWrite()) {
     try {
-      if (changed) {
-        ++counter;
-        writeDirty();
-      }
+      if (changed) writeDirty();
     } catch (...) {
-      dropCacheQuietly();
-      releaseAfterWrite();
+      afterFailedWrite();
+      try {
+        releaseAfterWrite();
+      } catch (...) {
+        // the write's failure is the one to report
+      }
       throw;
     }
     releaseAfterWrite();
@@ -269,8 +338,12 @@ void Cdx::Impl::dropCacheQuietly() {
 }
 
 void Cdx::Impl::abandonWrite() {
-  dropCacheQuietly();
-  if (mode == OpenMode::Exclusive || locks.empty()) return;
+  if (mode == OpenMode::Exclusive) {
+    broken = true;
+    return;
+  }
+  afterFailedWrite();
+  if (locks.empty()) return;
   locks.pop_back();
   if (!holdsWrite()) releaseAfterWrite();
 }

@@ -90,6 +90,7 @@ void Cdx::Impl::readFirstHeaderFields() {
   const uint8_t* h = firstTree().raw.data();
   freeHead = get32(h + 4);
   counter = get32be(h + 8);
+  if (h[kUpdatingAt] == kUpdatingMark) damaged("una actualización quedó a medio escribir");
 }
 
 void Cdx::Impl::load() {
@@ -314,6 +315,7 @@ void Cdx::addTag(const TagInfo& info, const SortedKeys& keys) {
   if (tagIndex(ti.name) >= 0) d.usage("la etiqueta " + ti.name + " ya existe");
   if (keys.keyLength() != ti.keyLength) d.usage("las claves no tienen la longitud de la etiqueta " + ti.name);
   Tree t = Impl::treeFor(ti);
+  if (d.changed) d.writeDirty();  // what was pending goes first, so a failure below loses nothing of it
   try {
     t.header = d.appendPages(2);
     d.markHeader(t.header);
@@ -327,11 +329,12 @@ void Cdx::addTag(const TagInfo& info, const SortedKeys& keys) {
     ++d.gen;
     // A new tag goes to disk at once: a later failure then never leaves a tag in memory whose
     // header the file lacks.
-    ++d.counter;
     d.writeDirty();
   } catch (...) {
     if (!d.tags.empty() && d.tags.back().info.name == ti.name) d.tags.pop_back();
-    d.dropCacheQuietly();
+    d.afterFailedWrite();
+    // Only changes of this call were pending (see above): what the file holds is the truth.
+    if (!d.broken) d.dropCacheQuietly();
     throw;
   }
 }

@@ -56,6 +56,10 @@ constexpr uint64_t kLockByte = 0x7FFFFFFEull;  // shared to read, exclusive to u
 constexpr uint64_t kOpenByte = 0x7FFFFFFFull;  // shared by shared opens, exclusive by an exclusive open
 constexpr int kCollationAt = 480;
 constexpr int kKeyTypeAt = 488;
+// In the file's first header: set while an update is being written. A file found with it set
+// was left half-written (the writer stopped or its disk failed) and must be rebuilt.
+constexpr int kUpdatingAt = 490;
+constexpr uint8_t kUpdatingMark = 0xA5;
 constexpr int kMaxDepth = 24;
 constexpr uint8_t kOptUnique = 0x01, kOptFor = 0x08, kOptCompact = 0x20, kOptCompound = 0x40, kOptStructural = 0x80;
 constexpr int kTagNameLength = 10;
@@ -150,6 +154,14 @@ struct Cdx::Impl {
   bool changed = false;
   uint64_t gen = 1;
   std::vector<char> locks;  // 'R' / 'W', innermost last
+  // The write protocol (see prepareWrite): the update mark is on disk; pages of the update
+  // went out; the size of the file before room was reserved for the update.
+  bool marked = false;
+  bool pagesOut = false;
+  uint64_t sizeBeforeReserve = 0;
+  // The file or this process's picture of it can no longer be trusted (an update failed half
+  // way): every further use fails until the index is rebuilt.
+  bool broken = false;
   std::unique_ptr<uint8_t[]> runBuffer;  // writeDirty's, kept to save an allocation per write
   struct {
     std::vector<int> frag, full;
@@ -167,7 +179,13 @@ struct Cdx::Impl {
   [[noreturn]] void usage(const std::string& what) const {
     throw DbError(DbError::Kind::Usage, "Índice " + fileName() + ": " + what + ".");
   }
-  [[noreturn, gnu::noinline, gnu::cold]] void closedError() const { usage("el fichero está cerrado"); }
+  [[noreturn, gnu::noinline, gnu::cold]] void closedError() const {
+    if (broken)
+      throw DbError(DbError::Kind::Damaged, "El índice " + fileName() +
+                                                " no se pudo actualizar y ha quedado pendiente de reconstruir: "
+                                                "reorganice los archivos o reinicie el programa cuando no lo usen otros puestos.");
+    usage("el fichero está cerrado");
+  }
   [[noreturn, gnu::noinline, gnu::cold]] void noTagError(int i) const {
     usage("no existe la etiqueta número " + std::to_string(i));
   }
@@ -179,7 +197,7 @@ struct Cdx::Impl {
     damaged("la página " + std::to_string(off) + " está fuera de lugar");
   }
   void requireOpen() const {
-    if (!isOpen) closedError();
+    if (!isOpen || broken) closedError();
   }
 
   Tree& firstTree() { return single ? tags.front() : dir; }
@@ -289,10 +307,24 @@ struct Cdx::Impl {
   // ---- writing ----
   void writeAt(uint64_t off, const void* data, size_t len);
 
+  // Before the first byte of an update reaches the file: room for every page the update adds
+  // (so that writing them cannot fail for want of space), then the update mark with the new
+  // change counter (so that every other process re-reads the header on its next lock). Nothing
+  // to do when nothing changed; the mark goes once per update.
+  void prepareWrite();
+
   // Dirty pages go out in runs of adjacent pages, one write per run. Of the headers only what
-  // changed is written: the root pointer of a tag, and root, free list and change counter
-  // (bytes 0-11) of the first header; a header made anew goes whole.
+  // changed is written: the root pointer of a tag, and the first 512 bytes of the first header
+  // (root, free list, change counter, the update mark cleared); a header made anew goes whole.
   void writeDirty();
+
+  // A write of this process failed or an update is given up. When pages of the update reached
+  // the file, the mark stays and the index is broken. Otherwise shared opens take the mark back
+  // (with the room reserved) and forget the update: the file holds what it held; exclusive
+  // opens keep their memory and leave the file marked until a later write succeeds.
+  void afterFailedWrite();
+  // Writes only the update mark, for an index closed broken: its next open finds it damaged.
+  void markForRebuild();
 
   // ---- locks ----
   void refresh();
@@ -310,7 +342,9 @@ struct Cdx::Impl {
 
   void dropCacheQuietly();
 
-  // An update failed half-way: its in-memory effects are not trusted; nothing is written.
+  // An update failed half-way: its in-memory effects are not trusted and none of them is
+  // written. Shared opens go back to what the file holds; exclusive opens, whose memory holds
+  // changes the file does not, become broken.
   void abandonWrite();
 
   template <class F>

@@ -27,7 +27,13 @@ class ReadLock {
     if (cdx_) cdx_->lockRead();
   }
   ~ReadLock() {
-    if (cdx_) cdx_->unlock();
+    if (!cdx_) return;
+    try {
+      cdx_->unlock();
+    } catch (...) {
+      // Ending a read lock only releases it; a failure here has nothing to report that the
+      // next lock would not.
+    }
   }
   ReadLock(const ReadLock&) = delete;
   ReadLock& operator=(const ReadLock&) = delete;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <utility>
 #include <filesystem>
 #include <thread>
 
@@ -45,21 +47,34 @@ std::string upperAscii(std::string_view s) {
   return r;
 }
 
-// A gap-free guard for code that changes the index: the write lock is released even when an
-// update throws.
-class IndexWriteLock {
+// The index side of one record change: the index's write lock for its duration, then either
+// commit() or, when anything on the way failed, the index forgets the change. Never throws from
+// its destructor.
+class IndexUpdate {
  public:
-  explicit IndexWriteLock(Cdx* cdx) : cdx_(cdx) {
+  IndexUpdate(Cdx* cdx, bool shared) : cdx_(cdx), shared_(shared) {
     if (cdx_) cdx_->lockWrite();
   }
-  ~IndexWriteLock() {
-    if (cdx_) cdx_->unlock();
+  ~IndexUpdate() {
+    if (cdx_) cdx_->abandonWrite();
   }
-  IndexWriteLock(const IndexWriteLock&) = delete;
-  IndexWriteLock& operator=(const IndexWriteLock&) = delete;
+  IndexUpdate(const IndexUpdate&) = delete;
+  IndexUpdate& operator=(const IndexUpdate&) = delete;
+
+  // Before the record is written. Exclusive opens keep the change in memory until the table is
+  // flushed (Table::flush prepares the index then).
+  void prepare() {
+    if (cdx_ && shared_) cdx_->prepareWrite();
+  }
+  // After the record is written: the index writes its pages (shared). If that fails the index
+  // has already dealt with it (taken the change back, or marked itself for a rebuild).
+  void commit() {
+    if (Cdx* c = std::exchange(cdx_, nullptr)) c->unlock();
+  }
 
  private:
   Cdx* cdx_;
+  bool shared_;
 };
 
 }  // namespace
@@ -463,71 +478,153 @@ uint32_t Table::append(const std::string& rec, int standTag, IndexPos* pos) {
     throw DbError(DbError::Kind::Locked, "No es posible añadir un registro a " + name() + ": la tabla está bloqueada por otro usuario.");
   uint32_t recno = 0;
   try {
-    IndexWriteLock guard(cdx_.get());
-    // The unique maps must be checked before this write moves the generation on.
-    for (auto& [i, um] : unique_)
-      if (um.built && um.generation != cdx_->generation()) um.built = false;
-    recno = dbf_->appendRecord(rec);
-    std::string& key = keyScratch_;
-    const int n = static_cast<int>(tags_.size());
-    if (standTag < 0 || standTag >= n || !pos) standTag = -1;
-    for (int i = 0; i < n; ++i)
-      if (i != standTag && keyOf(i, rec, recno, key)) insertKey(i, key, recno);
-    // The cursor's own tag goes last, so that no later insertion makes its position stale.
-    if (standTag >= 0) {
-      pos->tag = -1;  // a fresh position, but for the key's buffer
-      pos->valid = false;
-      pos->key.clear();
-      pos->recno = pos->page = 0;
-      pos->slot = 0;
-      pos->generation = 0;
-      if (keyOf(standTag, rec, recno, key))
-        insertKey(standTag, key, recno, pos);
-      else
-        keyOf(standTag, rec, recno, key, true);
-      if (!pos->valid) {
-        pos->tag = standTag;
-        pos->key = key;
-        pos->recno = recno;
-      }
-    }
+    recno = appendLocked(rec, standTag, pos);
   } catch (...) {
     unlockHeader();
     throw;
   }
   unlockHeader();
-  if (cdx_)
-    for (auto& [i, um] : unique_) um.generation = cdx_->generation();
   ++version_;
   return recno;
+}
+
+// All or nothing: the keys go into the index (in memory) first, then the record into the table,
+// then the index's pages to disk. A failure before the record is written leaves both as they
+// were; a failure of the index's own write takes the record back out.
+uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos) {
+  const bool shared = dbf_->mode() == OpenMode::Shared;
+  // Under the append lock no other program appends: the record gets the next number.
+  const uint32_t recno = dbf_->recordCount() + 1;
+  dbf_->prepareAppend();
+  const int n = static_cast<int>(tags_.size());
+  if (standTag < 0 || standTag >= n || !pos) standTag = -1;
+  // The keys are made before anything changes: an expression that fails changes nothing.
+  auto& keys = newKeysScratch_;
+  if (keys.size() < tags_.size()) keys.resize(tags_.size());
+  for (int i = 0; i < n; ++i) {
+    auto& [has, key] = keys[static_cast<size_t>(i)];
+    has = keyOf(i, rec, recno, key);
+    if (!has && i == standTag) keyOf(i, rec, recno, key, true);  // where the cursor stands meanwhile
+  }
+  {
+    IndexUpdate update(cdx_.get(), shared);
+    // The unique maps must be checked before this write moves the generation on.
+    for (auto& [i, um] : unique_)
+      if (um.built && um.generation != cdx_->generation()) um.built = false;
+    try {
+      for (int i = 0; i < n; ++i) {
+        const auto& [has, key] = keys[static_cast<size_t>(i)];
+        if (i != standTag && has) insertKey(i, key, recno);
+      }
+      // The cursor's own tag goes last, so that no later insertion makes its position stale.
+      if (standTag >= 0) {
+        const auto& [has, key] = keys[static_cast<size_t>(standTag)];
+        pos->tag = -1;  // a fresh position, but for the key's buffer
+        pos->valid = false;
+        pos->key.clear();
+        pos->recno = pos->page = 0;
+        pos->slot = 0;
+        pos->generation = 0;
+        if (has) insertKey(standTag, key, recno, pos);
+        if (!pos->valid) {
+          pos->tag = standTag;
+          pos->key = key;
+          pos->recno = recno;
+        }
+      }
+      update.prepare();
+      const uint32_t got = dbf_->appendRecord(rec);
+      if (got != recno) {
+        undoAppendQuietly(got);
+        throw DbError(DbError::Kind::Locked, "Otro programa ha añadido registros a " + name() +
+                                                 " sin respetar su bloqueo; no se ha guardado el registro.");
+      }
+    } catch (...) {
+      forgetUniqueMaps();
+      throw;  // the update's end takes the keys back
+    }
+    try {
+      update.commit();
+    } catch (...) {
+      undoAppendQuietly(recno);
+      forgetUniqueMaps();
+      throw;
+    }
+  }
+  if (cdx_)
+    for (auto& [i, um] : unique_) um.generation = cdx_->generation();
+  return recno;
+}
+
+void Table::undoAppendQuietly(uint32_t recno) {
+  try {
+    dbf_->undoAppend(recno);
+  } catch (...) {
+    // the failure being reported is the one that matters; the index is marked for a rebuild
+  }
+}
+
+void Table::forgetUniqueMaps() {
+  for (auto& [i, um] : unique_) um.built = false;
 }
 
 void Table::write(uint32_t recno, const std::string& rec) {
   if (dbf_->mode() == OpenMode::Shared && !isLocked(recno))
     throw DbError(DbError::Kind::Usage, "Escritura sin bloqueo del registro " + std::to_string(recno) + " de " + name() + ".");
+  const bool shared = dbf_->mode() == OpenMode::Shared;
+  // Both sets of keys are made before anything changes: an expression that fails changes nothing.
+  std::string& old = oldScratch_;
+  dbf_->readRecord(recno, old);
+  auto& oldKeys = oldKeysScratch_;
+  auto& newKeys = newKeysScratch_;
+  if (oldKeys.size() < tags_.size()) oldKeys.resize(tags_.size());
+  if (newKeys.size() < tags_.size()) newKeys.resize(tags_.size());
+  for (size_t i = 0; i < tags_.size(); ++i) {
+    oldKeys[i].first = keyOf(static_cast<int>(i), old, recno, oldKeys[i].second);
+    newKeys[i].first = keyOf(static_cast<int>(i), rec, recno, newKeys[i].second);
+  }
   {
-    IndexWriteLock guard(cdx_.get());
+    IndexUpdate update(cdx_.get(), shared);
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
-    std::string& old = oldScratch_;
-    dbf_->readRecord(recno, old);
-    auto& oldKeys = oldKeysScratch_;
-    if (oldKeys.size() < tags_.size()) oldKeys.resize(tags_.size());
-    for (int i = 0; i < static_cast<int>(tags_.size()); ++i)
-      oldKeys[static_cast<size_t>(i)].first = keyOf(i, old, recno, oldKeys[static_cast<size_t>(i)].second);
-    dbf_->writeRecord(recno, rec);
-    std::string& key = keyScratch_;
-    for (int i = 0; i < static_cast<int>(tags_.size()); ++i) {
-      const bool has = keyOf(i, rec, recno, key);
-      const auto& [had, oldKey] = oldKeys[static_cast<size_t>(i)];
-      if (had == has && (!has || key == oldKey)) continue;
-      if (had) removeKey(i, oldKey, recno);
-      if (has) insertKey(i, key, recno);
+    try {
+      for (size_t i = 0; i < tags_.size(); ++i) {
+        const auto& [had, oldKey] = oldKeys[i];
+        const auto& [has, key] = newKeys[i];
+        if (had == has && (!has || key == oldKey)) continue;
+        if (had) removeKey(static_cast<int>(i), oldKey, recno);
+        if (has) insertKey(static_cast<int>(i), key, recno);
+      }
+      update.prepare();
+      try {
+        dbf_->writeRecord(recno, rec);
+      } catch (...) {
+        rewriteQuietly(recno, old);  // a write cut short may have changed part of the record
+        throw;
+      }
+    } catch (...) {
+      forgetUniqueMaps();
+      throw;
+    }
+    try {
+      update.commit();
+    } catch (...) {
+      rewriteQuietly(recno, old);
+      forgetUniqueMaps();
+      throw;
     }
   }
   if (cdx_)
     for (auto& [i, um] : unique_) um.generation = cdx_->generation();
   ++version_;
+}
+
+void Table::rewriteQuietly(uint32_t recno, const std::string& old) {
+  try {
+    dbf_->writeRecord(recno, old);
+  } catch (...) {
+    // the failure being reported is the one that matters
+  }
 }
 
 bool Table::lock(uint32_t recno) {
@@ -587,21 +684,39 @@ void Table::zap() {
 }
 
 void Table::flush() {
+  // The index is marked as being updated before the records its pages point at are written,
+  // and the mark goes with its pages: a failure in between leaves it to be rebuilt, never
+  // silently short of keys.
+  if (cdx_ && dbf_->mode() == OpenMode::Exclusive) cdx_->prepareWrite();
   dbf_->flush();
   if (cdx_) cdx_->flush();
 }
 
 void Table::close() {
   if (!dbf_) return;
-  unlockAll();
+  // Both files are closed (their locks released) whatever fails; the first failure is reported.
+  std::exception_ptr failure;
+  auto attempt = [&](auto&& step) {
+    try {
+      step();
+      return true;
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+      return false;
+    }
+  };
+  attempt([&] { unlockAll(); });
+  const bool saved = attempt([&] { flush(); });
   if (cdx_) {
-    cdx_->flush();
-    cdx_->close();
+    // Unsaved records may still reach the disk as the table closes: an index that could not be
+    // saved with them closes marked for a rebuild instead of writing keys of its own.
+    if (!saved && dbf_->mode() == OpenMode::Exclusive) cdx_->abandonWrite();
+    attempt([&] { cdx_->close(); });
     cdx_.reset();
   }
-  dbf_->flush();
-  dbf_->close();
+  attempt([&] { dbf_->close(); });
   dbf_.reset();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace platform::db

@@ -136,6 +136,10 @@ class Table {
                         bool structural);
   static int keyLengthOf(const CompiledTag& ct);
   TagInfo tagInfoOf(const TagSpec& tagSpec, const CompiledTag& ct) const;
+  uint32_t appendLocked(const std::string& rec, int standTag, IndexPos* pos);
+  void undoAppendQuietly(uint32_t recno);
+  void rewriteQuietly(uint32_t recno, const std::string& old);
+  void forgetUniqueMaps();
   void removeKey(int i, const std::string& key, uint32_t recno);
   void insertKey(int i, const std::string& key, uint32_t recno, IndexPos* pos = nullptr);
   // Records of each key of a unique tag, ascending.
@@ -162,6 +166,7 @@ class Table {
   std::string keyScratch_;
   std::string oldScratch_;
   std::vector<std::pair<bool, std::string>> oldKeysScratch_;
+  std::vector<std::pair<bool, std::string>> newKeysScratch_;
 };
 
 }  // namespace platform::db
