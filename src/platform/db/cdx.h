@@ -26,6 +26,9 @@ struct TagInfo {
   // Set on open when the tag header lacks this engine's key-type mark (a file another program
   // wrote): its key bytes follow another collation, so the table layer should rebuild the tag.
   bool foreign = false;
+  // Text keys: the parts of the key DESCEND() wraps are stored inverted after collation (see
+  // expr::Expression::keyParts). Recorded in the header, so a file from before is told apart.
+  bool descendParts = false;
 };
 
 // The entries of one tag gathered for a bulk build: keys of the tag's length with their record

@@ -25,6 +25,7 @@ void Cdx::Impl::writeTagHeader(Tree& t, uint8_t options) {
   std::memcpy(h.data() + 512 + keyLen, t.info.forExpr.data(), t.info.forExpr.size());
   if (t.info.keyType == 'C') std::memcpy(h.data() + kCollationAt, "SPANISH", 7);
   h[kKeyTypeAt] = static_cast<uint8_t>(t.info.keyType);
+  if (t.info.descendParts) h[kDescendPartsAt] = 'D';
   t.headerDirty = t.headerFull = true;
 }
 
@@ -72,6 +73,7 @@ void Cdx::Impl::parseTagHeader(Tree& t) {
   t.info.unique = (opts & kOptUnique) != 0;
   t.info.keyLength = static_cast<uint16_t>(keyLen);
   const char type = static_cast<char>(h[kKeyTypeAt]);
+  t.info.descendParts = h[kDescendPartsAt] == 'D';
   t.info.foreign = std::strchr("CNDL", type) == nullptr || type == 0;
   t.info.keyType = t.info.foreign ? 'C' : type;
   t.unique = t.info.unique;

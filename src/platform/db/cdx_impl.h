@@ -11,8 +11,9 @@
 // only ever appended at the end of the file.
 //
 // Our marks in the reserved part of a tag header: bytes 480-487 hold "SPANISH" (NUL padded)
-// when the keys are text keys made of Spanish collation weights followed by the bytes, and
-// byte 488 holds the key type (C, N, D, L). A tag without the type mark was written by another
+// when the keys are text keys made of Spanish collation weights followed by the bytes, byte
+// 488 holds the key type (C, N, D, L), byte 489 'D' when the text key's DESCEND() parts are
+// stored inverted, and byte 490 of the file's first header the update mark (see prepareWrite). A tag without the type mark was written by another
 // program; it is still read, and reported as foreign.
 //
 // The file's first header (the bag header, or the tag header of a single file) carries the
@@ -56,6 +57,8 @@ constexpr uint64_t kLockByte = 0x7FFFFFFEull;  // shared to read, exclusive to u
 constexpr uint64_t kOpenByte = 0x7FFFFFFFull;  // shared by shared opens, exclusive by an exclusive open
 constexpr int kCollationAt = 480;
 constexpr int kKeyTypeAt = 488;
+// 'D' in a text tag's header: the key's DESCEND() parts are stored inverted after collation.
+constexpr int kDescendPartsAt = 489;
 // In the file's first header: set while an update is being written. A file found with it set
 // was left half-written (the writer stopped or its disk failed) and must be rebuilt.
 constexpr int kUpdatingAt = 490;

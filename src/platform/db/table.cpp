@@ -41,6 +41,18 @@ char keyTypeOf(expr::Type t) {
   }
 }
 
+// A key with DESCEND() parts: those parts' collation weights (and, in a whole key, their bytes)
+// inverted, so that they sort in reverse whatever the rest of the key does. `chars` is the
+// number of characters the key was made of: weights first, then (`withBytes`) the bytes.
+void invertSpans(std::string& key, size_t chars, bool withBytes, const std::vector<std::pair<size_t, size_t>>& spans) {
+  for (const auto& [from, to] : spans) {
+    for (size_t i = from; i < to && i < chars; ++i) {
+      key[i] = static_cast<char>(0xFF - static_cast<unsigned char>(key[i]));
+      if (withBytes) key[chars + i] = static_cast<char>(0xFF - static_cast<unsigned char>(key[chars + i]));
+    }
+  }
+}
+
 std::string upperAscii(std::string_view s) {
   std::string r(s);
   for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -192,6 +204,13 @@ Table::CompiledTag Table::compileTag(const std::string& key, const std::string& 
     std::string blank = dbf_->blankRecord();
     expr::Value v = eval(ct.key, blank, 0);
     ct.textLength = static_cast<int>(v.str.size());
+    std::vector<expr::Expression::KeyPart> parts = ct.key.keyParts();
+    if (std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.descending; })) {
+      ct.parts = std::move(parts);
+      RecordView view(*dbf_, blank, 0);
+      std::string text;
+      keyText(ct, view, text, ct.blankSpans);
+    }
     ct.weightsOnly = ct.textLength > kMaxKeyBytes / 2;
     if (ct.textLength < 1 || ct.textLength > kMaxKeyBytes)
       throw DbError(DbError::Kind::Expression,
@@ -208,7 +227,8 @@ void Table::compileTags() {
     const TagInfo& info = cdx_->tag(i);
     try {
       CompiledTag ct = compileTag(info.keyExpr, info.forExpr);
-      if (info.foreign || info.keyType != ct.type || info.keyLength != keyLengthOf(ct))
+      if (info.foreign || info.keyType != ct.type || info.keyLength != keyLengthOf(ct) ||
+          info.descendParts != !ct.parts.empty())
         throw DbError(DbError::Kind::Damaged, "la clave no está en el formato de este programa");
       tags_.push_back(std::move(ct));
     } catch (const DbError& e) {
@@ -231,7 +251,11 @@ bool Table::keyOf(const CompiledTag& ct, std::string_view rec, uint32_t recno, s
     if (c.type != expr::Type::Logical || !c.log) return false;
   }
   thread_local expr::Value v;
-  ct.key.eval(&view, v);
+  thread_local std::vector<std::pair<size_t, size_t>> spans;
+  if (ct.parts.empty())
+    ct.key.eval(&view, v);
+  else
+    keyText(ct, view, v.str, spans);
   key.clear();
   if (ct.type == 'C') {
     v.str.resize(static_cast<size_t>(ct.textLength), ' ');
@@ -239,10 +263,24 @@ bool Table::keyOf(const CompiledTag& ct, std::string_view rec, uint32_t recno, s
       text::appendSpanishWeights(v.str, key);
     else
       text::appendSpanishKey(v.str, key);
+    if (!ct.parts.empty()) invertSpans(key, v.str.size(), !ct.weightsOnly, spans);
   } else {
     keys::appendValue(v, key);
   }
   return true;
+}
+
+void Table::keyText(const CompiledTag& ct, const expr::Record& record, std::string& text,
+                    std::vector<std::pair<size_t, size_t>>& spans) const {
+  thread_local expr::Value part;
+  text.clear();
+  spans.clear();
+  for (const auto& p : ct.parts) {
+    p.text.eval(&record, part);
+    const size_t from = text.size();
+    text += part.str;
+    if (p.descending) spans.emplace_back(from, text.size());
+  }
 }
 
 std::string Table::seekKey(int tag, const expr::Value& value) const {
@@ -267,10 +305,24 @@ void Table::seekKey(int tag, const expr::Value& value, std::string& key) const {
       other = value.date.dtos();
       s = other;
     }
-    if (static_cast<int>(s.size()) >= ct.textLength && !ct.weightsOnly)
-      text::appendSpanishKey(s.substr(0, static_cast<size_t>(ct.textLength)), key);
-    else
+    std::string unturned;
+    if (!ct.parts.empty()) {
+      // The sought text holds its descending parts as DESCEND() gives them: turned back, they
+      // are collated and inverted as the keys are.
+      unturned.assign(s);
+      for (const auto& [from, to] : ct.blankSpans)
+        for (size_t i = from; i < to && i < unturned.size(); ++i)
+          unturned[i] = static_cast<char>((256 - static_cast<unsigned char>(unturned[i])) & 0xFF);
+      s = unturned;
+    }
+    const bool whole = static_cast<int>(s.size()) >= ct.textLength && !ct.weightsOnly;
+    if (whole) {
+      s = s.substr(0, static_cast<size_t>(ct.textLength));
+      text::appendSpanishKey(s, key);
+    } else {
       text::appendSpanishWeights(s, key);
+    }
+    if (!ct.parts.empty()) invertSpans(key, s.size(), whole, ct.blankSpans);
     return;
   }
   if (ct.type == 'N' && value.type != expr::Type::Num)
@@ -320,6 +372,7 @@ TagInfo Table::tagInfoOf(const TagSpec& tagSpec, const CompiledTag& ct) const {
   info.unique = tagSpec.unique;
   info.keyType = ct.type;
   info.keyLength = static_cast<uint16_t>(keyLengthOf(ct));
+  info.descendParts = !ct.parts.empty();
   return info;
 }
 

@@ -120,12 +120,20 @@ class Table {
     // The condition is "!DELETED()", the one every tag of the program carries: read straight
     // from the record's flag.
     bool liveOnly = false;
+    // Text keys with DESCEND() parts: the key's parts, evaluated one by one so that the key can
+    // hold the descending ones inverted, and where those lie in a blank record's key text (the
+    // places a sought value is read the same way). Empty for every other key.
+    std::vector<expr::Expression::KeyPart> parts;
+    std::vector<std::pair<size_t, size_t>> blankSpans;
   };
   class RecordView;
   class FieldSchema;
 
   Table() = default;
   void compileTags();
+  // The text of a key with DESCEND() parts, and where its descending parts lie.
+  void keyText(const CompiledTag& ct, const expr::Record& record, std::string& text,
+               std::vector<std::pair<size_t, size_t>>& spans) const;
   CompiledTag compileTag(const std::string& key, const std::string& forExpr) const;
   bool keyOf(const CompiledTag& ct, std::string_view rec, uint32_t recno, std::string& key, bool ignoreFor = false) const;
   // The sorted keys of every record for each tag (one per key where `unique`), the records read once.
