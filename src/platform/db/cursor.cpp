@@ -540,6 +540,12 @@ void Cursor::put(std::string_view field, const expr::Value& value) {
 }
 
 void Cursor::put(std::string_view field, const QString& value) {
+  // Text the table cannot hold is refused whole, never stored with '?' in its place: the caller
+  // keeps what was typed and shows why.
+  const QString bad = text::unstorable(value, table_->dbf().codePage());
+  if (!bad.isEmpty())
+    throw DbError(DbError::Kind::TooWide, text::unstorableMessage(bad).toStdString() + " (campo " + std::string(field) +
+                                              " de " + table_->name() + ").");
   put(field, expr::Value::ofChar(text::encode(value, text::CodePage::Win1252)));
 }
 

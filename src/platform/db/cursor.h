@@ -85,6 +85,8 @@ class Cursor {
 
   // Writes. In shared mode each write locks the record if the program does not hold its lock
   // yet (and releases that lock after), failing with DbError Locked when another user holds it.
+  // Text the table's code page cannot hold fails with DbError TooWide naming the characters
+  // (text::unstorable tells them beforehand); nothing is written then.
   void put(std::string_view field, const expr::Value& value);
   void put(std::string_view field, const QString& value);
   void put(std::string_view field, const char* value) { put(field, QString::fromUtf8(value)); }

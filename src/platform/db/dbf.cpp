@@ -931,8 +931,10 @@ void Dbf::putField(std::string& record, int index, const expr::Value& value) con
       if (d.cp != text::CodePage::Win1252) {
         text::fromWin1252(s, d.cp, coded);
         if (std::count(coded.begin(), coded.end(), '?') != std::count(s.begin(), s.end(), '?'))
-          usage("El texto para el campo " + f.name + " del fichero " + d.name +
-                " tiene caracteres que el fichero no puede guardar.");
+          throw DbError(DbError::Kind::TooWide,
+                        text::unstorableMessage(text::unstorable(text::decode(s, text::CodePage::Win1252), d.cp))
+                                .toStdString() +
+                            " (campo " + f.name + " de " + d.name + ").");
         s = coded;
       }
       size_t used = s.size();
