@@ -930,8 +930,9 @@ void Dbf::putField(std::string& record, int index, const expr::Value& value) con
       std::string coded;
       if (d.cp != text::CodePage::Win1252) {
         text::fromWin1252(s, d.cp, coded);
+        // Usage: bytes made without checking (Cursor::put checks user text first, as TooWide).
         if (std::count(coded.begin(), coded.end(), '?') != std::count(s.begin(), s.end(), '?'))
-          throw DbError(DbError::Kind::TooWide,
+          throw DbError(DbError::Kind::Usage,
                         text::unstorableMessage(text::unstorable(text::decode(s, text::CodePage::Win1252), d.cp))
                                 .toStdString() +
                             " (campo " + f.name + " de " + d.name + ").");
