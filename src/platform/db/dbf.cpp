@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -521,7 +522,9 @@ void readLayout(Dbf::Impl& d) {
         break;
       default: {
         unsigned t = f[11];
-        std::string shown = (t >= 0x20 && t < 0x7F) ? std::string(1, static_cast<char>(t)) : "0x" + std::to_string(t);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", t);
+        std::string shown = (t >= 0x20 && t < 0x7F) ? std::string(1, static_cast<char>(t)) : std::string(hex);
         damaged(name, where + " es de un tipo desconocido (" + shown + ")");
       }
     }

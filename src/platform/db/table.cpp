@@ -140,6 +140,16 @@ class Table::RecordView : public expr::Record {
 };
 
 std::shared_ptr<Table> Table::open(const std::string& dbfPath, OpenMode mode, bool withIndex) {
+  return openWith(dbfPath, mode, withIndex, nullptr);
+}
+
+std::shared_ptr<Table> Table::openChecked(const std::string& dbfPath, OpenMode mode, std::string& indexProblem) {
+  indexProblem.clear();
+  return openWith(dbfPath, mode, true, &indexProblem);
+}
+
+std::shared_ptr<Table> Table::openWith(const std::string& dbfPath, OpenMode mode, bool withIndex,
+                                       std::string* indexProblem) {
   std::shared_ptr<Table> t(new Table());
   t->dbf_ = Dbf::open(dbfPath, mode);
   t->schema_ = std::make_unique<FieldSchema>(*t->dbf_);
@@ -147,9 +157,19 @@ std::shared_ptr<Table> Table::open(const std::string& dbfPath, OpenMode mode, bo
     fs::path p(dbfPath);
     std::string cdxPath = findFile(p.parent_path().string(), p.stem().string() + ".CDX");
     std::error_code ec;
-    if (fs::exists(cdxPath, ec)) t->cdx_ = Cdx::open(cdxPath, mode);
+    if (fs::exists(cdxPath, ec)) {
+      try {
+        t->cdx_ = Cdx::open(cdxPath, mode);
+        t->compileTags();
+      } catch (const DbError& e) {
+        if (!indexProblem || e.kind() != DbError::Kind::Damaged) throw;
+        *indexProblem = e.what();
+        t->cdx_.reset();  // its destructor closes it without a word
+        t->tags_.clear();
+        t->unique_.clear();
+      }
+    }
   }
-  t->compileTags();
   return t;
 }
 

@@ -36,6 +36,11 @@ class Table {
   // may be damaged or of an older layout). An index file that does not match the table throws
   // DbError Damaged.
   static std::shared_ptr<Table> open(const std::string& dbfPath, OpenMode mode, bool withIndex = true);
+  // As open(), but an index file that is damaged, does not match the table or was written by
+  // another program does not stop it: the table opens without its index and `indexProblem`
+  // says why (empty when the index opened). A damaged table file still throws, and so does an
+  // index that cannot be read at all (Io) or is held exclusive elsewhere (Locked).
+  static std::shared_ptr<Table> openChecked(const std::string& dbfPath, OpenMode mode, std::string& indexProblem);
   // Creates the DBF (and nothing else); returns it open exclusive.
   static std::shared_ptr<Table> create(const std::string& dbfPath, const std::vector<FieldSpec>& fields,
                                        text::CodePage cp = text::CodePage::Win1252);
@@ -130,6 +135,8 @@ class Table {
   class FieldSchema;
 
   Table() = default;
+  static std::shared_ptr<Table> openWith(const std::string& dbfPath, OpenMode mode, bool withIndex,
+                                         std::string* indexProblem);
   void compileTags();
   // The text of a key with DESCEND() parts, and where its descending parts lie.
   void keyText(const CompiledTag& ct, const expr::Record& record, std::string& text,
