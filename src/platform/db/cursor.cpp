@@ -553,8 +553,6 @@ void Cursor::put(std::string_view field, double value) { put(field, expr::Value:
 void Cursor::put(std::string_view field, bool value) { put(field, expr::Value::ofLogical(value)); }
 void Cursor::put(std::string_view field, text::Date value) { put(field, expr::Value::ofDate(value)); }
 
-void Cursor::appendBlank() { append({}); }
-
 void Cursor::append(const std::vector<std::pair<std::string, expr::Value>>& values) {
   // The record is built in a buffer kept for the purpose; it becomes the current record only
   // once appended, and the old current record's buffer takes its place for the next time.

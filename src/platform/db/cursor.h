@@ -96,8 +96,6 @@ class Cursor {
   void put(std::string_view field, text::Date value);
   // Several fields in one write (one index update).
   void replace(const std::vector<std::pair<std::string, expr::Value>>& values);
-  // Appends a blank record and stands on it.
-  void appendBlank();
   void append(const std::vector<std::pair<std::string, expr::Value>>& values);
   void markDeleted();  // the record leaves every tag and every read
   void recall();
