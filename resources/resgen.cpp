@@ -802,6 +802,37 @@ QImage drawLevel(const QColor& c) {
   return canvas.done();
 }
 
+// A sheet with a coloured band naming what it holds (PDF, a complete register, a catalogue).
+QImage drawLabelledSheet(const QColor& band, const QString& label, int lines) {
+  Canvas c(96);
+  QPainter& p = c.p;
+  paperSheet(p, 9, 4, 28, 38, lines);
+  shape(p, rounded(4, 26, 34, 14, 3), band, 1.0, 130);
+  text(p, QRectF(4, 26, 34, 14), label, Qt::white, label.size() > 3 ? 8.5 : 11);
+  return c.done();
+}
+
+// A closed book with the section's letter on its cover.
+QImage drawLibro(const QColor& cover, const QString& letter) {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(12, 6, 26, 36, 2), kPaper, 1.0, 100);
+  shape(p, rounded(8, 4, 26, 36, 2.5), cover, 1.2, 130);
+  shape(p, rounded(8, 4, 5, 36, 2), cover.darker(130), 0.8, 110);
+  text(p, QRectF(13, 10, 21, 24), letter, Qt::white, 18);
+  return c.done();
+}
+
+// Integrated pest management: a leaf under a shield.
+QImage drawGip() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, polygon({{24, 3}, {42, 10}, {39, 30}, {24, 45}, {9, 30}, {6, 10}}), kGreenDark, 1.2, 130);
+  shape(p, polygon({{24, 12}, {33, 20}, {30, 32}, {24, 37}, {18, 32}, {15, 20}}), kGreenLight, 0.8, 120);
+  line(p, {24, 14}, {24, 37}, kGreenDeep, 1.4);
+  return c.done();
+}
+
 // --- icons and cursor ------------------------------------------------------------------------
 
 QImage drawAppIcon(bool tarnelo) {
@@ -1572,6 +1603,21 @@ int main(int argc, char** argv) {
       {QStringLiteral("TRACTOR"), drawTractor},
       {QStringLiteral("ALMACEN"), drawAlmacen},
       {QStringLiteral("FITOSA1"), drawFitosa1},
+      {QStringLiteral("LEVELA"), [] { return drawLevel(kYellow); }},
+      {QStringLiteral("LEVELV"), [] { return drawLevel(kGreen); }},
+      {QStringLiteral("PDF2"), [] { return drawLabelledSheet(kRed, QStringLiteral("PDF"), 3); }},
+      {QStringLiteral("IMPRET"), [] { return drawLabelledSheet(kRedDark, QStringLiteral("TODO"), 3); }},
+      {QStringLiteral("FITOSA2"), [] { return drawLabelledSheet(kGreenDark, QStringLiteral("FITO"), 3); }},
+      {QStringLiteral("GIP"), drawGip},
+      {QStringLiteral("LIBROT"), [] { return drawLibro(kGreenDark, QStringLiteral("T")); }},
+      {QStringLiteral("LIBROA"), [] { return drawLibro(kBlueDark, QStringLiteral("A")); }},
+      {QStringLiteral("LIBROC"), [] { return drawLibro(kAmberDark, QStringLiteral("C")); }},
+      {QStringLiteral("LIBROF"), [] { return drawLibro(kBrown, QStringLiteral("F")); }},
+      {QStringLiteral("LIBROL"), [] { return drawLibro(kEarth, QStringLiteral("L")); }},
+      {QStringLiteral("LIBROR"), [] { return drawLibro(kBlue, QStringLiteral("R")); }},
+      {QStringLiteral("LIBROCP"), [] { return drawLibro(kTeal, QStringLiteral("P")); }},
+      {QStringLiteral("FERTILI2"), [] { return drawLabelledSheet(kBrown, QStringLiteral("NPK"), 3); }},
+      {QStringLiteral("EXPLOTAS"), [] { return drawLabelledSheet(kGreen, QStringLiteral("XLS"), 3); }},
       // the holdings windows
       {QStringLiteral("NOTAS"), [] { return flat::image(flat::notes); }},
       {QStringLiteral("IMPRE"), [] { return flat::image(flat::printerSetup); }},
@@ -1603,7 +1649,6 @@ int main(int argc, char** argv) {
       {QStringLiteral("N7"), [] { return flat::image(flat::digit<7>); }},
       {QStringLiteral("N8"), [] { return flat::image(flat::digit<8>); }},
       {QStringLiteral("N9"), [] { return flat::image(flat::digit<9>); }},
-      // the holdings windows
   };
 
   QString qrc;

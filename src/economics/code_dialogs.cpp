@@ -8,8 +8,10 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "economics/codes_logic.h"
 #include "economics/expense_logic.h"
+#include "economics/form_binding.h"
 #include "economics/money.h"
 #include "holdings/dialog_support.h"
 #include "platform/text/codepage.h"
@@ -23,20 +25,18 @@
 
 namespace economics {
 
-using holdings::at;
-using holdings::number;
 using holdings::paint;
 using holdings::setPicture;
-using holdings::setText;
-using holdings::text;
-using holdings::trimmed;
+using Cod = tables::CODIGOS;
+using Con = tables::CONCEPTO;
+using Pro = tables::PROVEEDO;
+using Alm = tables::ALMACEN;
+using products::nameOf;
 
 namespace {
 
 const QColor kGroupColour(150, 250, 150);
 const QColor kMachineColour(255, 255, 150);
-
-ui::TGet* field(QWidget* dlg, const char* name) { return dlg->findChild<ui::TGet*>(QString::fromLatin1(name)); }
 
 // The field's typed text as the table would hold it, read while the focus leaves it.
 QString typedText(ui::TGet& g) {
@@ -97,17 +97,19 @@ void CatalogueDialog::accept() {
 // ---------------------------------------------------------------------------------------------
 // Group
 
-GroupDialog::GroupDialog(data::Store& store, Fields& f, bool isNew, const QString& title, QWidget* parent)
+GroupDialog::GroupDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent)
     : CatalogueDialog(store, parent), ui_(std::make_unique<Ui::CODIGOS>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  holdings::bindFields(this, f, store.alias("CODIGOS"), {{QStringLiteral("Codigo"), QStringLiteral("!!!")}});
-  const QString own = text(f, "Codigo");
+  bindRecord(this, f, store.alias(nameOf(tables::alias::CODIGOS)), {picture(Cod::Codigo, QStringLiteral("!!!"))});
+  const QString own = f.get(Cod::Codigo);
   const bool fixed = !isNew && isFixedGroup(own);
   ui_->Codigo->setReadOnly(fixed);
   ui_->NomCodigo->setReadOnly(fixed);
-  ui_->Codigo->setValid([this, isNew, own](ui::TGet& g) { return VALIDACODIGO(store_, "CODIGOS", typedText(g), isNew, own); });
-  setSave([this, &f, isNew] { return saveGroup(store_, f, isNew); });
+  ui_->Codigo->setValid([this, isNew, own](ui::TGet& g) { return VALIDACODIGO(store_, Cod::kName, typedText(g), isNew, own); });
+  setSave([this, &f, isNew] {
+    return saveGroup(store_.services(), store_.cursor(tables::alias::CODIGOS), f, isNew);
+  });
   finishButtons();
   (fixed ? static_cast<QWidget*>(ui_->btnAccept) : ui_->Codigo)->setFocus();
 }
@@ -117,30 +119,30 @@ GroupDialog::~GroupDialog() = default;
 // ---------------------------------------------------------------------------------------------
 // Concept
 
-ConceptDialog::ConceptDialog(data::Store& store, Fields& f, bool isNew, const QString& title, QWidget* parent)
+ConceptDialog::ConceptDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent)
     : CatalogueDialog(store, parent), f_(f) {
-  const ConceptTemplate kind = conceptTemplate(text(f, "NCodigo"));
-  QHash<QString, QString> pictures;
-  auto pic = [&](const char* name, const char* picture) {
-    pictures.insert(QString::fromLatin1(name), fittedPicture("CONCEPTO", name, QString::fromLatin1(picture)));
+  const ConceptTemplate kind = conceptTemplate(f.get(Con::NCodigo));
+  std::vector<Picture> pictures;
+  auto pic = [&](const platform::db::Field<double>& field, const char* text) {
+    pictures.push_back(picture(field, fittedPicture(field, QString::fromLatin1(text))));
   };
   switch (kind) {
     case ConceptTemplate::Product:
       product_ = std::make_unique<Ui::CONCEPTO1>();
       product_->setupUi(this);
-      pic("CMXH", "999.999");
-      pic("CMXHL", "999.999");
-      pic("LitrosCal", "999999");
-      pic("Precio", "99999.99");
+      pic(Con::CMXH, "999.999");
+      pic(Con::CMXHL, "999.999");
+      pic(Con::LitrosCal, "999999");
+      pic(Con::Precio, "99999.99");
       break;
     case ConceptTemplate::Fertiliser:
       fertiliser_ = std::make_unique<Ui::CONCEPTO2>();
       fertiliser_->setupUi(this);
-      pic("CMXH", "99999.99");
-      pic("Precio", "99999.99");
-      pic("TanNi", "99.99");
-      pic("TanFo", "99.99");
-      pic("TanPo", "99.99");
+      pic(Con::CMXH, "99999.99");
+      pic(Con::Precio, "99999.99");
+      pic(Con::TanNi, "99.99");
+      pic(Con::TanFo, "99.99");
+      pic(Con::TanPo, "99.99");
       fertigation_ = fertiliser_->FRiego;
       break;
     case ConceptTemplate::Plain:
@@ -149,23 +151,23 @@ ConceptDialog::ConceptDialog(data::Store& store, Fields& f, bool isNew, const QS
       break;
   }
   setWindowTitle(title);
-  holdings::bindFields(this, f_, store.alias("CONCEPTO"), pictures);
+  bindRecord(this, f_, store.alias(nameOf(tables::alias::CONCEPTO)), pictures);
 
   if (kind == ConceptTemplate::Product) {
     // The official register fills name and active substance; a number it lacks changes nothing.
-    field(this, "NRegistro")->setValid([this](ui::TGet& g) {
-      if (const std::optional<Value> typed = g.bufferValue()) at(f_, "NRegistro") = *typed;
-      if (const std::optional<OfficialProduct> p = officialProduct(store_, text(f_, "NRegistro"))) {
-        setText(f_, "Concepto", p->name);
-        setText(f_, "MACTIVA", p->substance);
-        field(this, "Concepto")->refresh();
-        field(this, "MACTIVA")->refresh();
+    editOf(this, Con::NRegistro)->setValid([this](ui::TGet& g) {
+      if (const std::optional<Value> typed = g.bufferValue()) f_.value(Con::NRegistro) = *typed;
+      if (const std::optional<OfficialProduct> p = officialProduct(store_, f_.get(Con::NRegistro))) {
+        f_.set(Con::Concepto, p->name);
+        f_.set(Con::MACTIVA, p->substance);
+        editOf(this, Con::Concepto)->refresh();
+        editOf(this, Con::MACTIVA)->refresh();
       }
       return true;
     });
-    for (const char* name : {"CMXHL", "LitrosCal"}) {
-      field(this, name)->setValid([this, name](ui::TGet& g) {
-        if (const std::optional<Value> typed = g.bufferValue()) at(f_, name) = *typed;
+    for (const platform::db::Field<double>& field : {Con::CMXHL, Con::LitrosCal}) {
+      editOf(this, field)->setValid([this, field](ui::TGet& g) {
+        if (const std::optional<Value> typed = g.bufferValue()) f_.value(field) = *typed;
         doseChanged();
         return true;
       });
@@ -178,16 +180,16 @@ ConceptDialog::ConceptDialog(data::Store& store, Fields& f, bool isNew, const QS
   }
   setSave([this, isNew] { return saveConcept(store_, f_, isNew); });
   finishButtons();
-  field(this, "Concepto")->setFocus();
+  editOf(this, Con::Concepto)->setFocus();
 }
 
 ConceptDialog::~ConceptDialog() = default;
 
 void ConceptDialog::doseChanged() {
-  ui::TGet* perHectare = field(this, "CMXH");
+  ui::TGet* perHectare = editOf(this, Con::CMXH);
   // The typed dose per hectare stays while no dose per hectolitre is given.
   if (const std::optional<Value> typed = perHectare->bufferValue(); typed && perHectare->isEnabled())
-    at(f_, "CMXH") = *typed;
+    f_.value(Con::CMXH) = *typed;
   const bool typed = applyDoseRule(f_);
   perHectare->refresh();
   perHectare->setEnabled(typed);
@@ -205,27 +207,26 @@ SupplierDialog::SupplierDialog(data::Store& store, SupplierForm& s, bool isNew, 
     : CatalogueDialog(store, parent), s_(s), ui_(std::make_unique<Ui::PROVEEDO>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  holdings::bindFields(this, s_.f, store.alias("PROVEEDO"),
-                       {{QStringLiteral("Codigo"), QStringLiteral("!!!")},
-                        {QStringLiteral("Nif"), QStringLiteral("@!")},
-                        {QStringLiteral("Cpostal"), QStringLiteral("99999")}});
+  bindRecord(this, s_.f, store.alias(nameOf(tables::alias::PROVEEDO)),
+             {picture(Pro::Codigo, QStringLiteral("!!!")), picture(Pro::Nif, QStringLiteral("@!")),
+              picture(Pro::Cpostal, QStringLiteral("99999"))});
   ui_->Grupo->addItem(QString());
   ui_->Grupo->addItems(groupItems(store));
   const int at = ui_->Grupo->findText(s_.group);
   ui_->Grupo->setCurrentIndex(std::max(at, 0));
   connect(ui_->Grupo, &QComboBox::currentTextChanged, this, [this](const QString& t) { s_.group = t; });
 
-  const QString own = text(s_.f, "Codigo");
+  const QString own = s_.f.get(Pro::Codigo);
   const bool fixed = !isNew && isFixedSupplier(own);
   ui_->Codigo->setReadOnly(fixed);
   ui_->Nombre->setReadOnly(fixed);
   ui_->Grupo->setEnabled(!fixed);
-  ui_->Codigo->setValid([this, isNew, own](ui::TGet& g) { return VALIDACODIGO(store_, "PROVEEDO", typedText(g), isNew, own); });
+  ui_->Codigo->setValid([this, isNew, own](ui::TGet& g) { return VALIDACODIGO(store_, Pro::kName, typedText(g), isNew, own); });
 
   setPicture(ui_->btnMap, QStringLiteral("MUNDO"));
   // The map dialog comes with the common controls.
   connect(ui_->btnMap, &QToolButton::clicked, this, [this] { holdings::notAvailable(store_); });
-  setSave([this, isNew] { return saveSupplier(store_, s_, isNew); });
+  setSave([this, isNew] { return saveSupplier(store_.services(), store_.cursor(tables::alias::PROVEEDO), s_, isNew); });
   finishButtons();
   (fixed ? static_cast<QWidget*>(ui_->Nif) : ui_->Codigo)->setFocus();
 }
@@ -235,22 +236,22 @@ SupplierDialog::~SupplierDialog() = default;
 // ---------------------------------------------------------------------------------------------
 // Machinery log
 
-LogDialog::LogDialog(data::Store& store, Fields& f, bool isNew, const QString& title, QWidget* parent)
+LogDialog::LogDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent)
     : CatalogueDialog(store, parent), ui_(std::make_unique<Ui::ALMACEN>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  platform::db::Cursor& group = store.cursor("CODIGOS");
-  platform::db::Cursor& machine = store.cursor("CONCEPTO");
-  ui_->groupHeader->setText(groupHeader(group.text("Codigo"), group.text("NomCodigo")));
-  ui_->machineHeader->setText(machineLabel(machine.text("NConcepto"), machine.text("Concepto")));
+  platform::db::Cursor& group = store.cursor(tables::alias::CODIGOS);
+  platform::db::Cursor& machine = store.cursor(tables::alias::CONCEPTO);
+  ui_->groupHeader->setText(groupHeader(group.get(Cod::Codigo), group.get(Cod::NomCodigo)));
+  ui_->machineHeader->setText(machineLabel(machine.get(Con::NConcepto), machine.get(Con::Concepto)));
   paint(ui_->groupHeader, kGroupColour);
   paint(ui_->machineHeader, kMachineColour);
   headerFont(ui_->groupHeader);
   headerFont(ui_->machineHeader);
-  holdings::bindFields(this, f, store.alias("ALMACEN"),
-                       {{QStringLiteral("Importe"), fittedPicture("ALMACEN", "Importe", QStringLiteral("@E 99,999,999.99"))}});
-  const QString groupCode = group.text("Codigo");
-  const QString machineNumber = machine.text("NConcepto");
+  bindRecord(this, f, store.alias(nameOf(tables::alias::ALMACEN)),
+             {picture(Alm::Importe, fittedPicture(Alm::Importe, QStringLiteral("@E 99,999,999.99")))});
+  const QString groupCode = group.get(Cod::Codigo);
+  const QString machineNumber = machine.get(Con::NConcepto);
   setSave([this, &f, isNew, groupCode, machineNumber] { return saveLogEntry(store_, f, isNew, groupCode, machineNumber); });
   finishButtons();
   ui_->Fecha->setFocus();
@@ -264,9 +265,10 @@ LogDialog::~LogDialog() = default;
 bool CODIGOS(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
   holdings::guarded(store, [&] {
-    if (!isNew && store.cursor("CODIGOS").eof()) return;
-    Fields f = isNew ? newGroup(store) : groupOf(store);
-    if (!isNew && isFixedGroup(text(f, "Codigo"))) {
+    platform::db::Cursor& groups = store.cursor(tables::alias::CODIGOS);
+    if (!isNew && groups.eof()) return;
+    Record f = isNew ? newGroup() : groupOf(groups);
+    if (!isNew && isFixedGroup(f.get(Cod::Codigo))) {
       data::failureTones(store.services().sound);
       if (platform::Prompter* p = store.services().prompter) p->stop(kFixedGroupsMessage, data::kAttentionTitle);
     }
@@ -280,11 +282,12 @@ bool CODIGOS(data::Store& store, const QString& title, bool isNew, QWidget* pare
 bool CONCEPTO(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
   holdings::guarded(store, [&] {
-    platform::db::Cursor& group = store.cursor("CODIGOS");
-    if (group.eof() || (!isNew && store.cursor("CONCEPTO").eof())) return;
-    Fields f = isNew ? newConcept(store, group.text("Codigo")) : conceptOf(store);
+    platform::db::Cursor& group = store.cursor(tables::alias::CODIGOS);
+    platform::db::Cursor& concepts = store.cursor(tables::alias::CONCEPTO);
+    if (group.eof() || (!isNew && concepts.eof())) return;
+    Record f = isNew ? newConcept(store.cursor(tables::alias::FITOSA), group.get(Cod::Codigo)) : conceptOf(concepts);
     // The template follows the positioned group.
-    setText(f, "NCodigo", group.text("Codigo"));
+    f.set(Con::NCodigo, group.get(Cod::Codigo));
     ConceptDialog dlg(store, f, isNew, title, parent);
     dlg.exec();
     saved = dlg.saved();
@@ -295,8 +298,8 @@ bool CONCEPTO(data::Store& store, const QString& title, bool isNew, QWidget* par
 bool PROVEEDO(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
   holdings::guarded(store, [&] {
-    if (!isNew && store.cursor("PROVEEDO").eof()) return;
-    SupplierForm s = isNew ? newSupplier(store) : supplierOf(store);
+    if (!isNew && store.cursor(tables::alias::PROVEEDO).eof()) return;
+    SupplierForm s = isNew ? newSupplier() : supplierOf(store);
     SupplierDialog dlg(store, s, isNew, title, parent);
     dlg.exec();
     saved = dlg.saved();
@@ -307,8 +310,9 @@ bool PROVEEDO(data::Store& store, const QString& title, bool isNew, QWidget* par
 bool ALMACEN(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
   holdings::guarded(store, [&] {
-    if (store.cursor("CONCEPTO").eof() || (!isNew && store.cursor("ALMACEN").eof())) return;
-    Fields f = isNew ? newLogEntry(store, today(store)) : logEntryOf(store);
+    platform::db::Cursor& log = store.cursor(tables::alias::ALMACEN);
+    if (store.cursor(tables::alias::CONCEPTO).eof() || (!isNew && log.eof())) return;
+    Record f = isNew ? newLogEntry(today(store)) : logEntryOf(log);
     LogDialog dlg(store, f, isNew, title, parent);
     dlg.exec();
     saved = dlg.saved();

@@ -46,7 +46,7 @@ class CatalogueDialog : public QDialog {
 class GroupDialog : public CatalogueDialog {
   Q_OBJECT
  public:
-  GroupDialog(data::Store& store, Fields& f, bool isNew, const QString& title, QWidget* parent = nullptr);
+  GroupDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent = nullptr);
   ~GroupDialog() override;
 
  private:
@@ -56,14 +56,14 @@ class GroupDialog : public CatalogueDialog {
 class ConceptDialog : public CatalogueDialog {
   Q_OBJECT
  public:
-  ConceptDialog(data::Store& store, Fields& f, bool isNew, const QString& title, QWidget* parent = nullptr);
+  ConceptDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent = nullptr);
   ~ConceptDialog() override;
 
  private:
   void doseChanged();
   void fertigationLabel();
 
-  Fields& f_;
+  Record& f_;
   std::unique_ptr<Ui::CONCEPTO> plain_;
   std::unique_ptr<Ui::CONCEPTO1> product_;
   std::unique_ptr<Ui::CONCEPTO2> fertiliser_;
@@ -84,7 +84,7 @@ class SupplierDialog : public CatalogueDialog {
 class LogDialog : public CatalogueDialog {
   Q_OBJECT
  public:
-  LogDialog(data::Store& store, Fields& f, bool isNew, const QString& title, QWidget* parent = nullptr);
+  LogDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent = nullptr);
   ~LogDialog() override;
 
  private:

@@ -7,18 +7,16 @@
 #include "economics/codes_logic.h"
 #include "economics/expense_logic.h"
 #include "economics/money.h"
-#include "holdings/own_cursor.h"
 #include "platform/text/codepage.h"
 
 namespace economics {
 
-using holdings::at;
-using holdings::number;
-using holdings::OwnCursor;
-using holdings::setText;
-using holdings::text;
-using holdings::trimmed;
 using platform::db::Cursor;
+using Cod = tables::CODIGOS;
+using Con = tables::CONCEPTO;
+using Pro = tables::PROVEEDO;
+using Alm = tables::ALMACEN;
+using Fit = tables::FITOSA;
 
 namespace {
 
@@ -29,25 +27,17 @@ std::string bytes(const QString& s) { return platform::text::encode(s); }
 Value key(const QString& s) { return Value::ofChar(bytes(s)); }
 QString code3(const QString& s) { return s.left(3).leftJustified(3, QLatin1Char(' ')); }
 
-std::vector<std::string> without(const std::vector<std::string>& names, const std::string& left) {
-  std::vector<std::string> out;
-  for (const std::string& n : names)
-    if (n != left) out.push_back(n);
-  return out;
-}
-
 SaveOutcome saved(bool ok) { return ok ? SaveOutcome::Saved : SaveOutcome::Failed; }
 
-SaveOutcome saveRow(data::Store& store, const char* alias, const data::Row& row, bool isNew) {
-  Cursor& c = store.cursor(alias);
-  return saved(isNew ? data::saveNew(store.services(), c, row) : data::saveChange(store.services(), c, row));
+SaveOutcome saveRow(const platform::Services& services, Cursor& c, const platform::db::RowValues& row, bool isNew) {
+  return saved(isNew ? data::saveNew(services, c, row) : data::saveChange(services, c, row));
 }
 
-bool refuseMisfit(data::Store& store, const std::string& table, const std::vector<FieldValue>& values) {
-  const std::optional<QString> misfit = firstMisfit(table, values);
+bool refuseMisfit(const platform::Services& services, const std::vector<FieldValue>& values) {
+  const std::optional<QString> misfit = firstMisfit(values);
   if (!misfit) return false;
-  data::failureTones(store.services().sound);
-  if (platform::Prompter* p = store.services().prompter) p->stop(*misfit, data::kAttentionTitle);
+  data::failureTones(services.sound);
+  if (platform::Prompter* p = services.prompter) p->stop(*misfit, data::kAttentionTitle);
   return true;
 }
 
@@ -101,13 +91,13 @@ QString machineTotalText(double total) {
 // ---------------------------------------------------------------------------------------------
 // Code check
 
-bool VALIDACODIGO(data::Store& store, const std::string& table, const QString& code, bool isNew,
+bool VALIDACODIGO(data::Store& store, std::string_view table, const QString& code, bool isNew,
                   const QString& ownCode) {
   const QString typed = code3(code);
   const QString own = code3(ownCode);
   bool exists = false;
   if (codeNeedsLookup(typed, isNew, own)) {
-    OwnCursor c(store.workspace(), table, 1);
+    OwnCursor c(store.workspace(), table, table == Pro::kName ? Pro::Tag::CODIGO : Cod::Tag::Codigo);
     exists = c->seek(key(typed));
   }
   const CodeCheck check = checkCode(typed, isNew, own, exists);
@@ -119,145 +109,151 @@ bool VALIDACODIGO(data::Store& store, const std::string& table, const QString& c
 // ---------------------------------------------------------------------------------------------
 // Groups
 
-const std::vector<std::string>& groupFields() {
-  static const std::vector<std::string> f = {"NExplota", "Codigo", "NomCodigo"};
+const FieldSet& groupFields() {
+  static const FieldSet f = products::fieldSet(Cod::NExplota, Cod::Codigo, Cod::NomCodigo);
   return f;
 }
 
-Fields newGroup(data::Store& store) { return holdings::blankFields(store.cursor("CODIGOS"), groupFields()); }
-Fields groupOf(data::Store& store) { return holdings::readFields(store.cursor("CODIGOS"), groupFields()); }
+Record newGroup() { return Record::blank(groupFields()); }
+Record groupOf(Cursor& groups) { return Record::read(groups, groupFields()); }
 
-SaveOutcome saveGroup(data::Store& store, Fields& f, bool isNew) {
-  setText(f, "NExplota", kCommonHolding);
-  return saveRow(store, "CODIGOS", holdings::rowOf(f, groupFields()), isNew);
+SaveOutcome saveGroup(const platform::Services& services, Cursor& groups, Record& f, bool isNew) {
+  f.set(Cod::NExplota, kCommonHolding);
+  return saveRow(services, groups, f.row(), isNew);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Concepts
 
-const std::vector<std::string>& conceptFields() {
-  static const std::vector<std::string> f = {"NExplota", "NCodigo",  "NConcepto", "MACTIVA", "Concepto", "NRegistro",
-                                             "CMXH",     "CMXHL",    "LitrosCal", "PlazoSe", "FitoToxi", "Precio",
-                                             "Objeto",   "Justifi",  "FRiego",    "TanNi",   "TanFo",    "TanPo"};
+const FieldSet& conceptFields() {
+  static const FieldSet f =
+      products::fieldSet(Con::NExplota, Con::NCodigo, Con::NConcepto, Con::MACTIVA, Con::Concepto, Con::NRegistro,
+                         Con::CMXH, Con::CMXHL, Con::LitrosCal, Con::PlazoSe, Con::FitoToxi, Con::Precio, Con::Objeto,
+                         Con::Justifi, Con::FRiego, Con::TanNi, Con::TanFo, Con::TanPo);
   return f;
 }
 
-Fields newConcept(data::Store& store, const QString& groupCode) {
-  Fields f = holdings::blankFields(store.cursor("CONCEPTO"), conceptFields());
-  setText(f, "NCodigo", code3(groupCode));
-  Cursor& official = store.cursor("FITOSA");
-  if (!official.eof()) setText(f, "NRegistro", proposedRegistration(official.text("Registro")));
+Record newConcept(Cursor& official, const QString& groupCode) {
+  Record f = Record::blank(conceptFields());
+  f.set(Con::NCodigo, code3(groupCode));
+  if (!official.eof()) f.set(Con::NRegistro, proposedRegistration(official.get(Fit::Registro)));
   return f;
 }
 
-Fields conceptOf(data::Store& store) { return holdings::readFields(store.cursor("CONCEPTO"), conceptFields()); }
+Record conceptOf(Cursor& concepts) { return Record::read(concepts, conceptFields()); }
 
 std::optional<OfficialProduct> officialProduct(data::Store& store, const QString& registration) {
   if (registration.trimmed().isEmpty()) return std::nullopt;
   // The engine gives FITOSA's DOS text as Windows-1252, as every other table's.
-  OwnCursor c(store.workspace(), "FITOSA", 1);
-  if (!c->seek(key(registration.leftJustified(8, QLatin1Char(' '), true)))) return std::nullopt;
-  return OfficialProduct{c->text("Nombre"), c->text("Formulado")};
+  OwnCursor c(store.workspace(), Fit::kName, Fit::Tag::REGISTRO);
+  if (!c->seek(key(registration.leftJustified(Fit::Registro.width, QLatin1Char(' '), true)))) return std::nullopt;
+  return OfficialProduct{c->get(Fit::Nombre), c->get(Fit::Formulado)};
 }
 
-bool applyDoseRule(Fields& f) {
-  const Dose d = dosePerHectare(number(f, "CMXH"), number(f, "CMXHL"), number(f, "LitrosCal"));
-  at(f, "CMXH") = Value::ofNum(d.perHectare);
+bool applyDoseRule(Record& f) {
+  const Dose d = dosePerHectare(f.get(Con::CMXH), f.get(Con::CMXHL), f.get(Con::LitrosCal));
+  f.set(Con::CMXH, d.perHectare);
   return d.typed;
 }
 
-SaveOutcome saveConcept(data::Store& store, Fields& f, bool isNew) {
-  const QString group = text(f, "NCodigo");
+SaveOutcome saveConcept(data::Store& store, Record& f, bool isNew) {
+  const QString group = f.get(Con::NCodigo);
+  const platform::Services& services = store.services();
   if (conceptTemplate(group) == ConceptTemplate::Product) applyDoseRule(f);
-  if (refuseMisfit(store, "CONCEPTO",
-                   {{"CMXH", conceptTemplate(group) == ConceptTemplate::Fertiliser ? QStringLiteral("Cantidad")
-                                                                                    : QStringLiteral("Dosis por Ha."),
-                     number(f, "CMXH")},
-                    {"CMXHL", QStringLiteral("Dosis por Hl."), number(f, "CMXHL")},
-                    {"LitrosCal", QStringLiteral("Litros caldo/Ha."), number(f, "LitrosCal")},
-                    {"Precio", QStringLiteral("Precio"), number(f, "Precio")},
-                    {"TanNi", QStringLiteral("% Nitrógeno"), number(f, "TanNi")},
-                    {"TanFo", QStringLiteral("% Fósforo"), number(f, "TanFo")},
-                    {"TanPo", QStringLiteral("% Potasio"), number(f, "TanPo")}}))
+  if (refuseMisfit(services,
+                   {{Con::CMXH,
+                     conceptTemplate(group) == ConceptTemplate::Fertiliser ? QStringLiteral("Cantidad")
+                                                                           : QStringLiteral("Dosis por Ha."),
+                     f.get(Con::CMXH)},
+                    {Con::CMXHL, QStringLiteral("Dosis por Hl."), f.get(Con::CMXHL)},
+                    {Con::LitrosCal, QStringLiteral("Litros caldo/Ha."), f.get(Con::LitrosCal)},
+                    {Con::Precio, QStringLiteral("Precio"), f.get(Con::Precio)},
+                    {Con::TanNi, QStringLiteral("% Nitrógeno"), f.get(Con::TanNi)},
+                    {Con::TanFo, QStringLiteral("% Fósforo"), f.get(Con::TanFo)},
+                    {Con::TanPo, QStringLiteral("% Potasio"), f.get(Con::TanPo)}}))
     return SaveOutcome::Refused;
-  setText(f, "NExplota", kCommonHolding);
-  setText(f, "FitoToxi", keptToxicity(text(f, "FitoToxi")));
-  if (!isNew) return saveRow(store, "CONCEPTO", holdings::rowOf(f, conceptFields()), false);
+  f.set(Con::NExplota, kCommonHolding);
+  f.set(Con::FitoToxi, keptToxicity(f.get(Con::FitoToxi)));
+  Cursor& concepts = store.cursor(tables::alias::CONCEPTO);
+  if (!isNew) return saveRow(services, concepts, f.row(), false);
 
   // The number is read under the append lock; the row is appended through the pane's cursor,
   // which stands on it afterwards.
-  const data::NumberScope scope{tables::CONCEPTO::Tag::NCODIGO, group, true, {}};
+  static const FieldSet numberless = products::fieldSet(
+      Con::NExplota, Con::NCodigo, Con::MACTIVA, Con::Concepto, Con::NRegistro, Con::CMXH, Con::CMXHL, Con::LitrosCal,
+      Con::PlazoSe, Con::FitoToxi, Con::Precio, Con::Objeto, Con::Justifi, Con::FRiego, Con::TanNi, Con::TanFo,
+      Con::TanPo);
+  const data::NumberScope scope{Con::Tag::NCODIGO, group, true, {}};
   const std::optional<QString> given =
-      data::saveNewNumbered(store.services(), store.cursor(tables::alias::CONCEPTO), tables::CONCEPTO::NConcepto, scope,
-                            holdings::rowOf(f, without(conceptFields(), "NConcepto")));
+      data::saveNewNumbered(services, concepts, Con::NConcepto, scope, f.row(numberless));
   if (!given) return SaveOutcome::Failed;
-  setText(f, "NConcepto", *given);
+  f.set(Con::NConcepto, *given);
   return SaveOutcome::Saved;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Suppliers
 
-const std::vector<std::string>& supplierFields() {
-  static const std::vector<std::string> f = {"NExplota", "Codigo",   "Grupo",    "Nombre",   "Nif",
-                                             "Domicilio", "Telefono1", "Telefono2", "Mail",     "Cpostal",
-                                             "Localidad", "Provincia", "Observa1",  "Observa2", "Observa3",
-                                             "Observa4"};
+const FieldSet& supplierFields() {
+  static const FieldSet f = products::fieldSet(Pro::NExplota, Pro::Codigo, Pro::Grupo, Pro::Nombre, Pro::Nif,
+                                               Pro::Domicilio, Pro::Telefono1, Pro::Telefono2, Pro::Mail, Pro::Cpostal,
+                                               Pro::Localidad, Pro::Provincia, Pro::Observa1, Pro::Observa2,
+                                               Pro::Observa3, Pro::Observa4);
   return f;
 }
 
-SupplierForm newSupplier(data::Store& store) { return {holdings::blankFields(store.cursor("PROVEEDO"), supplierFields()), {}}; }
+SupplierForm newSupplier() { return {Record::blank(supplierFields()), {}}; }
 
 SupplierForm supplierOf(data::Store& store) {
-  SupplierForm s{holdings::readFields(store.cursor("PROVEEDO"), supplierFields()), {}};
-  s.group = groupText(store, text(s.f, "Grupo"));
+  SupplierForm s{Record::read(store.cursor(tables::alias::PROVEEDO), supplierFields()), {}};
+  s.group = groupText(store, s.f.get(Pro::Grupo));
   return s;
 }
 
 QStringList groupItems(data::Store& store) {
   QStringList out;
-  OwnCursor c(store.workspace(), "CODIGOS", 1);
-  for (c->goTop(); !c->eof(); c->skip()) out << listText(c->text("Codigo"), c->text("NomCodigo"));
+  OwnCursor c(store.workspace(), Cod::kName, Cod::Tag::Codigo);
+  for (c->goTop(); !c->eof(); c->skip()) out << listText(c->get(Cod::Codigo), c->get(Cod::NomCodigo));
   return out;
 }
 
-SaveOutcome saveSupplier(data::Store& store, SupplierForm& s, bool isNew) {
-  setText(s.f, "NExplota", kCommonHolding);
-  setText(s.f, "Grupo", code3(s.group));
-  return saveRow(store, "PROVEEDO", holdings::rowOf(s.f, supplierFields()), isNew);
+SaveOutcome saveSupplier(const platform::Services& services, Cursor& suppliers, SupplierForm& s, bool isNew) {
+  s.f.set(Pro::NExplota, kCommonHolding);
+  s.f.set(Pro::Grupo, code3(s.group));
+  return saveRow(services, suppliers, s.f.row(), isNew);
 }
 
-bool GRABAPROVEORD(data::Store& store, int order) {
-  Cursor& settingsRow = store.cursor("FRECU2");
+bool GRABAPROVEORD(const platform::Services& services, Cursor& settingsRow, int order) {
   if (settingsRow.eof()) settingsRow.goTop();
   if (settingsRow.eof()) return false;
-  return data::saveChange(store.services(), settingsRow, data::Row().set("ProveOrd", order));
+  return data::saveChange(services, settingsRow, platform::db::RowValues().set(tables::FRECU2::ProveOrd, order));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Machinery log
 
-const std::vector<std::string>& logFields() {
-  static const std::vector<std::string> f = {"NExplota", "NConcepto", "Fecha",    "NCodigo",  "Concepto",
-                                             "Contador", "Importe",   "Observa1", "Observa2", "Observa3"};
+const FieldSet& logFields() {
+  static const FieldSet f = products::fieldSet(Alm::NExplota, Alm::NConcepto, Alm::Fecha, Alm::NCodigo, Alm::Concepto,
+                                               Alm::Contador, Alm::Importe, Alm::Observa1, Alm::Observa2,
+                                               Alm::Observa3);
   return f;
 }
 
-Fields newLogEntry(data::Store& store, const platform::text::Date& today) {
-  Fields f = holdings::blankFields(store.cursor("ALMACEN"), logFields());
-  at(f, "Fecha") = Value::ofDate(today);
+Record newLogEntry(const platform::text::Date& today) {
+  Record f = Record::blank(logFields());
+  f.set(Alm::Fecha, today);
   return f;
 }
 
-Fields logEntryOf(data::Store& store) { return holdings::readFields(store.cursor("ALMACEN"), logFields()); }
+Record logEntryOf(Cursor& log) { return Record::read(log, logFields()); }
 
-SaveOutcome saveLogEntry(data::Store& store, Fields& f, bool isNew, const QString& groupCode, const QString& machine) {
-  if (refuseMisfit(store, "ALMACEN", {{"Importe", QStringLiteral("Importe"), number(f, "Importe")}}))
-    return SaveOutcome::Refused;
-  setText(f, "NExplota", kCommonHolding);
-  setText(f, "NCodigo", code3(groupCode));
-  setText(f, "NConcepto", machine.left(3).rightJustified(3, QLatin1Char(' ')));
-  return saveRow(store, "ALMACEN", holdings::rowOf(f, logFields()), isNew);
+SaveOutcome saveLogEntry(data::Store& store, Record& f, bool isNew, const QString& groupCode, const QString& machine) {
+  const platform::Services& services = store.services();
+  if (refuseMisfit(services, {{Alm::Importe, QStringLiteral("Importe"), f.get(Alm::Importe)}})) return SaveOutcome::Refused;
+  f.set(Alm::NExplota, kCommonHolding);
+  f.set(Alm::NCodigo, code3(groupCode));
+  f.set(Alm::NConcepto, machine.left(3).rightJustified(3, QLatin1Char(' ')));
+  return saveRow(services, store.cursor(tables::alias::ALMACEN), f.row(), isNew);
 }
 
 std::string machineKey(const QString& groupCode, const QString& machine) {
@@ -265,10 +261,10 @@ std::string machineKey(const QString& groupCode, const QString& machine) {
 }
 
 double machineTotal(data::Store& store, const std::string& machine) {
-  OwnCursor c(store.workspace(), "ALMACEN", 1);
+  OwnCursor c(store.workspace(), Alm::kName, Alm::Tag::NCODIGO);
   c->setScope(Value::ofChar(machine));
   double sum = 0;
-  for (c->goTop(); !c->eof(); c->skip()) sum += c->num("Importe");
+  for (c->goTop(); !c->eof(); c->skip()) sum += c->get(Alm::Importe);
   return cents(sum);
 }
 

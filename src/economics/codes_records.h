@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "economics/entries.h"
-#include "holdings/record_logic.h"
+#include "platform/db/cursor.h"
 #include "platform/text/date.h"
 
 namespace data {
@@ -19,8 +19,6 @@ class Store;
 }
 
 namespace economics {
-
-using holdings::Fields;
 
 // ---------------------------------------------------------------------------------------------
 // Pane rules
@@ -59,26 +57,26 @@ QString machineTotalText(double total);
 // VALIDACODIGO on CODIGOS or PROVEEDO: looks the code up (new row or changed code), shows the
 // refusal in an information box titled "¡¡¡ Atención !!!" and tells whether the code may be
 // saved. The table's cursors stay where they were.
-bool VALIDACODIGO(data::Store& store, const std::string& table, const QString& code, bool isNew,
+bool VALIDACODIGO(data::Store& store, std::string_view table, const QString& code, bool isNew,
                   const QString& ownCode);
 
 // ---------------------------------------------------------------------------------------------
 // Groups
 
-const std::vector<std::string>& groupFields();
-Fields newGroup(data::Store& store);
-Fields groupOf(data::Store& store);  // the positioned CODIGOS row
+const FieldSet& groupFields();
+Record newGroup();
+Record groupOf(platform::db::Cursor& groups);  // the positioned CODIGOS row
 // Appends or changes the positioned row through the save pattern; false after a failed lock.
-SaveOutcome saveGroup(data::Store& store, Fields& f, bool isNew);
+SaveOutcome saveGroup(const platform::Services& services, platform::db::Cursor& groups, Record& f, bool isNew);
 
 // ---------------------------------------------------------------------------------------------
 // Concepts
 
-const std::vector<std::string>& conceptFields();
+const FieldSet& conceptFields();
 // A new concept of the group: the registration number of the official-register row positioned
-// at that moment (none for the placeholder "11120").
-Fields newConcept(data::Store& store, const QString& groupCode);
-Fields conceptOf(data::Store& store);  // the positioned CONCEPTO row
+// at that moment in `official` (none for the placeholder "11120").
+Record newConcept(platform::db::Cursor& official, const QString& groupCode);
+Record conceptOf(platform::db::Cursor& concepts);  // the positioned CONCEPTO row
 
 // The official register's product by registration number.
 struct OfficialProduct {
@@ -89,37 +87,37 @@ std::optional<OfficialProduct> officialProduct(data::Store& store, const QString
 
 // The dose rule on the form: the dose per hectare from the dose per hectolitre and the spray
 // litres while that dose is above 0. Returns whether the dose per hectare is typed (enabled).
-bool applyDoseRule(Fields& f);
+bool applyDoseRule(Record& f);
 
 // A new concept is numbered last + 1 in its group at the moment of saving (under the append
 // lock, so two stations never get one number). CONCEPTO stands on the saved row.
-SaveOutcome saveConcept(data::Store& store, Fields& f, bool isNew);
+SaveOutcome saveConcept(data::Store& store, Record& f, bool isNew);
 
 // ---------------------------------------------------------------------------------------------
 // Suppliers
 
-const std::vector<std::string>& supplierFields();
+const FieldSet& supplierFields();
 struct SupplierForm {
-  Fields f;
+  Record f;
   QString group;  // "code - name" of the usual group, blank when none
 };
-SupplierForm newSupplier(data::Store& store);
+SupplierForm newSupplier();
 SupplierForm supplierOf(data::Store& store);  // the positioned PROVEEDO row
 // CARGACODIGOS of the supplier dialog: "code - trimmed name" by code; CODIGOS stays put.
 QStringList groupItems(data::Store& store);
-SaveOutcome saveSupplier(data::Store& store, SupplierForm& s, bool isNew);
+SaveOutcome saveSupplier(const platform::Services& services, platform::db::Cursor& suppliers, SupplierForm& s, bool isNew);
 
 // GRABAPROVEORD: stores the order in FRECU2->ProveOrd; false after the failed-change message.
-bool GRABAPROVEORD(data::Store& store, int order);
+bool GRABAPROVEORD(const platform::Services& services, platform::db::Cursor& settingsRow, int order);
 
 // ---------------------------------------------------------------------------------------------
 // Machinery log
 
-const std::vector<std::string>& logFields();
-Fields newLogEntry(data::Store& store, const platform::text::Date& today);
-Fields logEntryOf(data::Store& store);  // the positioned ALMACEN row
+const FieldSet& logFields();
+Record newLogEntry(const platform::text::Date& today);
+Record logEntryOf(platform::db::Cursor& log);  // the positioned ALMACEN row
 // Writes the entry of the machine `machine` (its concept number) of the group `groupCode`.
-SaveOutcome saveLogEntry(data::Store& store, Fields& f, bool isNew, const QString& groupCode, const QString& machine);
+SaveOutcome saveLogEntry(data::Store& store, Record& f, bool isNew, const QString& groupCode, const QString& machine);
 
 // The key of a machine's log: group code + concept number.
 std::string machineKey(const QString& groupCode, const QString& machine);

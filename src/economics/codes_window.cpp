@@ -36,6 +36,12 @@ using holdings::guarded;
 using holdings::paint;
 using holdings::setPicture;
 using Value = platform::expr::Value;
+using products::nameOf;
+using Cod = tables::CODIGOS;
+using Con = tables::CONCEPTO;
+using Pro = tables::PROVEEDO;
+using Alm = tables::ALMACEN;
+namespace alias = tables::alias;
 
 namespace {
 
@@ -44,6 +50,15 @@ const QColor kOddRow(230, 230, 230);
 const QColor kGroupColour(150, 250, 150);
 const QColor kMachineColour(255, 255, 150);
 const QColor kTotalColour(255, 150, 50);
+
+// The list printer's keys of the panes (its own names, as the printer's file keeps them).
+const QString kGroupsList = QStringLiteral("CODIGOS");
+const QString kSuppliersList = QStringLiteral("PROVEEDO");
+const QString kLogList = QStringLiteral("ALMACEN");
+
+// Grid expressions beyond a plain field.
+const std::string kSupplierCodeColumn = "'    '+CODIGO";
+const std::string kLogAmountColumn = "STR(IMPORTE,11,2)";
 
 RowColors alternating(const RowView& r) { return {Qt::black, r.keyNo() % 2 == 0 ? kEvenRow : kOddRow}; }
 
@@ -88,21 +103,21 @@ CodesWindow::CodesWindow(data::Store& store, int campaign, QWidget* parent)
     return f;
   }());
 
-  store_.cursor("CODIGOS").setOrder(1);
-  store_.cursor("CONCEPTO").setOrder(1);
-  store_.cursor("ALMACEN").setOrder(1);
+  store_.cursor(alias::CODIGOS).setOrder(Cod::Tag::Codigo);
+  store_.cursor(alias::CONCEPTO).setOrder(Con::Tag::NCODIGO);
+  store_.cursor(alias::ALMACEN).setOrder(Alm::Tag::NCODIGO);
   buildGrids();
   connectButtons();
 
   // Opening: the stored supplier order, every grid on its first row, the first group's panes.
-  Cursor& settingsRow = store_.cursor("FRECU2");
+  Cursor& settingsRow = store_.cursor(alias::FRECU2);
   if (settingsRow.eof()) settingsRow.goTop();
-  const int order = supplierOrder(settingsRow.eof() ? 0 : settingsRow.num("ProveOrd"));
+  const int order = supplierOrder(settingsRow.eof() ? 0 : settingsRow.get(tables::FRECU2::ProveOrd));
   (order == 1 ? ui_->orderByCode : ui_->orderByName)->setChecked(true);
-  Cursor& suppliers = store_.cursor("PROVEEDO");
-  suppliers.setOrder(order);
+  Cursor& suppliers = store_.cursor(alias::PROVEEDO);
+  suppliers.setOrder(order == 1 ? Pro::Tag::CODIGO : Pro::Tag::NOMBRE);
   suppliers.goTop();
-  store_.cursor("CODIGOS").goTop();
+  store_.cursor(alias::CODIGOS).goTop();
   ui_->groupsGrid->refresh();
   ui_->suppliersGrid->refresh();
   groupChanged();
@@ -114,8 +129,8 @@ CodesWindow::~CodesWindow() {
 }
 
 QString CodesWindow::groupCode() {
-  Cursor& g = store_.cursor("CODIGOS");
-  return g.eof() ? QString() : g.text("Codigo");
+  Cursor& g = store_.cursor(alias::CODIGOS);
+  return g.eof() ? QString() : g.get(Cod::Codigo);
 }
 
 void CodesWindow::buildGrids() {
@@ -127,28 +142,29 @@ void CodesWindow::buildGrids() {
                                 headerMetrics.horizontalAdvance(header.trimmed()) + 14);
     return GridColumn::field(std::move(header), std::move(expression), pixels);
   };
-  groups_ = new CursorModel(store_.alias("CODIGOS"), this);
-  groups_->setColumns({col(QStringLiteral("Núm."), "CODIGO", 30),
-                       col(QStringLiteral(" Nombre o Denominación"), "NOMCODIGO", 200)});
-  concepts_ = new CursorModel(store_.alias("CONCEPTO"), this);
-  concepts_->setColumns({col(QStringLiteral("Grupo"), "NCODIGO", 30),
-                         col(QStringLiteral("Núm."), "NCONCEPTO", 30),
-                         col(QStringLiteral(" Nombre o Denominación"), "CONCEPTO", 200)});
-  suppliers_ = new CursorModel(store_.alias("PROVEEDO"), this);
-  suppliers_->setColumns({col(QStringLiteral("Cód."), "'    '+CODIGO", 40),
-                          col(QStringLiteral(" Nombre o denominación"), "NOMBRE", 250),
-                          col(QStringLiteral("Grupo"), "GRUPO", 30),
-                          col(QStringLiteral("Teléfono1"), "TELEFONO1", 70),
-                          col(QStringLiteral("Teléfono2"), "TELEFONO2", 70),
-                          col(QStringLiteral("Observaciones 1"), "OBSERVA1", 200)});
-  log_ = new CursorModel(store_.alias("ALMACEN"), this);
-  log_->setColumns({col(QStringLiteral("Fecha"), "FECHA", 65),
-                    col(QStringLiteral("Concepto"), "CONCEPTO", 290),
-                    col(QStringLiteral("KM./Horas"), "CONTADOR", 60),
-                    col(QStringLiteral("Importe"), "STR(IMPORTE,11,2)", 60).right(),
-                    col(QStringLiteral("Observaciones 1"), "OBSERVA1", 200),
-                    col(QStringLiteral("Observaciones 2"), "OBSERVA2", 200),
-                    col(QStringLiteral("Observaciones 3"), "OBSERVA3", 200)});
+  auto fieldCol = [&](QString header, const auto& field, int width) { return col(std::move(header), nameOf(field), width); };
+  groups_ = new CursorModel(store_.alias(nameOf(alias::CODIGOS)), this);
+  groups_->setColumns({fieldCol(QStringLiteral("Núm."), Cod::Codigo, 30),
+                       fieldCol(QStringLiteral(" Nombre o Denominación"), Cod::NomCodigo, 200)});
+  concepts_ = new CursorModel(store_.alias(nameOf(alias::CONCEPTO)), this);
+  concepts_->setColumns({fieldCol(QStringLiteral("Grupo"), Con::NCodigo, 30),
+                         fieldCol(QStringLiteral("Núm."), Con::NConcepto, 30),
+                         fieldCol(QStringLiteral(" Nombre o Denominación"), Con::Concepto, 200)});
+  suppliers_ = new CursorModel(store_.alias(nameOf(alias::PROVEEDO)), this);
+  suppliers_->setColumns({col(QStringLiteral("Cód."), kSupplierCodeColumn, 40),
+                          fieldCol(QStringLiteral(" Nombre o denominación"), Pro::Nombre, 250),
+                          fieldCol(QStringLiteral("Grupo"), Pro::Grupo, 30),
+                          fieldCol(QStringLiteral("Teléfono1"), Pro::Telefono1, 70),
+                          fieldCol(QStringLiteral("Teléfono2"), Pro::Telefono2, 70),
+                          fieldCol(QStringLiteral("Observaciones 1"), Pro::Observa1, 200)});
+  log_ = new CursorModel(store_.alias(nameOf(alias::ALMACEN)), this);
+  log_->setColumns({fieldCol(QStringLiteral("Fecha"), Alm::Fecha, 65),
+                    fieldCol(QStringLiteral("Concepto"), Alm::Concepto, 290),
+                    fieldCol(QStringLiteral("KM./Horas"), Alm::Contador, 60),
+                    col(QStringLiteral("Importe"), kLogAmountColumn, 60).right(),
+                    fieldCol(QStringLiteral("Observaciones 1"), Alm::Observa1, 200),
+                    fieldCol(QStringLiteral("Observaciones 2"), Alm::Observa2, 200),
+                    fieldCol(QStringLiteral("Observaciones 3"), Alm::Observa3, 200)});
   const std::pair<DataGrid*, CursorModel*> grids[] = {{ui_->groupsGrid, groups_},
                                                       {ui_->conceptsGrid, concepts_},
                                                       {ui_->suppliersGrid, suppliers_},
@@ -206,19 +222,20 @@ void CodesWindow::connectButtons() {
     ui_->groupsGrid->setFocus();
   });
   auto groupTitle = [this] {
-    Cursor& g = store_.cursor("CODIGOS");
-    return QStringLiteral("Ver/Modificar Grupo de Gastos/Ingresos ") + g.text("Codigo") + QLatin1Char('-') + g.text("NomCodigo");
+    Cursor& g = store_.cursor(alias::CODIGOS);
+    return QStringLiteral("Ver/Modificar Grupo de Gastos/Ingresos ") + g.get(Cod::Codigo) + QLatin1Char('-') + g.get(Cod::NomCodigo);
   };
   connect(u.btnGroupEdit, &QPushButton::clicked, this, [this, groupTitle] { editGroup(groupTitle()); });
   connect(u.groupsGrid, &DataGrid::editRequested, this, [this, groupTitle] { editGroup(groupTitle()); });
   connect(u.groupsGrid, &QAbstractItemView::doubleClicked, this, [this, groupTitle] { editGroup(groupTitle()); });
   connect(u.btnGroupDelete, &QPushButton::clicked, this, [this] {
-    Cursor& g = store_.cursor("CODIGOS");
-    deleteRow("CODIGOS", QStringLiteral("Grupo de Gastos/Ingresos: ") + g.text("Codigo") + QLatin1Char('-') + g.text("NomCodigo"));
+    Cursor& g = store_.cursor(alias::CODIGOS);
+    deleteRow(alias::CODIGOS.name,
+              QStringLiteral("Grupo de Gastos/Ingresos: ") + g.get(Cod::Codigo) + QLatin1Char('-') + g.get(Cod::NomCodigo));
   });
-  connect(u.btnGroupPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, QStringLiteral("CODIGOS"), this); });
+  connect(u.btnGroupPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, kGroupsList, this); });
   connect(u.btnGroupExport, &QPushButton::clicked, this, [this] {
-    holdings::browseTable(store_, "CODIGOS", QStringLiteral("CODIGOS"), this);
+    holdings::browseTable(store_, nameOf(alias::CODIGOS), kGroupsList, this);
     ui_->groupsGrid->refresh();
   });
   connect(u.groupsGrid, &DataGrid::rowChanged, this, [this] { groupChanged(); });
@@ -231,7 +248,7 @@ void CodesWindow::connectButtons() {
     }
   });
   auto conceptTitle = [this] {
-    return QStringLiteral("Ver/Modificar Concepto de Gastos/Ingresos ") + store_.cursor("CONCEPTO").text("Concepto");
+    return QStringLiteral("Ver/Modificar Concepto de Gastos/Ingresos ") + store_.cursor(alias::CONCEPTO).get(Con::Concepto);
   };
   connect(u.btnConceptEdit, &QPushButton::clicked, this, [this, conceptTitle] { editConcept(conceptTitle()); });
   auto conceptOnGrid = [this, conceptTitle] {
@@ -241,7 +258,7 @@ void CodesWindow::connectButtons() {
   connect(u.conceptsGrid, &DataGrid::editRequested, this, conceptOnGrid);
   connect(u.conceptsGrid, &QAbstractItemView::doubleClicked, this, conceptOnGrid);
   connect(u.btnConceptDelete, &QPushButton::clicked, this, [this] {
-    deleteRow("CONCEPTO", QStringLiteral("Concepto :") + store_.cursor("CONCEPTO").text("Concepto"));
+    deleteRow(alias::CONCEPTO.name, QStringLiteral("Concepto :") + store_.cursor(alias::CONCEPTO).get(Con::Concepto));
   });
   connect(u.btnConceptPrint, &QPushButton::clicked, this,
           [this] { printCatalogueList(store_, conceptListKey(groupCode()), this); });
@@ -255,19 +272,19 @@ void CodesWindow::connectButtons() {
   connect(u.btnSupplierEdit, &QPushButton::clicked, this,
           [this] { editSupplier(QStringLiteral("Ver/Modificar datos de proveedor")); });
   auto supplierOnGrid = [this] {
-    Cursor& s = store_.cursor("PROVEEDO");
-    editSupplier(QStringLiteral("Ver/Modificar Proveedor ") + s.text("Codigo") + QLatin1Char('-') + s.text("Nombre"));
+    Cursor& s = store_.cursor(alias::PROVEEDO);
+    editSupplier(QStringLiteral("Ver/Modificar Proveedor ") + s.get(Pro::Codigo) + QLatin1Char('-') + s.get(Pro::Nombre));
     ui_->suppliersGrid->setFocus();
   };
   connect(u.suppliersGrid, &DataGrid::editRequested, this, supplierOnGrid);
   connect(u.suppliersGrid, &QAbstractItemView::doubleClicked, this, supplierOnGrid);
   connect(u.btnSupplierDelete, &QPushButton::clicked, this,
-          [this] { deleteRow("PROVEEDO", QStringLiteral("Proveedor: ") + store_.cursor("PROVEEDO").text("Nombre")); });
-  connect(u.btnSupplierPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, QStringLiteral("PROVEEDO"), this); });
+          [this] { deleteRow(alias::PROVEEDO.name, QStringLiteral("Proveedor: ") + store_.cursor(alias::PROVEEDO).get(Pro::Nombre)); });
+  connect(u.btnSupplierPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, kSuppliersList, this); });
   // The map dialog comes with the common controls.
   connect(u.btnSupplierMap, &QToolButton::clicked, this, [this] { holdings::notAvailable(store_); });
   connect(u.btnSupplierExport, &QPushButton::clicked, this, [this] {
-    holdings::browseTable(store_, "PROVEEDO", QStringLiteral("PROVEEDO"), this);
+    holdings::browseTable(store_, nameOf(alias::PROVEEDO), kSuppliersList, this);
     ui_->suppliersGrid->refresh();
   });
   connect(u.orderByCode, &QRadioButton::clicked, this, [this] { setSupplierOrder(1); });
@@ -283,8 +300,8 @@ void CodesWindow::connectButtons() {
   connect(u.logGrid, &QAbstractItemView::doubleClicked, this,
           [this] { editLog(QStringLiteral("Ver/Modificar apunte de maquinaria ")); });
   connect(u.btnLogDelete, &QPushButton::clicked, this,
-          [this] { deleteRow("ALMACEN", QStringLiteral("Concepto: ") + store_.cursor("ALMACEN").text("Concepto")); });
-  connect(u.btnLogPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, QStringLiteral("ALMACEN"), this); });
+          [this] { deleteRow(alias::ALMACEN.name, QStringLiteral("Concepto: ") + store_.cursor(alias::ALMACEN).get(Alm::Concepto)); });
+  connect(u.btnLogPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, kLogList, this); });
 }
 
 bool CodesWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -302,8 +319,8 @@ bool CodesWindow::eventFilter(QObject* watched, QEvent* event) {
 void CodesWindow::groupChanged() {
   guarded(store_, [this] {
     const QString group = groupCode();
-    Cursor& concepts = store_.cursor("CONCEPTO");
-    concepts.setOrder(1);
+    Cursor& concepts = store_.cursor(alias::CONCEPTO);
+    concepts.setOrder(Con::Tag::NCODIGO);
     concepts.setScope(Value::ofChar(platform::text::encode(group)));
     concepts.goTop();
     ui_->conceptsGrid->refresh();
@@ -318,15 +335,16 @@ void CodesWindow::conceptChanged() {
   guarded(store_, [this] {
     const QString group = groupCode();
     if (paneState(group, 0, 0).machinery) {
-      Cursor& machine = store_.cursor("CONCEPTO");
-      Cursor& log = store_.cursor("ALMACEN");
-      log.setOrder(1);
-      log.setScope(Value::ofChar(machineKey(group, machine.eof() ? QString() : machine.text("NConcepto"))));
+      Cursor& machine = store_.cursor(alias::CONCEPTO);
+      Cursor& log = store_.cursor(alias::ALMACEN);
+      log.setOrder(Alm::Tag::NCODIGO);
+      log.setScope(Value::ofChar(machineKey(group, machine.eof() ? QString() : machine.get(Con::NConcepto))));
       log.goTop();
       ui_->logGrid->refresh();
-      Cursor& g = store_.cursor("CODIGOS");
-      ui_->groupLabel->setText(groupLabel(g.text("Codigo"), g.text("NomCodigo")));
-      ui_->machineLabel->setText(machine.eof() ? QString() : machineLabel(machine.text("NConcepto"), machine.text("Concepto")));
+      Cursor& g = store_.cursor(alias::CODIGOS);
+      ui_->groupLabel->setText(groupLabel(g.get(Cod::Codigo), g.get(Cod::NomCodigo)));
+      ui_->machineLabel->setText(machine.eof() ? QString()
+                                               : machineLabel(machine.get(Con::NConcepto), machine.get(Con::Concepto)));
     }
   });
   enableLog();
@@ -335,8 +353,8 @@ void CodesWindow::conceptChanged() {
 void CodesWindow::enableLog() {
   guarded(store_, [this] {
     const QString group = groupCode();
-    const PaneState s = paneState(group, store_.cursor("CONCEPTO").keyCount(),
-                                  paneState(group, 0, 0).machinery ? store_.cursor("ALMACEN").keyCount() : 0);
+    const PaneState s = paneState(group, store_.cursor(alias::CONCEPTO).keyCount(),
+                                  paneState(group, 0, 0).machinery ? store_.cursor(alias::ALMACEN).keyCount() : 0);
     Ui::CODIGAS& u = *ui_;
     for (QPushButton* b : {u.btnConceptEdit, u.btnConceptDelete, u.btnConceptPrint}) b->setEnabled(s.conceptEdit);
     u.btnLogNew->setEnabled(s.logNew);
@@ -349,9 +367,9 @@ void CodesWindow::machineTotal() {
   guarded(store_, [this] {
     double total = 0;
     const QString group = groupCode();
-    Cursor& machine = store_.cursor("CONCEPTO");
+    Cursor& machine = store_.cursor(alias::CONCEPTO);
     if (paneState(group, 0, 0).machinery && !machine.eof())
-      total = economics::machineTotal(store_, machineKey(group, machine.text("NConcepto")));
+      total = economics::machineTotal(store_, machineKey(group, machine.get(Con::NConcepto)));
     const QString text = machineTotalText(total);
     ui_->totalLabel->setText(text);
     ui_->totalLabel->setVisible(!text.isEmpty());
@@ -360,13 +378,13 @@ void CodesWindow::machineTotal() {
 
 void CodesWindow::setSupplierOrder(int order) {
   guarded(store_, [this, order] {
-    Cursor& suppliers = store_.cursor("PROVEEDO");
-    suppliers.setOrder(order);
+    Cursor& suppliers = store_.cursor(alias::PROVEEDO);
+    suppliers.setOrder(order == 1 ? Pro::Tag::CODIGO : Pro::Tag::NOMBRE);
     suppliers.goTop();
     ui_->suppliersGrid->refresh();
     ui_->suppliersGrid->setFocus();
     // A failed store says so; the grid keeps the order while the window is open.
-    GRABAPROVEORD(store_, order);
+    GRABAPROVEORD(store_.services(), store_.cursor(alias::FRECU2), order);
   });
 }
 
@@ -374,7 +392,7 @@ void CodesWindow::setSupplierOrder(int order) {
 // Actions
 
 void CodesWindow::editGroup(const QString& title) {
-  if (store_.cursor("CODIGOS").eof()) return;
+  if (store_.cursor(alias::CODIGOS).eof()) return;
   if (CODIGOS(store_, title, false, this)) {
     ui_->groupsGrid->refresh();
     groupChanged();
@@ -383,7 +401,7 @@ void CodesWindow::editGroup(const QString& title) {
 }
 
 void CodesWindow::editConcept(const QString& title) {
-  if (store_.cursor("CONCEPTO").eof()) return;
+  if (store_.cursor(alias::CONCEPTO).eof()) return;
   if (CONCEPTO(store_, title, false, this)) {
     ui_->conceptsGrid->refresh();
     conceptChanged();
@@ -392,7 +410,7 @@ void CodesWindow::editConcept(const QString& title) {
 
 void CodesWindow::editSupplier(const QString& title) {
   const bool isNew = title == QStringLiteral("Alta de nuevo proveedor");
-  if (!isNew && store_.cursor("PROVEEDO").eof()) return;
+  if (!isNew && store_.cursor(alias::PROVEEDO).eof()) return;
   if (PROVEEDO(store_, title, isNew, this)) {
     ui_->groupsGrid->refresh();
     ui_->suppliersGrid->refresh();
@@ -400,20 +418,20 @@ void CodesWindow::editSupplier(const QString& title) {
 }
 
 void CodesWindow::editLog(const QString& title) {
-  if (store_.cursor("ALMACEN").eof() || !ui_->machineryPane->isVisibleTo(this)) return;
+  if (store_.cursor(alias::ALMACEN).eof() || !ui_->machineryPane->isVisibleTo(this)) return;
   if (ALMACEN(store_, title, false, this)) ui_->logGrid->refresh();
   machineTotal();
 }
 
-void CodesWindow::deleteRow(const std::string& alias, const QString& description) {
-  DataGrid* grid = alias == "CODIGOS"    ? ui_->groupsGrid
-                   : alias == "CONCEPTO" ? ui_->conceptsGrid
-                   : alias == "PROVEEDO" ? ui_->suppliersGrid
-                                         : ui_->logGrid;
+void CodesWindow::deleteRow(std::string_view table, const QString& description) {
+  DataGrid* grid = table == alias::CODIGOS.name    ? ui_->groupsGrid
+                   : table == alias::CONCEPTO.name ? ui_->conceptsGrid
+                   : table == alias::PROVEEDO.name ? ui_->suppliersGrid
+                                                   : ui_->logGrid;
   bool deleted = false;
   guarded(store_, [&] {
-    if (store_.cursor(alias).eof()) return;
-    deleted = data::BORRAREGISTRO(store_, alias, description) == data::DeleteOutcome::Deleted;
+    if (store_.cursor(table).eof()) return;
+    deleted = data::BORRAREGISTRO(store_, table, description) == data::DeleteOutcome::Deleted;
   });
   if (deleted) {
     // The row that took the deleted one's place becomes the current row.
@@ -421,12 +439,12 @@ void CodesWindow::deleteRow(const std::string& alias, const QString& description
     grid->refresh();
     const int count = grid->cursorModel()->rowCount();
     if (count > 0) grid->cursorModel()->positionCursor(std::min(row, count - 1));
-    else store_.cursor(alias).goTop();
+    else store_.cursor(table).goTop();
   }
   grid->refresh();
-  if (alias == "CODIGOS") groupChanged();
-  else if (alias == "CONCEPTO") conceptChanged();
-  else if (alias == "ALMACEN") enableLog();
+  if (table == alias::CODIGOS.name) groupChanged();
+  else if (table == alias::CONCEPTO.name) conceptChanged();
+  else if (table == alias::ALMACEN.name) enableLog();
 }
 
 }  // namespace economics

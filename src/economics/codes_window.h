@@ -49,7 +49,7 @@ class CodesWindow : public QDialog {
   void editConcept(const QString& title);
   void editSupplier(const QString& title);
   void editLog(const QString& title);
-  void deleteRow(const std::string& alias, const QString& description);
+  void deleteRow(std::string_view alias, const QString& description);
   QString groupCode();
 
   data::Store& store_;

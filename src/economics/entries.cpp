@@ -5,129 +5,136 @@
 #include "data/tables.h"
 #include "data/store.h"
 #include "economics/expense_logic.h"
-#include "holdings/own_cursor.h"
 #include "platform/text/codepage.h"
 
 namespace economics {
 
-using holdings::at;
-using holdings::number;
-using holdings::OwnCursor;
-using holdings::setText;
-using holdings::text;
-using holdings::trimmed;
 using platform::db::Cursor;
+using platform::db::Field;
+using platform::db::RowValues;
 using platform::text::Date;
+using Gas = tables::GASTOS;
+using Pr = tables::PRODU;
+using Pro = tables::PROVEEDO;
+using Cod = tables::CODIGOS;
+using Con = tables::CONCEPTO;
+using Exp = tables::EXPLOTA;
+using Par = tables::PARCELAS;
+using Fre = tables::FRECU2;
 
 namespace {
 
-std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 std::string bytes(const QString& s) { return platform::text::encode(s); }
-Value chars(const QString& s, int width) {
-  return Value::ofChar(bytes(s.left(width).leftJustified(width, QLatin1Char(' '))));
-}
+// A text cut to the field's width (the entry keeps what fits of a longer name).
+QString cut(const QString& s, const Field<QString>& field) { return s.left(field.width); }
 
-// The last row of the plot's campaign in GASTOS or PRODU (tag 1), or nothing.
+// The last row of the plot's campaign in GASTOS or PRODU (their first tag), or nothing.
 template <typename Fn>
-void withLastEntry(data::Store& store, const std::string& table, const EntryPlace& place, Fn fn) {
-  OwnCursor c(store.workspace(), table, 1);
+void withLastEntry(platform::db::Workspace& ws, std::string_view table, platform::db::TagRef order,
+                   const EntryPlace& place, Fn fn) {
+  OwnCursor c(ws, table, order);
   c->setScope(Value::ofChar(place.nexplota + place.nparcela + place.campaignKey()));
   c->goBottom();
   if (!c->eof()) fn(*c);
+}
+
+// A change of one row in the save pattern's timing, skipped without a word when the row stays
+// locked (the settings record, the holding's counter: the entry itself is saved already).
+void quietChange(const platform::Services& services, Cursor& c, const RowValues& row) {
+  if (c.eof()) return;
+  data::SaveLock lock(c, data::SaveLock::Record, *services.clock);
+  if (!lock) return;
+  c.replace(row);
+  lock.release();
+  c.commit();
 }
 
 }  // namespace
 
 std::string EntryPlace::campaignKey() const { return QString::number(campaign).rightJustified(4, QLatin1Char(' ')).toStdString(); }
 
-EntryPlace activePlace(data::Store& store, int campaign) {
-  return {store.cursor("EXPLOTA").get("NExplota").str, store.cursor("PARCELAS").get("NParcela").str, campaign};
+EntryPlace activePlace(Cursor& holding, Cursor& plot, int campaign) {
+  return {bytes(holding.get(Exp::NExplota)), bytes(plot.get(Par::NParcela)), campaign};
 }
 
 QString supplierText(data::Store& store, const QString& code) {
-  OwnCursor c(store.workspace(), "PROVEEDO", 1);
-  if (!code.trimmed().isEmpty() && c->seek(Value::ofChar(bytes(code)))) return listText(c->text("Codigo"), c->text("Nombre"));
+  OwnCursor c(store.workspace(), Pro::kName, Pro::Tag::CODIGO);
+  if (!code.trimmed().isEmpty() && c->seek(Value::ofChar(bytes(code)))) return listText(c->get(Pro::Codigo), c->get(Pro::Nombre));
   return kNoSupplier;
 }
 
 QString groupText(data::Store& store, const QString& code) {
   if (code.trimmed().isEmpty()) return {};
-  OwnCursor c(store.workspace(), "CODIGOS", 1);
-  if (c->seek(Value::ofChar(bytes(code)))) return listText(c->text("Codigo"), c->text("NomCodigo"));
+  OwnCursor c(store.workspace(), Cod::kName, Cod::Tag::Codigo);
+  if (c->seek(Value::ofChar(bytes(code)))) return listText(c->get(Cod::Codigo), c->get(Cod::NomCodigo));
   return {};
 }
 
 QString usualGroupText(data::Store& store, const QString& supplierCode) {
-  OwnCursor c(store.workspace(), "PROVEEDO", 1);
+  OwnCursor c(store.workspace(), Pro::kName, Pro::Tag::CODIGO);
   if (!c->seek(Value::ofChar(bytes(supplierCode)))) return {};
-  return groupText(store, c->text("Grupo"));
+  return groupText(store, c->get(Pro::Grupo));
 }
 
 QStringList conceptNames(data::Store& store, const QString& groupCode) {
   QStringList out;
   if (groupCode.trimmed().isEmpty()) return out;
-  OwnCursor c(store.workspace(), "CONCEPTO", 1);
+  OwnCursor c(store.workspace(), Con::kName, Con::Tag::NCODIGO);
   c->setScope(Value::ofChar(bytes(groupCode)));
-  for (c->goTop(); !c->eof(); c->skip()) out << c->trimmed("Concepto");
+  for (c->goTop(); !c->eof(); c->skip()) out << c->trimmed(Con::Concepto);
   return out;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Expenses
 
-const std::vector<std::string>& expenseFields() {
-  static const std::vector<std::string> f = {"NExplota", "NParcela", "CAMPANA",  "Fecha",    "FPago",    "Codigo",
-                                             "Concepto", "Proveedo", "Tipo",     "Precio",   "Cantidad", "Importe",
-                                             "PorIVA",   "IVA",      "Total",    "Observa1", "Observa2", "Observa3",
-                                             "NombrePr", "NifPr"};
+const FieldSet& expenseFields() {
+  static const FieldSet f =
+      products::fieldSet(Gas::NExplota, Gas::NParcela, Gas::CAMPANA, Gas::Fecha, Gas::FPago, Gas::Codigo, Gas::Concepto,
+                         Gas::Proveedo, Gas::Tipo, Gas::Precio, Gas::Cantidad, Gas::Importe, Gas::PorIVA, Gas::IVA,
+                         Gas::Total, Gas::Observa1, Gas::Observa2, Gas::Observa3, Gas::NombrePr, Gas::NifPr);
   return f;
 }
 
 ExpenseForm newExpense(data::Store& store, const EntryPlace& place) {
   ExpenseForm e;
-  e.f = holdings::blankFields(store.cursor("GASTOS"), expenseFields());
-  at(e.f, "NExplota") = Value::ofChar(place.nexplota);
-  at(e.f, "NParcela") = Value::ofChar(place.nparcela);
-  at(e.f, "CAMPANA") = Value::ofChar(place.campaignKey());
-  withLastEntry(store, "GASTOS", place, [&](Cursor& last) {
-    at(e.f, "Fecha") = Value::ofDate(last.date("Fecha"));
-    at(e.f, "PorIVA") = Value::ofNum(last.num("PorIVA"));
+  e.f = Record::blank(expenseFields());
+  e.f.value(Gas::NExplota) = Value::ofChar(place.nexplota);
+  e.f.value(Gas::NParcela) = Value::ofChar(place.nparcela);
+  e.f.value(Gas::CAMPANA) = Value::ofChar(place.campaignKey());
+  withLastEntry(store.workspace(), Gas::kName, Gas::Tag::UNO, place, [&](Cursor& last) {
+    e.f.set(Gas::Fecha, last.get(Gas::Fecha));
+    e.f.set(Gas::PorIVA, last.get(Gas::PorIVA));
   });
-  at(e.f, "Tipo") = Value::ofNum(1);
-  at(e.f, "Cantidad") = Value::ofNum(1);
+  e.f.set(Gas::Tipo, 1);
+  e.f.set(Gas::Cantidad, 1);
   e.supplier = kNoSupplier;
   return e;
 }
 
 ExpenseForm expenseOf(data::Store& store) {
-  Cursor& g = store.cursor("GASTOS");
   ExpenseForm e;
-  e.f = holdings::readFields(g, expenseFields());
-  e.supplier = supplierText(store, text(e.f, "Proveedo"));
-  e.group = groupText(store, text(e.f, "Codigo"));
-  e.conceptText = trimmed(e.f, "Concepto");
+  e.f = Record::read(store.cursor(tables::alias::GASTOS), expenseFields());
+  e.supplier = supplierText(store, e.f.get(Gas::Proveedo));
+  e.group = groupText(store, e.f.get(Gas::Codigo));
+  e.conceptText = e.f.trimmed(Gas::Concepto);
   return e;
 }
 
 void recomputeExpense(ExpenseForm& e) {
-  const Amounts a = computeAmounts(number(e.f, "Precio"), number(e.f, "Cantidad"), number(e.f, "PorIVA"));
-  at(e.f, "Importe") = Value::ofNum(a.amount);
-  at(e.f, "IVA") = Value::ofNum(a.vat);
-  at(e.f, "Total") = Value::ofNum(a.total);
+  const Amounts a = computeAmounts(e.f.get(Gas::Precio), e.f.get(Gas::Cantidad), e.f.get(Gas::PorIVA));
+  e.f.set(Gas::Importe, a.amount);
+  e.f.set(Gas::IVA, a.vat);
+  e.f.set(Gas::Total, a.total);
 }
 
 std::vector<FieldValue> expenseValues(const ExpenseForm& e) {
-  return {{"Precio", QStringLiteral("Precio"), number(e.f, "Precio")},
-          {"Cantidad", QStringLiteral("Cantidad"), number(e.f, "Cantidad")},
-          {"PorIVA", QStringLiteral("% IVA"), number(e.f, "PorIVA")},
-          {"Importe", QStringLiteral("Importe"), number(e.f, "Importe")},
-          {"IVA", QStringLiteral("IVA"), number(e.f, "IVA")},
-          {"Total", QStringLiteral("Total"), number(e.f, "Total")}};
+  return {{Gas::Precio, QStringLiteral("Precio"), e.f.get(Gas::Precio)},
+          {Gas::Cantidad, QStringLiteral("Cantidad"), e.f.get(Gas::Cantidad)},
+          {Gas::PorIVA, QStringLiteral("% IVA"), e.f.get(Gas::PorIVA)},
+          {Gas::Importe, QStringLiteral("Importe"), e.f.get(Gas::Importe)},
+          {Gas::IVA, QStringLiteral("IVA"), e.f.get(Gas::IVA)},
+          {Gas::Total, QStringLiteral("Total"), e.f.get(Gas::Total)}};
 }
 
 namespace {
@@ -135,14 +142,14 @@ namespace {
 // Step 2 of the save: codes from the list texts, the supplier's name and tax number.
 void completeExpense(data::Store& store, ExpenseForm& e) {
   const QString supplier = codeOf(e.supplier);
-  at(e.f, "Proveedo") = chars(supplier, 3);
-  at(e.f, "Codigo") = chars(codeOf(e.group), 3);
+  e.f.set(Gas::Proveedo, cut(supplier, Gas::Proveedo));
+  e.f.set(Gas::Codigo, cut(codeOf(e.group), Gas::Codigo));
   // The entry keeps the first 30 characters of a 40-character concept name.
-  at(e.f, "Concepto") = chars(e.conceptText, 30);
-  OwnCursor c(store.workspace(), "PROVEEDO", 1);
+  e.f.set(Gas::Concepto, cut(e.conceptText, Gas::Concepto));
+  OwnCursor c(store.workspace(), Pro::kName, Pro::Tag::CODIGO);
   const bool found = c->seek(Value::ofChar(bytes(supplier)));
-  at(e.f, "NombrePr") = chars(found ? c->trimmed("Nombre") : QString(), 50);
-  at(e.f, "NifPr") = chars(found ? c->trimmed("Nif") : QString(), 10);
+  e.f.set(Gas::NombrePr, cut(found ? c->trimmed(Pro::Nombre) : QString(), Gas::NombrePr));
+  e.f.set(Gas::NifPr, cut(found ? c->trimmed(Pro::Nif) : QString(), Gas::NifPr));
 }
 
 void attention(data::Store& store, const QString& message, bool stop) {
@@ -160,16 +167,16 @@ SaveOutcome saveExpense(data::Store& store, ExpenseForm& e, bool isNew, const st
     return SaveOutcome::Refused;
   }
   recomputeExpense(e);
-  if (const std::optional<QString> misfit = firstMisfit("GASTOS", expenseValues(e))) {
+  if (const std::optional<QString> misfit = firstMisfit(expenseValues(e))) {
     attention(store, *misfit, true);
     return SaveOutcome::Refused;
   }
   completeExpense(store, e);
-  Cursor& entries = store.cursor("GASTOS");
+  Cursor& entries = store.cursor(tables::alias::GASTOS);
   const platform::Services& services = store.services();
 
   if (!isNew || selectedPlots.empty()) {
-    const data::Row row = holdings::rowOf(e.f, expenseFields());
+    const RowValues row = e.f.row();
     const bool ok = isNew ? data::saveNew(services, entries, row) : data::saveChange(services, entries, row);
     return ok ? SaveOutcome::Saved : SaveOutcome::Failed;
   }
@@ -180,24 +187,25 @@ SaveOutcome saveExpense(data::Store& store, ExpenseForm& e, bool isNew, const st
   std::vector<std::string> plotNumbers;
   std::vector<double> surfaces;
   {
-    OwnCursor plots(store.workspace(), "PARCELAS", 0);
+    OwnCursor plots(store.workspace(), Par::kName);
     for (uint32_t recno : selectedPlots) {
       plots->go(recno);
       if (plots->eof()) continue;  // deleted meanwhile by another station
-      plotNumbers.push_back(plots->get("NParcela").str);
-      surfaces.push_back(plots->num("Superficie"));
+      plotNumbers.push_back(bytes(plots->get(Par::NParcela)));
+      surfaces.push_back(plots->get(Par::Superficie));
     }
   }
-  const std::vector<Share> shares = splitBySurface(surfaces, number(e.f, "Cantidad"), number(e.f, "Precio"), number(e.f, "PorIVA"));
+  const std::vector<Share> shares =
+      splitBySurface(surfaces, e.f.get(Gas::Cantidad), e.f.get(Gas::Precio), e.f.get(Gas::PorIVA));
   for (size_t i = 0; i < shares.size(); ++i) {
-    Fields row = e.f;
-    at(row, "NParcela") = Value::ofChar(plotNumbers[i]);
-    at(row, "Cantidad") = Value::ofNum(shares[i].quantity);
-    at(row, "Importe") = Value::ofNum(shares[i].amounts.amount);
-    at(row, "IVA") = Value::ofNum(shares[i].amounts.vat);
-    at(row, "Total") = Value::ofNum(shares[i].amounts.total);
+    Record row = e.f;
+    row.value(Gas::NParcela) = Value::ofChar(plotNumbers[i]);
+    row.set(Gas::Cantidad, shares[i].quantity);
+    row.set(Gas::Importe, shares[i].amounts.amount);
+    row.set(Gas::IVA, shares[i].amounts.vat);
+    row.set(Gas::Total, shares[i].amounts.total);
     // A plot whose row cannot be written is skipped after its message; the others are saved.
-    data::saveNew(services, entries, holdings::rowOf(row, expenseFields()));
+    data::saveNew(services, entries, row.row());
   }
   return SaveOutcome::Saved;
 }
@@ -206,43 +214,35 @@ void learnConcept(data::Store& store, const ExpenseForm& e) {
   const QString group = codeOf(e.group);
   if (group.trimmed().isEmpty()) return;
   const QString conceptName = e.conceptText;
-  OwnCursor concepts(store.workspace(), "CONCEPTO", 2);
+  OwnCursor concepts(store.workspace(), Con::kName, Con::Tag::NCODIGO2);
   const bool found = concepts->seek(Value::ofChar(bytes(group + conceptName.trimmed().toUpper())));
   const platform::Services& services = store.services();
   switch (learningStep(group, found)) {
     case Learning::Nothing: return;
     case Learning::RememberProduct:
     case Learning::ForgetProduct: {
-      Cursor& settingsRow = store.cursor("FRECU2");
+      Cursor& settingsRow = store.cursor(tables::alias::FRECU2);
       if (settingsRow.eof()) settingsRow.goTop();
-      if (settingsRow.eof() || !data::RECLOCK(settingsRow, *services.clock, data::kLockSeconds)) return;
       const bool keep = found;
-      try {
-        // The settings record keeps 30 characters of a 40-character name, and a quantity its
-        // field can hold (else none rather than a refused write).
-        settingsRow.put("Concepto", keep ? concepts->text("Concepto").trimmed().left(30) : QString());
-        settingsRow.put("MACTIVA", keep ? concepts->text("MACTIVA") : QString());
-        settingsRow.put("NRegistro", keep ? concepts->text("NRegistro") : QString());
-        const double quantity = number(e.f, "Cantidad");
-        settingsRow.put("Cantidad", fitsField(quantity, 8, 2) ? quantity : 0.0);
-      } catch (...) {
-        settingsRow.unlock();
-        throw;
-      }
-      settingsRow.unlock();
-      settingsRow.commit();
+      // The settings record keeps 30 characters of a 40-character name, and a quantity its
+      // field can hold (else none rather than a refused write).
+      const double quantity = e.f.get(Gas::Cantidad);
+      quietChange(services, settingsRow,
+                  RowValues()
+                      .set(Fre::Concepto, keep ? cut(concepts->get(Con::Concepto).trimmed(), Fre::Concepto) : QString())
+                      .set(Fre::MACTIVA, keep ? concepts->get(Con::MACTIVA) : QString())
+                      .set(Fre::NRegistro, keep ? concepts->get(Con::NRegistro) : QString())
+                      .set(Fre::Cantidad,
+                           fitsField(quantity, Fre::Cantidad.width, Fre::Cantidad.decimals) ? quantity : 0.0));
       return;
     }
     case Learning::OfferToAdd: {
       if (!services.prompter ||
           !services.prompter->yesNo(addConceptQuestion(conceptName, e.group), kAddConceptTitle, true))
         return;
-      OwnCursor numbered(store.workspace(), std::string(tables::CONCEPTO::kName), tables::CONCEPTO::Tag::NCODIGO.number);
-      data::Row row;
-      row.set(std::string(tables::CONCEPTO::NCodigo.name), group)
-          .set(std::string(tables::CONCEPTO::Concepto.name), conceptName.trimmed().left(40));
-      data::saveNewNumbered(services, *numbered, tables::CONCEPTO::NConcepto,
-                            data::NumberScope{tables::CONCEPTO::Tag::NCODIGO, group, true, {}}, row);
+      OwnCursor numbered(store.workspace(), Con::kName, Con::Tag::NCODIGO);
+      data::saveNewNumbered(services, *numbered, Con::NConcepto, data::NumberScope{Con::Tag::NCODIGO, group, true, {}},
+                            RowValues().set(Con::NCodigo, group).set(Con::Concepto, cut(conceptName.trimmed(), Con::Concepto)));
       return;
     }
   }
@@ -251,149 +251,142 @@ void learnConcept(data::Store& store, const ExpenseForm& e) {
 // ---------------------------------------------------------------------------------------------
 // Production
 
-const std::vector<std::string>& productionFields() {
-  static const std::vector<std::string> f = joined(
-      {{"NExplota", "NParcela", "CAMPANA", "Fecha", "Proveedo", "Producto", "Calidad", "Calidad2", "Calidad3",
-        "Concepto", "Rendto", "RendtoX", "FactorR", "CantiBru", "Cantidad", "Precio", "Importe", "Jornales",
-        "Observa1", "Observa2", "Observa3", "PorDC", "PorIV", "PorIR", "PreJor", "BaseIV", "BaseIR", "ImporDC",
-        "ImporIV", "ImporIR", "ImporNE", "ImporJor", "OtrosGas", "TotalGas", "NumFactu", "FPago", "Jornales2",
-        "PreJor2", "ImporJor2", "Jornales3", "PreJor3", "ImporJor3", "Combusti", "JornalesT", "PreJorT", "ImporJorT"},
-       holdings::numbered("CantiBru", 1, 5), holdings::numbered("Rendto", 1, 5), holdings::numbered("Cantidad", 1, 5)});
+const FieldSet& productionFields() {
+  static const FieldSet f = products::joined(
+      {products::fieldSet(Pr::NExplota, Pr::NParcela, Pr::CAMPANA, Pr::Fecha, Pr::Proveedo, Pr::Producto, Pr::Calidad,
+                          Pr::Calidad2, Pr::Calidad3, Pr::Concepto, Pr::Rendto, Pr::RendtoX, Pr::FactorR, Pr::CantiBru,
+                          Pr::Cantidad, Pr::Precio, Pr::Importe, Pr::Jornales, Pr::Observa1, Pr::Observa2, Pr::Observa3,
+                          Pr::PorDC, Pr::PorIV, Pr::PorIR, Pr::PreJor, Pr::BaseIV, Pr::BaseIR, Pr::ImporDC, Pr::ImporIV,
+                          Pr::ImporIR, Pr::ImporNE, Pr::ImporJor, Pr::OtrosGas, Pr::TotalGas, Pr::NumFactu, Pr::FPago,
+                          Pr::Jornales2, Pr::PreJor2, Pr::ImporJor2, Pr::Jornales3, Pr::PreJor3, Pr::ImporJor3,
+                          Pr::Combusti, Pr::JornalesT, Pr::PreJorT, Pr::ImporJorT),
+       products::fieldSet(Pr::CantiBru1, Pr::CantiBru2, Pr::CantiBru3, Pr::CantiBru4, Pr::CantiBru5),
+       products::fieldSet(Pr::Rendto1, Pr::Rendto2, Pr::Rendto3, Pr::Rendto4, Pr::Rendto5),
+       products::fieldSet(Pr::Cantidad1, Pr::Cantidad2, Pr::Cantidad3, Pr::Cantidad4, Pr::Cantidad5)});
   return f;
 }
 
 ProductionForm newProduction(data::Store& store, const EntryPlace& place, const Date& today) {
   ProductionForm p;
-  p.f = holdings::blankFields(store.cursor("PRODU"), productionFields());
-  at(p.f, "NExplota") = Value::ofChar(place.nexplota);
-  at(p.f, "NParcela") = Value::ofChar(place.nparcela);
-  at(p.f, "CAMPANA") = Value::ofChar(place.campaignKey());
-  at(p.f, "Fecha") = Value::ofDate(today);
+  p.f = Record::blank(productionFields());
+  p.f.value(Pr::NExplota) = Value::ofChar(place.nexplota);
+  p.f.value(Pr::NParcela) = Value::ofChar(place.nparcela);
+  p.f.value(Pr::CAMPANA) = Value::ofChar(place.campaignKey());
+  p.f.set(Pr::Fecha, today);
   QString buyer;
-  withLastEntry(store, "PRODU", place, [&](Cursor& last) {
-    buyer = last.text("Proveedo");
-    for (const char* name : {"Producto", "Calidad", "Calidad2", "Calidad3", "Precio", "Rendto", "RendtoX", "FactorR",
-                             "PorDC", "PorIV", "PorIR", "PreJor", "PreJor2", "PreJor3"})
-      at(p.f, name) = last.get(name);
+  withLastEntry(store.workspace(), Pr::kName, Pr::Tag::UNO, place, [&](Cursor& last) {
+    buyer = last.get(Pr::Proveedo);
+    const auto carry = [&](const auto&... field) { (p.f.set(field, last.get(field)), ...); };
+    carry(Pr::Producto, Pr::Calidad, Pr::Calidad2, Pr::Calidad3, Pr::Precio, Pr::Rendto, Pr::RendtoX, Pr::FactorR,
+          Pr::PorDC, Pr::PorIV, Pr::PorIR, Pr::PreJor, Pr::PreJor2, Pr::PreJor3);
   });
   if (buyer.trimmed().isEmpty()) buyer = QStringLiteral("000");
   p.buyer = supplierText(store, buyer);
-  Cursor& holding = store.cursor("EXPLOTA");
-  setText(p.f, "NumFactu", proposedInvoiceNumber(holding.text("NumFactu"), holding.logical("FactuL")));
+  Cursor& holding = store.cursor(tables::alias::EXPLOTA);
+  p.f.set(Pr::NumFactu, proposedInvoiceNumber(holding.get(Exp::NumFactu), holding.get(Exp::FactuL)));
   return p;
 }
 
 ProductionForm productionOf(data::Store& store) {
   ProductionForm p;
-  p.f = holdings::readFields(store.cursor("PRODU"), productionFields());
-  p.buyer = supplierText(store, text(p.f, "Proveedo"));
+  p.f = Record::read(store.cursor(tables::alias::PRODU), productionFields());
+  p.buyer = supplierText(store, p.f.get(Pr::Proveedo));
   return p;
 }
 
 Sale recomputeProduction(ProductionForm& p, bool directEstimation) {
+  const Record& f = p.f;
   SaleInput in;
-  in.gross = number(p.f, "CantiBru");
-  in.yield1 = number(p.f, "Rendto");
-  in.yield2 = number(p.f, "RendtoX");
-  in.factor = holdings::logical(p.f, "FactorR");
-  in.price = number(p.f, "Precio");
-  in.days = {number(p.f, "Jornales"), number(p.f, "Jornales2"), number(p.f, "Jornales3")};
-  in.dayPrices = {number(p.f, "PreJor"), number(p.f, "PreJor2"), number(p.f, "PreJor3")};
-  in.fuel = number(p.f, "Combusti");
-  in.otherCosts = number(p.f, "OtrosGas");
-  in.discountPct = number(p.f, "PorDC");
-  in.vatPct = number(p.f, "PorIV");
-  in.withholdingPct = number(p.f, "PorIR");
+  in.gross = f.get(Pr::CantiBru);
+  in.yield1 = f.get(Pr::Rendto);
+  in.yield2 = f.get(Pr::RendtoX);
+  in.factor = f.get(Pr::FactorR);
+  in.price = f.get(Pr::Precio);
+  in.days = {f.get(Pr::Jornales), f.get(Pr::Jornales2), f.get(Pr::Jornales3)};
+  in.dayPrices = {f.get(Pr::PreJor), f.get(Pr::PreJor2), f.get(Pr::PreJor3)};
+  in.fuel = f.get(Pr::Combusti);
+  in.otherCosts = f.get(Pr::OtrosGas);
+  in.discountPct = f.get(Pr::PorDC);
+  in.vatPct = f.get(Pr::PorIV);
+  in.withholdingPct = f.get(Pr::PorIR);
   in.directEstimation = directEstimation;
   const Sale s = computeSale(in);
-  const std::pair<const char*, double> out[] = {
-      {"Cantidad", s.net},          {"Importe", s.amount},       {"ImporJor", s.wages[0]},    {"ImporJor2", s.wages[1]},
-      {"ImporJor3", s.wages[2]},    {"JornalesT", s.totalDays},  {"ImporJorT", s.totalWages}, {"PreJorT", s.meanDayPrice},
-      {"TotalGas", s.totalCosts},   {"ImporDC", s.discount},     {"BaseIV", s.vatBase},       {"ImporIV", s.vat},
-      {"BaseIR", s.withholdingBase}, {"ImporIR", s.withholding}, {"ImporNE", s.netAmount}};
-  for (const auto& [name, v] : out) at(p.f, name) = Value::ofNum(v);
+  const std::pair<Field<double>, double> out[] = {
+      {Pr::Cantidad, s.net},          {Pr::Importe, s.amount},         {Pr::ImporJor, s.wages[0]},
+      {Pr::ImporJor2, s.wages[1]},    {Pr::ImporJor3, s.wages[2]},     {Pr::JornalesT, s.totalDays},
+      {Pr::ImporJorT, s.totalWages},  {Pr::PreJorT, s.meanDayPrice},   {Pr::TotalGas, s.totalCosts},
+      {Pr::ImporDC, s.discount},      {Pr::BaseIV, s.vatBase},         {Pr::ImporIV, s.vat},
+      {Pr::BaseIR, s.withholdingBase}, {Pr::ImporIR, s.withholding},   {Pr::ImporNE, s.netAmount}};
+  for (const auto& [field, v] : out) p.f.set(field, v);
   return s;
 }
 
 std::vector<FieldValue> productionValues(const ProductionForm& p) {
-  static const std::pair<const char*, const char*> labels[] = {
-      {"CantiBru", "Cantidad bruta"}, {"Cantidad", "Cantidad s/Rdto."}, {"Precio", "Precio"}, {"Importe", "Importe"},
-      {"Rendto", "% Rendimiento 1"}, {"RendtoX", "% Rendimiento 2"}, {"Jornales", "Jornales 1"}, {"PreJor", "Precio jornal 1"},
-      {"ImporJor", "Importe jornales 1"}, {"Jornales2", "Jornales 2"}, {"PreJor2", "Precio jornal 2"},
-      {"ImporJor2", "Importe jornales 2"}, {"Jornales3", "Jornales 3"}, {"PreJor3", "Precio jornal 3"},
-      {"ImporJor3", "Importe jornales 3"}, {"JornalesT", "Total jornales"}, {"PreJorT", "Precio medio jornal"},
-      {"ImporJorT", "Importe total jornales"}, {"Combusti", "Combustible"}, {"OtrosGas", "Otros gastos"},
-      {"TotalGas", "Total gastos"}, {"PorDC", "% Descuento comercial"}, {"ImporDC", "Importe descuento"},
-      {"PorIV", "% IVA"}, {"BaseIV", "Base IVA"}, {"ImporIV", "Importe IVA"}, {"PorIR", "% IRPF"},
-      {"BaseIR", "Base IRPF"}, {"ImporIR", "Importe IRPF"}, {"ImporNE", "Importe neto"}};
+  const std::pair<Field<double>, const char*> labels[] = {
+      {Pr::CantiBru, "Cantidad bruta"}, {Pr::Cantidad, "Cantidad s/Rdto."}, {Pr::Precio, "Precio"},
+      {Pr::Importe, "Importe"}, {Pr::Rendto, "% Rendimiento 1"}, {Pr::RendtoX, "% Rendimiento 2"},
+      {Pr::Jornales, "Jornales 1"}, {Pr::PreJor, "Precio jornal 1"}, {Pr::ImporJor, "Importe jornales 1"},
+      {Pr::Jornales2, "Jornales 2"}, {Pr::PreJor2, "Precio jornal 2"}, {Pr::ImporJor2, "Importe jornales 2"},
+      {Pr::Jornales3, "Jornales 3"}, {Pr::PreJor3, "Precio jornal 3"}, {Pr::ImporJor3, "Importe jornales 3"},
+      {Pr::JornalesT, "Total jornales"}, {Pr::PreJorT, "Precio medio jornal"},
+      {Pr::ImporJorT, "Importe total jornales"}, {Pr::Combusti, "Combustible"}, {Pr::OtrosGas, "Otros gastos"},
+      {Pr::TotalGas, "Total gastos"}, {Pr::PorDC, "% Descuento comercial"}, {Pr::ImporDC, "Importe descuento"},
+      {Pr::PorIV, "% IVA"}, {Pr::BaseIV, "Base IVA"}, {Pr::ImporIV, "Importe IVA"}, {Pr::PorIR, "% IRPF"},
+      {Pr::BaseIR, "Base IRPF"}, {Pr::ImporIR, "Importe IRPF"}, {Pr::ImporNE, "Importe neto"}};
   std::vector<FieldValue> out;
-  for (const auto& [field, label] : labels) out.push_back({field, QString::fromUtf8(label), number(p.f, field)});
-  for (int i = 1; i <= kBreakdownLines; ++i) {
-    const std::string n = std::to_string(i);
-    out.push_back({"CantiBru" + n, QStringLiteral("Cantidad bruta %1").arg(i), number(p.f, "CantiBru" + n)});
-    out.push_back({"Rendto" + n, QStringLiteral("%% Rendimiento %1").arg(i), number(p.f, "Rendto" + n)});
-    out.push_back({"Cantidad" + n, QStringLiteral("Cantidad neta %1").arg(i), number(p.f, "Cantidad" + n)});
+  for (const auto& [field, label] : labels) out.push_back({field, QString::fromUtf8(label), p.f.get(field)});
+  for (size_t i = 0; i < kLineGross.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    out.push_back({kLineGross[i], QStringLiteral("Cantidad bruta %1").arg(n), p.f.get(kLineGross[i])});
+    out.push_back({kLineYield[i], QStringLiteral("%% Rendimiento %1").arg(n), p.f.get(kLineYield[i])});
+    out.push_back({kLineNet[i], QStringLiteral("Cantidad neta %1").arg(n), p.f.get(kLineNet[i])});
   }
   return out;
 }
 
 std::array<BreakdownLine, kBreakdownLines> breakdownLines(const ProductionForm& p) {
   std::array<BreakdownLine, kBreakdownLines> lines{};
-  for (int i = 0; i < kBreakdownLines; ++i) {
-    const std::string n = std::to_string(i + 1);
-    lines[static_cast<size_t>(i)] = {number(p.f, "CantiBru" + n), number(p.f, "Rendto" + n)};
-  }
+  for (size_t i = 0; i < kLineGross.size(); ++i) lines[i] = {p.f.get(kLineGross[i]), p.f.get(kLineYield[i])};
   return lines;
 }
 
 std::array<BreakdownLine, kBreakdownLines> breakdownStart(const ProductionForm& p) {
   std::array<BreakdownLine, kBreakdownLines> lines = breakdownLines(p);
   bool others = false;
-  for (int i = 1; i < kBreakdownLines; ++i) others = others || lines[static_cast<size_t>(i)].gross != 0;
-  if (!others) lines[0] = {number(p.f, "CantiBru"), number(p.f, "Rendto")};
+  for (size_t i = 1; i < kLineGross.size(); ++i) others = others || lines[i].gross != 0;
+  if (!others) lines[0] = {p.f.get(Pr::CantiBru), p.f.get(Pr::Rendto)};
   return lines;
 }
 
 void applyBreakdown(ProductionForm& p, const std::array<BreakdownLine, kBreakdownLines>& lines, const Breakdown& b) {
-  for (int i = 0; i < kBreakdownLines; ++i) {
-    const std::string n = std::to_string(i + 1);
-    at(p.f, "CantiBru" + n) = Value::ofNum(lines[static_cast<size_t>(i)].gross);
-    at(p.f, "Rendto" + n) = Value::ofNum(lines[static_cast<size_t>(i)].yield);
-    at(p.f, "Cantidad" + n) = Value::ofNum(b.nets[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < kLineGross.size(); ++i) {
+    p.f.set(kLineGross[i], lines[i].gross);
+    p.f.set(kLineYield[i], lines[i].yield);
+    p.f.set(kLineNet[i], b.nets[i]);
   }
-  at(p.f, "CantiBru") = Value::ofNum(b.totalGross);
-  at(p.f, "Rendto") = Value::ofNum(b.yield);
-  at(p.f, "Cantidad") = Value::ofNum(b.totalNet);
+  p.f.set(Pr::CantiBru, b.totalGross);
+  p.f.set(Pr::Rendto, b.yield);
+  p.f.set(Pr::Cantidad, b.totalNet);
 }
 
 SaveOutcome saveProduction(data::Store& store, ProductionForm& p, bool isNew) {
-  Cursor& holding = store.cursor("EXPLOTA");
-  recomputeProduction(p, holding.logical("EDirecta"));
-  if (const std::optional<QString> misfit = firstMisfit("PRODU", productionValues(p))) {
+  Cursor& holding = store.cursor(tables::alias::EXPLOTA);
+  recomputeProduction(p, holding.get(Exp::EDirecta));
+  if (const std::optional<QString> misfit = firstMisfit(productionValues(p))) {
     attention(store, *misfit, true);
     return SaveOutcome::Refused;
   }
-  at(p.f, "Proveedo") = chars(codeOf(p.buyer), 3);
-  setText(p.f, "NumFactu", invoiceNumberText(text(p.f, "NumFactu")));
+  p.f.set(Pr::Proveedo, cut(codeOf(p.buyer), Pr::Proveedo));
+  p.f.set(Pr::NumFactu, invoiceNumberText(p.f.get(Pr::NumFactu)));
   const platform::Services& services = store.services();
-  Cursor& entries = store.cursor("PRODU");
-  const data::Row row = holdings::rowOf(p.f, productionFields());
+  Cursor& entries = store.cursor(tables::alias::PRODU);
+  const RowValues row = p.f.row();
   if (!(isNew ? data::saveNew(services, entries, row) : data::saveChange(services, entries, row)))
     return SaveOutcome::Failed;
 
   // The holding's counter, never backwards; a locked holding row skips it without a word.
-  if (const std::optional<QString> counter = invoiceCounterAfterSave(holding.text("NumFactu"), text(p.f, "NumFactu"))) {
-    if (!holding.eof() && data::RECLOCK(holding, *services.clock, data::kLockSeconds)) {
-      try {
-        holding.put("NumFactu", *counter);
-      } catch (...) {
-        holding.unlock();
-        throw;
-      }
-      holding.unlock();
-      holding.commit();
-    }
-  }
+  if (const std::optional<QString> counter = invoiceCounterAfterSave(holding.get(Exp::NumFactu), p.f.get(Pr::NumFactu)))
+    quietChange(services, holding, RowValues().set(Exp::NumFactu, *counter));
   return SaveOutcome::Saved;
 }
 

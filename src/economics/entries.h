@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "data/tables.h"
 #include "economics/money.h"
 #include "economics/sale_logic.h"
-#include "holdings/record_logic.h"
+#include "platform/db/cursor.h"
+#include "products/record.h"
 
 namespace data {
 class Store;
@@ -18,7 +20,11 @@ class Store;
 
 namespace economics {
 
-using holdings::Fields;
+// A dialog's copy of a row keyed by the table's typed handles, and a cursor of the module's
+// own (products/record.h; both are shared by the feature modules).
+using products::FieldSet;
+using products::OwnCursor;
+using products::Record;
 using Value = platform::expr::Value;
 
 // The active holding, plot and campaign the entry belongs to.
@@ -29,7 +35,7 @@ struct EntryPlace {
   std::string campaignKey() const;  // the year right-aligned in 4
 };
 // The rows positioned in EXPLOTA and PARCELAS.
-EntryPlace activePlace(data::Store& store, int campaign);
+EntryPlace activePlace(platform::db::Cursor& holding, platform::db::Cursor& plot, int campaign);
 
 // Look-ups by code, as the lists show them.
 QString supplierText(data::Store& store, const QString& code);  // "000 - Sin especificar" when unknown
@@ -42,9 +48,9 @@ QStringList conceptNames(data::Store& store, const QString& groupCode);
 // ---------------------------------------------------------------------------------------------
 // Expenses
 
-const std::vector<std::string>& expenseFields();
+const FieldSet& expenseFields();
 struct ExpenseForm {
-  Fields f;          // the GASTOS fields
+  Record f;          // the GASTOS fields
   QString group;     // "code - name" or blank
   QString supplier;  // "code - name"
   QString conceptText;  // free text or a concept name
@@ -75,9 +81,9 @@ void learnConcept(data::Store& store, const ExpenseForm& e);
 // ---------------------------------------------------------------------------------------------
 // Production
 
-const std::vector<std::string>& productionFields();
+const FieldSet& productionFields();
 struct ProductionForm {
-  Fields f;       // the PRODU fields, breakdown lines included
+  Record f;       // the PRODU fields, breakdown lines included
   QString buyer;  // "code - name"
 };
 ProductionForm newProduction(data::Store& store, const EntryPlace& place, const platform::text::Date& today);
@@ -85,6 +91,16 @@ ProductionForm productionOf(data::Store& store);
 // ACTUPRO: the computed fields of the form from its typed ones.
 Sale recomputeProduction(ProductionForm& p, bool directEstimation);
 std::vector<FieldValue> productionValues(const ProductionForm& p);
+// The breakdown lines of PRODU: gross, yield and net of each.
+inline constexpr std::array<platform::db::Field<double>, kBreakdownLines> kLineGross = {
+    tables::PRODU::CantiBru1, tables::PRODU::CantiBru2, tables::PRODU::CantiBru3, tables::PRODU::CantiBru4,
+    tables::PRODU::CantiBru5};
+inline constexpr std::array<platform::db::Field<double>, kBreakdownLines> kLineYield = {
+    tables::PRODU::Rendto1, tables::PRODU::Rendto2, tables::PRODU::Rendto3, tables::PRODU::Rendto4,
+    tables::PRODU::Rendto5};
+inline constexpr std::array<platform::db::Field<double>, kBreakdownLines> kLineNet = {
+    tables::PRODU::Cantidad1, tables::PRODU::Cantidad2, tables::PRODU::Cantidad3, tables::PRODU::Cantidad4,
+    tables::PRODU::Cantidad5};
 // The breakdown lines of the form, and taking a breakdown back into the entry.
 std::array<BreakdownLine, kBreakdownLines> breakdownLines(const ProductionForm& p);
 // Lines 2-5 empty: line 1 is the entry's gross quantity and yield 1.

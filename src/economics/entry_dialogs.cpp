@@ -8,11 +8,12 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "data/catalogue.h"
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "economics/economics.h"
 #include "economics/expense_logic.h"
+#include "economics/form_binding.h"
 #include "holdings/dialog_support.h"
 #include "holdings/holdings.h"
 #include "platform/gui/resources.h"
@@ -25,10 +26,14 @@
 
 namespace economics {
 
-using holdings::at;
-using holdings::number;
 using holdings::paint;
 using holdings::setPicture;
+using platform::db::Field;
+using products::nameOf;
+using Gas = tables::GASTOS;
+using Pr = tables::PRODU;
+using Exp = tables::EXPLOTA;
+using Par = tables::PARCELAS;
 
 namespace {
 
@@ -37,14 +42,12 @@ const QColor kPlotColour(255, 255, 150);
 const QColor kExpenseColour(245, 158, 146);
 const QColor kIncomeColour(141, 231, 250);
 
-QString holdingHeader(data::Store& store) {
-  platform::db::Cursor& h = store.cursor("EXPLOTA");
-  return h.trimmed("NExplota") + QStringLiteral(" - ") + h.trimmed("Nombre");
+QString holdingHeader(platform::db::Cursor& holding) {
+  return holding.trimmed(Exp::NExplota) + QStringLiteral(" - ") + holding.trimmed(Exp::Nombre);
 }
 
-QString plotHeader(data::Store& store) {
-  platform::db::Cursor& p = store.cursor("PARCELAS");
-  return p.trimmed("NParcela") + QStringLiteral(" - ") + p.trimmed("Nombre");
+QString plotHeader(platform::db::Cursor& plot) {
+  return plot.trimmed(Par::NParcela) + QStringLiteral(" - ") + plot.trimmed(Par::Nombre);
 }
 
 void chooseText(QComboBox* box, const QString& text) {
@@ -57,9 +60,9 @@ void chooseText(QComboBox* box, const QString& text) {
 }
 
 // A TGet's typed value reaches the form at once, so that the computation sees it.
-void onLeave(ui::TGet* g, Fields& f, const std::string& name, std::function<void()> then) {
-  g->setValid([&f, name, then](ui::TGet& field) {
-    if (const std::optional<Value> typed = field.bufferValue()) at(f, name) = *typed;
+void onLeave(QWidget* form, Record& f, const Field<double>& field, std::function<void()> then) {
+  editOf(form, field)->setValid([&f, field, then](ui::TGet& g) {
+    if (const std::optional<Value> typed = g.bufferValue()) f.value(field) = *typed;
     then();
     return true;
   });
@@ -82,12 +85,13 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
   } else {
     single_ = std::make_unique<Ui::PANGASTOS>();
     single_->setupUi(this);
-    single_->plotHeader->setText(plotHeader(store));
+    platform::db::Cursor& plot = store.cursor(tables::alias::PARCELAS);
+    single_->plotHeader->setText(plotHeader(plot));
     paint(single_->plotHeader, kPlotColour);
-    setWindowTitle(title + QStringLiteral(" en la finca ") + plotHeader(store));
+    setWindowTitle(title + QStringLiteral(" en la finca ") + plotHeader(plot));
   }
   auto* holding = findChild<QLabel*>(QStringLiteral("holdingHeader"));
-  holding->setText(holdingHeader(store));
+  holding->setText(holdingHeader(store.cursor(tables::alias::EXPLOTA)));
   paint(holding, kHoldingColour);
   for (QLabel* l : findChildren<QLabel*>()) {
     if (!l->objectName().endsWith(QStringLiteral("Header"))) continue;
@@ -99,27 +103,25 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
   }
 
   const QString money = QStringLiteral("@E 99,999,999.99");
-  holdings::bindFields(this, form_.f, store.alias("GASTOS"),
-                       {{QStringLiteral("Precio"), fittedPicture("GASTOS", "Precio", QStringLiteral("@E 9,999,999.9999"))},
-                        {QStringLiteral("Cantidad"), fittedPicture("GASTOS", "Cantidad", money)},
-                        {QStringLiteral("PorIVA"), fittedPicture("GASTOS", "PorIVA", QStringLiteral("@E 99.99"))},
-                        {QStringLiteral("Importe"), fittedPicture("GASTOS", "Importe", money)},
-                        {QStringLiteral("IVA"), fittedPicture("GASTOS", "IVA", money)},
-                        {QStringLiteral("Total"), fittedPicture("GASTOS", "Total", money)}});
-  for (const char* name : {"Precio", "Cantidad", "PorIVA"})
-    onLeave(findChild<ui::TGet*>(QString::fromLatin1(name)), form_.f, name, [this] { recompute(); });
+  auto fitted = [](const Field<double>& field, const QString& pic) { return picture(field, fittedPicture(field, pic)); };
+  bindRecord(this, form_.f, store.alias(nameOf(tables::alias::GASTOS)),
+             {fitted(Gas::Precio, QStringLiteral("@E 9,999,999.9999")), fitted(Gas::Cantidad, money),
+              fitted(Gas::PorIVA, QStringLiteral("@E 99.99")), fitted(Gas::Importe, money), fitted(Gas::IVA, money),
+              fitted(Gas::Total, money)});
+  for (const Field<double>& field : {Gas::Precio, Gas::Cantidad, Gas::PorIVA})
+    onLeave(this, form_.f, field, [this] { recompute(); });
 
   auto* expense = findChild<QRadioButton*>(QStringLiteral("Tipo1"));
   auto* income = findChild<QRadioButton*>(QStringLiteral("Tipo2"));
-  (number(form_.f, "Tipo") == 2 ? income : expense)->setChecked(true);
+  (form_.f.get(Gas::Tipo) == 2 ? income : expense)->setChecked(true);
   connect(expense, &QRadioButton::toggled, this, [this](bool on) {
-    at(form_.f, "Tipo") = Value::ofNum(on ? 1 : 2);
+    form_.f.set(Gas::Tipo, on ? 1 : 2);
     colour();
   });
 
-  groups_ = findChild<QComboBox*>(QStringLiteral("Codigo"));
-  suppliers_ = findChild<QComboBox*>(QStringLiteral("Proveedo"));
-  concepts_ = findChild<QComboBox*>(QStringLiteral("Concepto"));
+  groups_ = findChild<QComboBox*>(nameText(Gas::Codigo));
+  suppliers_ = findChild<QComboBox*>(nameText(Gas::Proveedo));
+  concepts_ = findChild<QComboBox*>(nameText(Gas::Concepto));
   groups_->addItem(QString());
   groups_->addItems(holdings::shared().codigos);
   chooseText(groups_, form_.group);
@@ -150,7 +152,7 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
   connect(accept, &QPushButton::clicked, this, &ExpenseDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &ExpenseDialog::reject);
   colour();
-  findChild<ui::TGet*>(QStringLiteral("Fecha"))->setFocus();
+  editOf(this, Gas::Fecha)->setFocus();
 }
 
 ExpenseDialog::~ExpenseDialog() = default;
@@ -169,14 +171,14 @@ void ExpenseDialog::fillConcepts() {
 
 void ExpenseDialog::colour() {
   QPalette p = palette();
-  p.setColor(QPalette::Window, number(form_.f, "Tipo") == 2 ? kIncomeColour : kExpenseColour);
+  p.setColor(QPalette::Window, form_.f.get(Gas::Tipo) == 2 ? kIncomeColour : kExpenseColour);
   setPalette(p);
   setAutoFillBackground(true);
 }
 
 void ExpenseDialog::recompute() {
   recomputeExpense(form_);
-  for (const char* name : {"Importe", "IVA", "Total"}) findChild<ui::TGet*>(QString::fromLatin1(name))->refresh();
+  for (const Field<double>& field : {Gas::Importe, Gas::IVA, Gas::Total}) editOf(this, field)->refresh();
 }
 
 void ExpenseDialog::accept() {
@@ -216,12 +218,12 @@ ProductionDialog::ProductionDialog(data::Store& store, ProductionForm& form, boo
       form_(form),
       isNew_(isNew),
       campaign_(campaign),
-      direct_(store.cursor("EXPLOTA").logical("EDirecta")),
+      direct_(store.cursor(tables::alias::EXPLOTA).get(Exp::EDirecta)),
       ui_(std::make_unique<Ui::PANPRODU>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  ui_->holdingHeader->setText(holdingHeader(store));
-  ui_->plotHeader->setText(plotHeader(store));
+  ui_->holdingHeader->setText(holdingHeader(store.cursor(tables::alias::EXPLOTA)));
+  ui_->plotHeader->setText(plotHeader(store.cursor(tables::alias::PARCELAS)));
   paint(ui_->holdingHeader, kHoldingColour);
   paint(ui_->plotHeader, kPlotColour);
   ui_->regimeLabel->setText(QStringLiteral(" Régimen fiscal de estimación DIRECTA "));
@@ -237,24 +239,27 @@ ProductionDialog::ProductionDialog(data::Store& store, ProductionForm& form, boo
   const QString money = QStringLiteral("@E 99,999,999.99");
   const QString percent = QStringLiteral("@E 999.99");
   const QString day = QStringLiteral("@E 9,999.99");
-  QHash<QString, QString> pictures;
-  auto pic = [&](const char* field, const QString& picture) {
-    pictures.insert(QString::fromLatin1(field), fittedPicture("PRODU", field, picture));
+  std::vector<Picture> pictures;
+  auto pic = [&](const Field<double>& field, const QString& text) {
+    pictures.push_back(picture(field, fittedPicture(field, text)));
   };
-  for (const char* f : {"CantiBru", "Cantidad", "Importe", "ImporJor", "ImporJor2", "ImporJor3", "ImporJorT", "Combusti",
-                        "OtrosGas", "TotalGas", "ImporDC", "BaseIV", "ImporIV", "BaseIR", "ImporIR", "ImporNE"})
+  for (const Field<double>& f : {Pr::CantiBru, Pr::Cantidad, Pr::Importe, Pr::ImporJor, Pr::ImporJor2, Pr::ImporJor3,
+                                 Pr::ImporJorT, Pr::Combusti, Pr::OtrosGas, Pr::TotalGas, Pr::ImporDC, Pr::BaseIV,
+                                 Pr::ImporIV, Pr::BaseIR, Pr::ImporIR, Pr::ImporNE})
     pic(f, money);
-  for (const char* f : {"Rendto", "RendtoX", "PorDC", "PorIV", "PorIR"}) pic(f, percent);
-  for (const char* f : {"Jornales", "Jornales2", "Jornales3", "PreJor", "PreJor2", "PreJor3", "JornalesT", "PreJorT"}) pic(f, day);
-  pic("Precio", QStringLiteral("@E 9,999,999.9999"));
-  holdings::bindFields(this, form_.f, store.alias("PRODU"), pictures);
+  for (const Field<double>& f : {Pr::Rendto, Pr::RendtoX, Pr::PorDC, Pr::PorIV, Pr::PorIR}) pic(f, percent);
+  for (const Field<double>& f :
+       {Pr::Jornales, Pr::Jornales2, Pr::Jornales3, Pr::PreJor, Pr::PreJor2, Pr::PreJor3, Pr::JornalesT, Pr::PreJorT})
+    pic(f, day);
+  pic(Pr::Precio, QStringLiteral("@E 9,999,999.9999"));
+  bindRecord(this, form_.f, store.alias(nameOf(tables::alias::PRODU)), pictures);
 
   // The fields shown twice and the figures shown only.
-  const std::pair<ui::TGet*, const char*> twice[] = {
-      {ui_->Importe_2, "Importe"}, {ui_->TotalGas_2, "TotalGas"}, {ui_->ImporNE_2, "ImporNE"}};
-  for (const auto& [g, name] : twice) {
-    g->setAccessor(ui::bindTo(at(form_.f, name)));
-    g->setPicture(pictures.value(QString::fromLatin1(name)));
+  const std::pair<ui::TGet*, Field<double>> twice[] = {
+      {ui_->Importe_2, Pr::Importe}, {ui_->TotalGas_2, Pr::TotalGas}, {ui_->ImporNE_2, Pr::ImporNE}};
+  for (const auto& [g, field] : twice) {
+    g->setAccessor(ui::bindTo(form_.f.value(field)));
+    g->setPicture(fittedPicture(field, money));
   }
   const std::pair<ui::TGet*, Value*> shown[] = {{ui_->perDay1, &perDay1_},           {ui_->perDayAll, &perDayAll_},
                                                 {ui_->netPerUnit, &netPerUnit_},     {ui_->costsPerUnit, &costsPerUnit_},
@@ -266,9 +271,10 @@ ProductionDialog::ProductionDialog(data::Store& store, ProductionForm& form, boo
     g->setPicture(money);
   }
 
-  for (const char* name : {"CantiBru", "Rendto", "RendtoX", "Precio", "Jornales", "Jornales2", "Jornales3", "PreJor",
-                           "PreJor2", "PreJor3", "Combusti", "OtrosGas", "PorDC", "PorIV", "PorIR"})
-    onLeave(findChild<ui::TGet*>(QString::fromLatin1(name)), form_.f, name, [this] { recompute(); });
+  for (const Field<double>& field : {Pr::CantiBru, Pr::Rendto, Pr::RendtoX, Pr::Precio, Pr::Jornales, Pr::Jornales2,
+                                     Pr::Jornales3, Pr::PreJor, Pr::PreJor2, Pr::PreJor3, Pr::Combusti, Pr::OtrosGas,
+                                     Pr::PorDC, Pr::PorIV, Pr::PorIR})
+    onLeave(this, form_.f, field, [this] { recompute(); });
   connect(ui_->FactorR, &QCheckBox::toggled, this, [this] { recompute(); });
 
   ui_->Fecha->setValid([this](ui::TGet& g) {
@@ -329,13 +335,13 @@ void ProductionDialog::recompute() {
 
 void ProductionDialog::showIndicator() {
   std::array<double, kBreakdownLines> gross{};
-  for (int i = 0; i < kBreakdownLines; ++i) gross[static_cast<size_t>(i)] = number(form_.f, "CantiBru" + std::to_string(i + 1));
+  for (size_t i = 0; i < gross.size(); ++i) gross[i] = form_.f.get(kLineGross[i]);
   ui_->breakdownIndicator->setText(breakdownIndicator(gross, isNew_));
 }
 
 void ProductionDialog::openBreakdown() {
-  if (!breakdownAvailable(isNew_, number(form_.f, "Cantidad"))) return;
-  BreakdownDialog dlg(breakdownStart(form_), holdings::logical(form_.f, "FactorR"), this);
+  if (!breakdownAvailable(isNew_, form_.f.get(Pr::Cantidad))) return;
+  BreakdownDialog dlg(breakdownStart(form_), form_.f.get(Pr::FactorR), this);
   if (dlg.exec() == QDialog::Accepted) {
     // Kept with the entry: written when the entry is accepted, dropped with it when cancelled.
     applyBreakdown(form_, dlg.lines(), dlg.result());
@@ -346,7 +352,7 @@ void ProductionDialog::openBreakdown() {
 }
 
 void ProductionDialog::accept() {
-  const platform::text::Date date = at(form_.f, "Fecha").date;
+  const platform::text::Date date = form_.f.get(Pr::Fecha);
   if (!dateInCampaign(date, campaign_)) {
     if (platform::Prompter* p = store_.services().prompter) p->stop(campaignDateMessage(campaign_), data::kAttentionTitle);
     ui_->Fecha->setFocus();
@@ -366,13 +372,12 @@ BreakdownDialog::BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines
     : QDialog(parent), lines_(lines), factor_(factor), ui_(std::make_unique<Ui::VARIASCAN>()) {
   ui_->setupUi(this);
   setWindowTitle(QStringLiteral(" Desglose de cantidades en la misma fecha "));
-  const QString gross = fittedPicture("PRODU", "CantiBru1", QStringLiteral("@E 99,999,999.99"));
-  const QString yield = fittedPicture("PRODU", "Rendto1", QStringLiteral("@E 999.99"));
+  const QString gross = fittedPicture(Pr::CantiBru1, QStringLiteral("@E 99,999,999.99"));
+  const QString yield = fittedPicture(Pr::Rendto1, QStringLiteral("@E 999.99"));
   for (int i = 0; i < kBreakdownLines; ++i) {
-    const QString n = QString::number(i + 1);
-    auto* g = findChild<ui::TGet*>(QStringLiteral("CantiBru") + n);
-    auto* y = findChild<ui::TGet*>(QStringLiteral("Rendto") + n);
-    auto* net = findChild<ui::TGet*>(QStringLiteral("Cantidad") + n);
+    auto* g = editOf(this, kLineGross[static_cast<size_t>(i)]);
+    auto* y = editOf(this, kLineYield[static_cast<size_t>(i)]);
+    auto* net = editOf(this, kLineNet[static_cast<size_t>(i)]);
     Value* vg = &values_[static_cast<size_t>(i * 3)];
     Value* vy = &values_[static_cast<size_t>(i * 3 + 1)];
     Value* vn = &values_[static_cast<size_t>(i * 3 + 2)];
@@ -428,7 +433,10 @@ void BreakdownDialog::recompute() {
 bool GASTOS(data::Store& store, const QString& title, bool isNew, int campaign, QWidget* parent) {
   bool saved = false;
   holdings::guarded(store, [&] {
-    ExpenseForm form = isNew ? newExpense(store, activePlace(store, campaign)) : expenseOf(store);
+    const auto place = [&] {
+      return activePlace(store.cursor(tables::alias::EXPLOTA), store.cursor(tables::alias::PARCELAS), campaign);
+    };
+    ExpenseForm form = isNew ? newExpense(store, place()) : expenseOf(store);
     const holdings::PlotSelection& sel = holdings::shared().selection;
     ExpenseDialog dlg(store, form, isNew, isNew ? sel.records() : std::vector<uint32_t>{}, sel.texts(), title, parent);
     dlg.exec();
@@ -445,7 +453,9 @@ bool PRODU(data::Store& store, const QString& title, bool isNew, int campaign, Q
       const QDate d = clock->now().date();
       today = platform::text::Date::fromYmd(d.year(), d.month(), d.day());
     }
-    ProductionForm form = isNew ? newProduction(store, activePlace(store, campaign), today) : productionOf(store);
+    ProductionForm form =
+        isNew ? newProduction(store, activePlace(store.cursor(tables::alias::EXPLOTA), store.cursor(tables::alias::PARCELAS), campaign), today)
+              : productionOf(store);
     ProductionDialog dlg(store, form, isNew, campaign, title, parent);
     dlg.exec();
     saved = dlg.saved();

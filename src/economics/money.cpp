@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "data/catalogue.h"
 
 namespace economics {
 
@@ -74,28 +73,19 @@ double xbaseVal(const QString& text) {
   return ok ? v : 0.0;
 }
 
-QString fittedPicture(const char* table, const std::string& field, const QString& picture) {
-  if (const data::TableDef* def = data::findTable(table))
-    for (const auto& f : def->fields)
-      if (QString::fromStdString(f.name).compare(QString::fromStdString(field), Qt::CaseInsensitive) == 0 && f.type == 'N')
-        return narrowPicture(picture, f.length, f.decimals);
-  return picture;
+QString fittedPicture(const platform::db::Field<double>& field, const QString& picture) {
+  return narrowPicture(picture, field.width, field.decimals);
 }
 
-std::optional<QString> firstMisfit(const std::string& table, const std::vector<FieldValue>& values) {
-  const data::TableDef* def = data::findTable(table);
-  if (!def) return std::nullopt;
+std::optional<QString> firstMisfit(const std::vector<FieldValue>& values) {
   for (const FieldValue& fv : values) {
-    for (const auto& f : def->fields) {
-      if (QString::fromStdString(f.name).compare(QString::fromStdString(fv.field), Qt::CaseInsensitive) != 0) continue;
-      if (f.type == 'N' && !fitsField(fv.value, f.length, f.decimals)) {
-        const double largest = std::pow(10.0, f.length - (f.decimals > 0 ? f.decimals + 1 : 0)) - std::pow(10.0, -f.decimals);
-        return QStringLiteral("El valor de \"%1\" (%2) es demasiado grande: el mayor que puede guardarse es %3.\n"
-                              "Corrija las cantidades; no se ha grabado nada.")
-            .arg(fv.label, QString::number(fv.value, 'f', f.decimals), QString::number(largest, 'f', f.decimals));
-      }
-      break;
-    }
+    const int width = fv.field.width;
+    const int decimals = fv.field.decimals;
+    if (fitsField(fv.value, width, decimals)) continue;
+    const double largest = std::pow(10.0, width - (decimals > 0 ? decimals + 1 : 0)) - std::pow(10.0, -decimals);
+    return QStringLiteral("El valor de \"%1\" (%2) es demasiado grande: el mayor que puede guardarse es %3.\n"
+                          "Corrija las cantidades; no se ha grabado nada.")
+        .arg(fv.label, QString::number(fv.value, 'f', decimals), QString::number(largest, 'f', decimals));
   }
   return std::nullopt;
 }

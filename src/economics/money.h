@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/field.h"
 #include "platform/text/rounding.h"
 
 namespace economics {
@@ -25,8 +26,8 @@ double pictureMaximum(const QString& picture);
 // `picture` with integer digits taken off the left until its largest value fits the field;
 // a picture that fits already comes back unchanged.
 QString narrowPicture(const QString& picture, int width, int decimals);
-// The picture narrowed to what the numeric field of `table` can hold (unchanged for others).
-QString fittedPicture(const char* table, const std::string& field, const QString& picture);
+// The picture narrowed to what the numeric field can hold.
+QString fittedPicture(const platform::db::Field<double>& field, const QString& picture);
 
 // The numeric value of a text as xBase's VAL reads it: leading blanks skipped, then an
 // optional sign, digits and one point; anything else ends it ("12A" -> 12, "A12" -> 0).
@@ -34,11 +35,11 @@ double xbaseVal(const QString& text);
 
 // A named numeric value about to be written into a field of a table.
 struct FieldValue {
-  std::string field;  // the field's name in the table
-  QString label;      // how the dialog calls it
+  platform::db::Field<double> field;
+  QString label;  // how the dialog calls it
   double value = 0;
 };
-// The message for the first value that does not fit its field of `table`, or nothing.
-std::optional<QString> firstMisfit(const std::string& table, const std::vector<FieldValue>& values);
+// The message for the first value that does not fit its field, or nothing.
+std::optional<QString> firstMisfit(const std::vector<FieldValue>& values);
 
 }  // namespace economics

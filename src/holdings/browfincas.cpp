@@ -1,4 +1,5 @@
 #include "holdings/browfincas.h"
+#include "holdings/browfincasges.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -413,6 +414,8 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnPlotDelete, &QPushButton::clicked, this, [this] {
     Cursor& p = store_.cursor(al::PARCELAS);
     deleteRow(al::PARCELAS.name, QStringLiteral("Finca: ") + p.get(P::NParcela) + QStringLiteral(" - ") + p.get(P::Nombre));
+    guarded(store_, [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
+    ui_->holdingsGrid->refresh();
   });
   connect(u.btnPlotNotes, &QPushButton::clicked, this, [this] {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
@@ -743,6 +746,8 @@ void HoldingsWindow::editPlotRow(bool isNew, const QString& title) {
   if (editPlot(store_, isNew, title, this)) {
     Cursor& p = store_.cursor(al::PARCELAS);
     if (!p.eof()) shared().selection.relabel(p.recno(), selectionText(p.get(P::NParcela), p.get(P::Nombre)));
+    guarded(store_, [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
+    ui_->holdingsGrid->refresh();
     ui_->plotsGrid->refresh();
     if (isNew) plotChanged();
     else showHeaders();

@@ -11,6 +11,7 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "holdings/browfincasges.h"
 #include "holdings/holdings.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
@@ -23,6 +24,7 @@
 #include "products/operators.h"
 #include "products/products.h"
 #include "products/window_logic.h"
+#include "treatments/treatments.h"
 #include "ui/filtexto.h"
 #include "ui/tssay.h"
 #include "ui_CODIOPER.h"
@@ -316,7 +318,7 @@ void OperatorsWindow::connectButtons() {
     ACTUALIZAOPER();
   });
   connect(u.btnHoldings, &QToolButton::clicked, this, [this] {
-    activeYear_ = holdings::openHoldingsWindow(store_, activeYear_, this);
+    activeYear_ = holdings::BROWFINCASGES(store_, startYear_, activeYear_, QStringLiteral("GIP"), this);
     ACTUALIZAOPER();
   });
   // The other holdings button moves the active holding too: the panels follow at once.
@@ -373,11 +375,15 @@ void OperatorsWindow::connectButtons() {
 
   // Applications, orders, supplies and the lists and documents belong to later windows.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           u.btnOperatorPrint, u.btnLotPrint, u.btnApplicationNew, u.btnApplicationEdit, u.btnApplicationPrint,
+           u.btnOperatorPrint, u.btnLotPrint, u.btnApplicationPrint,
            u.btnRegister1, u.btnRegister2, u.btnContractSettings, u.btnContract, u.btnCertificate, u.btnOrdersAll, u.btnGuides,
-           u.btnIpm, u.btnOrderNew, u.btnOrderEdit, u.btnOrderPrint, u.btnProductPrint, u.btnSupplyNew, u.btnSupplyEdit,
+           u.btnIpm, u.btnOrderPrint, u.btnProductPrint, u.btnSupplyNew, u.btnSupplyEdit,
            u.btnSupplyPrint})
     connect(b, &QAbstractButton::clicked, this, [this] { later(); });
+  connect(u.btnApplicationNew, &QPushButton::clicked, this, [this] { editTreatment(false, true); });
+  connect(u.btnApplicationEdit, &QPushButton::clicked, this, [this] { editTreatment(false, false); });
+  connect(u.btnOrderNew, &QPushButton::clicked, this, [this] { editTreatment(true, true); });
+  connect(u.btnOrderEdit, &QPushButton::clicked, this, [this] { editTreatment(true, false); });
   for (ui::TSSay* l : {u.linkOrders, u.linkTemplate}) l->setAction([this](ui::TSSay&) { later(); });
   // The official register of products, browsed with the start year.
   u.linkProducts->setAction([this](ui::TSSay&) {
@@ -403,8 +409,8 @@ void OperatorsWindow::connectButtons() {
   // Enter and double-click open the row as "Ver/Modif." does (not in the supplies grid).
   const std::pair<DataGrid*, std::function<void()>> edits[] = {
       {u.operatorsGrid, [this] { editOperator(false); }}, {u.lotsGrid, [this] { editLot(false); }},
-      {u.catalogueGrid, [this] { editProduct(false); }},  {u.applicationsGrid, [this] { later(); }},
-      {u.ordersGrid, [this] { later(); }}};
+      {u.catalogueGrid, [this] { editProduct(false); }},  {u.applicationsGrid, [this] { editTreatment(false, false); }},
+      {u.ordersGrid, [this] { editTreatment(true, false); }}};
   for (const auto& [grid, fn] : edits) {
     connect(grid, &DataGrid::editRequested, this, fn);
     connect(grid, &QAbstractItemView::doubleClicked, this, fn);
@@ -545,6 +551,19 @@ void OperatorsWindow::editLot(bool isNew) {
   ADQUISI(store_, title, isNew, activeYear_, this);
   ui_->lotsGrid->refresh();
   ui_->lotsGrid->setFocus();
+}
+
+void OperatorsWindow::editTreatment(bool order, bool isNew) {
+  const QString table = tableText(order ? Ord::kName : App::kName);
+  if (store_.cursor(alias::OPERADOR).eof() || (!isNew && (order ? store_.cursor(alias::ORDENES) : store_.cursor(alias::APLICA)).eof())) return;
+  if (isNew)
+    treatments::ORDENTRATAMIENTO(store_, order ? QStringLiteral("Alta de nueva orden de tratamiento") : QStringLiteral("Alta de nueva aplicación de tratamiento"),
+                                 ui_->lotsGrid->cursorModel()->selection(), ui_->catalogueGrid->cursorModel()->selection(), startYear_,
+                                 activeYear_, table, this);
+  else
+    treatments::CONFECCIONORDENTRATAMIENTO(store_, order ? QStringLiteral("Ver/Modificar orden de tratamiento ") : QStringLiteral("Ver/Modificar aplicación de tratamiento "),
+                                           false, activeYear_, table, {}, {}, {}, this);
+  ACTUALIZAOPER();
 }
 
 void OperatorsWindow::printerSetup() {

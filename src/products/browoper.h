@@ -52,6 +52,7 @@ class OperatorsWindow : public QDialog {
   void editOperator(bool isNew);
   void editProduct(bool isNew);
   void editLot(bool isNew);
+  void editTreatment(bool order, bool isNew);
   void applyToxicityColours();
 
   data::Store& store_;

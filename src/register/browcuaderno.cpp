@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include "data/delete_rules.h"
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
+#include "economics/economics.h"
 #include "holdings/dialog_support.h"
 #include "holdings/pictures.h"
 #include "holdings/sele_dialog.h"
@@ -22,6 +25,7 @@
 #include "platform/text/codepage.h"
 #include "register/register.h"
 #include "register/register_store.h"
+#include "register/row_dialogs.h"
 #include "register/treatment_dialog.h"
 #include "ui_CUADERNO.h"
 
@@ -63,7 +67,19 @@ const QColor kSectionRow(255, 234, 175);
 const QColor kToTreat(128, 255, 0);
 const QColor kSigpac(130, 210, 250);
 
-const char* const kSectionTables[6] = {"CUADER1", "CUADER2", "CUADER3", "CUADER4", "CUADER5", "CUADER6"};
+using E = tables::CUADERNO;
+using X = tables::EXPLOTA;
+using S1 = tables::CUADER1;
+using S2 = tables::CUADER2;
+using S3 = tables::CUADER3;
+using S4 = tables::CUADER4;
+using S5 = tables::CUADER5;
+using S6 = tables::CUADER6;
+using platform::db::Field;
+
+const std::string_view kSectionTables[6] = {tables::alias::CUADER1.name, tables::alias::CUADER2.name,
+                                            tables::alias::CUADER3.name, tables::alias::CUADER4.name,
+                                            tables::alias::CUADER5.name, tables::alias::CUADER6.name};
 
 struct SectionText {
   QString caption, exitBitmap, newTitle, changeTitle, gridTip, newTip, changeTip, deleteTip, byDateTip, byGroupTip;
@@ -117,10 +133,20 @@ GridColumn text(QString header, std::string expression, int width) {
   return GridColumn::field(std::move(header), std::move(expression), width);
 }
 
-GridColumn number(QString header, std::string field, int width, QString picture) {
-  GridColumn c = GridColumn::field(std::move(header), std::move(field), width, std::move(picture));
+template <class T>
+GridColumn text(QString header, const Field<T>& field, int width) {
+  return GridColumn::field(std::move(header), std::string(field.name), width);
+}
+
+GridColumn number(QString header, const Field<double>& field, int width, QString picture) {
+  GridColumn c = GridColumn::field(std::move(header), std::string(field.name), width, std::move(picture));
   c.right();
   return c;
+}
+
+template <class T>
+std::string name(const Field<T>& f) {
+  return std::string(f.name);
 }
 
 GridColumn label(QString header, std::function<QString(const RowView&)> fn, int width) {
@@ -128,94 +154,95 @@ GridColumn label(QString header, std::function<QString(const RowView&)> fn, int 
       std::move(header), [fn](const RowView& r) { return Value::ofChar(platform::text::encode(fn(r))); }, width);
 }
 
-const std::string kCode = "TRIM(Identifi)+' '+Identi2";
+// The enclosure code of a section row: TRIM(Identifi)+' '+Identi2.
+const std::string kCode = "TRIM(" + name(S1::Identifi) + ")+' '+" + name(S1::Identi2);
 
 std::vector<GridColumn> sectionColumns(int i) {
   const QString fecha = QStringLiteral("Fecha");
   switch (i) {
     case 0:
-      return {text(fecha, "Fecha", 75), text(QStringLiteral(" Codigo"), kCode, 60), text(QStringLiteral("Obj."), "Objeto", 34),
-              text(QStringLiteral("Cultivo"), "Cultivo", 100), text(QStringLiteral("Plaga/MH"), "Plaga", 100),
-              text(QStringLiteral("Nombre Producto"), "FitoNom", 120), text(QStringLiteral("Materia Activa"), "FitoAct", 110),
-              text(QStringLiteral("N.Registro"), "FitoNum", 70), number(QStringLiteral("Cantidad"), "FitoCan", 70, QStringLiteral("99999.99")),
-              number(QStringLiteral("Volumen"), "FitoVol", 70, QStringLiteral("999999")), text(QStringLiteral("Observaciones"), "Observa", 140),
-              text(QStringLiteral("Núm.Orden"), "NOrden", 70)};
+      return {text(fecha, S1::Fecha, 75), text(QStringLiteral(" Codigo"), kCode, 60), text(QStringLiteral("Obj."), S1::Objeto, 34),
+              text(QStringLiteral("Cultivo"), S1::Cultivo, 115), text(QStringLiteral("Plaga/MH"), S1::Plaga, 115),
+              text(QStringLiteral("Nombre Producto"), S1::FitoNom, 120), text(QStringLiteral("Materia Activa"), S1::FitoAct, 120),
+              text(QStringLiteral("N.Registro"), S1::FitoNum, 70), number(QStringLiteral("Cantidad"), S1::FitoCan, 70, QStringLiteral("99999.99")),
+              number(QStringLiteral("Volumen"), S1::FitoVol, 70, QStringLiteral("999999")), text(QStringLiteral("Observaciones"), S1::Observa, 155),
+              text(QStringLiteral("Núm.Orden"), S1::NOrden, 70)};
     case 1:
-      return {text(fecha, "Fecha", 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Muestra"), "Muestra", 55),
-              text(QStringLiteral("Obj."), "Objeto", 34), text(QStringLiteral("Cultivo"), "Cultivo", 100),
-              text(QStringLiteral("Nombre Laboratorio"), "NombreLa", 170), text(QStringLiteral("Domicilio Laboratorio"), "DomiciLa", 170),
-              text(QStringLiteral("Boletín"), "Boletin", 80), text(QStringLiteral("Mater.Activa"), "Materia", 90),
-              text(QStringLiteral("Concentración"), "Concentra", 95), text(QStringLiteral("Observaciones"), "Observa", 150)};
+      return {text(fecha, S2::Fecha, 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Muestra"), S2::Muestra, 55),
+              text(QStringLiteral("Obj."), S2::Objeto, 34), text(QStringLiteral("Cultivo"), S2::Cultivo, 115),
+              text(QStringLiteral("Nombre Laboratorio"), S2::NombreLa, 170), text(QStringLiteral("Domicilio Laboratorio"), S2::DomiciLa, 170),
+              text(QStringLiteral("Boletín"), S2::Boletin, 80), text(QStringLiteral("Mater.Activa"), S2::Materia, 90),
+              text(QStringLiteral("Concentración"), S2::Concentra, 95), text(QStringLiteral("Observaciones"), S2::Observa, 150)};
     case 2:
-      return {text(fecha, "Fecha", 75), text(QStringLiteral(" Codigo"), kCode, 60), text(QStringLiteral("Cultivo"), "Cultivo", 100),
-              number(QStringLiteral("Kilos"), "Kilos", 80, QStringLiteral("9999999")),
-              text(QStringLiteral("Identificación Receptor"), "RecepNom", 170), text(QStringLiteral("Domicilio Receptor"), "RecepDom", 170),
-              text(QStringLiteral("Localidad Receptor"), "RecepLoc", 130), text(QStringLiteral("Observaciones"), "Observa", 150)};
+      return {text(fecha, S3::Fecha, 75), text(QStringLiteral(" Codigo"), kCode, 60), text(QStringLiteral("Cultivo"), S3::Cultivo, 115),
+              number(QStringLiteral("Kilos"), S3::Kilos, 80, QStringLiteral("9999999")),
+              text(QStringLiteral("Identificación Receptor"), S3::RecepNom, 215), text(QStringLiteral("Domicilio Receptor"), S3::RecepDom, 215),
+              text(QStringLiteral("Localidad Receptor"), S3::RecepLoc, 150), text(QStringLiteral("Observaciones"), S3::Observa, 150)};
     case 3:
-      return {text(fecha, "Fecha", 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Periodo"), "Periodo", 80),
-              text(QStringLiteral("Tipo fertiliz."), "Cultivo", 100), text(QStringLiteral("Nombre"), "TipoAbo", 100),
-              number(QStringLiteral("%N"), "TanNi", 45, QStringLiteral("99.99")), number(QStringLiteral("%P"), "TanFo", 45, QStringLiteral("99.99")),
-              number(QStringLiteral("%K"), "TanPo", 45, QStringLiteral("99.99")),
-              number(QStringLiteral("Kgr./Ha."), "KilosH", 65, QStringLiteral("99999.99")),
-              label(QStringLiteral("Fertirr."), [](const RowView& r) { return r.logical("FRiego") ? QStringLiteral("Sí") : QString(); }, 50),
-              text(QStringLiteral("Días R"), "DiasRI", 45), number(QStringLiteral("N/Ha."), "TotalNi", 65, QStringLiteral("99999.99")),
-              number(QStringLiteral("P/Ha."), "TotalFo", 65, QStringLiteral("99999.99")),
-              number(QStringLiteral("K/Ha."), "TotalPo", 65, QStringLiteral("99999.99")),
-              number(QStringLiteral("Total Kg./L."), "TotalKi", 80, QStringLiteral("999999.99")),
-              number(QStringLiteral("Ni/Ha."), "GrPNi", 70, QStringLiteral("99999.99")),
-              number(QStringLiteral("P/Ha."), "GrPFo", 70, QStringLiteral("99999.99")),
-              number(QStringLiteral("K/Ha."), "GrPPo", 70, QStringLiteral("99999.99")),
-              number(QStringLiteral("Precio"), "Precio", 65, QStringLiteral("99999.99")),
-              number(QStringLiteral("Importe"), "Importe", 75, QStringLiteral("999999.99")),
-              label(QStringLiteral("Momento"), [](const RowView& r) { return r.num("Momento") == 1 ? QStringLiteral("Siembra") : QStringLiteral("Recolección"); }, 80),
-              label(QStringLiteral("Tipo"), [](const RowView& r) { return r.num("TipoFer") == 1 ? QStringLiteral("En fondo") : QStringLiteral("En cobertera"); }, 85),
-              number(QStringLiteral("Prod.Estim."), "ProduEst", 75, QStringLiteral("99999.99")),
-              number(QStringLiteral("Prod.Final"), "ProduFin", 75, QStringLiteral("99999.99")),
-              text(QStringLiteral("Observaciones"), "Observa", 150)};
+      return {text(fecha, S4::Fecha, 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Periodo"), S4::Periodo, 80),
+              text(QStringLiteral("Tipo fertiliz."), S4::Cultivo, 115), text(QStringLiteral("Nombre"), S4::TipoAbo, 115),
+              number(QStringLiteral("%N"), S4::TanNi, 45, QStringLiteral("99.99")), number(QStringLiteral("%P"), S4::TanFo, 45, QStringLiteral("99.99")),
+              number(QStringLiteral("%K"), S4::TanPo, 45, QStringLiteral("99.99")),
+              number(QStringLiteral("Kgr./Ha."), S4::KilosH, 65, QStringLiteral("99999.99")),
+              label(QStringLiteral("Fertirr."), [](const RowView& r) { return r.logical(S4::FRiego.name) ? QStringLiteral("Sí") : QString(); }, 50),
+              text(QStringLiteral("Días R"), S4::DiasRI, 45), number(QStringLiteral("N/Ha."), S4::TotalNi, 65, QStringLiteral("99999.99")),
+              number(QStringLiteral("P/Ha."), S4::TotalFo, 65, QStringLiteral("99999.99")),
+              number(QStringLiteral("K/Ha."), S4::TotalPo, 65, QStringLiteral("99999.99")),
+              number(QStringLiteral("Total Kg./L."), S4::TotalKi, 80, QStringLiteral("999999.99")),
+              number(QStringLiteral("Ni/Ha."), S4::GrPNi, 70, QStringLiteral("99999.99")),
+              number(QStringLiteral("P/Ha."), S4::GrPFo, 70, QStringLiteral("99999.99")),
+              number(QStringLiteral("K/Ha."), S4::GrPPo, 70, QStringLiteral("99999.99")),
+              number(QStringLiteral("Precio"), S4::Precio, 65, QStringLiteral("99999.99")),
+              number(QStringLiteral("Importe"), S4::Importe, 75, QStringLiteral("999999.99")),
+              label(QStringLiteral("Momento"), [](const RowView& r) { return r.num(S4::Momento.name) == 1 ? QStringLiteral("Siembra") : QStringLiteral("Recolección"); }, 80),
+              label(QStringLiteral("Tipo"), [](const RowView& r) { return r.num(S4::TipoFer.name) == 1 ? QStringLiteral("En fondo") : QStringLiteral("En cobertera"); }, 85),
+              number(QStringLiteral("Prod.Estim."), S4::ProduEst, 75, QStringLiteral("99999.99")),
+              number(QStringLiteral("Prod.Final"), S4::ProduFin, 75, QStringLiteral("99999.99")),
+              text(QStringLiteral("Observaciones"), S4::Observa, 150)};
     case 4:
-      return {text(fecha, "Fecha", 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Cultivo"), "Cultivo", 100),
-              label(QStringLiteral("Acción"), [](const RowView& r) { return r.num("Tipo") == 1 ? QStringLiteral("Laboreo") : QStringLiteral("Siembra"); }, 80),
-              text(QStringLiteral("Modalidad"), "Modalidad", 130),
-              number(QStringLiteral("Cantidad(Kgr./Unidades)"), "Dosis", 150, QStringLiteral("9999.99")),
-              text(QStringLiteral("Observaciones"), "Observa", 200)};
+      return {text(fecha, S5::Fecha, 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Cultivo"), S5::Cultivo, 115),
+              label(QStringLiteral("Acción"), [](const RowView& r) { return r.num(S5::Tipo.name) == 1 ? QStringLiteral("Laboreo") : QStringLiteral("Siembra"); }, 80),
+              text(QStringLiteral("Modalidad"), S5::Modalidad, 130),
+              number(QStringLiteral("Cantidad(Kgr./Unidades)"), S5::Dosis, 150, QStringLiteral("9999.99")),
+              text(QStringLiteral("Observaciones"), S5::Observa, 200)};
     default:
-      return {text(fecha, "Fecha", 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Periodo"), "Periodo", 90),
-              text(QStringLiteral("Cultivo"), "Cultivo", 110), text(QStringLiteral("Observaciones"), "Observa", 200)};
+      return {text(fecha, S6::Fecha, 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Periodo"), S6::Periodo, 90),
+              text(QStringLiteral("Cultivo"), S6::Cultivo, 115), text(QStringLiteral("Observaciones"), S6::Observa, 200)};
   }
 }
 
 // The text BORRAREGISTRO shows for a section row, and the whole-entry text (empty: none).
 QString rowDescription(int i, Cursor& c) {
-  const QString d = c.date("Fecha").toText();
+  const QString d = c.date(S1::Fecha.name).toText();
   const QString sep = QStringLiteral(" - ");
   switch (i) {
     case 0:
-      return QStringLiteral("Tratamiento: ") + d + sep + c.text("Objeto") + QStringLiteral(": ") + c.text("Cultivo") + sep +
-             c.text("Plaga") + sep + c.text("FitoNom");
+      return QStringLiteral("Tratamiento: ") + d + sep + c.get(S1::Objeto) + QStringLiteral(": ") + c.get(S1::Cultivo) + sep +
+             c.get(S1::Plaga) + sep + c.get(S1::FitoNom);
     case 1:
-      return QStringLiteral("Análisis: ") + d + sep + c.text("Objeto") + QStringLiteral(": ") + c.text("Cultivo") + sep +
-             c.text("Materia") + sep + c.text("Concentra");
+      return QStringLiteral("Análisis: ") + d + sep + c.get(S2::Objeto) + QStringLiteral(": ") + c.get(S2::Cultivo) + sep +
+             c.get(S2::Materia) + sep + c.get(S2::Concentra);
     case 2:
-      return QStringLiteral("Cosecha comercializada: ") + d + sep + c.text("Identifi") + sep + fixed(c.num("Kilos"), 9, 2);
+      return QStringLiteral("Cosecha comercializada: ") + d + sep + c.get(S3::Identifi) + sep + fixed(c.get(S3::Kilos), 9, 2);
     case 3:
-      return QStringLiteral("Fertilización: ") + d + sep + c.text("Cultivo") + sep + c.text("TipoAbo") + sep + c.text("Riqueza");
+      return QStringLiteral("Fertilización: ") + d + sep + c.get(S4::Cultivo) + sep + c.get(S4::TipoAbo) + sep + c.get(S4::Riqueza);
     case 4:
-      return QStringLiteral("Laboreo o siembra: ") + d + sep + c.text("Cultivo") + sep + c.text("Modalidad").trimmed() + sep +
-             fixed(c.num("Dosis"), 8, 2);
+      return QStringLiteral("Laboreo o siembra: ") + d + sep + c.get(S5::Cultivo) + sep + c.get(S5::Modalidad).trimmed() + sep +
+             fixed(c.get(S5::Dosis), 8, 2);
     default:
-      return QStringLiteral("Riego: ") + d + sep + c.text("Periodo").trimmed() + sep + c.text("Cultivo").trimmed();
+      return QStringLiteral("Riego: ") + d + sep + c.get(S6::Periodo).trimmed() + sep + c.get(S6::Cultivo).trimmed();
   }
 }
 
 QString entryDescription(int i, Cursor& c) {
-  const QString d = c.date("Fecha").toText();
+  const QString d = c.date(S6::Fecha.name).toText();
   const QString sep = QStringLiteral(" - ");
   switch (i) {
-    case 0: return QStringLiteral("Tratamiento: ") + d + sep + c.text("Objeto") + QStringLiteral(": ") + c.text("Cultivo");
-    case 2: return QStringLiteral("Cosecha comercializada: ") + d + sep + c.text("Identifi");
-    case 3: return QStringLiteral("Fertilización: ") + d + sep + c.text("Cultivo");
-    case 4: return QStringLiteral("Laboreo o siembra: ") + d + sep + c.text("Cultivo");
-    case 5: return QStringLiteral("Riego: ") + d + sep + c.text("Cultivo");
+    case 0: return QStringLiteral("Tratamiento: ") + d + sep + c.get(S1::Objeto) + QStringLiteral(": ") + c.get(S1::Cultivo);
+    case 2: return QStringLiteral("Cosecha comercializada: ") + d + sep + c.get(S3::Identifi);
+    case 3: return QStringLiteral("Fertilización: ") + d + sep + c.get(S4::Cultivo);
+    case 4: return QStringLiteral("Laboreo o siembra: ") + d + sep + c.get(S5::Cultivo);
+    case 5: return QStringLiteral("Riego: ") + d + sep + c.get(S6::Cultivo);
     default: return {};
   }
 }
@@ -244,7 +271,7 @@ RegisterWindow::RegisterWindow(data::Store& store, int startYear, int year, cons
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   previousSelected_ = store_.workspace().selected();
   Cursor& h = store_.cursor(kHoldings);
-  setWindowTitle(QStringLiteral("Cuaderno de Explotación ") + h.text("NExplota").trimmed() + QLatin1Char('-') + h.text("Nombre").trimmed() +
+  setWindowTitle(QStringLiteral("Cuaderno de Explotación ") + h.get(X::NExplota).trimmed() + QLatin1Char('-') + h.get(X::Nombre).trimmed() +
                  QStringLiteral(" del AÑO ") + QString::number(year_));
   selection().clear();
   guarded(store_, [this] { createPostHarvest(); });
@@ -256,10 +283,10 @@ RegisterWindow::RegisterWindow(data::Store& store, int startYear, int year, cons
 
   guarded(store_, [this] {
     Cursor& rows = store_.cursor(kEnclosures);
-    rows.setOrder(1);
-    rows.setScope(Value::ofChar(campaignKey(year_) + store_.cursor(kHoldings).get("NExplota").str));
+    rows.setOrder(E::Tag::CUADERNO);
+    rows.setScope(Value::ofChar(campaignKey(year_) + store_.cursor(kHoldings).get(X::NExplota).toStdString()));
     rows.goTop();
-    for (const char* t : kSectionTables) store_.cursor(t).setOrder(kDateTag);
+    for (std::string_view t : kSectionTables) store_.cursor(t).setOrder(kDateTag);
   });
   buildEnclosurePanel();
   buildSections();
@@ -290,7 +317,7 @@ void RegisterWindow::done(int r) {
 }
 
 void RegisterWindow::createPostHarvest() {
-  const QString nif = sanitised(store_.cursor(kHoldings).text("Nif"));
+  const QString nif = sanitised(store_.cursor(kHoldings).get(X::Nif));
   const QString name = QStringLiteral("Postcosecha") + QString::number(year_).rightJustified(4, QLatin1Char('0')) + nif + QStringLiteral(".rtf");
   postHarvest_ = QDir(QString::fromStdString(store_.folder())).filePath(name);
   if (QFileInfo::exists(postHarvest_)) return;
@@ -335,25 +362,28 @@ void RegisterWindow::buildEnclosurePanel() {
   paint(u.label114, kSigpac);
   for (QLabel* l : {u.label113, u.label114}) l->setFont(QFont(QStringLiteral("Liberation Mono"), font().pointSize()));
 
-  enclosures_ = new CursorModel(store_.alias(kEnclosures), this);
-  const auto pad = [](const char* expr) { return std::string("' '+") + expr + "+' '"; };
+  enclosures_ = new CursorModel(store_.alias(std::string(kEnclosures.name)), this);
+  // Cells padded with a blank each side, as the window shows them.
+  const auto pad = [](const std::string& expr) { return "' '+" + expr + "+' '"; };
+  const auto trim = [](const std::string& f) { return "TRIM(" + f + ")"; };
+  const auto str = [](const std::string& f, const char* format) { return "STR(" + f + format + ")"; };
   std::vector<GridColumn> cols = {
       GridColumn::image(QStringLiteral("S"),
                         [](const RowView& r) { return selection().contains(r.recno()) ? picture(QStringLiteral("LevelR"), 16) : QPixmap(); },
                         20),
-      text(QStringLiteral("Código"), pad("TRIM(Identifi)"), 55),
-      text(QStringLiteral("Ag."), pad("TRIM(Identi2)"), 30),
-      text(QStringLiteral(" Provinc."), pad("Provincia"), 60),
-      text(QStringLiteral("Munic."), pad("Municipio"), 50),
-      text(QStringLiteral("Políg."), pad("Poligono"), 50),
-      text(QStringLiteral("Parcela"), pad("Parcela"), 60),
-      text(QStringLiteral("Recinto"), pad("Recinto"), 55),
-      text(QStringLiteral("Especie/Variedad"), "' '+UsoSig", 130),
-      text(QStringLiteral("Localidad"), pad("Localidad"), 150),
-      text(QStringLiteral("Superf.tratar"), pad("STR(SuperTra,8,4)"), 90).right(),
-      text(QStringLiteral("Superf.SIGPAC"), pad("STR(SuperCul,8,4)"), 95).right(),
-      text(QStringLiteral("Plantas"), pad("STR(Plantas,8)"), 75).right(),
-      text(QStringLiteral("Fecha"), "Fecha", 85),
+      text(QStringLiteral("Código"), pad(trim(name(E::Identifi))), 55),
+      text(QStringLiteral("Ag."), pad(trim(name(E::Identi2))), 30),
+      text(QStringLiteral(" Provinc."), pad(name(E::Provincia)), 60),
+      text(QStringLiteral("Munic."), pad(name(E::Municipio)), 50),
+      text(QStringLiteral("Políg."), pad(name(E::Poligono)), 50),
+      text(QStringLiteral("Parcela"), pad(name(E::Parcela)), 60),
+      text(QStringLiteral("Recinto"), pad(name(E::Recinto)), 55),
+      text(QStringLiteral("Especie/Variedad"), "' '+" + name(E::UsoSig), 130),
+      text(QStringLiteral("Localidad"), pad(name(E::Localidad)), 160),
+      text(QStringLiteral("Superf.tratar"), pad(str(name(E::SuperTra), ",8,4")), 90).right(),
+      text(QStringLiteral("Superf.SIGPAC"), pad(str(name(E::SuperCul), ",8,4")), 95).right(),
+      text(QStringLiteral("Plantas"), pad(str(name(E::Plantas), ",8")), 75).right(),
+      text(QStringLiteral("Fecha"), E::Fecha, 85),
   };
   enclosures_->setColumns(std::move(cols));
   enclosures_->setRowColors([](const RowView& r) { return RowColors{Qt::black, r.keyNo() % 2 == 0 ? kEven : kOdd}; });
@@ -363,9 +393,10 @@ void RegisterWindow::buildEnclosurePanel() {
   g->setSpaceTogglesSelection(false);
   g->installEventFilter(this);
   g->setToolTip(QStringLiteral(" Recintos SIGPAC Año ") + y);
+  g->horizontalHeader()->setStretchLastSection(true);
   connect(g, &DataGrid::rowChanged, this, [this] { guarded(store_, [this] { rescopeSections(); }); });
   connect(g, &DataGrid::rightClicked, this, [this] { toggleCurrent(); });
-  auto change = [this] { later(); };
+  auto change = [this] { editEnclosure(); };
   connect(g, &DataGrid::editRequested, this, change);
   connect(g, &QAbstractItemView::doubleClicked, this, change);
 
@@ -412,7 +443,7 @@ void RegisterWindow::buildEnclosurePanel() {
   row->addStretch();
 
   QToolButton* machinery = toolButton(QStringLiteral("LEVELA"), QStringLiteral(" Hoja adicional maquinaria "), "btn400");
-  machinery->setEnabled(!store_.cursor(kHoldings).text("DesEqui7").trimmed().isEmpty());
+  machinery->setEnabled(!store_.cursor(kHoldings).trimmed(X::DesEqui7).isEmpty());
   QToolButton* all = toolButton(QStringLiteral("LEVELT"), QStringLiteral(" Selecciona/Deselecciona todos los recintos SIGPAC "), "btn112");
   QToolButton* same = toolButton(
       QStringLiteral("LEVELV"),
@@ -435,12 +466,18 @@ void RegisterWindow::buildEnclosurePanel() {
   QToolButton* catalogue =
       farmEdition ? toolButton(QStringLiteral("RECIBOS"), QStringLiteral(" Acceso a Códigos de Gastos/Ingresos "), "btn116")
                   : toolButton(QStringLiteral("FITOSA2"), QStringLiteral(" Productos fitosanitarios "), "btn116");
-  for (QToolButton* b : {machinery, printer, whole, catalogue}) connect(b, &QToolButton::clicked, this, [this] { later(); });
+  for (QToolButton* b : {machinery, printer, whole}) connect(b, &QToolButton::clicked, this, [this] { later(); });
+  if (farmEdition) {
+    // The codes window is given the program's start year, as the other catalogues are.
+    connect(catalogue, &QToolButton::clicked, this, [this] { economics::BROWCODIGAS(store_, startYear_, this); });
+  } else {
+    connect(catalogue, &QToolButton::clicked, this, [this] { later(); });
+  }
   connect(all, &QToolButton::clicked, this, [this] { toggleAll(); });
   connect(same, &QToolButton::clicked, this, [this] { toggleSamePlotCrop(); });
   connect(one, &QToolButton::clicked, this, [this] { toggleCurrent(); });
   connect(viewSelection_, &QToolButton::clicked, this,
-          [this] { holdings::VERSELEFI(QStringLiteral("CUADERNO"), selection().labels(), this); });
+          [this] { holdings::VERSELEFI(QString::fromLatin1(kEnclosures.name.data(), kEnclosures.name.size()), selection().labels(), this); });
   for (QToolButton* b : {machinery, all, same, one, viewSelection_, printer, whole, catalogue}) add(b);
 }
 
@@ -469,7 +506,7 @@ QWidget* RegisterWindow::buildSection(int i) {
   head->addStretch();
   v->addLayout(head);
 
-  auto* model = new CursorModel(store_.alias(kSectionTables[i]), this);
+  auto* model = new CursorModel(store_.alias(std::string(kSectionTables[i])), this);
   model->setColumns(sectionColumns(i));
   model->setRowColors([](const RowView&) { return RowColors{Qt::black, kSectionRow}; });
   auto* grid = new DataGrid(page);
@@ -478,6 +515,7 @@ QWidget* RegisterWindow::buildSection(int i) {
   grid->applyEstilo();
   grid->setSpaceTogglesSelection(false);
   grid->setToolTip(t.gridTip + y);
+  grid->horizontalHeader()->setStretchLastSection(true);  // no bare strip right of the columns
   grid->installEventFilter(this);
   v->addWidget(grid, 1);
   sectionModels_[static_cast<size_t>(i)] = model;
@@ -492,12 +530,15 @@ QWidget* RegisterWindow::buildSection(int i) {
   if (i == 0) {
     newTreatmentButton_ = add;
     connect(add, &QPushButton::clicked, this, [this] { newTreatment(); });
+    for (auto* b : {edit}) connect(b, &QPushButton::clicked, this, [this] { changeTreatment(); });
+    connect(grid, &DataGrid::editRequested, this, [this] { changeTreatment(); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { changeTreatment(); });
   } else {
     connect(add, &QPushButton::clicked, this, [this] { later(); });
+    connect(edit, &QPushButton::clicked, this, [this] { later(); });
+    connect(grid, &DataGrid::editRequested, this, [this] { later(); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { later(); });
   }
-  connect(edit, &QPushButton::clicked, this, [this] { later(); });
-  connect(grid, &DataGrid::editRequested, this, [this] { later(); });
-  connect(grid, &QAbstractItemView::doubleClicked, this, [this] { later(); });
   connect(del, &QPushButton::clicked, this, [this, i] { deleteSectionRow(i); });
   for (QPushButton* b : {add, edit, del}) buttons->addWidget(b);
   if (i != 1) {
@@ -548,7 +589,7 @@ QWidget* RegisterWindow::buildSection(int i) {
     QToolButton* post = toolButton(QStringLiteral("MODIFICAR"), QStringLiteral(" Otros tratamientos postcosecha en el año ") + y, "btn216");
     connect(post, &QToolButton::clicked, this, [this] { openPostHarvest(); });
     buttons->addWidget(post);
-    if (store_.cursor(kHoldings).logical("NoExenta")) {
+    if (store_.cursor(kHoldings).get(X::NoExenta)) {
       QToolButton* gip = toolButton(QStringLiteral("GIP"),
                                     QStringLiteral(" Gestión Integradada de Plagas - Registro de Actuaciones Fitosanitarias "), "btn217");
       QToolButton* gip2 = toolButton(
@@ -606,12 +647,12 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
 void RegisterWindow::rescopeSections() {
   Cursor& rows = store_.cursor(kEnclosures);
   const bool any = !rows.eof();
-  const std::string key = any ? rows.get("CAMPANA").str + rows.get("NExplota").str : std::string();
+  const QString key = any ? rows.get(E::CAMPANA) + rows.get(E::NExplota) : QString();
   for (int i = 0; i < 6; ++i) {
     Cursor& c = store_.cursor(kSectionTables[i]);
     c.setOrder(kDateTag);
     // With no enclosure rows no section row belongs to the window.
-    c.setScope(Value::ofChar(any ? key : std::string("\x01")));
+    c.setScope(any ? Value::ofChar(key.toStdString()) : Value::ofChar(std::string("\x01")));
     c.goTop();
     if (DataGrid* g = sectionGrids_[static_cast<size_t>(i)]) {
       g->refresh();
@@ -665,9 +706,9 @@ void RegisterWindow::deleteEnclosure() {
     if (r.eof()) return;
     recno = r.recno();
     const QString sep = QStringLiteral(" - ");
-    deleted = data::BORRAREGISTRO(store_, kEnclosures, QStringLiteral("Recinto SIGPAC: ") + r.text("Provincia") + sep +
-                                                          r.text("Municipio") + sep + r.text("Poligono") + sep +
-                                                          r.text("Parcela") + sep + r.text("Recinto")) == data::DeleteOutcome::Deleted;
+    deleted = data::BORRAREGISTRO(store_, kEnclosures, QStringLiteral("Recinto SIGPAC: ") + r.get(E::Provincia) + sep +
+                                                          r.get(E::Municipio) + sep + r.get(E::Poligono) + sep +
+                                                          r.get(E::Parcela) + sep + r.get(E::Recinto)) == data::DeleteOutcome::Deleted;
   });
   if (!deleted) return;
   selection().remove(recno);
@@ -695,7 +736,7 @@ void RegisterWindow::deleteWholeEntry(int i) {
   guarded(store_, [&] {
     Cursor& c = store_.cursor(kSectionTables[i]);
     if (c.eof()) return;
-    BORRAMISMODIA(store_, kSectionTables[i], entryDescription(i, c));
+    BORRAMISMODIA(store_, c, entryDescription(i, c));
   });
   guarded(store_, [this] { rescopeSections(); });
 }
@@ -704,9 +745,9 @@ void RegisterWindow::changeEfficacy() {
   guarded(store_, [this] {
     Cursor& c = store_.cursor(kTreatments);
     if (c.eof()) return;
-    const QString title = QStringLiteral("Modificar apuntes de tratamiento fitosanitario del día ") + c.date("Fecha").toText();
+    const QString title = QStringLiteral("Modificar apuntes de tratamiento fitosanitario del día ") + c.get(S1::Fecha).toText();
     const std::optional<QString> efficacy = chooseEfficacy(title, this);
-    if (efficacy) modifyEntryEfficacy(store_, title, *efficacy);
+    if (efficacy) modifyEntryEfficacy(store_, c, title, *efficacy);
   });
   guarded(store_, [this] { rescopeSections(); });
 }
@@ -715,12 +756,46 @@ void RegisterWindow::groupRow() {
   guarded(store_, [this] {
     Cursor& r = store_.cursor(kEnclosures);
     if (r.eof()) return;
-    if (platform::Prompter* p = store_.services().prompter) p->info(groupNotice(r.text("Identi2")), QStringLiteral(" Información "));
+    if (platform::Prompter* p = store_.services().prompter) p->info(groupNotice(r.get(E::Identi2)), QStringLiteral(" Información "));
     const uint32_t at = r.recno();
-    saveGroupRow(store_, year_);
-    r.go(at);
+    EnclosureDialog dlg(store_.services(), r, QStringLiteral("Alta de agrupación de recintos bajo la denominación TODAS   Año ") +
+                                                  QString::number(year_),
+                        true, year_, this);
+    if (dlg.exec() != QDialog::Accepted) r.go(at);
+  });
+  guarded(store_, [this] {
     ui_->grid109->refresh();
     refreshTotals();
+    rescopeSections();
+  });
+}
+
+void RegisterWindow::editEnclosure() {
+  guarded(store_, [this] {
+    Cursor& r = store_.cursor(kEnclosures);
+    if (r.eof()) return;
+    EnclosureDialog dlg(store_.services(), r, QStringLiteral("Ver/Modificar recinto SIGPAC en el Año ") + QString::number(year_), false,
+                        year_, this);
+    dlg.exec();
+  });
+  guarded(store_, [this] {
+    ui_->grid109->refresh();
+    refreshTotals();
+  });
+}
+
+void RegisterWindow::changeTreatment() {
+  guarded(store_, [this] {
+    Cursor& t = store_.cursor(kTreatments);
+    if (t.eof()) return;
+    const bool catalogue = settings().edition != QLatin1String("TARNELO") || mode_ == QLatin1String("GIP");
+    TreatmentChangeDialog dlg(store_.services(), t, store_.cursor(kHoldings), treatmentPickList(store_, catalogue),
+                              store_.cursor(kEnclosures).get(E::Superficie),
+                              QStringLiteral("Ver/Modificar apunte de tratamiento fitosanitario"), year_, this);
+    dlg.exec();
+  });
+  guarded(store_, [this] {
+    if (DataGrid* g = sectionGrids_[0]) g->refresh();
   });
 }
 

@@ -63,6 +63,8 @@ class RegisterWindow : public QDialog {
   void deleteWholeEntry(int index);
   void changeEfficacy();
   void groupRow();
+  void editEnclosure();
+  void changeTreatment();
   void openPostHarvest();
   void later();
   void createPostHarvest();

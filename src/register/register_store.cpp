@@ -7,12 +7,18 @@
 namespace farmregister {
 
 using platform::db::Cursor;
+using platform::db::RowValues;
 using Value = platform::expr::Value;
+using E = tables::CUADERNO;
+using T = tables::CUADER1;
 
-OwnCursor::OwnCursor(platform::db::Workspace& ws, const std::string& table, int order) : ws_(ws), selected_(ws.selected()) {
+OwnCursor::OwnCursor(platform::db::Workspace& ws, std::string_view table, platform::db::TagRef order)
+    : OwnCursor(ws, table, order.number) {}
+
+OwnCursor::OwnCursor(platform::db::Workspace& ws, std::string_view table, int order) : ws_(ws), selected_(ws.selected()) {
   static unsigned serial = 0;
-  alias_ = "~REG" + table + std::to_string(++serial);
-  cursor_ = &ws_.open(alias_, table, platform::db::OpenMode::Shared);
+  alias_ = "~REG" + std::string(table) + std::to_string(++serial);
+  cursor_ = &ws_.open(alias_, std::string(table), platform::db::OpenMode::Shared);
   cursor_->setOrder(order);
   ws_.select(selected_);
 }
@@ -27,6 +33,10 @@ OwnCursor::~OwnCursor() {
 
 namespace {
 
+// Treatment products of the farm edition: the expense concepts of this group.
+constexpr platform::db::TagRef kConceptGroupTag = tables::CONCEPTO::Tag::NCODIGO2;
+const std::string kTreatmentConceptGroup = "001";
+
 // Walks the cursor's scope from the top and comes back to the row it was on.
 template <typename Fn>
 void walk(Cursor& c, Fn fn) {
@@ -40,85 +50,87 @@ void walk(Cursor& c, Fn fn) {
 Target targetOf(Cursor& c) {
   Target t;
   t.recno = c.recno();
-  t.identifi = c.text("Identifi");
-  t.identi2 = c.text("Identi2");
-  t.nexplota = c.text("NExplota");
-  t.nparcela = c.text("NParcela");
-  t.nrecinto = c.text("NRecinto");
-  t.usoSig = c.text("UsoSig");
-  t.superficie = c.num("Superficie");
-  t.superTra = c.num("SuperTra");
-  t.superCul = c.num("SuperCul");
+  t.identifi = c.get(E::Identifi);
+  t.identi2 = c.get(E::Identi2);
+  t.nexplota = c.get(E::NExplota);
+  t.nparcela = c.get(E::NParcela);
+  t.nrecinto = c.get(E::NRecinto);
+  t.usoSig = c.get(E::UsoSig);
+  t.superficie = c.get(E::Superficie);
+  t.superTra = c.get(E::SuperTra);
+  t.superCul = c.get(E::SuperCul);
   return t;
 }
 
-data::Row treatmentRow(const TreatmentHeader& h, const TreatmentRow& r) {
-  data::Row row;
-  row.set("CAMPANA", QString::fromStdString(campaignKey(h.year)))
-      .set("Fecha", h.fecha)
-      .set("Identifi", r.target.identifi)
-      .set("Identi2", r.target.identi2)
-      .set("NExplota", r.target.nexplota)
-      .set("NParcela", r.target.nparcela)
-      .set("NRecinto", r.target.nrecinto)
-      .set("Objeto", h.objeto.left(2))
-      .set("Cultivo", r.target.usoSig)
-      .set("NifApli", h.nifApli)
-      .set("CarApli", h.carApli)
-      .set("NifAse", h.nifAse)
-      .set("RopoAse", h.ropoAse)
-      .set("DesEqui", h.desEqui)
-      .set("CenEqui", h.cenEqui)
-      .set("Observa", h.observa)
-      .set("Hora", h.hora)
-      .set("Plaga", r.product.plaga)
-      .set("FitoNom", r.product.nombre)
-      .set("FitoNum", r.product.nRegistro)
-      .set("FitoAct", r.product.materia)
-      .set("Eficacia", r.product.eficacia)
-      .set("Precio", r.product.precio)
-      .set("Superficie", r.target.superficie)
-      .set("SuperTra", r.target.superTra)
-      .set("SuperCul", r.target.superCul)
-      .set("FitoCan", r.share.fitoCan)
-      .set("FitoVol", r.share.fitoVol)
-      .set("Importe", r.share.importe)
-      .set("LitrosCal", r.share.litrosCal)
-      .set("Dosis", r.share.dosis)
-      .set("JustiAl", h.justiAl)
-      .set("TiMedida", h.tiMedida)
-      .set("InMedida", h.inMedida)
-      .set("FeMedida", h.feMedida);
+RowValues treatmentRow(const TreatmentHeader& h, const TreatmentRow& r) {
+  RowValues row;
+  row.set(T::CAMPANA, QString::fromStdString(campaignKey(h.year)))
+      .set(T::Fecha, h.fecha)
+      .set(T::Identifi, r.target.identifi)
+      .set(T::Identi2, r.target.identi2)
+      .set(T::NExplota, r.target.nexplota)
+      .set(T::NParcela, r.target.nparcela)
+      .set(T::NRecinto, r.target.nrecinto)
+      .set(T::Objeto, h.objeto.left(2))
+      .set(T::Cultivo, r.target.usoSig)
+      .set(T::NifApli, h.nifApli)
+      .set(T::CarApli, h.carApli)
+      .set(T::NifAse, h.nifAse)
+      .set(T::RopoAse, h.ropoAse)
+      .set(T::DesEqui, h.desEqui)
+      .set(T::CenEqui, h.cenEqui)
+      .set(T::Observa, h.observa)
+      .set(T::Hora, h.hora)
+      .set(T::Plaga, r.product.plaga)
+      .set(T::FitoNom, r.product.nombre)
+      .set(T::FitoNum, r.product.nRegistro)
+      .set(T::FitoAct, r.product.materia)
+      .set(T::Eficacia, r.product.eficacia)
+      .set(T::Precio, r.product.precio)
+      .set(T::Superficie, r.target.superficie)
+      .set(T::SuperTra, r.target.superTra)
+      .set(T::SuperCul, r.target.superCul)
+      .set(T::FitoCan, r.share.fitoCan)
+      .set(T::FitoVol, r.share.fitoVol)
+      .set(T::Importe, r.share.importe)
+      .set(T::LitrosCal, r.share.litrosCal)
+      .set(T::Dosis, r.share.dosis)
+      .set(T::JustiAl, h.justiAl)
+      .set(T::TiMedida, h.tiMedida)
+      .set(T::InMedida, h.inMedida)
+      .set(T::FeMedida, h.feMedida);
   return row;
 }
 
 // Puts every value into a scratch record: the table's own refusal of a value that does not fit,
 // before anything is written.
-void checkFits(platform::db::Table& table, const data::Row& row) {
+void checkFits(platform::db::Table& table, const RowValues& row) {
   const platform::db::Dbf& dbf = table.dbf();
   std::string scratch = dbf.blankRecord();
-  for (const auto& [field, value] : row.values()) dbf.putField(scratch, dbf.fieldIndex(field), value);
+  for (const RowValues::Entry& e : row.entries()) dbf.putField(scratch, e.index, e.value);
 }
 
-void stop(data::Store& store, const QString& text) {
-  if (platform::Prompter* p = store.services().prompter) p->stop(text, data::kAttentionTitle);
+void stop(const platform::Services& s, const QString& text) {
+  if (platform::Prompter* p = s.prompter) p->stop(text, data::kAttentionTitle);
 }
 
-bool ask(data::Store& store, const QString& text, const QString& title) {
-  platform::Prompter* p = store.services().prompter;
+bool ask(const platform::Services& s, const QString& text, const QString& title) {
+  platform::Prompter* p = s.prompter;
   return p && p->yesNo(text, title, false);
 }
 
 // The record numbers of the entry of the current row of `c`, same campaign and holding only.
+// Every section table has CAMPANA, NExplota, Fecha and Hora first, at the positions CUADER1's
+// handles name.
 std::vector<uint32_t> entryRows(data::Store& store, Cursor& current) {
-  const std::string key = entryKey(current.date("Fecha"), current.text("Hora"));
-  const std::string campaign = current.get("CAMPANA").str;
-  const std::string holding = current.get("NExplota").str;
+  const std::string key = entryKey(current.date(T::Fecha.name), current.text(T::Hora.name));
+  const QString campaign = current.text(T::CAMPANA.name);
+  const QString holding = current.text(T::NExplota.name);
   OwnCursor entry(store.workspace(), current.table().baseName(), kEntryTag);
   entry->setScope(Value::ofChar(key));
   std::vector<uint32_t> out;
   for (entry->goTop(); !entry->eof(); entry->skip())
-    if (entry->get("CAMPANA").str == campaign && entry->get("NExplota").str == holding) out.push_back(entry->recno());
+    if (entry->text(T::CAMPANA.name) == campaign && entry->text(T::NExplota.name) == holding) out.push_back(entry->recno());
   return out;
 }
 
@@ -130,14 +142,9 @@ int forEachEntryRow(data::Store& store, Cursor& current, const QString& failure,
   for (uint32_t recno : rows) {
     c->go(recno);
     if (c->eof()) continue;  // deleted meanwhile by another station
-    if (!lockWithRetry(store, *c, failure)) break;
-    try {
-      change(*c);
-    } catch (...) {
-      c->unlock();
-      throw;
-    }
-    c->unlock();
+    std::optional<data::SaveLock> lock = lockWithRetry(store.services(), *c, failure);
+    if (!lock) break;
+    change(*c);
     ++count;
   }
   c->commit();
@@ -145,22 +152,21 @@ int forEachEntryRow(data::Store& store, Cursor& current, const QString& failure,
 }
 
 }  // namespace
-
 // ---------------------------------------------------------------------------------------------
 
 EnclosureRow enclosureRow(Cursor& c) {
   EnclosureRow r;
   if (c.eof()) return r;
   r.recno = c.recno();
-  r.identifi = c.text("Identifi");
-  r.identi2 = c.text("Identi2");
-  r.poligono = c.text("Poligono");
-  r.parcela = c.text("Parcela");
-  r.usoSig = c.text("UsoSig");
-  r.superficie = c.num("Superficie");
-  r.superTra = c.num("SuperTra");
-  r.superCul = c.num("SuperCul");
-  r.plantas = c.num("Plantas");
+  r.identifi = c.get(E::Identifi);
+  r.identi2 = c.get(E::Identi2);
+  r.poligono = c.get(E::Poligono);
+  r.parcela = c.get(E::Parcela);
+  r.usoSig = c.get(E::UsoSig);
+  r.superficie = c.get(E::Superficie);
+  r.superTra = c.get(E::SuperTra);
+  r.superCul = c.get(E::SuperCul);
+  r.plantas = c.get(E::Plantas);
   return r;
 }
 
@@ -171,7 +177,7 @@ std::vector<EnclosureRow> enclosureRows(Cursor& c) {
 }
 
 std::vector<EnclosureRow> enclosureRows(data::Store& store, int year, const std::string& nexplota) {
-  OwnCursor c(store.workspace(), kEnclosures, 1);
+  OwnCursor c(store.workspace(), E::kName, E::Tag::CUADERNO);
   c->setScope(Value::ofChar(campaignKey(year) + nexplota));
   std::vector<EnclosureRow> rows;
   for (c->goTop(); !c->eof(); c->skip()) rows.push_back(enclosureRow(*c));
@@ -180,45 +186,49 @@ std::vector<EnclosureRow> enclosureRows(data::Store& store, int year, const std:
 
 QStringList treatmentPickList(data::Store& store, bool catalogue) {
   QStringList lines{blankPickLine()};
-  auto add = [&lines](Cursor& c) {
-    lines << pickLine({c.text("NRegistro"), c.text("Concepto"), c.text("MACTIVA"), c.text("Objeto"), c.num("CMXH"),
-                       c.num("LitrosCal"), c.num("Precio")});
-  };
   if (catalogue) {
-    Cursor& products = store.cursor("PRODUFI");
-    OwnCursor c(store.workspace(), "PRODUFI", products.order());
-    for (c->goTop(); !c->eof(); c->skip()) add(*c);
+    using P = tables::PRODUFI;
+    Cursor& products = store.cursor(tables::alias::PRODUFI);
+    OwnCursor c(store.workspace(), P::kName, products.order());
+    for (c->goTop(); !c->eof(); c->skip())
+      lines << pickLine({c->get(P::NRegistro), c->get(P::Concepto), c->get(P::MACTIVA), c->get(P::Objeto), c->get(P::CMXH),
+                         c->get(P::LitrosCal), c->get(P::Precio)});
   } else {
-    OwnCursor c(store.workspace(), "CONCEPTO", 2);
-    c->setScope(Value::ofChar("001"));
-    for (c->goTop(); !c->eof(); c->skip()) add(*c);
+    using C = tables::CONCEPTO;
+    OwnCursor c(store.workspace(), C::kName, kConceptGroupTag);
+    c->setScope(Value::ofChar(kTreatmentConceptGroup));
+    for (c->goTop(); !c->eof(); c->skip())
+      lines << pickLine({c->get(C::NRegistro), c->get(C::Concepto), c->get(C::MACTIVA), c->get(C::Objeto), c->get(C::CMXH),
+                         c->get(C::LitrosCal), c->get(C::Precio)});
   }
   return lines;
 }
 
-QStringList machineList(data::Store& store) {
-  Cursor& h = store.cursor(kHoldings);
+QStringList machineList(Cursor& h) {
+  using X = tables::EXPLOTA;
+  const std::array<std::pair<const platform::db::Field<QString>*, const platform::db::Field<QString>*>, 12> fields = {{
+      {&X::DesEqui1, &X::CenEqui1}, {&X::DesEqui2, &X::CenEqui2}, {&X::DesEqui3, &X::CenEqui3},
+      {&X::DesEqui4, &X::CenEqui4}, {&X::DesEqui5, &X::CenEqui5}, {&X::DesEqui6, &X::CenEqui6},
+      {&X::DesEqui7, &X::CenEqui7}, {&X::DesEqui8, &X::CenEqui8}, {&X::DesEqui9, &X::CenEqui9},
+      {&X::DesEqui10, &X::CenEqui10}, {&X::DesEqui11, &X::CenEqui11}, {&X::DesEqui12, &X::CenEqui12},
+  }};
   std::vector<std::pair<QString, QString>> machines;
-  for (int i = 1; i <= 12; ++i) {
-    const std::string n = std::to_string(i);
-    machines.emplace_back(h.text("DesEqui" + n), h.text("CenEqui" + n));
-  }
+  for (const auto& [des, cen] : fields) machines.emplace_back(h.get(*des), h.get(*cen));
   return machineLines(machines);
 }
-
 EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& header, const Slots& products,
                                 const std::vector<uint32_t>& selection) {
   const platform::Services& s = store.services();
-  if (!ask(store,
+  if (!ask(s,
            QStringLiteral("¡¡¡ Atención !!! :\n\n¿ Seguro que quiere añadir ese apunte a todos los recintos seleccionados ?\n "),
            QStringLiteral("Añadir apunte a todos los recintos seleccionados")))
     return {EntryResult::Cancelled};
   if (lastSlotWithQuantity(products) == 0) {
-    stop(store, kZeroQuantity);
+    stop(s, kZeroQuantity);
     return {EntryResult::Refused};
   }
 
-  OwnCursor enclosures(store.workspace(), kEnclosures, 0);
+  OwnCursor enclosures(store.workspace(), E::kName, 0);
   std::vector<Target> targets;
   std::vector<EnclosureRow> chosen;
   for (uint32_t recno : selection) {
@@ -228,23 +238,23 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
     chosen.push_back(enclosureRow(*enclosures));
   }
   if (targets.empty()) {
-    stop(store, QStringLiteral("No hay ningún recinto seleccionado. No se grabará el registro."));
+    stop(s, QStringLiteral("No hay ningún recinto seleccionado. No se grabará el registro."));
     return {EntryResult::Refused};
   }
   for (const Target& t : targets) {
     if (t.nexplota.trimmed().isEmpty() || t.identifi.trimmed().isEmpty()) {
-      stop(store, QStringLiteral("Un recinto seleccionado no tiene explotación o código. No se grabará el registro."));
+      stop(s, QStringLiteral("Un recinto seleccionado no tiene explotación o código. No se grabará el registro."));
       return {EntryResult::Refused};
     }
   }
   if (const std::optional<QString> conflict = groupConflict(chosen)) {
-    stop(store, *conflict);
+    stop(s, *conflict);
     return {EntryResult::Refused};
   }
 
   Cursor& treatments = store.cursor(kTreatments);
   const std::vector<TreatmentRow> plan = planTreatment(products, targets);
-  std::vector<data::Row> rows;
+  std::vector<RowValues> rows;
   rows.reserve(plan.size());
   try {
     for (const TreatmentRow& r : plan) {
@@ -252,7 +262,7 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
       checkFits(treatments.table(), rows.back());
     }
   } catch (const platform::db::DbError& e) {
-    stop(store, QString::fromUtf8(e.what()) + QStringLiteral("\nNo se grabará el registro."));
+    stop(s, QString::fromUtf8(e.what()) + QStringLiteral("\nNo se grabará el registro."));
     return {EntryResult::Refused};
   }
 
@@ -261,46 +271,40 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
   size_t next = 0;
   for (const Target& t : targets) {
     enclosures->go(t.recno);
-    if (!data::RECLOCK(*enclosures, *s.clock, data::kLockSeconds)) {
+    data::SaveLock lock(*enclosures, data::SaveLock::Record, *s.clock);
+    if (!lock) {
       data::saveFailed(s, data::SaveKind::NewRow);
       ++out.skipped;
       next += static_cast<size_t>(perEnclosure);
       continue;
     }
-    try {
-      for (int k = 0; k < perEnclosure; ++k, ++next)
-        if (data::saveNew(s, treatments, rows[next])) ++out.rows;
-    } catch (...) {
-      enclosures->unlock();
-      throw;
-    }
-    enclosures->unlock();
+    for (int k = 0; k < perEnclosure; ++k, ++next)
+      if (data::saveNew(s, treatments, rows[next])) ++out.rows;
   }
   enclosures->commit();
   return out;
 }
 
-bool lockWithRetry(data::Store& store, Cursor& c, const QString& failure) {
-  const platform::Services& s = store.services();
+std::optional<data::SaveLock> lockWithRetry(const platform::Services& s, Cursor& c, const QString& failure) {
   constexpr int kRounds = 3;
   for (;;) {
     for (int round = 0; round < kRounds; ++round) {
-      if (data::RECLOCK(c, *s.clock, data::kLockSeconds)) return true;
+      data::SaveLock lock(c, data::SaveLock::Record, *s.clock);
+      if (lock) return std::optional<data::SaveLock>(std::move(lock));
       data::failureTones(s.sound);
-      stop(store, failure);
+      stop(s, failure);
     }
-    if (!ask(store,
+    if (!ask(s,
              QStringLiteral("Otro puesto mantiene bloqueado el registro.\n¿ Desea intentarlo de nuevo ?\n"
                             "(Si responde No, los registros ya tratados quedan como están.)"),
              QStringLiteral("Registro bloqueado")))
-      return false;
+      return std::nullopt;
   }
 }
 
-int BORRAMISMODIA(data::Store& store, std::string_view alias, const QString& text) {
-  Cursor& current = store.cursor(alias);
+int BORRAMISMODIA(data::Store& store, Cursor& current, const QString& text) {
   if (current.eof()) return 0;
-  if (!ask(store,
+  if (!ask(store.services(),
            QStringLiteral("Atención:\n Seguro que quiere eliminar todos los registros de este día: ?\n\n") + text,
            QStringLiteral("Eliminar varios registro")))
     return -1;
@@ -309,36 +313,63 @@ int BORRAMISMODIA(data::Store& store, std::string_view alias, const QString& tex
   return count;
 }
 
-int modifyEntryEfficacy(data::Store& store, const QString& title, const QString& efficacy) {
-  Cursor& current = store.cursor(kTreatments);
+int modifyEntryEfficacy(data::Store& store, Cursor& current, const QString& title, const QString& efficacy) {
   if (current.eof()) return 0;
-  if (!ask(store, QStringLiteral("Atención:\n Seguro que quiere modificar todos los registros de este día: ?\n\n") + title,
+  if (!ask(store.services(),
+           QStringLiteral("Atención:\n Seguro que quiere modificar todos los registros de este día: ?\n\n") + title,
            QStringLiteral("Modificar varios registro")))
     return -1;
   const int count =
       forEachEntryRow(store, current, QStringLiteral("No es posible modificar el registro;inténtelo más tarde, por favor."),
-                      [&efficacy](Cursor& c) { c.put("Eficacia", efficacy); });
+                      [&efficacy](Cursor& c) { c.put(T::Eficacia, efficacy); });
   if (platform::Prompter* p = store.services().prompter) p->info(changedMessage(count), QStringLiteral("Información"));
   return count;
 }
 
-bool saveGroupRow(data::Store& store, int year) {
-  Cursor& current = store.cursor(kEnclosures);
+bool saveGroupRow(const platform::Services& services, Cursor& current, int year, const RowValues* edited) {
   if (current.eof()) return false;
-  const QString letter = current.text("Identi2");
+  const QString letter = current.get(E::Identi2);
   const Sums sums = groupSums(enclosureRows(current), letter);
-  data::Row row;
-  row.set("CAMPANA", QString::fromStdString(campaignKey(year)))
-      .set("Identifi", kGroupCode)
-      .set("Identi2", letter)
-      .set("NExplota", current.get("NExplota"))
-      .set("Superficie", sums.superficie)
-      .set("SuperCul", sums.superCul)
-      .set("SuperTra", sums.superTra)
-      .set("Plantas", sums.plantas);
-  for (const char* f : {"Provincia", "Municipio", "Fecha", "Localidad", "UsoSig1", "UsoSig", "SecaRi", "AirePro", "SisteCer"})
-    row.set(f, current.get(f));
-  return data::saveNew(store.services(), current, row);
+  // The dialog's values hold only the descriptive fields; identification and sums are ours.
+  RowValues row = edited ? *edited : RowValues();
+  row.set(E::CAMPANA, QString::fromStdString(campaignKey(year)))
+      .set(E::Identifi, kGroupCode)
+      .set(E::Identi2, letter)
+      .set(E::NExplota, current.get(E::NExplota))
+      .set(E::Superficie, sums.superficie)
+      .set(E::SuperCul, sums.superCul)
+      .set(E::SuperTra, sums.superTra)
+      .set(E::Plantas, sums.plantas)
+      .set(E::Provincia, current.get(E::Provincia))
+      .set(E::Municipio, current.get(E::Municipio));
+  if (!edited) {
+    row.set(E::Fecha, current.get(E::Fecha))
+        .set(E::Localidad, current.get(E::Localidad))
+        .set(E::UsoSig1, current.get(E::UsoSig1))
+        .set(E::UsoSig, current.get(E::UsoSig))
+        .set(E::SecaRi, current.get(E::SecaRi))
+        .set(E::AirePro, current.get(E::AirePro))
+        .set(E::SisteCer, current.get(E::SisteCer));
+  }
+  return data::saveNew(services, current, row);
+}
+
+bool saveEnclosureRow(const platform::Services& services, Cursor& enclosures, const RowValues& values) {
+  return data::saveChange(services, enclosures, values);
+}
+
+bool saveTreatmentChange(const platform::Services& services, Cursor& treatments, const RowValues& values) {
+  return data::saveChange(services, treatments, values);
+}
+
+bool saveAlternative(const platform::Services& services, Cursor& treatments, const QString& justiAl, const QString& tiMedida,
+                     const QString& inMedida, platform::text::Date feMedida) {
+  return data::saveChange(services, treatments,
+                          RowValues()
+                              .set(T::JustiAl, justiAl)
+                              .set(T::TiMedida, tiMedida)
+                              .set(T::InMedida, inMedida)
+                              .set(T::FeMedida, feMedida));
 }
 
 }  // namespace farmregister

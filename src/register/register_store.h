@@ -5,11 +5,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/locks.h"
+#include "data/tables.h"
 #include "platform/db/workspace.h"
+#include "platform/services.h"
 #include "register/enclosure_logic.h"
 #include "register/treatment_logic.h"
 
@@ -20,18 +24,20 @@ class Row;
 
 namespace farmregister {
 
-// Table and alias names of the register and the tags it uses.
-inline constexpr const char* kEnclosures = "CUADERNO";
-inline constexpr const char* kTreatments = "CUADER1";
-inline constexpr const char* kHoldings = "EXPLOTA";
-inline constexpr int kDateTag = 2;   // CAMPANA: campaign, holding, date
-inline constexpr int kEntryTag = 5;  // HORA: DTOS(Fecha)+Hora
+// The cursors of the register and the tags it uses. Every section table numbers its tags
+// alike: 2 is campaign, holding and date, 5 the entry key DTOS(Fecha)+Hora.
+inline constexpr auto kEnclosures = tables::alias::CUADERNO;
+inline constexpr auto kTreatments = tables::alias::CUADER1;
+inline constexpr auto kHoldings = tables::alias::EXPLOTA;
+inline constexpr platform::db::TagRef kDateTag = tables::CUADER1::Tag::CAMPANA;
+inline constexpr platform::db::TagRef kEntryTag = tables::CUADER1::Tag::HORA;
 
 // A cursor of the register's own on an open table (sharing its file), so that counting,
 // reading by record number and whole-entry work never move the cursors the grids show.
 class OwnCursor {
  public:
-  OwnCursor(platform::db::Workspace& ws, const std::string& table, int order);
+  OwnCursor(platform::db::Workspace& ws, std::string_view table, platform::db::TagRef order);
+  OwnCursor(platform::db::Workspace& ws, std::string_view table, int order);
   ~OwnCursor();
   OwnCursor(const OwnCursor&) = delete;
   OwnCursor& operator=(const OwnCursor&) = delete;
@@ -56,8 +62,8 @@ std::vector<EnclosureRow> enclosureRows(data::Store& store, int year, const std:
 // the mode "GIP") read the product catalogue PRODUFI; TARNELO the expense concepts of group
 // "001" of the holding... of CONCEPTO, in their order.
 QStringList treatmentPickList(data::Store& store, bool catalogue);
-// The machine list of the positioned holding.
-QStringList machineList(data::Store& store);
+// The machine list of the holding `holdings` stands on.
+QStringList machineList(platform::db::Cursor& holdings);
 
 enum class EntryResult {
   Saved,      // rows written (some enclosures may have been skipped after a failed lock)
@@ -76,18 +82,36 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
                                 const std::vector<uint32_t>& selection);
 
 // Locks the current row, trying again after each failure message; after a few rounds asks
-// whether to go on. False when the user gives up.
-bool lockWithRetry(data::Store& store, platform::db::Cursor& c, const QString& failure);
+// whether to go on. Nothing when the user gives up.
+std::optional<data::SaveLock> lockWithRetry(const platform::Services& services, platform::db::Cursor& c,
+                                            const QString& failure);
 
-// BORRAMISMODIA: deletes the whole entry of the current row of the section cursor `alias`,
+// BORRAMISMODIA: deletes the whole entry of the current row of the section cursor `current`,
 // only rows of the same campaign and holding. Returns the rows deleted, -1 when the user said No.
-int BORRAMISMODIA(data::Store& store, std::string_view alias, const QString& text);
+int BORRAMISMODIA(data::Store& store, platform::db::Cursor& current, const QString& text);
 // CUADER1MODITODO's save: the efficacy of every row of the current treatment's entry (same
 // campaign and holding), after its question. Returns the rows changed, -1 when cancelled.
-int modifyEntryEfficacy(data::Store& store, const QString& title, const QString& efficacy);
+int modifyEntryEfficacy(data::Store& store, platform::db::Cursor& treatments, const QString& title, const QString& efficacy);
 
 // A new group-total row "TODAS <letter>" copying the current CUADERNO row's descriptive fields
-// and holding the sums of the ordinary rows of that letter. False after a failed lock.
-bool saveGroupRow(data::Store& store, int year);
+// (with the date, notes and descriptive texts of `edited` when given: the enclosure-row
+// dialog's values) and holding the sums of the ordinary rows of that letter. False after a
+// failed lock.
+bool saveGroupRow(const platform::Services& services, platform::db::Cursor& enclosures, int year,
+                  const platform::db::RowValues* edited = nullptr);
+
+// The enclosure-row dialog's save of a changed CUADERNO row: its descriptive fields,
+// surfaces, plants, group letter and date, never its identification. False after a failed lock.
+bool saveEnclosureRow(const platform::Services& services, platform::db::Cursor& enclosures,
+                      const platform::db::RowValues& values);
+
+// PANCUADER1's save of one changed treatment row: the fields the dialog edits, under the row's
+// lock. The row keeps its own holding, plot, enclosure, group letter, order, tank and measure
+// fields. False after a failed lock (nothing written).
+bool saveTreatmentChange(const platform::Services& services, platform::db::Cursor& treatments,
+                         const platform::db::RowValues& values);
+// ALTERNATIVANOQUIMICA's save: the justification and measure fields of the current row.
+bool saveAlternative(const platform::Services& services, platform::db::Cursor& treatments, const QString& justiAl,
+                     const QString& tiMedida, const QString& inMedida, platform::text::Date feMedida);
 
 }  // namespace farmregister

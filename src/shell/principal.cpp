@@ -15,6 +15,7 @@
 #include "data/store.h"
 #include "data/tables.h"
 #include "economics/economics.h"
+#include "holdings/browfincasges.h"
 #include "holdings/holdings.h"
 #include "register/register.h"
 #include "platform/files.h"
@@ -284,6 +285,8 @@ void Program::run(Command command) {
         economics::BROWCODIGAS(*store_, kCampaign, parent);
         break;
       case Command::HoldingsRegister:
+        holdings::BROWFINCASGES(*store_, kCampaign, kCampaign, QString(), parent);
+        break;
       case Command::Backup:
       case Command::Agenda:
       case Command::Restore:

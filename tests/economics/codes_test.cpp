@@ -4,12 +4,20 @@
 // supplier order.
 #include <gtest/gtest.h>
 
+#include "data/tables.h"
 #include "economics/codes_records.h"
 #include "holdings/holdings_testing.h"
 
 using namespace holdingstest;
 using namespace economics;
 using Kind = testsupport::Shown::Kind;
+using platform::db::RowValues;
+using Cod = tables::CODIGOS;
+using Con = tables::CONCEPTO;
+using Pro = tables::PROVEEDO;
+using Alm = tables::ALMACEN;
+using Fit = tables::FITOSA;
+namespace alias = tables::alias;
 
 TEST(CodesRules, PanesFollowTheGroupAndItsCounts) {
   struct Case {
@@ -47,7 +55,7 @@ TEST(CodesRules, PanesFollowTheGroupAndItsCounts) {
 TEST(CodesRecords, TheCodeCheckAgainstTheTables) {
   Farm f;
   struct Case {
-    const char* table;
+    std::string_view table;
     const char* code;
     bool isNew;
     const char* own;
@@ -55,19 +63,20 @@ TEST(CodesRecords, TheCodeCheckAgainstTheTables) {
     const char* message;
   };
   const Case cases[] = {
-      {"CODIGOS", "001", true, "", false, "Ese código ya existe. Introduzca otro."},
-      {"CODIGOS", "005", true, "", true, ""},
-      {"CODIGOS", "AB", true, "", false, "El código debe tener tres dígitos"},
-      {"CODIGOS", "001", false, "001", true, ""},  // a row keeps its own code
-      {"CODIGOS", "002", false, "001", false, "Ese código ya existe. Introduzca otro."},
-      {"PROVEEDO", "000", true, "", false, "Ese código ya existe. Introduzca otro."},
-      {"PROVEEDO", "A1", true, "", false, "El código debe tener tres dígitos"},
-      {"PROVEEDO", "A1B", true, "", true, ""},
+      {Cod::kName, "001", true, "", false, "Ese código ya existe. Introduzca otro."},
+      {Cod::kName, "005", true, "", true, ""},
+      {Cod::kName, "AB", true, "", false, "El código debe tener tres dígitos"},
+      {Cod::kName, "001", false, "001", true, ""},  // a row keeps its own code
+      {Cod::kName, "002", false, "001", false, "Ese código ya existe. Introduzca otro."},
+      {Pro::kName, "000", true, "", false, "Ese código ya existe. Introduzca otro."},
+      {Pro::kName, "A1", true, "", false, "El código debe tener tres dígitos"},
+      {Pro::kName, "A1B", true, "", true, ""},
   };
-  f.c("CODIGOS").setOrder(1);
-  f.c("CODIGOS").goTop();
-  f.c("CODIGOS").skip();
-  const uint32_t before = f.c("CODIGOS").recno();
+  Cursor& groups = f.s().cursor(alias::CODIGOS);
+  groups.setOrder(Cod::Tag::Codigo);
+  groups.goTop();
+  groups.skip();
+  const uint32_t before = groups.recno();
   for (const Case& c : cases) {
     f.fakes.prompter.shown.clear();
     const bool ok = VALIDACODIGO(f.s(), c.table, QString::fromLatin1(c.code), c.isNew, QString::fromLatin1(c.own));
@@ -81,53 +90,62 @@ TEST(CodesRecords, TheCodeCheckAgainstTheTables) {
       EXPECT_TRUE(f.fakes.prompter.shown.empty());
     }
   }
-  EXPECT_EQ(f.c("CODIGOS").recno(), before);  // the table stays on its row
+  EXPECT_EQ(groups.recno(), before);  // the table stays on its row
 }
 
 TEST(CodesRecords, ConceptsAreNumberedPerGroupAndKeepTheFieldsTheirTemplateHides) {
   Farm f;
   // A new group "005" and two concepts; group "001" already holds the first row "  1".
-  Fields g = newGroup(f.s());
-  holdings::setText(g, "Codigo", QStringLiteral("005"));
-  holdings::setText(g, "NomCodigo", QStringLiteral("Semillas"));
-  ASSERT_EQ(saveGroup(f.s(), g, true), SaveOutcome::Saved);
-  EXPECT_EQ(f.c("CODIGOS").text("NExplota"), QStringLiteral("   1"));
+  Cursor& groups = f.s().cursor(alias::CODIGOS);
+  Cursor& official = f.s().cursor(alias::FITOSA);
+  Record g = newGroup();
+  g.set(Cod::Codigo, QStringLiteral("005"));
+  g.set(Cod::NomCodigo, QStringLiteral("Semillas"));
+  ASSERT_EQ(saveGroup(f.s().services(), groups, g, true), SaveOutcome::Saved);
+  EXPECT_EQ(groups.get(Cod::NExplota), QStringLiteral("   1"));
 
   for (const char* name : {"Trigo duro", "Cebada"}) {
-    Fields c = newConcept(f.s(), QStringLiteral("005"));
-    holdings::setText(c, "Concepto", QString::fromUtf8(name));
+    Record c = newConcept(official, QStringLiteral("005"));
+    c.set(Con::Concepto, QString::fromUtf8(name));
     ASSERT_EQ(saveConcept(f.s(), c, true), SaveOutcome::Saved);
-    EXPECT_EQ(f.c("CONCEPTO").trimmed("Concepto"), QString::fromUtf8(name));  // the cursor stands on it
+    EXPECT_EQ(f.s().cursor(alias::CONCEPTO).trimmed(Con::Concepto), QString::fromUtf8(name));  // the cursor stands on it
   }
-  Fields product = newConcept(f.s(), QStringLiteral("001"));
-  holdings::setText(product, "Concepto", QStringLiteral("Cobre"));
+  Record product = newConcept(official, QStringLiteral("001"));
+  product.set(Con::Concepto, QStringLiteral("Cobre"));
   ASSERT_EQ(saveConcept(f.s(), product, true), SaveOutcome::Saved);
 
-  holdings::OwnCursor all(f.s().workspace(), "CONCEPTO", 1);
+  OwnCursor all(f.s().workspace(), Con::kName, Con::Tag::NCODIGO);
   QStringList keys;
-  for (all->goTop(); !all->eof(); all->skip()) keys << all->text("NCodigo") + all->text("NConcepto") + all->trimmed("Concepto");
+  for (all->goTop(); !all->eof(); all->skip())
+    keys << all->get(Con::NCodigo) + all->get(Con::NConcepto) + all->trimmed(Con::Concepto);
   EXPECT_TRUE(keys.contains(QStringLiteral("005  1Trigo duro"))) << keys.join('|').toStdString();
   EXPECT_TRUE(keys.contains(QStringLiteral("005  2Cebada")));
   EXPECT_TRUE(keys.contains(QStringLiteral("001  2Cobre")));
 
   // A fertiliser saved again keeps its registration number and active substance.
-  f.add("CONCEPTO", Row().set("NCodigo", "002").set("NConcepto", "  1").set("Concepto", "Nitrato").set("NRegistro", "12345").set("MACTIVA", "Nitrogeno").set("FitoToxi", "II "));
-  Cursor& c = f.c("CONCEPTO");
-  c.setOrder(1);
+  Cursor& c = f.s().cursor(alias::CONCEPTO);
+  c.append(RowValues()
+               .set(Con::NCodigo, "002")
+               .set(Con::NConcepto, "  1")
+               .set(Con::Concepto, "Nitrato")
+               .set(Con::NRegistro, "12345")
+               .set(Con::MACTIVA, "Nitrogeno")
+               .set(Con::FitoToxi, "II "));
+  c.setOrder(Con::Tag::NCODIGO);
   c.clearScope();
   ASSERT_TRUE(c.seek(Value::ofChar("002  1")));
-  Fields fert = conceptOf(f.s());
-  holdings::at(fert, "CMXH") = Value::ofNum(250);
+  Record fert = conceptOf(c);
+  fert.set(Con::CMXH, 250);
   ASSERT_EQ(saveConcept(f.s(), fert, false), SaveOutcome::Saved);
-  EXPECT_EQ(c.trimmed("NRegistro"), QStringLiteral("12345"));
-  EXPECT_EQ(c.trimmed("MACTIVA"), QStringLiteral("Nitrogeno"));
-  EXPECT_EQ(c.text("FitoToxi"), QStringLiteral("II "));
-  EXPECT_EQ(c.num("CMXH"), 250);
+  EXPECT_EQ(c.trimmed(Con::NRegistro), QStringLiteral("12345"));
+  EXPECT_EQ(c.trimmed(Con::MACTIVA), QStringLiteral("Nitrogeno"));
+  EXPECT_EQ(c.get(Con::FitoToxi), QStringLiteral("II "));
+  EXPECT_EQ(c.get(Con::CMXH), 250);
 
   // A quantity its field cannot hold is refused before anything is written.
-  holdings::at(fert, "CMXH") = Value::ofNum(1000);
+  fert.set(Con::CMXH, 1000);
   EXPECT_EQ(saveConcept(f.s(), fert, false), SaveOutcome::Refused);
-  EXPECT_EQ(c.num("CMXH"), 250);
+  EXPECT_EQ(c.get(Con::CMXH), 250);
   EXPECT_EQ(f.fakes.prompter.shown.back().kind, Kind::Stop);
 }
 
@@ -146,22 +164,23 @@ TEST(CodesRecords, DoseRuleAndToxicityClassOnSave) {
       {0, 0, 0, "IV - No", 0, "IV "},
   };
   for (const Case& k : cases) {
-    Fields c = newConcept(f.s(), QStringLiteral("001"));
-    holdings::setText(c, "Concepto", QStringLiteral("Producto"));
-    holdings::at(c, "CMXH") = Value::ofNum(k.perHa);
-    holdings::at(c, "CMXHL") = Value::ofNum(k.perHl);
-    holdings::at(c, "LitrosCal") = Value::ofNum(k.litres);
-    holdings::at(c, "FitoToxi") = Value::ofChar(std::string(k.toxicity).substr(0, 3));
+    Record c = newConcept(f.s().cursor(alias::FITOSA), QStringLiteral("001"));
+    c.set(Con::Concepto, QStringLiteral("Producto"));
+    c.set(Con::CMXH, k.perHa);
+    c.set(Con::CMXHL, k.perHl);
+    c.set(Con::LitrosCal, k.litres);
+    c.value(Con::FitoToxi) = Value::ofChar(std::string(k.toxicity).substr(0, 3));
     ASSERT_EQ(saveConcept(f.s(), c, true), SaveOutcome::Saved);
-    EXPECT_DOUBLE_EQ(f.c("CONCEPTO").num("CMXH"), k.savedPerHa) << k.perHl;
-    EXPECT_EQ(f.c("CONCEPTO").text("FitoToxi"), QString::fromLatin1(k.savedToxicity)) << k.toxicity;
+    EXPECT_DOUBLE_EQ(f.s().cursor(alias::CONCEPTO).get(Con::CMXH), k.savedPerHa) << k.perHl;
+    EXPECT_EQ(f.s().cursor(alias::CONCEPTO).get(Con::FitoToxi), QString::fromLatin1(k.savedToxicity)) << k.toxicity;
   }
 }
 
 TEST(CodesRecords, TheOfficialRegisterNamesAProductInItsOwnCodePage) {
   Farm f;
-  f.add("FITOSA", Row().set("Registro", "25123").set("Nombre", "CAÑAVERAL 20 SC").set("Formulado", "Azoxistrobín 20%"));
-  f.add("FITOSA", Row().set("Registro", "11120").set("Nombre", "MARCADOR"));
+  Cursor& reg = f.s().cursor(alias::FITOSA);
+  reg.append(RowValues().set(Fit::Registro, "25123").set(Fit::Nombre, "CAÑAVERAL 20 SC").set(Fit::Formulado, "Azoxistrobín 20%"));
+  reg.append(RowValues().set(Fit::Registro, "11120").set(Fit::Nombre, "MARCADOR"));
   const std::optional<OfficialProduct> p = officialProduct(f.s(), QStringLiteral("25123"));
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(p->name.trimmed(), QStringLiteral("CAÑAVERAL 20 SC"));
@@ -170,12 +189,11 @@ TEST(CodesRecords, TheOfficialRegisterNamesAProductInItsOwnCodePage) {
   EXPECT_FALSE(officialProduct(f.s(), QString()).has_value());
 
   // A new product proposes the positioned register row's number, except the placeholder.
-  Cursor& reg = f.c("FITOSA");
-  reg.setOrder(1);
+  reg.setOrder(Fit::Tag::REGISTRO);
   ASSERT_TRUE(reg.seek(Value::ofChar("25123   ")));
-  EXPECT_EQ(holdings::trimmed(newConcept(f.s(), QStringLiteral("001")), "NRegistro"), QStringLiteral("25123"));
+  EXPECT_EQ(newConcept(reg, QStringLiteral("001")).trimmed(Con::NRegistro), QStringLiteral("25123"));
   ASSERT_TRUE(reg.seek(Value::ofChar("11120   ")));
-  EXPECT_EQ(holdings::trimmed(newConcept(f.s(), QStringLiteral("001")), "NRegistro"), QString());
+  EXPECT_EQ(newConcept(reg, QStringLiteral("001")).trimmed(Con::NRegistro), QString());
 }
 
 TEST(CodesRecords, SuppliersTheirUsualGroupAndTheStoredOrder) {
@@ -184,27 +202,28 @@ TEST(CodesRecords, SuppliersTheirUsualGroupAndTheStoredOrder) {
   ASSERT_GE(items.size(), 4);
   EXPECT_EQ(items[1], QStringLiteral("002 - Fertilizantes y otros"));
 
-  SupplierForm s = newSupplier(f.s());
-  holdings::setText(s.f, "Codigo", QStringLiteral("P01"));
-  holdings::setText(s.f, "Nombre", QStringLiteral("Gasóleos del Valle"));
+  Cursor& p = f.s().cursor(alias::PROVEEDO);
+  SupplierForm s = newSupplier();
+  s.f.set(Pro::Codigo, QStringLiteral("P01"));
+  s.f.set(Pro::Nombre, QStringLiteral("Gasóleos del Valle"));
   s.group = items[2];
-  ASSERT_EQ(saveSupplier(f.s(), s, true), SaveOutcome::Saved);
-  Cursor& p = f.c("PROVEEDO");
-  EXPECT_EQ(p.text("Grupo"), QStringLiteral("003"));
-  EXPECT_EQ(p.text("NExplota"), QStringLiteral("   1"));
+  ASSERT_EQ(saveSupplier(f.s().services(), p, s, true), SaveOutcome::Saved);
+  EXPECT_EQ(p.get(Pro::Grupo), QStringLiteral("003"));
+  EXPECT_EQ(p.get(Pro::NExplota), QStringLiteral("   1"));
   EXPECT_EQ(supplierOf(f.s()).group, QStringLiteral("003 - Combustible"));
 
   // No usual group: blank.
   s = supplierOf(f.s());
   s.group.clear();
-  ASSERT_EQ(saveSupplier(f.s(), s, false), SaveOutcome::Saved);
-  EXPECT_EQ(p.text("Grupo"), QStringLiteral("   "));
+  ASSERT_EQ(saveSupplier(f.s().services(), p, s, false), SaveOutcome::Saved);
+  EXPECT_EQ(p.get(Pro::Grupo), QStringLiteral("   "));
 
-  ASSERT_TRUE(GRABAPROVEORD(f.s(), 1));
-  EXPECT_EQ(f.c("FRECU2").num("ProveOrd"), 1);
+  Cursor& settingsRow = f.s().cursor(alias::FRECU2);
+  ASSERT_TRUE(GRABAPROVEORD(f.s().services(), settingsRow, 1));
+  EXPECT_EQ(settingsRow.get(tables::FRECU2::ProveOrd), 1);
   holdings::CARGAPROVEEDO(f.s());
   EXPECT_EQ(holdings::shared().proveedores.first(), QStringLiteral("000 - Sin especificar"));
-  ASSERT_TRUE(GRABAPROVEORD(f.s(), 2));
+  ASSERT_TRUE(GRABAPROVEORD(f.s().services(), settingsRow, 2));
   holdings::CARGAPROVEEDO(f.s());
   EXPECT_EQ(holdings::shared().proveedores.first(), QStringLiteral("P01 - Gasóleos del Valle"));
 }
@@ -219,13 +238,14 @@ TEST(CodesRecords, TheMachineLogAndItsTotal) {
   const std::pair<double, QString> entries[] = {{120.25, QStringLiteral("  1")}, {80.5, QStringLiteral("  1")},
                                                 {999, QStringLiteral("  2")}};
   for (const auto& [amount, machine] : entries) {
-    Fields e = newLogEntry(f.s(), Date::fromYmd(2022, 5, 4));
-    holdings::setText(e, "Concepto", QStringLiteral("Cambio de aceite"));
-    holdings::at(e, "Importe") = Value::ofNum(amount);
+    Record e = newLogEntry(Date::fromYmd(2022, 5, 4));
+    e.set(Alm::Concepto, QStringLiteral("Cambio de aceite"));
+    e.set(Alm::Importe, amount);
     ASSERT_EQ(saveLogEntry(f.s(), e, true, QStringLiteral("004"), machine), SaveOutcome::Saved);
   }
-  EXPECT_EQ(f.c("ALMACEN").text("NCodigo") + f.c("ALMACEN").text("NConcepto"), QStringLiteral("004  2"));
+  Cursor& log = f.s().cursor(alias::ALMACEN);
+  EXPECT_EQ(log.get(Alm::NCodigo) + log.get(Alm::NConcepto), QStringLiteral("004  2"));
   EXPECT_DOUBLE_EQ(machineTotal(f.s(), tractor), 200.75);
   EXPECT_DOUBLE_EQ(machineTotal(f.s(), sprayer), 999);
-  EXPECT_EQ(f.c("ALMACEN").date("Fecha"), Date::fromYmd(2022, 5, 4));
+  EXPECT_EQ(log.get(Alm::Fecha), Date::fromYmd(2022, 5, 4));
 }

@@ -3,6 +3,7 @@
 // counter and the refusal of values their fields cannot hold.
 #include <gtest/gtest.h>
 
+#include "data/tables.h"
 #include "economics/codes_logic.h"
 #include "economics/expense_logic.h"
 #include "economics/money.h"
@@ -236,11 +237,11 @@ TEST(EconomicsFields, ValuesTheirFieldsCannotHoldAreRefused) {
   EXPECT_EQ(narrowPicture(QStringLiteral("99999.99"), 7, 3), QStringLiteral("999.99"));
   EXPECT_EQ(narrowPicture(QStringLiteral("999.999"), 7, 3), QStringLiteral("999.999"));
 
-  EXPECT_EQ(firstMisfit("PRODU", {{"PorDC", QStringLiteral("% Descuento"), 50}}), std::nullopt);
-  const std::optional<QString> refused =
-      firstMisfit("PRODU", {{"PorIV", QStringLiteral("% IVA"), 10}, {"PorDC", QStringLiteral("% Descuento"), 100}});
+  EXPECT_EQ(firstMisfit({{tables::PRODU::PorDC, QStringLiteral("% Descuento"), 50}}), std::nullopt);
+  const std::optional<QString> refused = firstMisfit(
+      {{tables::PRODU::PorIV, QStringLiteral("% IVA"), 10}, {tables::PRODU::PorDC, QStringLiteral("% Descuento"), 100}});
   ASSERT_TRUE(refused);
   EXPECT_TRUE(refused->contains(QStringLiteral("% Descuento"))) << refused->toStdString();
   EXPECT_TRUE(refused->contains(QStringLiteral("99.99"))) << refused->toStdString();
-  EXPECT_TRUE(firstMisfit("CONCEPTO", {{"CMXH", QStringLiteral("Dosis por hectárea"), 1000}}));
+  EXPECT_TRUE(firstMisfit({{tables::CONCEPTO::CMXH, QStringLiteral("Dosis por hectárea"), 1000}}));
 }

@@ -14,12 +14,17 @@
 #include <QToolButton>
 #include <functional>
 
+#include "data/tables.h"
 #include "economics/economics.h"
 #include "holdings/holdings_testing.h"
 #include "ui/tget.h"
 
 using namespace holdingstest;
 using Kind = testsupport::Shown::Kind;
+using platform::db::RowValues;
+using Pr = tables::PRODU;
+using Exp = tables::EXPLOTA;
+namespace alias = tables::alias;
 
 namespace {
 
@@ -58,14 +63,21 @@ struct EconomicsFarm : Farm {
     plot(2, 1, "OLIVAR", 1);
     plot(2, 2, "VIÑA", 2);
     plot(2, 3, "HUERTA", 3);
-    add("PROVEEDO", Row().set("NExplota", "   1").set("Codigo", "A01").set("Nombre", "Agroquimicos del Sur").set("Nif", "B41000002").set("Grupo", "002"));
+    using Pro = tables::PROVEEDO;
+    s().cursor(alias::PROVEEDO)
+        .append(RowValues()
+                    .set(Pro::NExplota, "   1")
+                    .set(Pro::Codigo, "A01")
+                    .set(Pro::Nombre, "Agroquimicos del Sur")
+                    .set(Pro::Nif, "B41000002")
+                    .set(Pro::Grupo, "002"));
     holdings::CARGACODIGOS(s());
     holdings::CARGAPROVEEDO(s());
     activate(2, 1);
   }
   void selectAll() {
-    Cursor& p = c("PARCELAS");
-    for (p.goTop(); !p.eof(); p.skip()) holdings::shared().selection.toggle(p.text("NParcela"), p.recno());
+    Cursor& p = s().cursor(alias::PARCELAS);
+    for (p.goTop(); !p.eof(); p.skip()) holdings::shared().selection.toggle(p.get(tables::PARCELAS::NParcela), p.recno());
     p.goTop();
   }
 };
@@ -123,8 +135,8 @@ TEST(EconomicsWindow, AnExpenseWithoutGroupStaysOpenAndNoToTheShareOutSavesNothi
 TEST(EconomicsWindow, AProductionEntryWithASameDayBreakdown) {
   EconomicsFarm f;
   f.fakes.clock.current = QDateTime(QDate(2022, 10, 3), QTime(10, 0));
-  Cursor& h = f.c("EXPLOTA");
-  data::saveChange(f.s().services(), h, Row().set("FactuL", true).set("NumFactu", "           7"));
+  Cursor& h = f.s().cursor(alias::EXPLOTA);
+  data::saveChange(f.s().services(), h, RowValues().set(Exp::FactuL, true).set(Exp::NumFactu, "           7"));
   onNextDialog([](QDialog* d) {
     EXPECT_FALSE(d->findChild<QToolButton*>(QStringLiteral("btnBreakdown"))->isEnabled());  // a new entry
     EXPECT_EQ(d->findChild<ui::TGet*>(QStringLiteral("NumFactu"))->text().trimmed(), QStringLiteral("8"));
@@ -136,7 +148,7 @@ TEST(EconomicsWindow, AProductionEntryWithASameDayBreakdown) {
   });
   ASSERT_TRUE(economics::PRODU(f.s(), QStringLiteral("Alta de nuevo apunte de producción"), true, 2022, nullptr));
   EXPECT_EQ(f.numbers("PRODU", "Importe"), (std::vector<double>{750}));
-  EXPECT_EQ(f.c("EXPLOTA").text("NumFactu").trimmed(), QStringLiteral("8"));
+  EXPECT_EQ(h.get(Exp::NumFactu).trimmed(), QStringLiteral("8"));
 
   // Change it: a breakdown of 1000 at 90 % and 500 at 80 %.
   onNextDialog([](QDialog* d) {
@@ -168,16 +180,17 @@ TEST(EconomicsWindow, AProductionEntryWithASameDayBreakdown) {
 TEST(EconomicsWindow, ABreakdownOfACancelledEntryIsNotStoredAndOverflowsAreRefused) {
   EconomicsFarm f;
   f.fakes.clock.current = QDateTime(QDate(2022, 10, 3), QTime(10, 0));
-  f.add("PRODU", Row()
-                     .set("NExplota", "   2")
-                     .set("NParcela", "  1")
-                     .set("CAMPANA", "2022")
-                     .set("Fecha", Date::fromYmd(2022, 10, 1))
-                     .set("CantiBru", 100.0)
-                     .set("Rendto", 100.0)
-                     .set("Cantidad", 100.0));
-  f.c("PRODU").setOrder(1);
-  f.c("PRODU").goTop();
+  Cursor& entries = f.s().cursor(alias::PRODU);
+  entries.append(RowValues()
+                     .set(Pr::NExplota, "   2")
+                     .set(Pr::NParcela, "  1")
+                     .set(Pr::CAMPANA, "2022")
+                     .set(Pr::Fecha, Date::fromYmd(2022, 10, 1))
+                     .set(Pr::CantiBru, 100.0)
+                     .set(Pr::Rendto, 100.0)
+                     .set(Pr::Cantidad, 100.0));
+  entries.setOrder(Pr::Tag::UNO);
+  entries.goTop();
   onNextDialog([&f](QDialog* d) {
     onNextDialog(
         [](QDialog* b) {

@@ -1,0 +1,880 @@
+#include "treatments/order_store.h"
+
+#include <QHash>
+#include <optional>
+
+#include "data/locks.h"
+#include "data/tables.h"
+#include "platform/db/error.h"
+#include "platform/text/rounding.h"
+#include "products/record.h"
+#include "register/enclosure_logic.h"
+#include "register/treatment_logic.h"
+
+namespace treatments {
+
+using platform::db::Cursor;
+using platform::db::RowValues;
+using platform::text::roundHalfAway;
+using products::OwnCursor;
+
+namespace {
+
+#define SIX(T, n) std::array{T::n##1, T::n##2, T::n##3, T::n##4, T::n##5, T::n##6}
+
+using Op = tables::OPERADOR;
+using Hold = tables::EXPLOTA;
+using Tpl = tables::PATRON;
+using Enc = tables::CUADERNO;
+using Reg = tables::CUADER1;
+using Bd = tables::APLICADE;
+
+const QChar kBlank(QLatin1Char(' '));
+
+// Copies into a narrower field are cut to it, as the record layouts say.
+template <class F>
+QString cut(const F& field, const QString& s) {
+  return s.left(field.width);
+}
+
+QString padded(const QString& s, int width) { return s.left(width).leftJustified(width, kBlank); }
+
+// The key of the enclosure-row tag: the issuer's NIF + NOrden + Hora.
+QString rowsKey(const OrderRecord& r) {
+  return padded(r.issuerNif(), 10) + padded(r.nOrden, 8) + padded(r.hora, 8);
+}
+
+std::string tableName(Kind kind, bool header) {
+  if (kind == Kind::Order) return std::string(header ? tables::ORDENES::kName : tables::ORDENESR::kName);
+  return std::string(header ? tables::APLICA::kName : tables::APLICAR::kName);
+}
+
+// One enclosure row of a record (ORDENESR / APLICAR).
+struct EnclosureRow {
+  uint32_t recno = 0;
+  QString campana, nexplota, nparcela, nrecinto, cultivo, identifi, identi2, provincia, municipio, poligono, parcela, recinto,
+      localidad;
+  double superficie = 0, superTra = 0, superCul = 0;
+};
+
+template <class R>
+EnclosureRow readRow(Cursor& c) {
+  EnclosureRow e;
+  e.recno = c.recno();
+  e.campana = c.get(R::CAMPANA);
+  e.nexplota = c.get(R::NExplota);
+  e.nparcela = c.get(R::NParcela);
+  e.nrecinto = c.get(R::NRecinto);
+  e.cultivo = c.get(R::Cultivo);
+  e.identifi = c.get(R::Identifi);
+  e.identi2 = c.get(R::Identi2);
+  e.provincia = c.get(R::Provincia);
+  e.municipio = c.get(R::Municipio);
+  e.poligono = c.get(R::Poligono);
+  e.parcela = c.get(R::Parcela);
+  e.recinto = c.get(R::Recinto);
+  e.localidad = c.get(R::Localidad);
+  e.superficie = c.get(R::Superficie);
+  e.superTra = c.get(R::SuperTra);
+  e.superCul = c.get(R::SuperCul);
+  return e;
+}
+
+std::vector<EnclosureRow> enclosureRows(platform::db::Workspace& ws, const OrderRecord& r) {
+  OwnCursor c(ws, tableName(r.kind, false), platform::db::TagRef{1, ""});
+  c->setScope(RowValues::textValue(rowsKey(r), tables::ORDENESR::NifAse.name));
+  std::vector<EnclosureRow> out;
+  for (c->goTop(); !c->eof(); c->skip())
+    out.push_back(r.kind == Kind::Order ? readRow<tables::ORDENESR>(*c) : readRow<tables::APLICAR>(*c));
+  return out;
+}
+
+template <class R>
+RowValues newRowValues(const OrderRecord& r, Cursor& enc) {
+  RowValues v;
+  v.set(R::NOrden, r.nOrden)
+      .set(R::FOrden, r.fOrden)
+      .set(R::NifAse, r.issuerNif())
+      .set(R::Hora, r.hora)
+      .set(R::CAMPANA, enc.get(Enc::CAMPANA))
+      .set(R::NExplota, enc.get(Enc::NExplota))
+      .set(R::NParcela, enc.get(Enc::NParcela))
+      .set(R::NRecinto, enc.get(Enc::NRecinto))
+      .set(R::Identifi, enc.get(Enc::Identifi))
+      .set(R::Identi2, enc.get(Enc::Identi2))
+      .set(R::Cultivo, cut(R::Cultivo, enc.get(Enc::UsoSig)))
+      .set(R::Provincia, cut(R::Provincia, enc.get(Enc::Provincia)))
+      .set(R::Municipio, cut(R::Municipio, enc.get(Enc::Municipio)))
+      .set(R::Poligono, cut(R::Poligono, enc.get(Enc::Poligono)))
+      .set(R::Parcela, cut(R::Parcela, enc.get(Enc::Parcela)))
+      .set(R::Recinto, cut(R::Recinto, enc.get(Enc::Recinto)))
+      .set(R::Localidad, cut(R::Localidad, enc.get(Enc::Localidad)))
+      .set(R::Superficie, enc.get(Enc::Superficie))
+      .set(R::SuperTra, enc.get(Enc::SuperTra))
+      .set(R::SuperCul, enc.get(Enc::SuperCul));
+  return v;
+}
+
+template <class H>
+RowValues headerRow(const OrderRecord& r, const QString& holding) {
+  const Party appl = storedApplicator(r);
+  const Party person = storedPerson(r);
+  RowValues v;
+  v.set(H::NombreEx, cut(H::NombreEx, r.nombreEx))
+      .set(H::NifEx, cut(H::NifEx, r.nifEx))
+      .set(H::NombreRe, cut(H::NombreRe, r.nombreRe))
+      .set(H::NifRe, cut(H::NifRe, r.nifRe))
+      .set(H::Domicilio, cut(H::Domicilio, r.domicilio))
+      .set(H::Cpostal, cut(H::Cpostal, r.cpostal))
+      .set(H::Localidad, cut(H::Localidad, r.localidad))
+      .set(H::Provincia, cut(H::Provincia, r.provincia))
+      .set(H::TeleEx1, cut(H::TeleEx1, r.teleEx1))
+      .set(H::CAMPANA, r.campana)
+      .set(H::Fecha, r.fecha)
+      .set(H::Objeto, r.objeto.left(2))
+      .set(H::Cultivo, cut(H::Cultivo, r.cultivo))
+      .set(H::Observa, cut(H::Observa, r.observa))
+      .set(H::NifApli, cut(H::NifApli, appl.nif))
+      .set(H::CarApli, cut(H::CarApli, appl.card))
+      .set(H::NomApli, cut(H::NomApli, appl.name))
+      .set(H::NifAplix, cut(H::NifAplix, person.nif))
+      .set(H::CarAplix, cut(H::CarAplix, person.card))
+      .set(H::NomAplix, cut(H::NomAplix, person.name))
+      .set(H::NifAse, cut(H::NifAse, r.adviser.nif))
+      .set(H::RopoAse, cut(H::RopoAse, r.adviser.card))
+      .set(H::NomAse, cut(H::NomAse, r.adviser.name))
+      .set(H::DesEqui, cut(H::DesEqui, r.desEqui))
+      .set(H::Cuba, r.cuba)
+      .set(H::CenEqui, cut(H::CenEqui, r.cenEqui))
+      .set(H::Superficie, r.superficie)
+      .set(H::SuperTra, r.superTra)
+      .set(H::SuperCul, r.superCul)
+      .set(H::Hora, r.hora);
+  const auto plaga = SIX(H, Plaga);
+  const auto lote = SIX(H, Lote);
+  const auto nombreAd = SIX(H, NombreAd);
+  const auto nifAd = SIX(H, NifAd);
+  const auto fechaAd = SIX(H, FechaAd);
+  const auto fitoNom = SIX(H, FitoNom);
+  const auto fitoAct = SIX(H, FitoAct);
+  const auto fitoNum = SIX(H, FitoNum);
+  const auto dosis = SIX(H, Dosis);
+  const auto sl = SIX(H, SL);
+  const auto plazo = SIX(H, PlazoSe);
+  const auto cmxhl = SIX(H, CMXHL);
+  const auto litros = SIX(H, LitrosCal);
+  const auto precio = SIX(H, Precio);
+  const auto can = SIX(H, FitoCan);
+  const auto vol = SIX(H, FitoVol);
+  const auto imp = SIX(H, Importe);
+  const auto efi = SIX(H, Eficacia);
+  const auto toxi = SIX(H, FitoToxi);
+  double total = 0;
+  for (size_t i = 0; i < kSlots; ++i) {
+    const Slot& s = r.productSlots[i];
+    // Orders keep no lot: the lot fields stay blank whatever a line carried.
+    const bool lots = r.kind == Kind::Application;
+    v.set(plaga[i], cut(plaga[i], s.plaga))
+        .set(lote[i], lots ? cut(lote[i], s.lote) : QString())
+        .set(nombreAd[i], lots ? cut(nombreAd[i], s.nombreAd) : QString())
+        .set(nifAd[i], lots ? cut(nifAd[i], s.nifAd) : QString())
+        .set(fechaAd[i], lots ? s.fechaAd : Date{})
+        .set(fitoNom[i], cut(fitoNom[i], s.nombre))
+        .set(fitoAct[i], cut(fitoAct[i], s.materia))
+        .set(fitoNum[i], cut(fitoNum[i], s.nRegistro))
+        .set(dosis[i], s.dosis)
+        .set(sl[i], cut(sl[i], s.sl))
+        .set(plazo[i], cut(plazo[i], s.plazoSe))
+        .set(cmxhl[i], s.cmxhl)
+        .set(litros[i], s.litros)
+        .set(precio[i], s.precio)
+        .set(can[i], s.cantidad)
+        .set(vol[i], s.volumen)
+        .set(imp[i], s.importe)
+        .set(efi[i], cut(efi[i], s.eficacia))
+        .set(toxi[i], cut(toxi[i], s.toxi));
+    total += roundHalfAway(s.importe, 2);
+  }
+  v.set(H::Importe, total)
+      .set(H::Plaga11, cut(H::Plaga11, r.plaga11))
+      .set(H::Plaga22, cut(H::Plaga22, r.plaga22))
+      .set(H::JustiAl, cut(H::JustiAl, r.justiAl))
+      .set(H::TiMedida, cut(H::TiMedida, r.tiMedida))
+      .set(H::InMedida, cut(H::InMedida, r.inMedida))
+      .set(H::FeMedida, r.feMedida)
+      .set(H::Justifi1, cut(H::Justifi1, r.justifi[0]))
+      .set(H::Justifi2, cut(H::Justifi2, r.justifi[1]))
+      .set(H::Justifi3, cut(H::Justifi3, r.justifi[2]))
+      .set(H::Titulo, cut(H::Titulo, r.titulo))
+      .set(H::LImportes, r.lImportes)
+      .set(H::Observa1, cut(H::Observa1, r.observa1))
+      .set(H::Observa2, cut(H::Observa2, r.observa2))
+      .set(H::Condicion1, cut(H::Condicion1, r.condicion1))
+      .set(H::Condicion2, cut(H::Condicion2, r.condicion2))
+      .set(H::NOrden, r.nOrden)
+      .set(H::FOrden, r.fOrden)
+      .set(H::FLimite, r.fLimite)
+      .set(H::NExplota, holding)
+      .set(H::Terminar, r.terminar)
+      .set(H::Anotar, r.anotar)
+      .set(H::NumePro, QString::number(r.numePro).rightJustified(1, kBlank))
+      .set(H::NumeRec, QString::number(r.numeRec).rightJustified(2, kBlank));
+  return v;
+}
+
+RowValues headerRowOf(const OrderRecord& r, const QString& holding) {
+  return r.kind == Kind::Order ? headerRow<tables::ORDENES>(r, holding) : headerRow<tables::APLICA>(r, holding);
+}
+
+template <class H>
+void readHeader(Cursor& c, OrderRecord& r) {
+  r.recno = c.recno();
+  r.campana = c.get(H::CAMPANA);
+  r.hora = c.get(H::Hora);
+  r.nOrden = c.get(H::NOrden);
+  r.titulo = c.get(H::Titulo);
+  r.lImportes = c.get(H::LImportes);
+  r.fOrden = c.get(H::FOrden);
+  r.fLimite = c.get(H::FLimite);
+  r.fecha = c.get(H::Fecha);
+  r.feMedida = c.get(H::FeMedida);
+  r.objeto = c.get(H::Objeto);
+  r.cultivo = c.get(H::Cultivo);
+  r.observa = c.get(H::Observa);
+  r.nombreEx = c.get(H::NombreEx);
+  r.nifEx = c.get(H::NifEx);
+  r.nombreRe = c.get(H::NombreRe);
+  r.nifRe = c.get(H::NifRe);
+  r.domicilio = c.get(H::Domicilio);
+  r.cpostal = c.get(H::Cpostal);
+  r.localidad = c.get(H::Localidad);
+  r.provincia = c.get(H::Provincia);
+  r.teleEx1 = c.get(H::TeleEx1);
+  r.superficie = c.get(H::Superficie);
+  r.superTra = c.get(H::SuperTra);
+  r.superCul = c.get(H::SuperCul);
+  r.numePro = c.trimmed(H::NumePro).toInt();
+  r.numeRec = c.trimmed(H::NumeRec).toInt();
+  const Party firm{c.get(H::NifApli), c.get(H::CarApli), c.get(H::NomApli)};
+  const Party person{c.get(H::NifAplix), c.get(H::CarAplix), c.get(H::NomAplix)};
+  r.applicatorPerson = person;
+  if (r.kind == Kind::Application) r.firm = firm;
+  r.applicator = person.nif.trimmed().isEmpty() ? firm : person;
+  r.adviser = {c.get(H::NifAse), c.get(H::RopoAse), c.get(H::NomAse)};
+  r.desEqui = c.get(H::DesEqui);
+  r.cenEqui = c.get(H::CenEqui);
+  r.cuba = c.get(H::Cuba);
+  r.plaga11 = c.get(H::Plaga11);
+  r.plaga22 = c.get(H::Plaga22);
+  r.observa1 = c.get(H::Observa1);
+  r.observa2 = c.get(H::Observa2);
+  r.condicion1 = c.get(H::Condicion1);
+  r.condicion2 = c.get(H::Condicion2);
+  r.justiAl = c.get(H::JustiAl);
+  r.tiMedida = c.get(H::TiMedida);
+  r.inMedida = c.get(H::InMedida);
+  r.justifi = {c.get(H::Justifi1), c.get(H::Justifi2), c.get(H::Justifi3), QString(), QString(), QString()};
+  r.terminar = c.get(H::Terminar);
+  r.anotar = c.get(H::Anotar);
+  const auto plaga = SIX(H, Plaga);
+  const auto lote = SIX(H, Lote);
+  const auto nombreAd = SIX(H, NombreAd);
+  const auto nifAd = SIX(H, NifAd);
+  const auto fechaAd = SIX(H, FechaAd);
+  const auto fitoNom = SIX(H, FitoNom);
+  const auto fitoAct = SIX(H, FitoAct);
+  const auto fitoNum = SIX(H, FitoNum);
+  const auto dosis = SIX(H, Dosis);
+  const auto sl = SIX(H, SL);
+  const auto plazo = SIX(H, PlazoSe);
+  const auto cmxhl = SIX(H, CMXHL);
+  const auto litros = SIX(H, LitrosCal);
+  const auto precio = SIX(H, Precio);
+  const auto can = SIX(H, FitoCan);
+  const auto vol = SIX(H, FitoVol);
+  const auto imp = SIX(H, Importe);
+  const auto efi = SIX(H, Eficacia);
+  const auto toxi = SIX(H, FitoToxi);
+  for (size_t i = 0; i < kSlots; ++i) {
+    Slot& s = r.productSlots[i];
+    s.plaga = c.get(plaga[i]);
+    s.lote = c.get(lote[i]);
+    s.nombreAd = c.get(nombreAd[i]);
+    s.nifAd = c.get(nifAd[i]);
+    s.fechaAd = c.get(fechaAd[i]);
+    s.nombre = c.get(fitoNom[i]);
+    s.materia = c.get(fitoAct[i]);
+    s.nRegistro = c.get(fitoNum[i]);
+    s.dosis = c.get(dosis[i]);
+    s.sl = c.get(sl[i]);
+    s.plazoSe = c.get(plazo[i]);
+    s.cmxhl = c.get(cmxhl[i]);
+    s.litros = c.get(litros[i]);
+    s.precio = c.get(precio[i]);
+    s.cantidad = c.get(can[i]);
+    s.volumen = c.get(vol[i]);
+    s.importe = c.get(imp[i]);
+    s.eficacia = c.get(efi[i]);
+    s.toxi = c.get(toxi[i]);
+    s.queda = 0;
+  }
+}
+
+// The slot as the header stores it, for the share-out.
+farmregister::ProductSlot storedSlot(const Slot& s) {
+  farmregister::ProductSlot p;
+  p.cantidad = roundHalfAway(s.cantidad, 2);
+  p.volumen = roundHalfAway(s.volumen, 0);
+  p.importe = roundHalfAway(s.importe, 2);
+  p.litros = roundHalfAway(s.litros, 0);
+  return p;
+}
+
+RowValues breakdownRow(const OrderRecord& r, const EnclosureRow& e, int i, const QString& operatorNif) {
+  const Slot& s = r.productSlots[static_cast<size_t>(i)];
+  const farmregister::Share sh = farmregister::shareOut(storedSlot(s), e.superTra, r.superTra);
+  const Party appl = storedApplicator(r);
+  const Party person = storedPerson(r);
+  RowValues v;
+  v.set(Bd::NOrden, r.nOrden)
+      .set(Bd::FOrden, r.fOrden)
+      .set(Bd::CAMPANA, r.campana)
+      .set(Bd::Fecha, r.fecha)
+      .set(Bd::Identifi, e.identifi)
+      .set(Bd::Identi2, e.identi2)
+      .set(Bd::NExplota, e.nexplota)
+      .set(Bd::NParcela, e.nparcela)
+      .set(Bd::NRecinto, e.nrecinto)
+      .set(Bd::Provin, cut(Bd::Provin, e.provincia))
+      .set(Bd::Municipio, e.municipio)
+      .set(Bd::Poligono, e.poligono)
+      .set(Bd::Parcela, e.parcela)
+      .set(Bd::Recinto, e.recinto)
+      .set(Bd::Objeto, r.objeto.left(2))
+      .set(Bd::Cultivo, cut(Bd::Cultivo, r.cultivo))
+      .set(Bd::NifApli, cut(Bd::NifApli, appl.nif))
+      .set(Bd::CarApli, cut(Bd::CarApli, appl.card))
+      .set(Bd::NifAplix, cut(Bd::NifAplix, person.nif))
+      .set(Bd::CarAplix, cut(Bd::CarAplix, person.card))
+      .set(Bd::NomAplix, cut(Bd::NomAplix, person.name))
+      .set(Bd::NifAse, cut(Bd::NifAse, r.adviser.nif))
+      .set(Bd::RopoAse, cut(Bd::RopoAse, r.adviser.card))
+      .set(Bd::DesEqui, cut(Bd::DesEqui, r.desEqui))
+      .set(Bd::Cuba, r.cuba)
+      .set(Bd::CenEqui, cut(Bd::CenEqui, r.cenEqui))
+      .set(Bd::Observa, cut(Bd::Observa, r.observa))
+      .set(Bd::Hora, r.hora)
+      .set(Bd::JustiAl, cut(Bd::JustiAl, r.justiAl))
+      .set(Bd::TiMedida, cut(Bd::TiMedida, r.tiMedida))
+      .set(Bd::InMedida, cut(Bd::InMedida, r.inMedida))
+      .set(Bd::FeMedida, r.feMedida)
+      .set(Bd::FitoCan, sh.fitoCan)
+      .set(Bd::FitoVol, sh.fitoVol)
+      .set(Bd::Importe, sh.importe)
+      .set(Bd::Dosis, sh.dosis)
+      .set(Bd::LitrosCal, sh.litrosCal)
+      .set(Bd::Precio, s.precio)
+      .set(Bd::Plaga, cut(Bd::Plaga, s.plaga))
+      .set(Bd::FitoNom, cut(Bd::FitoNom, s.nombre))
+      .set(Bd::FitoNum, cut(Bd::FitoNum, s.nRegistro))
+      .set(Bd::FitoAct, cut(Bd::FitoAct, s.materia))
+      .set(Bd::Eficacia, cut(Bd::Eficacia, s.eficacia))
+      .set(Bd::Superficie, roundHalfAway(e.superficie, 2))
+      .set(Bd::SuperTra, e.superTra)
+      .set(Bd::SuperCul, e.superCul)
+      .set(Bd::FechaAd, s.fechaAd)
+      .set(Bd::NombreAd, cut(Bd::NombreAd, s.nombreAd))
+      .set(Bd::NifAd, cut(Bd::NifAd, s.nifAd))
+      .set(Bd::Lote, cut(Bd::Lote, s.lote))
+      .set(Bd::FitoToxi, cut(Bd::FitoToxi, s.toxi))
+      .set(Bd::NombreEx, cut(Bd::NombreEx, r.nombreEx))
+      .set(Bd::NifEx, cut(Bd::NifEx, r.nifEx))
+      .set(Bd::NombreRe, cut(Bd::NombreRe, r.nombreRe))
+      .set(Bd::NifRe, cut(Bd::NifRe, r.nifRe))
+      .set(Bd::Domicilio, cut(Bd::Domicilio, r.domicilio))
+      .set(Bd::Cpostal, cut(Bd::Cpostal, r.cpostal))
+      .set(Bd::Localidad, cut(Bd::Localidad, r.localidad))
+      .set(Bd::Provincia, cut(Bd::Provincia, r.provincia))
+      .set(Bd::TeleEx1, cut(Bd::TeleEx1, r.teleEx1))
+      .set(Bd::NifOper, cut(Bd::NifOper, operatorNif));
+  return v;
+}
+
+RowValues registerRow(const OrderRecord& r, const EnclosureRow& e, int i) {
+  const Slot& s = r.productSlots[static_cast<size_t>(i)];
+  const farmregister::Share sh = farmregister::shareOut(storedSlot(s), e.superTra, r.superTra);
+  const Party appl = storedApplicator(r);
+  RowValues v;
+  v.set(Reg::NOrden, r.nOrden)
+      .set(Reg::FOrden, r.fOrden)
+      .set(Reg::CAMPANA, r.campana)
+      .set(Reg::Fecha, r.fecha)
+      .set(Reg::Hora, r.hora)
+      .set(Reg::Identifi, e.identifi)
+      .set(Reg::Identi2, e.identi2)
+      .set(Reg::NExplota, e.nexplota)
+      .set(Reg::NParcela, e.nparcela)
+      .set(Reg::NRecinto, e.nrecinto)
+      .set(Reg::Objeto, r.objeto.left(2))
+      .set(Reg::Cultivo, cut(Reg::Cultivo, r.cultivo))
+      .set(Reg::NifApli, cut(Reg::NifApli, appl.nif))
+      .set(Reg::CarApli, cut(Reg::CarApli, appl.card))
+      .set(Reg::NifAse, cut(Reg::NifAse, r.adviser.nif))
+      .set(Reg::RopoAse, cut(Reg::RopoAse, r.adviser.card))
+      .set(Reg::DesEqui, cut(Reg::DesEqui, r.desEqui))
+      .set(Reg::Cuba, r.cuba)
+      .set(Reg::CenEqui, cut(Reg::CenEqui, r.cenEqui))
+      .set(Reg::Observa, cut(Reg::Observa, r.observa))
+      .set(Reg::JustiAl, cut(Reg::JustiAl, r.justiAl))
+      .set(Reg::TiMedida, cut(Reg::TiMedida, r.tiMedida))
+      .set(Reg::InMedida, cut(Reg::InMedida, r.inMedida))
+      .set(Reg::FeMedida, r.feMedida)
+      .set(Reg::Plaga, cut(Reg::Plaga, s.plaga))
+      .set(Reg::FitoNom, cut(Reg::FitoNom, s.nombre))
+      .set(Reg::FitoNum, cut(Reg::FitoNum, s.nRegistro))
+      .set(Reg::FitoAct, cut(Reg::FitoAct, s.materia))
+      .set(Reg::FitoCan, sh.fitoCan)
+      .set(Reg::FitoVol, sh.fitoVol)
+      .set(Reg::Superficie, e.superficie)
+      .set(Reg::SuperCul, e.superCul)
+      .set(Reg::SuperTra, e.superTra)
+      .set(Reg::Dosis, sh.dosis)
+      .set(Reg::Eficacia, cut(Reg::Eficacia, s.eficacia))
+      .set(Reg::LitrosCal, sh.litrosCal)
+      .set(Reg::Precio, s.precio)
+      .set(Reg::Importe, sh.importe);
+  return v;
+}
+
+// Rows appended by one save, marked deleted again when a later write of it fails.
+class Appended {
+ public:
+  void add(Cursor& c) { rows_.emplace_back(&c, c.recno()); }
+  void undo() noexcept {
+    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
+      try {
+        it->first->go(it->second);
+        if (!it->first->eof()) it->first->markDeleted();
+      } catch (...) {
+        // The row stays; the failure that led here is the one the user hears of.
+      }
+    }
+    rows_.clear();
+  }
+
+ private:
+  std::vector<std::pair<Cursor*, uint32_t>> rows_;
+};
+
+void showError(const platform::Services& s, const std::exception& e) {
+  if (s.prompter) s.prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
+}
+
+// Locks on every breakdown row of the application (matched on the operator's NIF, NOrden and
+// Hora whatever the year of FOrden); empty optional when one of them could not be locked.
+std::optional<std::vector<data::SaveLock>> lockOldBreakdown(Cursor& bd, const std::vector<uint32_t>& recnos,
+                                                            platform::Clock& clock) {
+  std::vector<data::SaveLock> locks;
+  locks.reserve(recnos.size());
+  for (uint32_t n : recnos) {
+    bd.go(n);
+    data::SaveLock l(bd, data::SaveLock::Record, clock);
+    if (!l) return std::nullopt;  // the locks taken so far are released with the vector
+    locks.push_back(std::move(l));
+  }
+  return locks;
+}
+
+std::vector<uint32_t> oldBreakdownRows(Cursor& bd, const OrderRecord& r, const QString& operatorNif) {
+  std::vector<uint32_t> recnos;
+  bd.setOrder(Bd::Tag::NIFOPER);
+  bd.setScope(RowValues::textValue(padded(operatorNif, 10), Bd::NifOper.name));
+  for (bd.goTop(); !bd.eof(); bd.skip())
+    if (bd.get(Bd::NOrden) == padded(r.nOrden, 8) && bd.get(Bd::Hora) == padded(r.hora, 8)) recnos.push_back(bd.recno());
+  return recnos;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// New and stored records
+
+OrderRecord newRecord(Kind kind, int year, NewSources src, const QStringList& lines, const std::vector<uint32_t>& enclosures,
+                      const std::vector<uint32_t>& sources, const QDateTime& now) {
+  OrderRecord r;
+  r.kind = kind;
+  r.isNew = true;
+  r.year = year;
+  r.hora = now.toString(QStringLiteral("hh:mm:ss"));
+  r.campana = QString::number(year).rightJustified(4, kBlank);
+  const QDate d = now.date();
+  const Date today = Date::fromYmd(d.year(), d.month(), d.day());
+  r.fOrden = today;
+
+  Cursor& tpl = src.templates;
+  const bool hasTpl = !tpl.eof();
+  const bool alterna = hasTpl && kind == Kind::Order && tpl.get(Tpl::LAlterna);
+  r.fLimite = today.addDays(hasTpl ? static_cast<int>(tpl.get(Tpl::DiasDif)) : 0);
+  r.feMedida = alterna ? today.addDays(static_cast<int>(tpl.get(Tpl::DiasDifA))) : Date{};
+  Cursor& op = src.operators;
+  r.nOrden = proposedNumber(op.eof() ? QString() : op.get(Op::NOrden));
+  r.titulo = hasTpl ? tpl.get(Tpl::Titulo) : QString();
+  if (r.titulo.trimmed().isEmpty()) r.titulo = kDefaultTitle;
+  r.lImportes = hasTpl && tpl.get(Tpl::LImportes);
+  r.objeto = QStringLiteral("Cu");
+
+  Cursor& h = src.holdings;
+  r.nombreEx = h.get(Hold::Nombre);
+  r.nifEx = h.get(Hold::Nif);
+  r.nombreRe = h.get(Hold::NombreRe);
+  r.nifRe = h.get(Hold::NifRe);
+  r.domicilio = h.get(Hold::Domicilio);
+  r.cpostal = h.get(Hold::Cpostal);
+  r.localidad = h.get(Hold::Localidad);
+  r.provincia = h.get(Hold::Provincia);
+  r.teleEx1 = h.get(Hold::TeleEx1);
+
+  Cursor& enc = src.enclosures;
+  for (uint32_t n : enclosures) {
+    enc.go(n);
+    if (enc.eof()) continue;
+    r.superficie += enc.get(Enc::Superficie);
+    r.superTra += enc.get(Enc::SuperTra);
+    r.superCul += enc.get(Enc::SuperCul);
+    r.cultivo = enc.get(Enc::UsoSig);
+    r.enclosures.push_back(n);
+    r.enclosureLabels << newEnclosureLabel(enc.get(Enc::Identifi), enc.get(Enc::SuperTra));
+  }
+  r.numePro = static_cast<int>(std::min<qsizetype>(lines.size(), kSlots));
+  r.numeRec = static_cast<int>(r.enclosures.size());
+  r.sources = sources;
+
+  const bool applicatorFirm = !op.eof() && op.trimmed(Op::Codigo).startsWith(QLatin1Char('2'));
+  if (kind == Kind::Order) {
+    r.applicator = {h.get(Hold::NifApli1), h.get(Hold::CarApli1), h.get(Hold::NomApli1)};
+    r.adviser = {op.get(Op::Nif), op.get(Op::RopoOper), op.get(Op::Nombre).left(40)};
+  } else {
+    r.firm = {op.get(Op::Nif), op.get(Op::RopoOper), op.get(Op::Nombre).left(40)};
+    r.applicator = r.firm;
+    r.adviser = {h.get(Hold::NifAse1), h.get(Hold::RopoAse1), h.get(Hold::NomAse1)};
+  }
+  if (applicatorFirm) {
+    const int n = static_cast<int>(op.get(Op::Aplica));
+    const std::array nifs{Op::NifApli1, Op::NifApli2, Op::NifApli3, Op::NifApli4};
+    const std::array cards{Op::CarApli1, Op::CarApli2, Op::CarApli3, Op::CarApli4};
+    const std::array names{Op::NomApli1, Op::NomApli2, Op::NomApli3, Op::NomApli4};
+    if (n >= 1 && n <= 4) {
+      const auto k = static_cast<size_t>(n - 1);
+      r.applicatorPerson = {op.get(nifs[k]), op.get(cards[k]), op.get(names[k])};
+      r.applicator = r.applicatorPerson;
+    }
+    const int m = static_cast<int>(op.get(Op::Maquina));
+    const std::array des{Op::DesEqui1, Op::DesEqui2, Op::DesEqui3, Op::DesEqui4, Op::DesEqui5, Op::DesEqui6, Op::DesEqui7, Op::DesEqui8};
+    const std::array cen{Op::CenEqui1, Op::CenEqui2, Op::CenEqui3, Op::CenEqui4, Op::CenEqui5, Op::CenEqui6, Op::CenEqui7, Op::CenEqui8};
+    const std::array cuba{Op::Cuba1, Op::Cuba2, Op::Cuba3, Op::Cuba4, Op::Cuba5, Op::Cuba6, Op::Cuba7, Op::Cuba8};
+    if (m >= 1 && m <= 8) {
+      const auto k = static_cast<size_t>(m - 1);
+      r.desEqui = op.get(des[k]).left(10);
+      r.cenEqui = op.get(cen[k]);
+      r.cuba = op.get(cuba[k]);
+    }
+  } else {
+    r.desEqui = h.get(Hold::DesEqui1).left(10);
+    r.cenEqui = h.get(Hold::CenEqui1);
+    r.cuba = h.get(Hold::Cuba1);
+  }
+
+  for (int i = 0; i < r.numePro; ++i) {
+    r.productSlots[static_cast<size_t>(i)] = slotFromLine(lines[i], kind == Kind::Application, r.superTra);
+    r.justifi[static_cast<size_t>(i)] = r.productSlots[static_cast<size_t>(i)].justifi;
+  }
+  if (hasTpl && tpl.get(Tpl::LJustifi))
+    r.justifi = {tpl.get(Tpl::Justifi1), tpl.get(Tpl::Justifi2), tpl.get(Tpl::Justifi3), r.justifi[3], r.justifi[4], r.justifi[5]};
+  if (hasTpl && tpl.get(Tpl::LPlaga)) {
+    r.plaga11 = tpl.get(Tpl::Plaga1);
+    r.plaga22 = tpl.get(Tpl::Plaga2);
+  } else {
+    r.plaga11 = joinedPests(r.productSlots, 0);
+    r.plaga22 = joinedPests(r.productSlots, 3);
+  }
+  if (hasTpl && tpl.get(Tpl::LObserva)) {
+    r.observa1 = tpl.get(Tpl::Observa1);
+    r.observa2 = tpl.get(Tpl::Observa2);
+  }
+  if (hasTpl && tpl.get(Tpl::LCondicio)) {
+    r.condicion1 = tpl.get(Tpl::Condicio1);
+    r.condicion2 = tpl.get(Tpl::Condicio2);
+  }
+  if (alterna) {
+    r.justiAl = tpl.get(Tpl::JustiAl);
+    r.tiMedida = tpl.get(Tpl::TiMedida);
+    r.inMedida = tpl.get(Tpl::InMedida);
+  }
+  return r;
+}
+
+OrderRecord loadRecord(Kind kind, int year, OrderTables& t) {
+  OrderRecord r;
+  r.kind = kind;
+  r.isNew = false;
+  r.year = year;
+  if (kind == Kind::Order) readHeader<tables::ORDENES>(t.header, r);
+  else readHeader<tables::APLICA>(t.header, r);
+  for (const EnclosureRow& e : enclosureRows(t.workspace, r))
+    r.enclosureLabels << storedEnclosureLabel(e.identifi, e.superTra);
+  return r;
+}
+
+bool numberInUse(OrderTables& t, Kind kind, const QString& nif, const QString& number, uint32_t except) {
+  OwnCursor c(t.workspace, tableName(kind, true), platform::db::TagRef{3, ""});
+  c->setScope(RowValues::textValue(padded(nif, 10) + number.left(4), tables::ORDENES::NifAse.name));
+  for (c->goTop(); !c->eof(); c->skip()) {
+    const QString n = kind == Kind::Order ? c->get(tables::ORDENES::NOrden) : c->get(tables::APLICA::NOrden);
+    if (n == padded(number, 8) && c->recno() != except) return true;
+  }
+  return false;
+}
+
+QString catalogueRowLine(Cursor& c, Date today) {
+  using Cat = tables::PRODUFI;
+  LineProduct p{c.get(Cat::NRegistro), c.get(Cat::Concepto), c.get(Cat::MACTIVA), c.get(Cat::Objeto), c.get(Cat::CMXH),
+                c.get(Cat::LitrosCal),  c.get(Cat::Precio),   c.get(Cat::CMXHL),   c.get(Cat::SL),     c.get(Cat::PlazoSe),
+                c.get(Cat::Justifi),    c.get(Cat::FitoToxi)};
+  return catalogueLine(p, c.get(Cat::Lote), c.get(Cat::Cantidad), today);
+}
+
+QString templateSlotLine(Cursor& c, int slot, Date today) {
+  const auto k = static_cast<size_t>(slot - 1);
+  LineProduct p{c.get(SIX(Tpl, FitoNum)[k]),
+                c.get(SIX(Tpl, FitoNom)[k]),
+                c.get(SIX(Tpl, FitoAct)[k]),
+                c.get(SIX(Tpl, Objeto)[k]),
+                c.get(SIX(Tpl, CMXH)[k]),
+                c.get(SIX(Tpl, LitrosCal)[k]),
+                c.get(SIX(Tpl, Precio)[k]),
+                c.get(SIX(Tpl, CMXHL)[k]),
+                c.get(SIX(Tpl, SL)[k]),
+                c.get(SIX(Tpl, PlazoSe)[k]),
+                QString(80, kBlank),
+                c.get(SIX(Tpl, FitoToxi)[k])};
+  return templateLine(p, c.get(Tpl::Cantidad), today, c.get(SIX(Tpl, FCadu)[k]));
+}
+
+QString lotRowLine(Cursor& c) {
+  using Lot = tables::ADQUISI;
+  LineProduct p{c.get(Lot::NRegistro), c.get(Lot::Concepto), c.get(Lot::MACTIVA), c.get(Lot::Objeto), c.get(Lot::CMXH),
+                c.get(Lot::LitrosCal),  c.get(Lot::PrecioV),  c.get(Lot::CMXHL),   c.get(Lot::SL),     c.get(Lot::PlazoSe),
+                c.get(Lot::Justifi),    c.get(Lot::FitoToxi)};
+  return lotLine(p, c.get(Lot::Lote), c.get(Lot::Queda), c.get(Lot::Fecha), c.get(Lot::Nombre), c.get(Lot::Nif));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+namespace {
+
+bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& r, const QString& holding) {
+  platform::Clock& clock = *services.clock;
+  const QString operatorNif = t.operators.eof() ? QString() : t.operators.get(Op::Nif);
+  OwnCursor bd(t.workspace, Bd::kName);
+  // Every lock first: a refusal leaves nothing written.
+  data::SaveLock rowsLock(t.rows, data::SaveLock::Append, clock);
+  if (!rowsLock) return data::saveFailed(services, data::SaveKind::NewRow), false;
+  std::optional<data::SaveLock> bdLock;
+  if (r.kind == Kind::Application) {
+    bdLock.emplace(*bd, data::SaveLock::Append, clock);
+    if (!*bdLock) return data::saveFailed(services, data::SaveKind::NewRow), false;
+  }
+  data::SaveLock headerLock(t.header, data::SaveLock::Append, clock);
+  if (!headerLock) return data::saveFailed(services, data::SaveKind::NewRow), false;
+
+  r.anotar = false;
+  Appended appended;
+  try {
+    t.header.append(headerRowOf(r, holding));
+    appended.add(t.header);
+    r.recno = t.header.recno();
+    OwnCursor rows(t.workspace, tableName(r.kind, false));
+    for (uint32_t n : r.enclosures) {
+      t.enclosures.go(n);
+      if (t.enclosures.eof()) continue;
+      rows->append(r.kind == Kind::Order ? newRowValues<tables::ORDENESR>(r, t.enclosures)
+                                         : newRowValues<tables::APLICAR>(r, t.enclosures));
+      appended.add(*rows);
+    }
+    if (r.kind == Kind::Application) {
+      for (const EnclosureRow& e : enclosureRows(t.workspace, r))
+        for (int i = 0; i < r.numePro; ++i) {
+          bd->append(breakdownRow(r, e, i, operatorNif));
+          appended.add(*bd);
+        }
+    }
+    for (Cursor* c : {&t.header, &*rows, &*bd}) c->commit();
+  } catch (const std::exception& e) {
+    appended.undo();
+    showError(services, e);
+    return false;
+  }
+  headerLock.release();
+  t.header.go(r.recno);
+  return true;
+}
+
+bool laterSave(const platform::Services& services, OrderTables& t, OrderRecord& r, const QString& holding) {
+  platform::Clock& clock = *services.clock;
+  const QString operatorNif = t.operators.eof() ? QString() : t.operators.get(Op::Nif);
+  t.header.go(r.recno);
+  if (t.header.eof()) return data::saveFailed(services, data::SaveKind::Change), false;
+  r.anotar = r.kind == Kind::Order ? t.header.get(tables::ORDENES::Anotar) : t.header.get(tables::APLICA::Anotar);
+  data::SaveLock headerLock(t.header, data::SaveLock::Record, clock);
+  if (!headerLock) return data::saveFailed(services, data::SaveKind::Change), false;
+
+  OwnCursor bd(t.workspace, Bd::kName);
+  std::optional<std::vector<data::SaveLock>> oldLocks;
+  std::optional<data::SaveLock> bdLock;
+  std::vector<uint32_t> old;
+  if (r.kind == Kind::Application) {
+    old = oldBreakdownRows(*bd, r, operatorNif);
+    oldLocks = lockOldBreakdown(*bd, old, clock);
+    if (!oldLocks) {
+      data::failureTones(services.sound);
+      if (services.prompter) services.prompter->stop(data::kCannotDelete, data::kAttentionTitle);
+      return false;
+    }
+    bdLock.emplace(*bd, data::SaveLock::Append, clock);
+    if (!*bdLock) return data::saveFailed(services, data::SaveKind::NewRow), false;
+  }
+
+  Appended appended;
+  std::vector<uint32_t> deleted;
+  try {
+    if (r.kind == Kind::Application) {
+      for (uint32_t n : old) {
+        bd->go(n);
+        bd->markDeleted();
+        deleted.push_back(n);
+      }
+      for (const EnclosureRow& e : enclosureRows(t.workspace, r))
+        for (int i = 0; i < r.numePro; ++i) {
+          bd->append(breakdownRow(r, e, i, operatorNif));
+          appended.add(*bd);
+        }
+    }
+    t.header.go(r.recno);
+    t.header.replace(headerRowOf(r, holding));
+    t.header.commit();
+    bd->commit();
+  } catch (const std::exception& e) {
+    appended.undo();
+    for (uint32_t n : deleted) {
+      try {
+        bd->go(n);
+        bd->recall();
+      } catch (...) {
+      }
+    }
+    showError(services, e);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int postIntoRegister(const platform::Services& services, OrderTables& t, OrderRecord& r) {
+  const std::vector<EnclosureRow> encs = enclosureRows(t.workspace, r);
+  data::SaveLock regLock(t.register1, data::SaveLock::Append, *services.clock);
+  if (!regLock) {
+    data::saveFailed(services, data::SaveKind::NewRow);
+    return 0;
+  }
+  OwnCursor existing(t.workspace, Reg::kName, Reg::Tag::IDENTIFI);
+  int written = 0, present = 0;
+  bool failed = false;
+  try {
+    for (const EnclosureRow& e : encs) {
+      // What an earlier posting of this record already wrote for this enclosure.
+      QHash<QString, int> there;
+      existing->setScope(RowValues::textValue(padded(e.campana, 4) + padded(e.nexplota, 4) + padded(e.identifi, 10) +
+                                                  padded(e.identi2, 1),
+                                              Reg::CAMPANA.name));
+      for (existing->goTop(); !existing->eof(); existing->skip())
+        if (existing->get(Reg::NOrden) == padded(r.nOrden, 8) && existing->get(Reg::Hora) == padded(r.hora, 8) &&
+            existing->get(Reg::NParcela) == e.nparcela && existing->get(Reg::NRecinto) == e.nrecinto)
+          ++there[existing->get(Reg::FitoNum)];
+      for (int i = 0; i < r.numePro; ++i) {
+        const QString num = padded(r.productSlots[static_cast<size_t>(i)].nRegistro, 8);
+        if (there.value(num) > 0) {
+          --there[num];
+          ++present;
+          continue;
+        }
+        t.register1.append(registerRow(r, e, i));
+        ++written;
+      }
+    }
+    t.register1.commit();
+  } catch (const std::exception& e) {
+    failed = true;
+    showError(services, e);
+  }
+  regLock.release();
+  if (services.prompter) services.prompter->info(postedMessage(r.kind, written), QStringLiteral(" Información "));
+  const int expected = r.numePro * static_cast<int>(encs.size());
+  if (!failed && written + present == expected) {
+    t.header.go(r.recno);
+    data::SaveLock lock(t.header, data::SaveLock::Record, *services.clock);
+    if (lock) {
+      if (r.kind == Kind::Order) t.header.put(tables::ORDENES::Anotar, true);
+      else t.header.put(tables::APLICA::Anotar, true);
+      t.header.commit();
+      r.anotar = true;
+    }
+  }
+  return written;
+}
+
+SaveOutcome SALVARORDENTRATAMIENTO(const platform::Services& services, OrderTables& t, OrderRecord& r, bool stockOk,
+                                   const QString& holding, const ConsumeFn& consume) {
+  SaveOutcome out;
+  r.terminar = !r.fecha.isEmpty();
+  if (!stockOk) return out;
+  if (r.isNew) {
+    if (!firstSave(services, t, r, holding)) return out;
+    out.saved = true;
+    // The operator's counter: never backwards, and a refused lock only sounds.
+    if (!t.operators.eof()) {
+      data::SaveLock lock(t.operators, data::SaveLock::Record, *services.clock);
+      if (!lock) {
+        data::failureTones(services.sound);
+      } else {
+        t.operators.go(t.operators.recno());
+        t.operators.put(Op::NOrden, nextCounter(t.operators.get(Op::NOrden), r.nOrden));
+        t.operators.commit();
+      }
+    }
+    if (r.kind == Kind::Application && consume) {
+      std::vector<double> q;
+      for (const Slot& s : r.productSlots) q.push_back(roundHalfAway(s.cantidad, 2));
+      consume(r.sources, q);
+    }
+    r.isNew = false;
+    t.header.go(r.recno);
+    return out;
+  }
+  if (!laterSave(services, t, r, holding)) return out;
+  out.saved = true;
+  if (!r.fecha.isEmpty() && !r.anotar) {
+    // The register takes only dates of its campaign (or the year before).
+    if (const auto refusal = farmregister::VALIDAFECHA(r.fecha, r.year)) {
+      if (services.prompter) services.prompter->stop(*refusal, data::kAttentionTitle);
+    } else if (services.prompter && services.prompter->yesNo(postingQuestion(), kPostingTitle, false)) {
+      out.postedRows = postIntoRegister(services, t, r);
+    }
+  }
+  out.posted = r.anotar;
+  t.header.go(r.recno);
+  return out;
+}
+
+}  // namespace treatments

@@ -1,0 +1,76 @@
+#pragma once
+// Treatment orders and applications against their tables: the editor's copy of a new or stored
+// record, and SALVARORDENTRATAMIENTO, the save with its enclosure rows, the application's
+// breakdown, the operator's counter, the lot consumption and the posting into the register.
+//
+// A save is all or nothing: every lock it needs is taken before the first write, a write that
+// fails undoes the rows it appended, and the posting writes only the register rows an earlier,
+// interrupted posting left out.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "platform/db/cursor.h"
+#include "platform/db/workspace.h"
+#include "platform/services.h"
+#include "treatments/order_logic.h"
+
+namespace treatments {
+
+// The cursors a record is read from and written to. `header` and `rows` are ORDENES and
+// ORDENESR, or APLICA and APLICAR; the cursors are used where they stand and are not moved
+// except `header`, which stands on the saved record afterwards. Searches go through cursors
+// of their own on `workspace`.
+struct OrderTables {
+  platform::db::Workspace& workspace;
+  platform::db::Cursor& header;
+  platform::db::Cursor& rows;
+  platform::db::Cursor& breakdown;  // APLICADE
+  platform::db::Cursor& register1;  // CUADER1
+  platform::db::Cursor& operators;  // OPERADOR, on the current operator
+  platform::db::Cursor& enclosures; // CUADERNO
+};
+
+// Where a new record takes its initial values from: the positioned holding, operator and
+// active template.
+struct NewSources {
+  platform::db::Cursor& holdings;   // EXPLOTA
+  platform::db::Cursor& operators;  // OPERADOR
+  platform::db::Cursor& templates;  // PATRON
+  platform::db::Cursor& enclosures; // CUADERNO
+};
+OrderRecord newRecord(Kind kind, int year, NewSources src, const QStringList& lines, const std::vector<uint32_t>& enclosures,
+                      const std::vector<uint32_t>& sources, const QDateTime& now);
+// The record the header cursor stands on, with its enclosure labels.
+OrderRecord loadRecord(Kind kind, int year, OrderTables& t);
+
+// Whether the operator `nif` already has a record numbered `number` (other than `except`).
+bool numberInUse(OrderTables& t, Kind kind, const QString& nif, const QString& number, uint32_t except = 0);
+
+// The product lines of the wizard, from the source rows.
+QString catalogueRowLine(platform::db::Cursor& catalogue, Date today);  // PRODUFI positioned
+QString templateSlotLine(platform::db::Cursor& templates, int slot, Date today);  // PATRON positioned
+QString lotRowLine(platform::db::Cursor& lots);  // ADQUISI positioned
+
+// The lot consumption of a new application (RESTACANTIDADPRODUCTO): the lots and quantities.
+using ConsumeFn = std::function<void(const std::vector<uint32_t>& lots, const std::vector<double>& quantities)>;
+
+struct SaveOutcome {
+  bool saved = false;     // the header was written
+  int postedRows = 0;     // register rows written by this save
+  bool posted = false;    // the record is now marked posted
+};
+
+// SALVARORDENTRATAMIENTO. `stockOk` is the stock check's result (false: nothing is written);
+// `holding` the active holding's number. Shows its own messages through `services`.
+SaveOutcome SALVARORDENTRATAMIENTO(const platform::Services& services, OrderTables& t, OrderRecord& r, bool stockOk,
+                                   const QString& holding, const ConsumeFn& consume);
+
+// The posting alone (the save calls it after writing the header): writes the register rows of
+// the record still missing in CUADER1 and marks the record posted when all are there.
+// Returns how many rows it wrote.
+int postIntoRegister(const platform::Services& services, OrderTables& t, OrderRecord& r);
+
+}  // namespace treatments
