@@ -62,35 +62,14 @@ enum class SaveKind { NewRow, Change };
 // The tones and the information box of a failed save.
 void saveFailed(const platform::Services& services, SaveKind kind);
 
-// Values of a row to write, by field name (the first field of a repeated name).
-class Row {
- public:
-  using Values = std::vector<std::pair<std::string, platform::expr::Value>>;
-  Row& set(std::string field, const QString& value);
-  Row& set(std::string field, const char* utf8) { return set(std::move(field), QString::fromUtf8(utf8)); }
-  Row& set(std::string field, double value);
-  Row& set(std::string field, int value) { return set(std::move(field), static_cast<double>(value)); }
-  Row& set(std::string field, bool value);
-  Row& set(std::string field, platform::text::Date value);
-  Row& set(std::string field, platform::expr::Value value);
-  const Values& values() const { return values_; }
-
- private:
-  Values values_;
-};
-
 // The save pattern for a new row: the whole row is appended in one write under the table's
 // append lock (taken with RECLOCK's timing), so a failure leaves no blank row. On a failed lock
 // sounds the tones, shows "No es posible añadir el registro;..." and returns false. The cursor
 // stands on the new row afterwards.
-bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, const Row& row);
-
-// The same with a row of typed handles (data/tables.h).
 bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
 
 // The save pattern for a change of the current row: RECLOCK(5), write, unlock, commit. On a
 // failed lock sounds the tones, shows "No es posible la modificación;..." and writes nothing.
-bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const Row& row);
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
 // The same with the fields written by `write` while the lock is held.
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor,

@@ -71,16 +71,6 @@ void setText(Fields& f, std::string_view name, const QString& value) {
   v = Value::ofChar(std::move(bytes));
 }
 
-data::Row rowOf(const Fields& f, const std::vector<std::string>& names) {
-  data::Row row;
-  if (names.empty()) {
-    for (const auto& [n, v] : f) row.set(n, v);
-  } else {
-    for (const std::string& n : names) row.set(n, find(f, n));
-  }
-  return row;
-}
-
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -124,12 +114,6 @@ platform::db::RowValues rowValuesOf(const platform::db::Layout& layout, const Fi
     for (const std::string& n : names) setInto(row, layout, n, find(f, n));
   }
   return row;
-}
-
-std::vector<std::string> numbered(const std::string& stem, int first, int last) {
-  std::vector<std::string> out;
-  for (int i = first; i <= last; ++i) out.push_back(stem + std::to_string(i));
-  return out;
 }
 
 }  // namespace holdings

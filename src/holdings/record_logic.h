@@ -31,12 +31,6 @@ bool logical(const Fields& f, std::string_view name);
 void setText(Fields& f, std::string_view name, const QString& value);
 Value& at(Fields& f, std::string_view name);
 
-// The listed fields as a row to write (all of them when `names` is empty).
-data::Row rowOf(const Fields& f, const std::vector<std::string>& names = {});
-
-// "Name1".."NameN" for repeated fields.
-std::vector<std::string> numbered(const std::string& stem, int first, int last);
-
 // The copy keys its values by the names of the fields' handles.
 template <class... F>
 std::vector<std::string> names(const F&... fields) {

@@ -16,6 +16,7 @@
 #include "platform/db/error.h"
 #include "platform/files.h"
 #include "support/child.h"
+#include "support/named_row.h"
 #include "support/fakes.h"
 #include "support/tempdir.h"
 
