@@ -4,7 +4,6 @@
 // order and scope whatever a count, a number or the seeding reads.
 #include <string>
 
-#include "platform/db/field.h"
 #include "platform/db/workspace.h"
 
 namespace holdings {
@@ -12,13 +11,6 @@ namespace holdings {
 class OwnCursor {
  public:
   OwnCursor(platform::db::Workspace& ws, const std::string& table, int order);
-  // A cursor on the table behind `alias`, in the order of `tag` (or in record order).
-  template <class Table>
-  OwnCursor(platform::db::Workspace& ws, platform::db::AliasRef<Table>, platform::db::TagRef tag)
-      : OwnCursor(ws, std::string(Table::kName), tag.number) {}
-  template <class Table>
-  OwnCursor(platform::db::Workspace& ws, platform::db::AliasRef<Table>, int order)
-      : OwnCursor(ws, std::string(Table::kName), order) {}
   ~OwnCursor();
   OwnCursor(const OwnCursor&) = delete;
   OwnCursor& operator=(const OwnCursor&) = delete;
