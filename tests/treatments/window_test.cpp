@@ -14,6 +14,7 @@
 #include "platform/gui/data_grid.h"
 #include "treatments/editor.h"
 #include "treatments/treatments.h"
+#include "ui/tget.h"
 #include "treatments_testing.h"
 
 using namespace treatmentstest;
@@ -58,7 +59,7 @@ TEST(OrderWindows, NewApplicationThroughWizardChooserAndEditorThenPosted) {
     grid->cursorModel()->toggleSelection(1);
     whenShown(QStringLiteral("PANCUADER1N"), [](QWidget* e) {
       auto* editor = static_cast<treatments::OrderEditor*>(e);
-      EXPECT_EQ(editor->quantity(0)->text(), QStringLiteral("8.00"));
+      EXPECT_DOUBLE_EQ(editor->quantity(0)->value().num, 8.00);
       EXPECT_EQ(editor->folder()->count(), 3);
       QTest::mouseClick(child<QPushButton>(e, "btn101"), Qt::LeftButton);
     });
@@ -77,7 +78,7 @@ TEST(OrderWindows, NewApplicationThroughWizardChooserAndEditorThenPosted) {
   f.fakes.prompter.answers = {true};
   whenShown(QStringLiteral("PANCUADER1N"), [](QWidget* e) {
     auto* editor = static_cast<treatments::OrderEditor*>(e);
-    editor->treatmentDate()->setText(QStringLiteral("10-12-2026"));
+    editor->treatmentDate()->setCText(QStringLiteral("10-12-2026"));
     QTest::mouseClick(child<QPushButton>(e, "btn101"), Qt::LeftButton);
   });
   EXPECT_TRUE(treatments::CONFECCIONORDENTRATAMIENTO(f.s(), QStringLiteral("Ver/Modificar aplicación de tratamiento "), false, 2026,
@@ -95,7 +96,7 @@ TEST(OrderWindows, ARefusedIssueDateKeepsTheEditorOpenWithWhatWasTyped) {
   f.s().cursor(alias::OPERADOR).go(f.firm);
   treatments::OrderRecord r = f.newApplication();
   treatments::OrderEditor editor(f.s(), r, QStringLiteral("Alta"));
-  editor.treatmentDate()->setText(QStringLiteral("10-12-2019"));
+  editor.treatmentDate()->setCText(QStringLiteral("10-12-2019"));
   EXPECT_FALSE(editor.acceptRecord());
   EXPECT_EQ(editor.treatmentDate()->text(), QStringLiteral("10-12-2019"));
   EXPECT_EQ(f.count(tables::APLICA::kName), 0);
