@@ -15,6 +15,7 @@
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
 #include "products/record.h"
+#include "register/row_dialogs.h"
 #include "treatments/order_store.h"
 #include "treatments/treatments.h"
 
@@ -114,11 +115,21 @@ std::vector<uint32_t> ELIGERECINTOS(data::Store& store, int year, QWidget* paren
     b->setAutoDefault(false);
     buttons->addWidget(b);
   }
-  QObject::connect(edit, &QPushButton::clicked, &d, [&store, grid] {
-    // The register's enclosure editor belongs to the register window, which does not offer it yet.
-    if (platform::Prompter* p = store.services().prompter)
-      p->info(QStringLiteral("Opción no disponible todavía."), QStringLiteral("Información"));
+  QObject::connect(edit, &QPushButton::clicked, &d, [&store, &enc, &d, grid, model, year] {
+    // Surfaces changed here are what the new record copies.
+    try {
+      const uint32_t at = model->recnoAt(grid->currentRow());
+      if (at != 0) {
+        enc.go(at);
+        farmregister::EnclosureDialog dlg(store.services(), enc, QStringLiteral("Ver/Modificar datos de recinto SIGPAC"), false,
+                                          year, &d);
+        dlg.exec();
+      }
+    } catch (const std::exception& e) {
+      if (platform::Prompter* p = store.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
+    }
     grid->refresh();
+    grid->viewport()->update();
     grid->setFocus();
   });
   QObject::connect(leave, &QPushButton::clicked, &d, &QDialog::accept);
