@@ -87,6 +87,8 @@ OrderEditor::OrderEditor(data::Store& store, OrderRecord record, const QString& 
   ui_->folder103->addTab(second, QStringLiteral("  Datos de Recintos, Aplicador, Asesor, Otros y Productos  1 - 2  "));
   ui_->folder103->addTab(third, QStringLiteral("      Datos  de  Productos   3 - 4 - 5 - 6      "));
 
+  firstPage_ = first;
+  for (int i = 0; i < kSlots; ++i) slotBoxes_[static_cast<size_t>(i)] = findChild<QWidget*>(QStringLiteral("slot%1").arg(i + 1));
   bindGeneralPage();
   bindSecondPage();
   for (int i = 0; i < kSlots; ++i) bindSlot(i);
@@ -105,8 +107,13 @@ OrderEditor::OrderEditor(data::Store& store, OrderRecord record, const QString& 
 
 OrderEditor::~OrderEditor() = default;
 
-TGet* OrderEditor::get(int id) const { return findChild<TGet*>(QStringLiteral("get%1").arg(id)); }
+TGet* OrderEditor::get(int id) const { return firstPage_->findChild<TGet*>(QStringLiteral("get%1").arg(id)); }
+TGet* OrderEditor::slotGet(int slot, int offset) const {
+  return slotBoxes_[static_cast<size_t>(slot)]->findChild<TGet*>(QStringLiteral("get%1").arg((slot + 1) * 100 + offset));
+}
+TGet* OrderEditor::treatmentDate() const { return secondPage_->get103; }
 QComboBox* OrderEditor::combo(int id) const { return findChild<QComboBox*>(QStringLiteral("combo%1").arg(id)); }
+QComboBox* OrderEditor::productPicker(int slot) const { return combo((slot + 1) * 100 + 20); }
 QCheckBox* OrderEditor::editBox(int slot) const {
   return findChild<QCheckBox*>(QStringLiteral("check%1").arg((slot + 1) * 100 + 34));
 }
@@ -239,6 +246,7 @@ void OrderEditor::bindSlot(int i) {
   const auto k = static_cast<size_t>(i);
   const int b = (i + 1) * 100;
   Slot& s = r_.productSlots[k];
+  auto get = [this, i](int id) { return slotGet(i, id % 100); };
   bindText(get(b + 21), s.plaga, table, SIX(Plaga)[k]);
   bindText(get(b + 22), s.nRegistro, table, SIX(FitoNum)[k], true);
   bindText(get(b + 23), s.nombre, table, SIX(FitoNom)[k], true);
@@ -285,15 +293,14 @@ void OrderEditor::bindSlot(int i) {
     slot.eficacia = efficacy;
     if (slot.plaga.trimmed().isEmpty()) slot.plaga = pest;
     r_.justifi[k] = slot.justifi;
-    get((i + 1) * 100 + 38)->refresh();
+    this->get((i + 1) * 100 + 38)->refresh();  // the justification line on the first page
     showSlot(i);
   });
 }
 
 void OrderEditor::refreshSlot(int i, const TGet* except) {
-  const int b = (i + 1) * 100;
   for (int off : {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 36, 37, 40})
-    if (TGet* g = get(b + off); g != except) g->refresh();
+    if (TGet* g = slotGet(i, off); g != except) g->refresh();
   get(420 + i + 1)->refresh();
 }
 
@@ -308,12 +315,13 @@ void OrderEditor::showSlot(int i) {
   const bool open = s.cantidad > 0 && i < std::max(r_.numePro, 1);
   box->setEnabled(open);
   if (!open) box->setChecked(false);
-  for (int off : {25, 26, 27}) get((i + 1) * 100 + off)->setReadOnly(!box->isChecked());
+  for (int off : {25, 26, 27}) slotGet(i, off)->setReadOnly(!box->isChecked());
   const QString n = QString::number(i + 1);
   findChild<QLabel*>(QStringLiteral("label12") + n)->setText(s.empty() ? QString() : s.nRegistro + QStringLiteral("    ") + s.nombre);
   findChild<QLabel*>(QStringLiteral("label22") + n)->setText(s.lote);
   findChild<QLabel*>(QStringLiteral("label32") + n)->setText(s.lote.trimmed().isEmpty() ? QString() : QString::number(s.queda, 'f', 2));
   findChild<QLabel*>(QStringLiteral("label2") + n)->setText(s.fechaAd.isEmpty() ? QString() : s.fechaAd.toText());
+  total(i)->setVisible(!s.empty());  // a row of the first page's list only for a product
 }
 
 void OrderEditor::recalculate(int i, int which, double value, const TGet* edited) {
@@ -372,7 +380,7 @@ bool OrderEditor::acceptRecord() {
   if (const auto refusal = farmregister::validaFecha(r_.fOrden, r_.year)) return refuse(get(340), *refusal);
   // A treatment date, once given, must be one the register takes.
   if (!r_.fecha.isEmpty())
-    if (const auto refusal = farmregister::validaFecha(r_.fecha, r_.year)) return refuse(get(103), *refusal);
+    if (const auto refusal = farmregister::validaFecha(r_.fecha, r_.year)) return refuse(secondPage_->get103, *refusal);
   r_.nOrden = r_.nOrden.trimmed().rightJustified(8, kBlank);
   if (r_.isNew) {
     const QStringList problems = orderNumberProblems(r_.nOrden, r_.year);

@@ -46,18 +46,23 @@ class OrderEditor : public QDialog {
   bool acceptRecord();
 
   // Controls by role, for tests.
-  ui::TGet* treatmentDate() const { return get(103); }
+  ui::TGet* treatmentDate() const;
   ui::TGet* number() const { return get(341); }
-  ui::TGet* dose(int slot) const { return get((slot + 1) * 100 + 25); }
-  ui::TGet* quantity(int slot) const { return get((slot + 1) * 100 + 30); }
-  QComboBox* productPicker(int slot) const { return combo((slot + 1) * 100 + 20); }
+  ui::TGet* issueDate() const { return get(340); }
+  ui::TGet* total(int slot) const { return get(421 + slot); }  // the first page's quantity
+  ui::TGet* dose(int slot) const { return slotGet(slot, 25); }
+  ui::TGet* quantity(int slot) const { return slotGet(slot, 30); }
+  QComboBox* productPicker(int slot) const;
   QCheckBox* editBox(int slot) const;
   QComboBox* machinePicker() const { return combo(1110); }
   QComboBox* applicatorPicker() const { return combo(1111); }
   QTabWidget* folder() const;
 
  private:
+  // Controls are numbered per page, as the templates number them: a slot's fields are found
+  // in their slot's box, the others on the first page.
   ui::TGet* get(int id) const;
+  ui::TGet* slotGet(int slot, int offset) const;
   QComboBox* combo(int id) const;
   void bindGeneralPage();
   void bindSecondPage();
@@ -77,6 +82,8 @@ class OrderEditor : public QDialog {
   std::unique_ptr<Ui::PANCUADER1ND> applicationPage_;
   std::unique_ptr<Ui::PANCUADER1NA> secondPage_;
   std::unique_ptr<Ui::PANCUADER1NB> thirdPage_;
+  QWidget* firstPage_ = nullptr;
+  std::array<QWidget*, kSlots> slotBoxes_{};
   QStringList catalogue_;
 };
 

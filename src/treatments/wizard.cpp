@@ -66,7 +66,7 @@ std::vector<uint32_t> ELIGERECINTOS(data::Store& store, int year, QWidget* paren
   auto* model = new platform::gui::CursorModel(store.alias(std::string(alias::CUADERNO.name)), &d);
   GridColumn first = col(QStringLiteral("Cód."), Enc::Identifi, 40, true);
   first.withFooter(Footer::Count);
-  model->setColumns({first, col(QStringLiteral("Ag."), Enc::Identi2, 40), col(QStringLiteral("Provincia"), Enc::Provincia, 40),
+  std::vector<GridColumn> columns{first, col(QStringLiteral("Ag."), Enc::Identi2, 40), col(QStringLiteral("Provincia"), Enc::Provincia, 40),
                      col(QStringLiteral(" * Municipio"), Enc::Municipio, 40, true),
                      col(QStringLiteral("Poligono"), Enc::Poligono, 40, true), col(QStringLiteral("Parcela"), Enc::Parcela, 40, true),
                      col(QStringLiteral("Recinto"), Enc::Recinto, 75), col(QStringLiteral("Especie/Variedad"), Enc::UsoSig, 105),
@@ -75,11 +75,15 @@ std::vector<uint32_t> ELIGERECINTOS(data::Store& store, int year, QWidget* paren
                      col(QStringLiteral("Superf. Cultiv."), Enc::SuperCul, 65).withFooter(Footer::Sum),
                      col(QStringLiteral("Superf.SIGPAC"), Enc::Superficie, 70).withFooter(Footer::Sum),
                      col(QStringLiteral("Uso SIGPAC"), Enc::UsoSig1, 55),
-                     col(QStringLiteral("Plantas"), Enc::Plantas, 70).withFooter(Footer::Sum), col(QStringLiteral("Fecha"), Enc::Fecha, 80)});
+                     col(QStringLiteral("Plantas"), Enc::Plantas, 70).withFooter(Footer::Sum), col(QStringLiteral("Fecha"), Enc::Fecha, 80)};
   auto* grid = new DataGrid;
   grid->setObjectName(QStringLiteral("grid509"));
-  grid->setCursorModel(model);
   grid->applyEstilo();
+  // The widths are those of the original screen font: no header is cut off in ours.
+  const QFontMetrics metrics(grid->horizontalHeader()->font());
+  for (GridColumn& c : columns) c.width = std::max(c.width, metrics.horizontalAdvance(c.header.trimmed()) + 14);
+  model->setColumns(columns);
+  grid->setCursorModel(model);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   top->addWidget(grid, 1);
@@ -134,7 +138,7 @@ std::vector<uint32_t> ELIGERECINTOS(data::Store& store, int year, QWidget* paren
   });
   QObject::connect(leave, &QPushButton::clicked, &d, &QDialog::accept);
   top->addLayout(buttons);
-  d.resize(1100, 520);
+  d.resize(1280, 520);
   d.exec();
   std::vector<uint32_t> chosen = model->selection();
   enc.clearScope();

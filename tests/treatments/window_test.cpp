@@ -14,6 +14,7 @@
 
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
+#include "platform/gui/qt_services.h"
 #include "register/row_dialogs.h"
 #include "treatments/editor.h"
 #include "treatments/treatments.h"
@@ -23,6 +24,8 @@
 using namespace treatmentstest;
 
 namespace {
+
+using treatments::OrderEditor;
 
 // Runs `fn` on the modal window named `name` as soon as it shows.
 void whenShown(const QString& name, std::function<void(QWidget*)> fn) {
@@ -106,16 +109,43 @@ TEST(OrderWindows, ARefusedIssueDateKeepsTheEditorOpenWithWhatWasTyped) {
   EXPECT_EQ(f.fakes.prompter.shown.back().kind, testsupport::Shown::Stop);
 }
 
-// Under a display: AGRO_SHOT_SECONDS=n shows the editor on a realistic application for n
-// seconds on page AGRO_SHOT_PAGE, for a screenshot.
-TEST(OrderWindows, ShowEditorForScreenshot) {
+// Under a display: AGRO_SHOT_SECONDS=n shows a window for n seconds for a screenshot:
+// AGRO_SHOT_WINDOW "wizard" (the wizard's product question, as a real box), "chooser" (the
+// enclosure chooser with both enclosures chosen) or, by default, the editor on a realistic
+// application on page AGRO_SHOT_PAGE.
+TEST(OrderWindows, ShowWindowsForScreenshot) {
   const int seconds = qEnvironmentVariableIntValue("AGRO_SHOT_SECONDS");
   if (seconds <= 0) GTEST_SKIP() << "only for screenshots";
+  const QString which = qEnvironmentVariable("AGRO_SHOT_WINDOW");
   Farm f;
+  auto closeLater = [seconds] {
+    QTimer::singleShot(seconds * 1000, [] {
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+  };
+  if (which == QLatin1String("wizard")) {
+    closeLater();
+    const treatments::Heading h{QStringLiteral("   1"), QStringLiteral("FINCA LOS OLIVOS"), 2026};
+    platform::gui::QtPrompter().yesNo(
+        treatments::genericQuestion(h, {QStringLiteral("   25001 - CUPROCOL"), QStringLiteral("   25002 - AZUFRE")}, true),
+        treatments::kWizardTitle, true);
+    return;
+  }
+  if (which == QLatin1String("chooser")) {
+    whenShown(QStringLiteral("ELIGERECINTOS"), [closeLater](QWidget* d) {
+      auto* grid = child<platform::gui::DataGrid>(d, "grid509");
+      grid->cursorModel()->toggleSelection(0);
+      grid->cursorModel()->toggleSelection(1);
+      d->move(0, 0);
+      closeLater();
+    });
+    treatments::ELIGERECINTOS(f.s(), 2026, nullptr);
+    return;
+  }
   treatments::OrderRecord r = f.newApplication();
   r.productSlots[0].eficacia = QStringLiteral("Buena     ");
   r.observa = QStringLiteral("Viento en calma");
-  treatments::OrderEditor editor(f.s(), r, QStringLiteral("Alta de nueva aplicación de tratamiento"));
+  OrderEditor editor(f.s(), r, QStringLiteral("Alta de nueva aplicación de tratamiento"));
   editor.folder()->setCurrentIndex(qEnvironmentVariableIntValue("AGRO_SHOT_PAGE"));
   editor.move(0, 0);
   editor.show();
@@ -128,8 +158,6 @@ TEST(OrderWindows, ShowEditorForScreenshot) {
 
 namespace {
 
-using treatments::OrderEditor;
-
 // An order with `products` product lines whose six slots all hold a product (as a stored
 // header may, once a product was picked into a slot beyond them).
 treatments::OrderRecord orderWith(Farm& f, int products, bool isNew) {
@@ -140,6 +168,23 @@ treatments::OrderRecord orderWith(Farm& f, int products, bool isNew) {
   r.numePro = products;
   for (int i = 0; i < treatments::kSlots; ++i) r.productSlots[static_cast<size_t>(i)] = r.productSlots[0];
   return r;
+}
+
+// The pages number their controls alike (the issue date and slot 3's toxicity, the first
+// page's quantities and slot 4's fields): each shows its own value.
+TEST(OrderWindows, EachPageShowsItsOwnValues) {
+  Farm f;
+  treatments::OrderRecord r = f.newApplication();
+  r.productSlots[2].toxi = QStringLiteral("T");
+  r.productSlots[3].plaga = QStringLiteral("MOSCA");
+  OrderEditor editor(f.s(), r, QStringLiteral("Aplicación"));
+  EXPECT_EQ(editor.issueDate()->value().date, r.fOrden);
+  EXPECT_FALSE(r.fOrden.isEmpty());
+  EXPECT_DOUBLE_EQ(editor.total(0)->value().num, 8);
+  EXPECT_DOUBLE_EQ(editor.total(1)->value().num, 2);
+  EXPECT_DOUBLE_EQ(editor.quantity(1)->value().num, 2);
+  EXPECT_EQ(editor.findChild<QWidget*>(QStringLiteral("slot4"))->findChild<ui::TGet*>(QStringLiteral("get421"))->cText().trimmed(),
+            QStringLiteral("MOSCA"));
 }
 
 TEST(OrderWindows, SlotsBeyondTheProductLinesCannotBeFilled) {
