@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/db/cursor.h"
 #include "platform/db/table.h"
 #include "platform/text/codepage.h"
@@ -75,20 +76,10 @@ std::vector<std::pair<std::string, Value>> values(const Row& r) {
           {"ACTIVO", Value::ofLogical(r.active)}};
 }
 
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err);
-    std::exit(1);
-  }
-}
+using bench::exec;
 
 sqlite3* openSqlite(const std::string& path, bool wal) {
-  std::filesystem::remove(path);
-  std::filesystem::remove(path + "-wal");
-  std::filesystem::remove(path + "-shm");
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
+  sqlite3* db = bench::open(path);
   if (wal) {
     exec(db, "PRAGMA journal_mode=WAL");
     exec(db, "PRAGMA synchronous=NORMAL");  // like the engine: no fsync per row
@@ -104,30 +95,34 @@ void sqliteIndexes(sqlite3* db) {
 }
 
 void sqliteInsert(sqlite3* db, const std::vector<Row>& rows, bool perRowTransaction) {
-  sqlite3_stmt* st;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?,?)", -1, &st, nullptr);
+  sqlite3_stmt* st = bench::prepare(db, "INSERT INTO t VALUES(?,?,?,?,?)");
   if (!perRowTransaction) exec(db, "BEGIN");
   for (const Row& r : rows) {
-    sqlite3_bind_text(st, 1, r.code.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, r.name.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 3, r.date.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_double(st, 4, r.amount);
-    sqlite3_bind_int(st, 5, r.active);
-    sqlite3_step(st);
-    sqlite3_reset(st);
+    bench::bindStatic(st, 1, r.code);
+    bench::bindStatic(st, 2, r.name);
+    bench::bindStatic(st, 3, r.date);
+    bench::bindDouble(st, 4, r.amount);
+    bench::bindInt(st, 5, r.active);
+    bench::stepDone(st);
   }
   if (!perRowTransaction) exec(db, "COMMIT");
-  sqlite3_finalize(st);
+  bench::finalize(st);
 }
+
+void runAll();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   engineOnly = argc > 1 && std::string(argv[1]) == "--engine-only";
+  return bench::run([] { runAll(); });
+}
+
+namespace {
+
+void runAll() {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "agro-engine-bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const bench::TempFolder dir("engine-bench");
   const std::vector<Row> rows = makeRows();
   std::printf("table engine vs SQLite, %d rows, 3 tags\n", kRows);
 
@@ -144,7 +139,7 @@ int main(int argc, char** argv) {
     sqlite3* db = openSqlite((dir / "excl.db").string(), false);
     sqliteIndexes(db);
     sqliteInsert(db, rows, false);
-    sqlite3_close(db);
+    bench::close(db);
   });
   report("appends, exclusive (one transaction)", e, s);
 
@@ -164,7 +159,7 @@ int main(int argc, char** argv) {
     sqlite3* db = openSqlite((dir / "shared.db").string(), true);
     sqliteIndexes(db);
     sqliteInsert(db, rows, true);
-    sqlite3_close(db);
+    bench::close(db);
   });
   report("appends, shared (WAL, one transaction each)", e, s);
 
@@ -173,8 +168,7 @@ int main(int argc, char** argv) {
   std::vector<int> probes(kRows);
   for (int& p : probes) p = static_cast<int>(rng() % kRows);
   auto t = Table::open((dir / "EXCL.DBF").string(), OpenMode::Exclusive);
-  sqlite3* db = nullptr;
-  sqlite3_open((dir / "excl.db").string().c_str(), &db);
+  sqlite3* db = bench::open((dir / "excl.db").string());
   const char* seekSql[] = {"SELECT importe FROM t WHERE upper(nombre) = upper(?)",
                            "SELECT importe FROM t WHERE fecha || codigo = ?",
                            "SELECT importe FROM t WHERE codigo = ?"};
@@ -191,18 +185,17 @@ int main(int argc, char** argv) {
         if (c.seek(Value::ofChar(key))) sum1 += c.num("IMPORTE");
       }
     });
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, seekSql[tag], -1, &st, nullptr);
+    sqlite3_stmt* st = bench::prepare(db, seekSql[tag]);
     s = engineOnly ? 1 : seconds([&] {
       for (int p : probes) {
         const Row& r = rows[static_cast<size_t>(p)];
         std::string key = tag == 1 ? r.date + r.code : tag == 0 ? r.name : r.code;
-        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) sum2 += sqlite3_column_double(st, 0);
-        sqlite3_reset(st);
+        bench::bindText(st, 1, key);
+        if (bench::stepRow(st)) sum2 += sqlite3_column_double(st, 0);
+        bench::reset(st);
       }
     });
-    sqlite3_finalize(st);
+    bench::finalize(st);
     report(seekName[tag], e, s);
     if (std::abs(sum1 - sum2) > 1) std::printf("  (checksums differ: %.2f vs %.2f)\n", sum1, sum2);
   }
@@ -224,19 +217,18 @@ int main(int argc, char** argv) {
                 (date.date.isEmpty() ? 0 : 1);
       }
     });
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY upper(nombre)", -1, &st, nullptr);
+    sqlite3_stmt* st = bench::prepare(db, "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY upper(nombre)");
     s = engineOnly ? 1 : seconds([&] {
-      while (sqlite3_step(st) == SQLITE_ROW) {
+      while (bench::stepRow(st)) {
         sum2 += sqlite3_column_double(st, 3) + sqlite3_column_bytes(st, 0) + sqlite3_column_bytes(st, 1) +
                 sqlite3_column_int(st, 4) + (sqlite3_column_bytes(st, 2) ? 1 : 0);
       }
     });
-    sqlite3_finalize(st);
+    bench::finalize(st);
     report("ordered scan, UPPER(NOMBRE)", e, s);
   }
   t->close();
-  sqlite3_close(db);
+  bench::close(db);
 
   // Bulk build of the three tags on a filled table.
   {
@@ -250,7 +242,7 @@ int main(int argc, char** argv) {
     sqlite3* db2 = openSqlite((dir / "bulk.db").string(), false);
     sqliteInsert(db2, rows, false);
     s = engineOnly ? 1 : seconds([&] { sqliteIndexes(db2); });
-    sqlite3_close(db2);
+    bench::close(db2);
     report("bulk build of the three tags", e, s);
   }
 
@@ -267,12 +259,11 @@ int main(int argc, char** argv) {
       d->flush();
     });
     d->close();
-    sqlite3* db3 = nullptr;
-    sqlite3_open((dir / "excl.db").string().c_str(), &db3);
+    sqlite3* db3 = bench::open((dir / "excl.db").string());
     s = engineOnly ? 1 : seconds([&] { exec(db3, "DELETE FROM t WHERE rowid % 10 = 0"); });
-    sqlite3_close(db3);
+    bench::close(db3);
     report("deleting every tenth row", e, s);
   }
-  fs::remove_all(dir);
-  return 0;
 }
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/db/workspace.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/text/codepage.h"
@@ -65,13 +66,7 @@ void report(const char* what, int times, double grid, double sqlite, const char*
   std::fflush(stdout);
 }
 
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err);
-    std::exit(1);
-  }
-}
+using bench::exec;
 
 // What the grid shows for a SQLite row, formed as the grid forms it, so both sides do the
 // same text work.
@@ -87,14 +82,10 @@ size_t formatSqliteRow(sqlite3_stmt* st, std::string& lastCode) {
   return static_cast<size_t>(a.size() + b.size() + c.size() + d.size() + e.size()) + (colour.isValid() ? 1 : 0);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+void runAll() {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "agro-grid-bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const bench::TempFolder folder("grid-bench");
+  const fs::path dir = folder.path();
   const std::vector<Row> rows = makeRows();
   std::printf("grid model vs SQLite paged queries, %d rows, %d rows a page\n", kRows, kPage);
 
@@ -114,24 +105,21 @@ int main(int argc, char** argv) {
     t->createIndex({{"CODIGO", "CODIGO"}});
     t->close();
   }
-  sqlite3* db = nullptr;
-  sqlite3_open((dir / "grid.db").string().c_str(), &db);
+  sqlite3* db = bench::open((dir / "grid.db").string());
   exec(db, "CREATE TABLE t(codigo TEXT, nombre TEXT, fecha TEXT, importe REAL, activo INTEGER)");
   {
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?,?)", -1, &st, nullptr);
+    sqlite3_stmt* st = bench::prepare(db, "INSERT INTO t VALUES(?,?,?,?,?)");
     exec(db, "BEGIN");
     for (const Row& r : rows) {
-      sqlite3_bind_text(st, 1, r.code.c_str(), -1, SQLITE_STATIC);
-      sqlite3_bind_text(st, 2, r.name.c_str(), -1, SQLITE_STATIC);
-      sqlite3_bind_text(st, 3, r.date.c_str(), -1, SQLITE_STATIC);
-      sqlite3_bind_double(st, 4, r.amount);
-      sqlite3_bind_int(st, 5, r.active);
-      sqlite3_step(st);
-      sqlite3_reset(st);
+      bench::bindStatic(st, 1, r.code);
+      bench::bindStatic(st, 2, r.name);
+      bench::bindStatic(st, 3, r.date);
+      bench::bindDouble(st, 4, r.amount);
+      bench::bindInt(st, 5, r.active);
+      bench::stepDone(st);
     }
     exec(db, "COMMIT");
-    sqlite3_finalize(st);
+    bench::finalize(st);
     exec(db, "CREATE INDEX t_codigo ON t(codigo)");
   }
 
@@ -167,22 +155,20 @@ int main(int argc, char** argv) {
       for (int p = 0; p < pages; ++p) showPage(*m, p * kPage);
     });
     std::printf("  (model read %llu records for %d rows)\n", static_cast<unsigned long long>(m->recordReads()), kRows);
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db,
-                       "SELECT codigo, nombre, fecha, importe, activo FROM t WHERE codigo > ? ORDER BY codigo LIMIT ?",
-                       -1, &st, nullptr);
+    sqlite3_stmt* st =
+        bench::prepare(db, "SELECT codigo, nombre, fecha, importe, activo FROM t WHERE codigo > ? ORDER BY codigo LIMIT ?");
     double s = seconds([&] {
       std::string last;
       for (int p = 0; p < pages; ++p) {
-        sqlite3_bind_text(st, 1, last.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 2, kPage);
+        bench::bindText(st, 1, last);
+        bench::bindInt(st, 2, kPage);
         std::string next = last;
-        while (sqlite3_step(st) == SQLITE_ROW) sink2 += formatSqliteRow(st, next);
-        sqlite3_reset(st);
+        while (bench::stepRow(st)) sink2 += formatSqliteRow(st, next);
+        bench::reset(st);
         last = next;
       }
     });
-    sqlite3_finalize(st);
+    bench::finalize(st);
     report("page down through all rows (keyset)", pages, g, s);
   }
 
@@ -197,19 +183,17 @@ int main(int argc, char** argv) {
     });
     std::printf("  (model read %llu records for %d pages)\n", static_cast<unsigned long long>(m->recordReads()),
                 kJumps);
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY codigo LIMIT ? OFFSET ?", -1,
-                       &st, nullptr);
+    sqlite3_stmt* st = bench::prepare(db, "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY codigo LIMIT ? OFFSET ?");
     double s = seconds([&] {
       std::string last;
       for (int t : targets) {
-        sqlite3_bind_int(st, 1, kPage);
-        sqlite3_bind_int(st, 2, t);
-        while (sqlite3_step(st) == SQLITE_ROW) sink2 += formatSqliteRow(st, last);
-        sqlite3_reset(st);
+        bench::bindInt(st, 1, kPage);
+        bench::bindInt(st, 2, t);
+        while (bench::stepRow(st)) sink2 += formatSqliteRow(st, last);
+        bench::reset(st);
       }
     });
-    sqlite3_finalize(st);
+    bench::finalize(st);
     report("random pages (LIMIT/OFFSET)", kJumps, g, s);
   }
 
@@ -222,22 +206,26 @@ int main(int argc, char** argv) {
         sink1 += static_cast<size_t>(m->rowCount());
       }
     });
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &st, nullptr);
+    sqlite3_stmt* st = bench::prepare(db, "SELECT count(*) FROM t");
     double s = seconds([&] {
       for (int i = 0; i < kOpens; ++i) {
-        sqlite3_step(st);
+        if (!bench::stepRow(st)) bench::fail("sqlite: count(*) sin fila");
         sink2 += static_cast<size_t>(sqlite3_column_int(st, 0));
-        sqlite3_reset(st);
+        bench::reset(st);
       }
     });
-    sqlite3_finalize(st);
+    bench::finalize(st);
     report("open: row count of 100,000 rows", kOpens, g, s, "open");
   }
 
   std::printf("  (characters formed: grid %zu, sqlite %zu)\n", sink1, sink2);
   ws.closeAll();
-  sqlite3_close(db);
-  fs::remove_all(dir);
-  return 0;
+  bench::close(db);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  return bench::run(runAll);
 }

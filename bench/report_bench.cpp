@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/report/column_report.h"
 #include "platform/report/painter.h"
 
@@ -93,27 +94,23 @@ ColumnReport makeReport(const std::vector<Entry>& e, int& i) {
 }
 
 double sqliteGroupTotals(const std::vector<Entry>& entries) {
-  sqlite3* db = nullptr;
-  sqlite3_open(":memory:", &db);
-  sqlite3_exec(db, "CREATE TABLE gastos(grupo TEXT, proveedor TEXT, concepto TEXT, fecha TEXT, cantidad REAL, precio REAL)",
-               nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* ins = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO gastos VALUES(?,?,?,?,?,?)", -1, &ins, nullptr);
+  sqlite3* db = bench::open(":memory:");
+  bench::exec(db, "CREATE TABLE gastos(grupo TEXT, proveedor TEXT, concepto TEXT, fecha TEXT, cantidad REAL, precio REAL)");
+  bench::exec(db, "BEGIN");
+  sqlite3_stmt* ins = bench::prepare(db, "INSERT INTO gastos VALUES(?,?,?,?,?,?)");
   for (const Entry& e : entries) {
     const std::string g = e.group.toStdString(), s = e.supplier.toStdString(), c = e.item.toStdString(),
                       d = e.date.toStdString();
-    sqlite3_bind_text(ins, 1, g.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 2, s.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 3, c.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 4, d.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(ins, 5, e.quantity);
-    sqlite3_bind_double(ins, 6, e.price);
-    sqlite3_step(ins);
-    sqlite3_reset(ins);
+    bench::bindText(ins, 1, g);
+    bench::bindText(ins, 2, s);
+    bench::bindText(ins, 3, c);
+    bench::bindText(ins, 4, d);
+    bench::bindDouble(ins, 5, e.quantity);
+    bench::bindDouble(ins, 6, e.price);
+    bench::stepDone(ins);
   }
-  sqlite3_finalize(ins);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  bench::finalize(ins);
+  bench::exec(db, "COMMIT");
 
   // Supplier totals within each group, group totals and the grand total: the report's sums.
   const char* sql =
@@ -124,23 +121,29 @@ double sqliteGroupTotals(const std::vector<Entry>& entries) {
       "UNION ALL SELECT NULL, NULL, SUM(cantidad), SUM(cantidad*precio), SUM(cantidad*precio*1.21) FROM gastos";
   double sink = 0;
   const double t = best([&] {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
-    while (sqlite3_step(q) == SQLITE_ROW) sink += sqlite3_column_double(q, 4);
-    sqlite3_finalize(q);
+    sqlite3_stmt* q = bench::prepare(db, sql);
+    while (bench::stepRow(q)) sink += sqlite3_column_double(q, 4);
+    bench::finalize(q);
   });
-  sqlite3_close(db);
+  bench::close(db);
   if (sink < 0) std::printf("?\n");
   return t;
 }
 
 }  // namespace
 
+void runAll();
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  return bench::run([] { runAll(); });
+}
+
+void runAll() {
   const std::vector<Entry> entries = makeEntries();
-  QTemporaryDir dir;
+  QTemporaryDir dir;  // unique to this run
+  if (!dir.isValid()) bench::fail("no se puede crear una carpeta temporal");
   const QString pdf = QDir(dir.path()).filePath(QStringLiteral("listado.pdf"));
 
   int i = 0;
@@ -151,6 +154,7 @@ int main(int argc, char** argv) {
   const double whole = best([&] { report.toPdf(listRows(kRows, i), pdf); });
   const double sqlite = sqliteGroupTotals(entries);
   const auto pages = static_cast<double>(doc.pages.size());
+  if (doc.pages.empty() || QFileInfo(pdf).size() <= 0) bench::fail("el informe no ha salido");
 
   std::printf("grouped report, %d rows, %d pages, PDF %lld bytes\n", kRows, static_cast<int>(doc.pages.size()),
               static_cast<long long>(QFileInfo(pdf).size()));
@@ -159,5 +163,4 @@ int main(int argc, char** argv) {
   std::printf("%-44s report %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "report to PDF vs GROUP BY totals", whole,
               sqlite, whole / sqlite);
   std::printf("%-44s %9.3f s   %7.2f ms/page\n", "report to PDF, per page", whole, whole / pages * 1e3);
-  return 0;
 }

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "data/catalogue.h"
 #include "data/store.h"
 #include "platform/db/table.h"
@@ -81,7 +82,7 @@ double startToLogin(const fs::path& folder) {
     return false;  // leave at once
   };
   shell::Program program(o);
-  if (!program.start()) return -1;
+  if (!program.start()) bench::fail("el programa no ha arrancado en " + folder.string());
   program.show();
   while (seconds < 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return seconds;
@@ -121,15 +122,21 @@ void line(const char* what, double s) {
 
 }  // namespace
 
+void runAll(const fs::path& here);
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const fs::path root = fs::temp_directory_path() / "agro-shell-bench";
-  fs::remove_all(root);
+  const fs::path here = fs::absolute(fs::path(argv[0])).parent_path();
+  return bench::run([&] { runAll(here); });
+}
+
+void runAll(const fs::path& here) {
+  const bench::TempFolder folder("shell-bench");
+  const fs::path root = folder.path();
   fs::create_directories(root / "empty");
   fs::create_directories(root / "register");
   // The resource library of this build, so that the pictures are loaded as in a real start.
-  const fs::path here = fs::absolute(fs::path(argv[0])).parent_path();
   fs::path library = here.parent_path() / "resources" / "TARNELO.rcc";
   if (!fs::exists(library)) library = here / "resources" / "TARNELO.rcc";
   if (fs::exists(library)) {
@@ -145,6 +152,4 @@ int main(int argc, char** argv) {
   startToLogin(root / "register");
   fillRegister(root / "register");
   line("folder with 100,000 register rows (CUADER1)", startToLogin(root / "register"));
-  fs::remove_all(root);
-  return 0;
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "bench_support.h"
 #include "data/catalogue.h"
 #include "data/reorganise.h"
 #include "data/store.h"
@@ -70,13 +71,7 @@ void line(const char* what, double s, const char* sqliteWhat = nullptr, double s
   std::fflush(stdout);
 }
 
-void exec(sqlite3* db, const std::string& sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n  in %s\n", err, sql.c_str());
-    std::exit(1);
-  }
-}
+using bench::exec;
 
 std::string sqlType(char t) { return t == 'N' ? "REAL" : t == 'L' ? "INTEGER" : "TEXT"; }
 
@@ -143,40 +138,33 @@ void fillRegister(const fs::path& folder) {
 
 void fillSqliteRegister(sqlite3* db) {
   exec(db, "BEGIN");
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO CUADER1 (CAMPANA, NEXPLOTA, NPARCELA, NRECINTO, IDENTIFI, FECHA, HORA, FITONOM, FITOCAN, "
-                     "SUPERFICIE) VALUES (?,?,?,?,?,?,?,?,?,?)",
-                     -1, &st, nullptr);
+  sqlite3_stmt* st = bench::prepare(db,
+                                    "INSERT INTO CUADER1 (CAMPANA, NEXPLOTA, NPARCELA, NRECINTO, IDENTIFI, FECHA, HORA, "
+                                    "FITONOM, FITOCAN, SUPERFICIE) VALUES (?,?,?,?,?,?,?,?,?,?)");
   std::mt19937 rng(42);
   for (int i = 0; i < kRegisterRows; ++i) {
     const int holding = 1 + static_cast<int>(rng() % 20);
     const int year = 2015 + static_cast<int>(rng() % 8);
-    sqlite3_bind_text(st, 1, std::to_string(year).c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(st, 2, holding);
-    sqlite3_bind_int(st, 3, 1 + static_cast<int>(rng() % 30));
-    sqlite3_bind_int(st, 4, 1);
-    sqlite3_bind_text(st, 5, (std::to_string(holding) + "-" + std::to_string(rng() % 30)).c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 6, std::to_string(year * 10000 + 101 + static_cast<int>(rng() % 12) * 100 + static_cast<int>(rng() % 28)).c_str(), -1,
-                      SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 7, std::to_string(rng() % 86400).c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 8, "PRODUCTO ÑÚ", -1, SQLITE_STATIC);
-    sqlite3_bind_double(st, 9, static_cast<double>(rng() % 100000) / 100.0);
-    sqlite3_bind_double(st, 10, static_cast<double>(rng() % 1000000) / 10000.0);
-    sqlite3_step(st);
-    sqlite3_reset(st);
+    bench::bindText(st, 1, std::to_string(year));
+    bench::bindInt(st, 2, holding);
+    bench::bindInt(st, 3, 1 + static_cast<int>(rng() % 30));
+    bench::bindInt(st, 4, 1);
+    bench::bindText(st, 5, std::to_string(holding) + "-" + std::to_string(rng() % 30));
+    bench::bindText(st, 6, std::to_string(year * 10000 + 101 + static_cast<int>(rng() % 12) * 100 + static_cast<int>(rng() % 28)));
+    bench::bindText(st, 7, std::to_string(rng() % 86400));
+    bench::bindText(st, 8, "PRODUCTO ÑÚ");
+    bench::bindDouble(st, 9, static_cast<double>(rng() % 100000) / 100.0);
+    bench::bindDouble(st, 10, static_cast<double>(rng() % 1000000) / 10000.0);
+    bench::stepDone(st);
   }
-  sqlite3_finalize(st);
+  bench::finalize(st);
   exec(db, "COMMIT");
   exec(db, "DELETE FROM CUADER1 WHERE rowid % 10 = 4");
 }
 
-}  // namespace
-
-int main() {
-  const fs::path root = fs::temp_directory_path() / "agro-store-bench";
-  fs::remove_all(root);
-  fs::create_directories(root);
+void runAll() {
+  const bench::TempFolder folder("store-bench");
+  const fs::path root = folder.path();
   std::printf("data store jobs (seconds)\n");
 
   // Start-up of an empty folder.
@@ -185,12 +173,11 @@ int main() {
   data::Store store(fresh.string(), services());
   double e = seconds([&] { store.startUp(); });
   double s = seconds([&] {
-    sqlite3* db = nullptr;
-    sqlite3_open((root / "fresh.db").string().c_str(), &db);
+    sqlite3* db = bench::open((root / "fresh.db").string());
     exec(db, "BEGIN");
     for (const auto& t : data::mainTables()) exec(db, createSql(t));
     exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::close(db);
   });
   line("start-up, empty folder (create 37, reorganise, open 46)", e, "create 37 tables and 109 indexes", s);
 
@@ -213,23 +200,23 @@ int main() {
     b.closeAll();
   }
   fillRegister(big);
-  sqlite3* db = nullptr;
-  sqlite3_open((root / "register.db").string().c_str(), &db);
+  sqlite3* db = bench::open((root / "register.db").string());
   exec(db, createSql(*data::findTable("CUADER1")));
   fillSqliteRegister(db);
   data::Store b(big.string(), services());
   b.abrefi();
   e = seconds([&] {
-    if (!data::indexaya(b)) std::exit(1);
+    if (!data::indexaya(b)) bench::fail("la reorganización no ha terminado");
   });
   s = seconds([&] {
     exec(db, "VACUUM");
     exec(db, "REINDEX");
   });
-  sqlite3_close(db);
+  bench::close(db);
   line("reorganisation, CUADER1 with 100,000 rows (10% deleted)", e, "VACUUM + REINDEX of the same table", s);
   b.closeAll();
-
-  fs::remove_all(root);
-  return 0;
 }
+
+}  // namespace
+
+int main() { return bench::run(runAll); }

@@ -1267,6 +1267,14 @@ int main(int argc, char** argv) {
       {QStringLiteral("FITOSA2"), [] { return drawLabelledSheet(kGreenDark, QStringLiteral("FITO"), 3); }},
       {QStringLiteral("GIP"), drawGip},
       {QStringLiteral("LIBROT"), [] { return drawLibro(kGreenDark, QStringLiteral("T")); }},
+      {QStringLiteral("LIBROA"), [] { return drawLibro(kBlueDark, QStringLiteral("A")); }},
+      {QStringLiteral("LIBROC"), [] { return drawLibro(kAmberDark, QStringLiteral("C")); }},
+      {QStringLiteral("LIBROF"), [] { return drawLibro(kBrown, QStringLiteral("F")); }},
+      {QStringLiteral("LIBROL"), [] { return drawLibro(kEarth, QStringLiteral("L")); }},
+      {QStringLiteral("LIBROR"), [] { return drawLibro(kBlue, QStringLiteral("R")); }},
+      {QStringLiteral("LIBROCP"), [] { return drawLibro(kTeal, QStringLiteral("P")); }},
+      {QStringLiteral("FERTILI2"), [] { return drawLabelledSheet(kBrown, QStringLiteral("NPK"), 3); }},
+      {QStringLiteral("EXPLOTAS"), [] { return drawLabelledSheet(kGreen, QStringLiteral("XLS"), 3); }},
   };
 
   QString qrc;

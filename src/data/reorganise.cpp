@@ -507,7 +507,14 @@ bool indexaya(Store& store, const ReorgHooks& hooks) {
     rebuild.tell(text);
   }
   rebuild.releaseAll();
-  store.abrefi();
+  // After a report the caller only needs an answer: reopening the tables says what stops it
+  // instead of throwing.
+  try {
+    store.abrefi();
+  } catch (const std::exception& e) {
+    rebuild.tell(QStringLiteral("No se han podido abrir las tablas:\n") + QString::fromUtf8(e.what()));
+    return false;
+  }
   return done;
 }
 

@@ -1,8 +1,11 @@
 #include "data/store.h"
 
 #include <QDate>
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "data/reorganise.h"
 #include "platform/db/error.h"
@@ -159,23 +162,135 @@ std::vector<std::string> Store::creafi() {
   return created;
 }
 
+namespace {
+
+std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string bare(std::string_view s) {
+  std::string r;
+  for (char c : s)
+    if (c != ' ') r.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return r;
+}
+
+// The index holds the tags the catalogue gives the table, in order, with the same definitions.
+bool tagsAsDefined(platform::db::Table& table, const std::vector<TagSpec>& specs) {
+  if (table.tagCount() != static_cast<int>(specs.size())) return false;
+  for (int i = 0; i < table.tagCount(); ++i) {
+    const platform::db::TagInfo& t = table.tag(i);
+    const TagSpec& s = specs[static_cast<size_t>(i)];
+    if (bare(t.name) != bare(s.name) || bare(t.keyExpr) != bare(s.key) || bare(t.forExpr) != bare(s.forExpr) ||
+        t.descending != s.descending || t.unique != s.unique)
+      return false;
+  }
+  return true;
+}
+
+QString fileList(const std::vector<std::string>& files) {
+  QString list;
+  for (const std::string& f : files) list += QStringLiteral("\n   ") + QString::fromStdString(f);
+  return list;
+}
+
+}  // namespace
+
+template <class Open>
+auto Store::openWaiting(Open open) -> decltype(open()) {
+  // Another copy that is starting holds a table to itself while it rebuilds its index: wait for
+  // it a while, as for CONTROL.
+  for (int tries = 0;; ++tries) {
+    try {
+      return open();
+    } catch (const DbError& e) {
+      if (e.kind() != DbError::Kind::Locked || tries >= 10 || !services_.clock) throw;
+      services_.clock->sleepMs(500);
+    }
+  }
+}
+
+bool Store::indexMatches(platform::db::Table& table, const TableDef& def) {
+  return tagsAsDefined(table, tagSpecs(def)) || tagsAsDefined(table, tagSpecs(def, true));
+}
+
 std::vector<std::string> Store::indexafi() {
   std::vector<std::string> indexed;
+  std::vector<std::string> rebuilt, pending;
+  unindexed_.clear();
   for (const std::string& name : indexBuildOrder()) {
     const TableDef* def = findTable(name);
     const std::string dbfPath = file(name + ".DBF");
-    if (exists(file(name + ".CDX")) && announcesIndex(dbfPath)) continue;
-    auto table = Table::open(dbfPath, OpenMode::Exclusive);
+    const std::string cdxPath = file(name + ".CDX");
+    const bool present = exists(cdxPath) && announcesIndex(dbfPath);
+    if (present) {
+      // Checked shared, under the index's read lock: a write of another copy in progress is
+      // waited for, never taken for damage, and a sound index is left as it is.
+      std::string problem;
+      auto shared = openWaiting([&] { return Table::openChecked(dbfPath, OpenMode::Shared, problem); });
+      const bool usable = problem.empty() && shared->index() && indexMatches(*shared, *def);
+      shared->close();
+      if (usable) continue;
+    }
+    // Missing, not announced or unusable: rebuilt from the table, which it needs to itself.
+    std::shared_ptr<Table> table;
+    try {
+      table = Table::open(dbfPath, OpenMode::Exclusive, false);
+    } catch (const DbError& e) {
+      if (e.kind() != DbError::Kind::Locked) throw;
+      unindexed_.insert(name);  // another copy has it open: until it closes, no index
+      pending.push_back(fileNameOf(cdxPath));
+      continue;
+    }
+    if (present) rebuilt.push_back(fileNameOf(cdxPath));
     table->createIndex(tagSpecs(*def));
     if (name == "CONCEPTO" && table->recordCount() == 0) table->append(seedRecord(table->dbf(), conceptoSeedRow()));
     table->close();
     indexed.push_back(name);
   }
+  if (!rebuilt.empty() && services_.prompter)
+    services_.prompter->info(
+        QStringLiteral("Estos índices estaban dañados, no correspondían a su tabla o los había escrito otro "
+                       "programa, y se han reconstruido a partir de sus tablas:") +
+            fileList(rebuilt),
+        kIndexNoticeTitle);
+  noticeUnindexed(pending);
   return indexed;
 }
 
+void Store::noticeUnindexed(const std::vector<std::string>& files) {
+  if (files.empty() || !services_.prompter) return;
+  services_.prompter->alert(
+      QStringLiteral("Estos índices faltan, están dañados o no corresponden a su tabla, y no se pueden reconstruir "
+                     "ahora porque el programa está abierto en otro puesto:") +
+          fileList(files) +
+          QStringLiteral("\n\nCuando se cierre el programa en los demás puestos, reconstrúyalos con \"Reorganizar "
+                         "archivos\" o vuelva a abrir el programa. Hasta entonces esas tablas se usan sin su índice."),
+      kIndexNoticeTitle);
+}
+
 void Store::abrefi() {
-  for (const CursorDef& c : cursorOrder()) workspace_.open(c.alias, c.table, OpenMode::Shared);
+  std::vector<std::string> pending;
+  std::exception_ptr failure;  // the first table that does not open; the others still do
+  for (const CursorDef& c : cursorOrder()) {
+    const bool withIndex = unindexed_.count(c.table) == 0;
+    try {
+      try {
+        openWaiting([&] { return &workspace_.open(c.alias, c.table, OpenMode::Shared, withIndex); });
+      } catch (const DbError& e) {
+        // An index found unusable now (another copy's write cut short since the check): the
+        // table still opens, without it. A table file that does not open stops the start.
+        if (!withIndex || e.kind() != DbError::Kind::Damaged) throw;
+        openWaiting([&] { return &workspace_.open(c.alias, c.table, OpenMode::Shared, false); });
+        if (std::find(pending.begin(), pending.end(), fileNameOf(file(c.table + ".CDX"))) == pending.end())
+          pending.push_back(fileNameOf(file(c.table + ".CDX")));
+      }
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  // Said once: a later ABREFI (after a reorganisation) tries every index again.
+  unindexed_.clear();
+  noticeUnindexed(pending);
+  if (failure) std::rethrow_exception(failure);
 }
 
 // CONTROL is held exclusive by a starting copy for a moment only: wait for it briefly.
@@ -209,9 +324,26 @@ bool Store::readAndClearControlFlag() {
 }
 
 Store::StartReport Store::startUp(const StartOptions& options) {
+  try {
+    return startUpSteps(options);
+  } catch (const DbError& e) {
+    std::string text = e.what();
+    if (e.kind() == DbError::Kind::Damaged)
+      text += "\nRestaure ese fichero desde la última copia de seguridad y vuelva a abrir el programa; si no tiene "
+              "copia, consulte al servicio técnico.";
+    std::cerr << text << std::endl;
+    throw DbError(e.kind(), text);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << std::endl;
+    throw;
+  }
+}
+
+Store::StartReport Store::startUpSteps(const StartOptions& options) {
   StartReport report;
   raiseOpenFileLimit(170);
   workspace_.closeAll();
+  unindexed_.clear();
   recoverReorganisation(folder_);
   report.created = creafi();
   report.freshInstallation = readAndClearControlFlag();

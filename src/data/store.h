@@ -4,6 +4,7 @@
 // the ordinary start and the reorganisation of a fresh installation.
 #include <QString>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,8 @@ QString versionFromTitle(const QString& mainWindowTitle);
 // The information box shown after the reorganisation of a fresh installation.
 QString freshInstallationNotice(const QString& versionText);
 inline const QString kFreshInstallationTitle = QStringLiteral(" Información importante del programa");
+// The notices about index files rebuilt at start or left to rebuild.
+inline const QString kIndexNoticeTitle = QStringLiteral("Índices de las tablas");
 
 // Raises the limit of open files of this process to at least `atLeast` (every cursor keeps its
 // table and index file open for the whole run). Returns the soft limit in force afterwards, or
@@ -69,9 +72,16 @@ class Store {
   std::vector<std::string> creafi();
   // INDEXAFI: builds every missing index file in the build order, with CONCEPTO's first row
   // when that table holds no row at all; returns the names of the tables indexed. A table whose
-  // header does not announce the index file beside it is indexed again as well.
+  // header does not announce the index file beside it is indexed again as well, and so is one
+  // whose index file is damaged, does not match the table or its tags (another program's file,
+  // an older layout): index files are derived data. That rebuild needs the table to itself; when
+  // another copy of the program has it open, the table is used without its index until the
+  // other copies close. Each case ends in one notice listing the files. A damaged table file
+  // throws (DbError Damaged naming it).
   std::vector<std::string> indexafi();
-  // ABREFI: opens the 46 cursors shared; EXPLOTA is selected at the end.
+  // ABREFI: opens the 46 cursors shared; EXPLOTA is selected at the end. A table whose index
+  // cannot be used opens without it, with a notice. A table file that does not open is
+  // reported (thrown) once every other cursor is open.
   void abrefi();
   void closeAll() { workspace_.closeAll(); }
 
@@ -88,18 +98,29 @@ class Store {
   };
   // The start-up sequence: finishes a reorganisation that a crash cut short, CREAFI, CONTROL's
   // flag, then either the automatic reorganisation and the notice, or INDEXAFI and ABREFI.
-  // Every table is open when it returns. Failures to create or open a file throw DbError.
+  // Every table is open when it returns. Failures to create or open a table file throw DbError
+  // (a damaged one with what to do about it); they are written to stderr as well.
   StartReport startUp(const StartOptions& options);
   StartReport startUp() { return startUp(StartOptions{}); }
 
   // The tag list of a table as the engine builds it. `reorganisation` names USUARIOS's tag
   // as the reorganisation does.
   static std::vector<platform::db::TagSpec> tagSpecs(const TableDef& table, bool reorganisation = false);
+  // Whether the open index of `table` holds the tags the catalogue gives it (either naming of
+  // USUARIOS's tag).
+  static bool indexMatches(platform::db::Table& table, const TableDef& def);
   // A seed row as a record of `dbf`, installation values resolved.
   std::string seedRecord(const platform::db::Dbf& dbf, const SeedRow& row) const;
 
  private:
   bool readAndClearControlFlag();
+  StartReport startUpSteps(const StartOptions& options);
+  // Tables whose index file could not be used nor rebuilt (another copy has them open): set by
+  // INDEXAFI, used and cleared by the next ABREFI.
+  std::set<std::string> unindexed_;
+  void noticeUnindexed(const std::vector<std::string>& files);
+  template <class Open>
+  auto openWaiting(Open open) -> decltype(open());
 
   std::string folder_;
   platform::Services services_;

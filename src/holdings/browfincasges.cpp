@@ -137,7 +137,7 @@ void HoldingsRegisterWindow::build() {
   // Grids
   holdingsModel_ = new CursorModel(store_.alias(std::string(tables::alias::EXPLOTA.name)), this);
   holdingsModel_->setColumns({
-      col(QStringLiteral("*Núm."), X::NExplota, 45).right().sortBy(std::string(X::Tag::NEXPLOTA.name)).withFooter(Footer::Count),
+      col(QStringLiteral("*Núm."), X::NExplota, 58).right().sortBy(std::string(X::Tag::NEXPLOTA.name)).withFooter(Footer::Count),
       col(QStringLiteral("* Nombre"), X::Nombre, 250).sortBy(std::string(X::Tag::NOMBRE.name)),
       GridColumn::computed(QStringLiteral("Not."),
                            [](const RowView& r) {
@@ -145,7 +145,7 @@ void HoldingsRegisterWindow::build() {
                            },
                            30)
           .centred(),
-      col(QStringLiteral("*Superf.Cult."), X::Superficie, 80).right().sortBy(std::string(X::Tag::SUPERFICIE.name)).withFooter(Footer::Sum),
+      col(QStringLiteral("*Superf.Cult."), X::Superficie, 100).right().sortBy(std::string(X::Tag::SUPERFICIE.name)).withFooter(Footer::Sum),
       col(QStringLiteral("Representante"), X::NombreRe, 200),
       col(QStringLiteral("Localidad"), X::Localidad, 150),
       col(QStringLiteral("Asesor 1"), X::NomAse1, 200),
@@ -180,7 +180,7 @@ void HoldingsRegisterWindow::build() {
       col(QStringLiteral("Pol."), R::Poligono, 40).centred(),
       col(QStringLiteral("Parc."), R::Parcela, 50).centred(),
       col(QStringLiteral("Recinto"), R::Recinto, 55).centred(),
-      GridColumn::field(QStringLiteral("Uso SIGPAG"), "LEFT(" + std::string(R::UsoSig1.name) + ",2)", 70),
+      GridColumn::field(QStringLiteral("Uso SIGPAG"), "LEFT(" + std::string(R::UsoSig1.name) + ",2)", 82),
       col(QStringLiteral("Especie/Var."), R::UsoSig, 110),
       col(QStringLiteral("Sup.Cult."), R::SuperTra, 70).right().withFooter(Footer::Sum),
       col(QStringLiteral("Sup.SIGPAC"), R::Superficie, 75).right().withFooter(Footer::Sum),
@@ -201,6 +201,11 @@ void HoldingsRegisterWindow::build() {
   u.holdingsGrid->setMinimumWidth(620);
   filter_ = new ui::TypeAheadFilter(u.holdingsGrid, store_.alias(std::string(tables::alias::EXPLOTA.name)), u.label516,
                                     [this] { holdingChanged(); }, this);
+  // The filter's text shows only while there is one: no empty yellow box beside the title.
+  u.label516->setVisible(false);
+  connect(filter_, &ui::TypeAheadFilter::filtered, u.label516, [label = u.label516](const QString& text) {
+    label->setVisible(!text.trimmed().isEmpty());
+  });
   connect(u.holdingsGrid, &DataGrid::rowChanged, this, [this] { holdingChanged(); });
   connect(u.plotsGrid, &DataGrid::rowChanged, this, [this] { plotChanged(); });
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "economics/economics.h"
 #include "holdings/dialog_support.h"
 #include "holdings/pictures.h"
 #include "holdings/sele_dialog.h"
@@ -160,25 +162,25 @@ std::vector<GridColumn> sectionColumns(int i) {
   switch (i) {
     case 0:
       return {text(fecha, S1::Fecha, 75), text(QStringLiteral(" Codigo"), kCode, 60), text(QStringLiteral("Obj."), S1::Objeto, 34),
-              text(QStringLiteral("Cultivo"), S1::Cultivo, 100), text(QStringLiteral("Plaga/MH"), S1::Plaga, 100),
-              text(QStringLiteral("Nombre Producto"), S1::FitoNom, 120), text(QStringLiteral("Materia Activa"), S1::FitoAct, 110),
+              text(QStringLiteral("Cultivo"), S1::Cultivo, 115), text(QStringLiteral("Plaga/MH"), S1::Plaga, 115),
+              text(QStringLiteral("Nombre Producto"), S1::FitoNom, 120), text(QStringLiteral("Materia Activa"), S1::FitoAct, 120),
               text(QStringLiteral("N.Registro"), S1::FitoNum, 70), number(QStringLiteral("Cantidad"), S1::FitoCan, 70, QStringLiteral("99999.99")),
-              number(QStringLiteral("Volumen"), S1::FitoVol, 70, QStringLiteral("999999")), text(QStringLiteral("Observaciones"), S1::Observa, 140),
+              number(QStringLiteral("Volumen"), S1::FitoVol, 70, QStringLiteral("999999")), text(QStringLiteral("Observaciones"), S1::Observa, 155),
               text(QStringLiteral("Núm.Orden"), S1::NOrden, 70)};
     case 1:
       return {text(fecha, S2::Fecha, 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Muestra"), S2::Muestra, 55),
-              text(QStringLiteral("Obj."), S2::Objeto, 34), text(QStringLiteral("Cultivo"), S2::Cultivo, 100),
+              text(QStringLiteral("Obj."), S2::Objeto, 34), text(QStringLiteral("Cultivo"), S2::Cultivo, 115),
               text(QStringLiteral("Nombre Laboratorio"), S2::NombreLa, 170), text(QStringLiteral("Domicilio Laboratorio"), S2::DomiciLa, 170),
               text(QStringLiteral("Boletín"), S2::Boletin, 80), text(QStringLiteral("Mater.Activa"), S2::Materia, 90),
               text(QStringLiteral("Concentración"), S2::Concentra, 95), text(QStringLiteral("Observaciones"), S2::Observa, 150)};
     case 2:
-      return {text(fecha, S3::Fecha, 75), text(QStringLiteral(" Codigo"), kCode, 60), text(QStringLiteral("Cultivo"), S3::Cultivo, 100),
+      return {text(fecha, S3::Fecha, 75), text(QStringLiteral(" Codigo"), kCode, 60), text(QStringLiteral("Cultivo"), S3::Cultivo, 115),
               number(QStringLiteral("Kilos"), S3::Kilos, 80, QStringLiteral("9999999")),
-              text(QStringLiteral("Identificación Receptor"), S3::RecepNom, 170), text(QStringLiteral("Domicilio Receptor"), S3::RecepDom, 170),
-              text(QStringLiteral("Localidad Receptor"), S3::RecepLoc, 130), text(QStringLiteral("Observaciones"), S3::Observa, 150)};
+              text(QStringLiteral("Identificación Receptor"), S3::RecepNom, 215), text(QStringLiteral("Domicilio Receptor"), S3::RecepDom, 215),
+              text(QStringLiteral("Localidad Receptor"), S3::RecepLoc, 150), text(QStringLiteral("Observaciones"), S3::Observa, 150)};
     case 3:
       return {text(fecha, S4::Fecha, 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Periodo"), S4::Periodo, 80),
-              text(QStringLiteral("Tipo fertiliz."), S4::Cultivo, 100), text(QStringLiteral("Nombre"), S4::TipoAbo, 100),
+              text(QStringLiteral("Tipo fertiliz."), S4::Cultivo, 115), text(QStringLiteral("Nombre"), S4::TipoAbo, 115),
               number(QStringLiteral("%N"), S4::TanNi, 45, QStringLiteral("99.99")), number(QStringLiteral("%P"), S4::TanFo, 45, QStringLiteral("99.99")),
               number(QStringLiteral("%K"), S4::TanPo, 45, QStringLiteral("99.99")),
               number(QStringLiteral("Kgr./Ha."), S4::KilosH, 65, QStringLiteral("99999.99")),
@@ -198,14 +200,14 @@ std::vector<GridColumn> sectionColumns(int i) {
               number(QStringLiteral("Prod.Final"), S4::ProduFin, 75, QStringLiteral("99999.99")),
               text(QStringLiteral("Observaciones"), S4::Observa, 150)};
     case 4:
-      return {text(fecha, S5::Fecha, 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Cultivo"), S5::Cultivo, 100),
+      return {text(fecha, S5::Fecha, 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Cultivo"), S5::Cultivo, 115),
               label(QStringLiteral("Acción"), [](const RowView& r) { return r.num(S5::Tipo.name) == 1 ? QStringLiteral("Laboreo") : QStringLiteral("Siembra"); }, 80),
               text(QStringLiteral("Modalidad"), S5::Modalidad, 130),
               number(QStringLiteral("Cantidad(Kgr./Unidades)"), S5::Dosis, 150, QStringLiteral("9999.99")),
               text(QStringLiteral("Observaciones"), S5::Observa, 200)};
     default:
       return {text(fecha, S6::Fecha, 75), text(QStringLiteral("Código"), kCode, 60), text(QStringLiteral("Periodo"), S6::Periodo, 90),
-              text(QStringLiteral("Cultivo"), S6::Cultivo, 110), text(QStringLiteral("Observaciones"), S6::Observa, 200)};
+              text(QStringLiteral("Cultivo"), S6::Cultivo, 115), text(QStringLiteral("Observaciones"), S6::Observa, 200)};
   }
 }
 
@@ -377,7 +379,7 @@ void RegisterWindow::buildEnclosurePanel() {
       text(QStringLiteral("Parcela"), pad(name(E::Parcela)), 60),
       text(QStringLiteral("Recinto"), pad(name(E::Recinto)), 55),
       text(QStringLiteral("Especie/Variedad"), "' '+" + name(E::UsoSig), 130),
-      text(QStringLiteral("Localidad"), pad(name(E::Localidad)), 150),
+      text(QStringLiteral("Localidad"), pad(name(E::Localidad)), 160),
       text(QStringLiteral("Superf.tratar"), pad(str(name(E::SuperTra), ",8,4")), 90).right(),
       text(QStringLiteral("Superf.SIGPAC"), pad(str(name(E::SuperCul), ",8,4")), 95).right(),
       text(QStringLiteral("Plantas"), pad(str(name(E::Plantas), ",8")), 75).right(),
@@ -391,6 +393,7 @@ void RegisterWindow::buildEnclosurePanel() {
   g->setSpaceTogglesSelection(false);
   g->installEventFilter(this);
   g->setToolTip(QStringLiteral(" Recintos SIGPAC Año ") + y);
+  g->horizontalHeader()->setStretchLastSection(true);
   connect(g, &DataGrid::rowChanged, this, [this] { guarded(store_, [this] { rescopeSections(); }); });
   connect(g, &DataGrid::rightClicked, this, [this] { toggleCurrent(); });
   auto change = [this] { editEnclosure(); };
@@ -463,7 +466,13 @@ void RegisterWindow::buildEnclosurePanel() {
   QToolButton* catalogue =
       farmEdition ? toolButton(QStringLiteral("RECIBOS"), QStringLiteral(" Acceso a Códigos de Gastos/Ingresos "), "btn116")
                   : toolButton(QStringLiteral("FITOSA2"), QStringLiteral(" Productos fitosanitarios "), "btn116");
-  for (QToolButton* b : {machinery, printer, whole, catalogue}) connect(b, &QToolButton::clicked, this, [this] { later(); });
+  for (QToolButton* b : {machinery, printer, whole}) connect(b, &QToolButton::clicked, this, [this] { later(); });
+  if (farmEdition) {
+    // The codes window is given the program's start year, as the other catalogues are.
+    connect(catalogue, &QToolButton::clicked, this, [this] { economics::BROWCODIGAS(store_, startYear_, this); });
+  } else {
+    connect(catalogue, &QToolButton::clicked, this, [this] { later(); });
+  }
   connect(all, &QToolButton::clicked, this, [this] { toggleAll(); });
   connect(same, &QToolButton::clicked, this, [this] { toggleSamePlotCrop(); });
   connect(one, &QToolButton::clicked, this, [this] { toggleCurrent(); });
@@ -506,6 +515,7 @@ QWidget* RegisterWindow::buildSection(int i) {
   grid->applyEstilo();
   grid->setSpaceTogglesSelection(false);
   grid->setToolTip(t.gridTip + y);
+  grid->horizontalHeader()->setStretchLastSection(true);  // no bare strip right of the columns
   grid->installEventFilter(this);
   v->addWidget(grid, 1);
   sectionModels_[static_cast<size_t>(i)] = model;

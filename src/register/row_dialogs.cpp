@@ -167,11 +167,14 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
   uses->setObjectName(QStringLiteral("combo425"));
   uses->addItems(landUses());
   int at = uses->findText(v_.usoSig1.trimmed());
-  if (at < 0 && !v_.usoSig1.trimmed().isEmpty()) {
+  if (v_.usoSig1.trimmed().isEmpty()) {
+    uses->insertItem(0, QString());  // a row without a land use keeps none unless one is chosen
+    at = 0;
+  } else if (at < 0) {
     uses->addItem(v_.usoSig1.trimmed());  // a stored use outside the list is kept as it is
     at = uses->count() - 1;
   }
-  uses->setCurrentIndex(at < 0 ? 0 : at);
+  uses->setCurrentIndex(at);
   v_.usoSig1 = uses->currentText();
   connect(uses, &QComboBox::currentTextChanged, this, [this](const QString& t) { v_.usoSig1 = t; });
   ui_->formGrid->addWidget(new QLabel(QStringLiteral("Uso SIGPAC:"), ui_->form), 7, 2);

@@ -8,7 +8,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTabBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "data/locks.h"
@@ -68,12 +70,24 @@ TreatmentDialog::TreatmentDialog(data::Store& store, int year, const QString& mo
   ui_->label604->setFont(bold);
   holdings::paint(ui_->label604, kHeader);
 
-  ui_->folder103->addTab(buildFirstPage(),
+  // The captions keep their own blanks; the tabs add no padding of their own to them, so all
+  // three fit beside each other without scroll arrows.
+  ui_->folder103->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 0px; }"));
+  // Each page scrolls within its tab, so the dialog fits a 768-pixel-high screen with its
+  // buttons in reach.
+  const auto scrolled = [this](QWidget* page) {
+    auto* area = new QScrollArea(this);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(page);
+    return area;
+  };
+  ui_->folder103->addTab(scrolled(buildFirstPage()),
                          QStringLiteral("                Datos de Recintos, Aplicador, Asesor, Otros y Productos  1 - 2                  "));
-  ui_->folder103->addTab(buildSlotsPage(3, 6),
+  ui_->folder103->addTab(scrolled(buildSlotsPage(3, 6)),
                          QStringLiteral("                   Datos  de  Productos   3 - 4 - 5 - 6                   "));
   if (h.get(X::NoExenta))
-    ui_->folder103->addTab(buildJustificationPage(), QStringLiteral("         Justificación y alternativa no química          "));
+    ui_->folder103->addTab(scrolled(buildJustificationPage()), QStringLiteral("         Justificación y alternativa no química          "));
   holdings::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
   holdings::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
   ui_->btnAccept->setAutoDefault(false);
@@ -100,9 +114,8 @@ QWidget* TreatmentDialog::buildFirstPage() {
   list->setObjectName(QStringLiteral("list801"));
   list->addItems(selection().labels());
   list->setFont(QFont(QStringLiteral("Liberation Mono"), font().pointSize()));
-  list->setMaximumHeight(110);
   grid->addWidget(countLabel, 0, 0);
-  grid->addWidget(list, 1, 0, 6, 1);
+  grid->addWidget(list, 1, 0, 6, 1);  // as tall as the form beside it
 
   auto* form = new QFormLayout;
   auto field = [&](const char* name, ui::TGet::Accessor acc, const QString& caption, const QString& pic = {}) {

@@ -1,11 +1,18 @@
-// The table files of a started folder open in another DBF reader (Debian's python3-dbfread).
+// The files of a started folder open in other xBase readers: its tables in Debian's
+// python3-dbfread, its index files (as the program itself builds and keeps them) in Perl XBase.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
+#include "platform/db/index_testing.h"
+#include "platform/db/keys.h"
+#include "platform/db/table.h"
 #include "store_testing.h"
 
 namespace {
@@ -74,6 +81,89 @@ TEST(Interop, TablesOpenInAnotherReader) {
   const QJsonObject frecu2 = all[QStringLiteral("FRECU2")].toObject();
   EXPECT_EQ(static_cast<size_t>(frecu2[QStringLiteral("fields")].toArray().size()), data::findTable("FRECU2")->fields.size());
   EXPECT_EQ(frecu2[QStringLiteral("rows")].toArray().size(), 1);
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (char c : bytes) {
+    out.push_back(digits[static_cast<uint8_t>(c) >> 4]);
+    out.push_back(digits[static_cast<uint8_t>(c) & 15]);
+  }
+  return out;
+}
+
+// The index files the program builds at start and keeps up to date through its saves, read by
+// Perl XBase: the tag directory, each tag's expressions and order, and every entry (key bytes
+// and record number) in the order the program walks them.
+TEST(Interop, IndexFilesTheProgramWritesReadInPerlXBase) {
+  if (std::system("perl -MXBase::Index -e 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "Perl XBase not installed";
+  Folder f;
+  f.start();
+  const char* names[] = {"ÑANDÚ", "ÁLAMO", "ALAMO", "ZAPATA", "NÚÑEZ", "OLIVAR DE LA PEÑA", "álamo"};
+  for (int i = 0; i < 7; ++i)
+    f.add("EXPLOTA", data::Row()
+                         .set("NExplota", QStringLiteral("%1").arg(i + 2, 4))
+                         .set("Nombre", QString::fromUtf8(names[i]))
+                         .set("Nif", QStringLiteral("B%1").arg(7 - i))
+                         .set("Superficie", (i - 3) * 12.25));
+  f.erase("EXPLOTA", 3);
+  using platform::text::Date;
+  for (int d = 1; d <= 4; ++d) {
+    f.add("ALERTAS", data::Row().set("Usuario", "ANA").set("Fecha", Date::fromYmd(2026, d, 10)).set("Texto", "a"));
+    f.add("ALERTAS", data::Row().set("Usuario", "ÑOÑO").set("Fecha", Date::fromYmd(2025, d, 10)).set("Texto", "b"));
+  }
+  f.s().closeAll();
+
+  const std::string script = f.path() + "/dump.pl";
+  std::ofstream(script) << "use XBase::Index; my ($f, $tag, $type) = @ARGV;\n"
+                           "my $t = XBase::cdx->new($f, 'tag' => $tag, 'type' => $type) or die XBase::Index->errstr;\n"
+                           "print join(',', @{$t->{tags}}), \"\\n\";\n"
+                           "print \"$t->{key_string}|$t->{for_string}|$t->{sort_order}\\n\";\n"
+                           "$t->prepare_select;\n"
+                           "while (my ($k, $v) = $t->fetch) { print(($type eq 'C' ? unpack('H*', $k) : $k), \"|$v\\n\"); }\n";
+  for (const char* name : {"EXPLOTA", "ALERTAS"}) {
+    const data::TableDef& def = *data::findTable(name);
+    auto t = platform::db::Table::open(f.file(std::string(name) + ".DBF"), OpenMode::Exclusive);
+    ASSERT_TRUE(indextest::tagsMatchTable(*t)) << name;
+    std::vector<std::string> sorted;
+    for (int i = 0; i < t->tagCount(); ++i) sorted.push_back(t->tag(i).name);
+    std::sort(sorted.begin(), sorted.end());
+    std::string directory;
+    for (size_t i = 0; i < sorted.size(); ++i) directory += (i ? "," : "") + sorted[i];
+    for (int i = 0; i < t->tagCount(); ++i) {
+      const platform::db::TagInfo& tag = t->tag(i);
+      const std::string type(1, tag.keyType == 'C' ? 'C' : 'N');
+      std::string want = directory + "\n" + def.tags[static_cast<size_t>(i)].key + "|!DELETED()|" +
+                         (tag.descending ? "1" : "0") + "\n";
+      for (const auto& [key, recno] : indextest::storedEntries(*t, i)) {
+        if (tag.keyType == 'C') {
+          std::string_view k = key;
+          while (!k.empty() && k.back() == ' ') k.remove_suffix(1);  // the reader drops trailing blanks
+          want += hex(k);
+        } else {
+          char num[64];
+          std::snprintf(num, sizeof num, "%.15g", platform::db::keys::decodeNumber(key));
+          want += num;
+        }
+        want += "|" + std::to_string(recno) + "\n";
+      }
+      EXPECT_EQ(run("perl " + script + " " + f.file(std::string(name) + ".CDX") + " " + tag.name + " " + type + " 2>&1"), want)
+          << name << " " << tag.name;
+    }
+    t->close();
+  }
 }
 
 }  // namespace

@@ -4,8 +4,46 @@
 #include <set>
 
 #include "data/reorganise.h"
+#include "platform/db/cdx.h"
+#include "platform/db/index_testing.h"
 #include "platform/db/table.h"
 #include "store_testing.h"
+
+// A second copy of the program that only holds a table file open (shared), whatever its index.
+// args: folder, table, ready file, release file.
+AGRO_CHILD(store_hold_table_file) {
+  try {
+    auto dbf = storetest::Dbf::open(platform::findFile(args.at(0), args.at(1) + ".DBF"), storetest::OpenMode::Shared);
+    storetest::touch(args.at(2));
+    return storetest::waitForFile(args.at(3), 120) ? 0 : 3;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+// A second copy of the program saving holdings one after another until told to stop.
+// args: folder, ready file, stop file.
+AGRO_CHILD(store_keep_saving) {
+  try {
+    storetest::RealClock clock;
+    testsupport::ScriptedPrompter prompter;
+    testsupport::RecordingSound sound;
+    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
+    storetest::Cursor& e = store.workspace().open("EXPLOTA", "EXPLOTA");
+    for (int i = 0; !storetest::fs::exists(args.at(2)); ++i) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%4d", 100 + i % 9000);
+      e.append(data::Row().set("NExplota", number).set("Nombre", QStringLiteral("OTRO PUESTO %1").arg(i)).values());
+      if (i == 20) storetest::touch(args.at(1));
+    }
+    store.closeAll();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
 
 namespace {
 
@@ -215,6 +253,196 @@ TEST(StoreStart, AliasesSurviveClosingAndReopening) {
   EXPECT_THROW(explota->goTop(), platform::db::DbError);
   f.s().abrefi();
   EXPECT_EQ(explota->text("NExplota"), "   1");
+}
+
+// An index file another xBase program wrote: one tag of raw (unweighted) keys, without this
+// program's marks, and not the tags the catalogue gives the table.
+void writeForeignIndex(Folder& f, const std::string& table, const std::string& field) {
+  using platform::db::Cdx;
+  const std::string cdx = f.file(table + ".CDX");
+  fs::remove(cdx);
+  auto t = Table::open(f.file(table + ".DBF"), OpenMode::Exclusive, false);
+  const int i = t->dbf().fieldIndex(field);
+  const int width = t->dbf().fields()[static_cast<size_t>(i)].length;
+  std::vector<std::pair<std::string, uint32_t>> keys;
+  std::string rec;
+  for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+    t->read(r, rec);
+    keys.emplace_back(std::string(t->dbf().rawField(rec, i)), r);
+  }
+  t->close();
+  std::sort(keys.begin(), keys.end());
+  platform::db::TagInfo info;
+  info.name = field;
+  info.keyExpr = field;
+  info.keyType = 'C';
+  info.keyLength = static_cast<uint16_t>(width);
+  auto c = Cdx::create(cdx, OpenMode::Exclusive);
+  c->addTag(info, keys);
+  c->close();
+  std::string bytes = indextest::readFile(cdx);
+  for (size_t off = 1024; off + 1024 <= bytes.size(); off += 512)
+    if (bytes.compare(off + 480, 7, "SPANISH") == 0) std::fill(bytes.begin() + static_cast<long>(off) + 480,
+                                                               bytes.begin() + static_cast<long>(off) + 490, '\0');
+  indextest::writeFile(cdx, bytes);
+}
+
+void damageBytes(const std::string& path, size_t at, size_t len) {
+  std::string bytes = indextest::readFile(path);
+  for (size_t i = at; i < at + len && i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xEE);
+  indextest::writeFile(path, bytes);
+}
+
+// Index files are derived data: at start a foreign, damaged or older one is rebuilt from its
+// table with one notice naming them, and the start goes on as usual; sound ones are not touched.
+TEST(StoreHeal, ForeignDamagedAndOlderIndexFilesAreRebuiltWithANotice) {
+  Folder f;
+  f.start();
+  for (int i = 2; i <= 6; ++i)
+    f.add("EXPLOTA", data::Row().set("NExplota", QStringLiteral("   %1").arg(i)).set("Nombre", QStringLiteral("FINCA %1").arg(i)));
+  using platform::text::Date;
+  for (int d = 1; d <= 5; ++d)
+    f.add("ALERTAS", data::Row().set("Usuario", "ANA").set("Fecha", Date::fromYmd(2026, d, 1)).set("Texto", "aviso"));
+  f.s().closeAll();
+  writeForeignIndex(f, "EXPLOTA", "NExplota");
+  damageBytes(f.file("PARCELAS.CDX"), 1024, 512);  // the tag directory
+  {
+    // ALERTAS.CDX as built before DESCEND() parts were stored inverted
+    std::string bytes = indextest::readFile(f.file("ALERTAS.CDX"));
+    for (size_t off = 1024; off + 1024 <= bytes.size(); off += 512)
+      if (bytes.compare(off + 480, 7, "SPANISH") == 0 && bytes[off + 489] == 'D') bytes[off + 489] = 0;
+    indextest::writeFile(f.file("ALERTAS.CDX"), bytes);
+  }
+  const auto before = indexTimes(f.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  const auto report = f.s().startUp();
+  EXPECT_EQ(std::set<std::string>(report.indexed.begin(), report.indexed.end()),
+            (std::set<std::string>{"EXPLOTA", "PARCELAS", "ALERTAS"}));
+  ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
+  const auto& notice = f.fakes.prompter.shown[0];
+  EXPECT_EQ(notice.kind, testsupport::Shown::Info);
+  for (const char* file : {"EXPLOTA.CDX", "PARCELAS.CDX", "ALERTAS.CDX"})
+    EXPECT_TRUE(notice.text.contains(QLatin1String(file))) << notice.text.toStdString();
+  for (const auto& [name, time] : indexTimes(f.path())) {
+    if (name == "EXPLOTA" || name == "PARCELAS" || name == "ALERTAS") continue;
+    EXPECT_EQ(before.at(name), time) << name;
+  }
+
+  for (const char* alias : {"EXPLOTA", "PARCELAS", "ALERTAS"}) {
+    Table& t = f.c(alias).table();
+    EXPECT_TRUE(data::Store::indexMatches(t, *data::findTable(alias))) << alias;
+    EXPECT_TRUE(indextest::tagsMatchTable(t)) << alias;
+  }
+  Cursor& e = f.c("EXPLOTA");
+  EXPECT_EQ(e.keyCount(), 6u);
+  EXPECT_TRUE(e.seek(QStringLiteral("   4")));
+  EXPECT_EQ(e.trimmed("Nombre"), "FINCA 4");
+  // within one login the newest alert first
+  Cursor& a = f.c("ALERTAS");
+  a.setOrder(1);
+  a.goTop();
+  EXPECT_EQ(a.date("Fecha"), Date::fromYmd(2026, 5, 1));
+
+  // the next start finds them sound
+  f.fakes.prompter.shown.clear();
+  EXPECT_TRUE(f.s().startUp().indexed.empty());
+  EXPECT_TRUE(f.fakes.prompter.shown.empty());
+}
+
+// With another copy of the program using the table, its index cannot be rebuilt: the start goes
+// on, the table opens without its index, and a notice names the file and says when it can be
+// rebuilt. Once the other copy has closed, the next start rebuilds it.
+TEST(StoreHeal, AnIndexInUseElsewhereIsLeftForLaterWithANotice) {
+  Folder f;
+  f.start();
+  f.s().closeAll();
+  damageBytes(f.file("EXPLOTA.CDX"), 1024, 512);
+  {
+    const std::string ready = f.path() + "/.ready", release = f.path() + "/.release";
+    const int pid = testsupport::startChild("store_hold_table_file", {f.path(), "EXPLOTA", ready, release});
+    ASSERT_TRUE(waitForFile(ready));
+    const auto report = f.s().startUp();
+    touch(release);
+    EXPECT_EQ(testsupport::waitChild(pid), 0);
+    EXPECT_TRUE(report.indexed.empty());
+    ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
+    const auto& notice = f.fakes.prompter.shown[0];
+    EXPECT_EQ(notice.kind, testsupport::Shown::Alert);
+    EXPECT_TRUE(notice.text.contains(QLatin1String("EXPLOTA.CDX"))) << notice.text.toStdString();
+    EXPECT_TRUE(notice.text.contains(QLatin1String("Reorganizar archivos"))) << notice.text.toStdString();
+    Cursor& e = f.c("EXPLOTA");
+    EXPECT_EQ(e.table().tagCount(), 0);
+    EXPECT_EQ(e.order(), 0);
+    e.goTop();
+    EXPECT_EQ(e.text("NExplota"), "   1");
+    EXPECT_TRUE(indextest::tagsMatchTable(f.c("PARCELAS").table()));
+  }
+  f.s().closeAll();
+  f.fakes.prompter.shown.clear();
+  const auto report = f.s().startUp();
+  EXPECT_EQ(report.indexed, std::vector<std::string>{"EXPLOTA"});
+  EXPECT_TRUE(indextest::tagsMatchTable(f.c("EXPLOTA").table()));
+}
+
+// Starting while another copy saves one holding after another: the index is read under its read
+// lock, so no start ever takes a write in progress for damage.
+TEST(StoreHeal, AStartBesideAnotherCopysWritesRebuildsNothing) {
+  Folder f;
+  f.start();
+  f.s().closeAll();
+  const std::string ready = f.path() + "/.ready", stop = f.path() + "/.stop";
+  const int pid = testsupport::startChild("store_keep_saving", {f.path(), ready, stop});
+  ASSERT_TRUE(waitForFile(ready));
+  for (int i = 0; i < 15; ++i) {
+    const auto report = f.s().startUp();
+    EXPECT_TRUE(report.indexed.empty());
+    f.s().closeAll();
+  }
+  touch(stop);
+  EXPECT_EQ(testsupport::waitChild(pid), 0);
+  EXPECT_TRUE(f.fakes.prompter.shown.empty()) << f.fakes.prompter.lastText().toStdString();
+  f.s().startUp();
+  EXPECT_GT(f.c("EXPLOTA").keyCount(), 20u);
+  EXPECT_TRUE(indextest::tagsMatchTable(f.c("EXPLOTA").table()));
+}
+
+// A damaged table file is not derived data: the start stops with a message that names the file
+// and says what to do, written to stderr as well.
+TEST(StoreHeal, ADamagedTableFileStopsTheStartSayingWhatToDo) {
+  Folder f;
+  f.start();
+  f.s().closeAll();
+  damageBytes(f.file("PARCELAS.DBF"), 32 + 11, 1);  // the type of the first field
+  testing::internal::CaptureStderr();
+  std::string message;
+  try {
+    f.s().startUp();
+    ADD_FAILURE() << "started";
+  } catch (const platform::db::DbError& e) {
+    message = e.what();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("PARCELAS.DBF"), std::string::npos) << message;
+  EXPECT_NE(message.find("copia de seguridad"), std::string::npos) << message;
+  EXPECT_NE(err.find(message), std::string::npos) << err;
+}
+
+// The reorganisation reports a failed run and returns; reopening the tables afterwards never
+// throws either, whatever it meets.
+TEST(StoreHeal, AFailedReorganisationReportsAndReturns) {
+  Folder f;
+  f.start();
+  f.s().closeAll();
+  damageBytes(f.file("PARCELAS.DBF"), 32 + 11, 1);
+  bool done = true;
+  EXPECT_NO_THROW(done = data::indexaya(f.s()));
+  EXPECT_FALSE(done);
+  ASSERT_FALSE(f.fakes.prompter.shown.empty());
+  bool named = false;
+  for (const auto& shown : f.fakes.prompter.shown) named = named || shown.text.contains(QLatin1String("PARCELAS.DBF"));
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(f.s().workspace().isOpen("EXPLOTA"));
 }
 
 TEST(StoreStart, HelpersOfTheShell) {

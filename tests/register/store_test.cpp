@@ -54,16 +54,16 @@ TEST(TreatmentEntry, RowsPerEnclosureAndProductWithTheirShares) {
   const EntryOutcome out = saveTreatmentEntry(f.s(), header(), p, {f.a, f.b});
   EXPECT_EQ(out.result, EntryResult::Saved);
   EXPECT_EQ(out.rows, 4);
-  EXPECT_EQ(f.column("CUADER1", "FitoNom"), (QStringList{"COBRE", "AZUFRE", "COBRE", "AZUFRE"}));
-  EXPECT_EQ(f.numbers("CUADER1", "FitoCan"), (std::vector<double>{2.0, 1.0, 6.0, 3.0}));
-  EXPECT_EQ(f.numbers("CUADER1", "Importe"), (std::vector<double>{20.0, 4.0, 60.0, 12.0}));
-  EXPECT_EQ(f.numbers("CUADER1", "Dosis"), (std::vector<double>{2.0, 1.0, 2.0, 1.0}));
-  EXPECT_EQ(f.numbers("CUADER1", "LitrosCal"), (std::vector<double>{25, 25, 75, 75}));
-  EXPECT_EQ(f.column("CUADER1", "NRecinto"), (QStringList{"1", "1", "2", "2"}));
-  EXPECT_EQ(f.column("CUADER1", "Cultivo"), (QStringList{"OLIVO", "OLIVO", "OLIVO", "OLIVO"}));
-  EXPECT_EQ(f.column("CUADER1", "Objeto"), (QStringList{"Cu", "Cu", "Cu", "Cu"}));
-  EXPECT_EQ(f.column("CUADER1", "Hora"), QStringList(4, QStringLiteral("10:11:12")));
-  EXPECT_EQ(f.column("CUADER1", "CAMPANA"), QStringList(4, QStringLiteral("2022")));
+  EXPECT_EQ(f.column(al::CUADER1, Trt::FitoNom), (QStringList{"COBRE", "AZUFRE", "COBRE", "AZUFRE"}));
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::FitoCan), (std::vector<double>{2.0, 1.0, 6.0, 3.0}));
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::Importe), (std::vector<double>{20.0, 4.0, 60.0, 12.0}));
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::Dosis), (std::vector<double>{2.0, 1.0, 2.0, 1.0}));
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::LitrosCal), (std::vector<double>{25, 25, 75, 75}));
+  EXPECT_EQ(f.column(al::CUADER1, Trt::NRecinto), (QStringList{"1", "1", "2", "2"}));
+  EXPECT_EQ(f.column(al::CUADER1, Trt::Cultivo), (QStringList{"OLIVO", "OLIVO", "OLIVO", "OLIVO"}));
+  EXPECT_EQ(f.column(al::CUADER1, Trt::Objeto), (QStringList{"Cu", "Cu", "Cu", "Cu"}));
+  EXPECT_EQ(f.column(al::CUADER1, Trt::Hora), QStringList(4, QStringLiteral("10:11:12")));
+  EXPECT_EQ(f.column(al::CUADER1, Trt::CAMPANA), QStringList(4, QStringLiteral("2022")));
 }
 
 TEST(TreatmentEntry, NoAndZeroQuantityWriteNothingAndKeepTheDialog) {
@@ -76,7 +76,7 @@ TEST(TreatmentEntry, NoAndZeroQuantityWriteNothingAndKeepTheDialog) {
   f.fakes.prompter.answers = {true};
   EXPECT_EQ(saveTreatmentEntry(f.s(), header(), none, {f.a}).result, EntryResult::Refused);
   EXPECT_EQ(f.fakes.prompter.lastText(), kZeroQuantity);
-  EXPECT_TRUE(f.column("CUADER1", "FitoNom").isEmpty());
+  EXPECT_TRUE(f.column(al::CUADER1, Trt::FitoNom).isEmpty());
 }
 
 TEST(TreatmentEntry, AFigureTooWideRefusesTheWholeEntry) {
@@ -88,7 +88,7 @@ TEST(TreatmentEntry, AFigureTooWideRefusesTheWholeEntry) {
   f.fakes.prompter.answers = {true};
   EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {f.a, f.b}).result, EntryResult::Refused);
   EXPECT_TRUE(f.fakes.prompter.lastText().contains(QStringLiteral("no cabe en el campo"))) << f.fakes.prompter.lastText().toStdString();
-  EXPECT_TRUE(f.column("CUADER1", "FitoNom").isEmpty());
+  EXPECT_TRUE(f.column(al::CUADER1, Trt::FitoNom).isEmpty());
 }
 
 TEST(TreatmentEntry, GroupRowWithItsMembersIsRefused) {
@@ -98,17 +98,17 @@ TEST(TreatmentEntry, GroupRowWithItsMembersIsRefused) {
   p[0] = product("COBRE", 2.0, 10.0, 4.0);
   f.fakes.prompter.answers = {true};
   EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {group, f.a}).result, EntryResult::Refused);
-  EXPECT_TRUE(f.column("CUADER1", "FitoNom").isEmpty());
+  EXPECT_TRUE(f.column(al::CUADER1, Trt::FitoNom).isEmpty());
   // the group row alone shares by its own summed surface
   f.fakes.prompter.answers = {true};
   EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {group}).rows, 1);
-  EXPECT_EQ(f.numbers("CUADER1", "FitoCan"), std::vector<double>{8.0});
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::FitoCan), std::vector<double>{8.0});
 }
 
 TEST(TreatmentEntry, ALockedEnclosureIsSkippedWithTheMessage) {
   TwoEnclosures f;
   platform::db::Workspace other(f.path());  // another station keeps the first enclosure locked
-  platform::db::Cursor& held = other.open("CUADERNO", "CUADERNO");
+  platform::db::Cursor& held = other.open(std::string(Enc::kName), std::string(Enc::kName));
   held.go(f.a);
   ASSERT_TRUE(held.lock());
   Slots p;
@@ -117,8 +117,8 @@ TEST(TreatmentEntry, ALockedEnclosureIsSkippedWithTheMessage) {
   const EntryOutcome out = saveTreatmentEntry(f.s(), header(), p, {f.a, f.b});
   EXPECT_EQ(out.rows, 1);
   EXPECT_EQ(out.skipped, 1);
-  EXPECT_EQ(f.column("CUADER1", "NRecinto"), QStringList{"2"});
-  EXPECT_EQ(f.numbers("CUADER1", "FitoCan"), std::vector<double>{6.0});  // S stays the selection's
+  EXPECT_EQ(f.column(al::CUADER1, Trt::NRecinto), QStringList{"2"});
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::FitoCan), std::vector<double>{6.0});  // S stays the selection's
 }
 
 TEST(WholeEntry, DeleteSparesAnotherHoldingsRowWithTheSameStamp) {
@@ -129,11 +129,11 @@ TEST(WholeEntry, DeleteSparesAnotherHoldingsRowWithTheSameStamp) {
   f.treatment(2022, 2, 1, 1, day, "10:11:12", "OTRO");    // same date and stamp, other holding
   f.treatment(2021, 1, 1, 1, day, "10:11:12", "ANTES");   // same holding, other campaign
   f.treatment(2022, 1, 1, 1, day, "10:11:13", "SIGUE");   // another entry
-  f.c("CUADER1").go(first);
+  f.c(al::CUADER1).go(first);
   f.fakes.prompter.answers = {true};
-  EXPECT_EQ(borraMismoDia(f.s(), f.c("CUADER1"), QStringLiteral("Tratamiento: 15-03-2022")), 2);
+  EXPECT_EQ(borraMismoDia(f.s(), f.c(al::CUADER1), QStringLiteral("Tratamiento: 15-03-2022")), 2);
   EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Se han eliminado   2 registros."));
-  EXPECT_EQ(f.column("CUADER1", "FitoNom"), (QStringList{"OTRO", "ANTES", "SIGUE"}));
+  EXPECT_EQ(f.column(al::CUADER1, Trt::FitoNom), (QStringList{"OTRO", "ANTES", "SIGUE"}));
 }
 
 TEST(WholeEntry, NoDeletesNothingAndALockedRowEndsWhenTheUserGivesUp) {
@@ -141,21 +141,21 @@ TEST(WholeEntry, NoDeletesNothingAndALockedRowEndsWhenTheUserGivesUp) {
   const Date day = Date::fromYmd(2022, 3, 15);
   const uint32_t first = f.treatment(2022, 1, 1, 1, day, "10:11:12", "COBRE");
   const uint32_t second = f.treatment(2022, 1, 1, 2, day, "10:11:12", "COBRE");
-  f.c("CUADER1").go(first);
+  f.c(al::CUADER1).go(first);
   f.fakes.prompter.answers = {false};
-  EXPECT_EQ(borraMismoDia(f.s(), f.c("CUADER1"), QString()), -1);
-  EXPECT_EQ(f.column("CUADER1", "FitoNom").size(), 2);
+  EXPECT_EQ(borraMismoDia(f.s(), f.c(al::CUADER1), QString()), -1);
+  EXPECT_EQ(f.column(al::CUADER1, Trt::FitoNom).size(), 2);
 
   platform::db::Workspace other(f.path());
-  platform::db::Cursor& held = other.open("CUADER1", "CUADER1");
+  platform::db::Cursor& held = other.open(std::string(Trt::kName), std::string(Trt::kName));
   held.go(second);
   ASSERT_TRUE(held.lock());
   f.fakes.prompter.answers = {true, false};  // delete: yes; try again: no
-  EXPECT_EQ(borraMismoDia(f.s(), f.c("CUADER1"), QString()), 1);
+  EXPECT_EQ(borraMismoDia(f.s(), f.c(al::CUADER1), QString()), 1);
   int failures = 0;
   for (const auto& m : f.fakes.prompter.shown) failures += m.text == data::kCannotDelete;
   EXPECT_EQ(failures, 3);
-  EXPECT_EQ(f.column("CUADER1", "NRecinto"), QStringList{"2"});  // the first stays deleted
+  EXPECT_EQ(f.column(al::CUADER1, Trt::NRecinto), QStringList{"2"});  // the first stays deleted
 }
 
 TEST(WholeEntry, EfficacyOfTheEntryOnly) {
@@ -164,10 +164,10 @@ TEST(WholeEntry, EfficacyOfTheEntryOnly) {
   const uint32_t first = f.treatment(2022, 1, 1, 1, day, "10:11:12", "COBRE");
   f.treatment(2022, 1, 1, 2, day, "10:11:12", "COBRE");
   f.treatment(2022, 2, 1, 1, day, "10:11:12", "OTRO");
-  f.c("CUADER1").go(first);
+  f.c(al::CUADER1).go(first);
   f.fakes.prompter.answers = {true};
-  EXPECT_EQ(modifyEntryEfficacy(f.s(), f.c("CUADER1"), QStringLiteral("t"), QStringLiteral("Buena     ")), 2);
-  EXPECT_EQ(f.column("CUADER1", "Eficacia"), (QStringList{"Buena", "Buena", ""}));
+  EXPECT_EQ(modifyEntryEfficacy(f.s(), f.c(al::CUADER1), QStringLiteral("t"), QStringLiteral("Buena     ")), 2);
+  EXPECT_EQ(f.column(al::CUADER1, Trt::Eficacia), (QStringList{"Buena", "Buena", ""}));
   EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Se han modificado   2 registros."));
 }
 
@@ -178,13 +178,13 @@ TEST(GroupRow, SumsTheLetterOnceAndCopiesTheCurrentRow) {
   f.enclosureRow(2022, 1, 1, 2, 3.0, "A");
   f.enclosureRow(2022, 1, 1, 3, 7.0, "B");
   f.openRegister(2022, 1);
-  ASSERT_TRUE(saveGroupRow(f.s().services(), f.c("CUADERNO"), 2022));
+  ASSERT_TRUE(saveGroupRow(f.s().services(), f.c(al::CUADERNO), 2022));
   f.openRegister(2022, 1);
-  ASSERT_TRUE(saveGroupRow(f.s().services(), f.c("CUADERNO"), 2022));  // a second TODAS A: still 4, not 8
-  EXPECT_EQ(f.column("CUADERNO", "Identifi"), (QStringList{"111", "112", "113", "TODAS", "TODAS"}));
-  EXPECT_EQ(f.numbers("CUADERNO", "SuperTra"), (std::vector<double>{1, 3, 7, 4, 4}));
-  EXPECT_EQ(f.column("CUADERNO", "Identi2"), (QStringList{"A", "A", "B", "A", "A"}));
-  EXPECT_EQ(f.column("CUADERNO", "NParcela"), (QStringList{"1", "1", "1", "", ""}));
+  ASSERT_TRUE(saveGroupRow(f.s().services(), f.c(al::CUADERNO), 2022));  // a second TODAS A: still 4, not 8
+  EXPECT_EQ(f.column(al::CUADERNO, Enc::Identifi), (QStringList{"111", "112", "113", "TODAS", "TODAS"}));
+  EXPECT_EQ(f.numbers(al::CUADERNO, Enc::SuperTra), (std::vector<double>{1, 3, 7, 4, 4}));
+  EXPECT_EQ(f.column(al::CUADERNO, Enc::Identi2), (QStringList{"A", "A", "B", "A", "A"}));
+  EXPECT_EQ(f.column(al::CUADERNO, Enc::NParcela), (QStringList{"1", "1", "1", "", ""}));
   const SurfaceTotals t = surfaceTotals(enclosureRows(f.s(), 2022, n4(1)));
   EXPECT_DOUBLE_EQ(t.toTreat, 11);
 }

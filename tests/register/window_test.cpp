@@ -64,8 +64,8 @@ struct Seeded : Register {
     b = enclosureRow(2022, 5, 1, 2, 3.0);
     c = enclosureRow(2022, 5, 12, 3, 2.0, " ", "5123");
     enclosureRow(2022, 6, 1, 1, 9.0);  // another holding
-    add("PRODUFI", Row().set("NRegistro", "25001").set("Concepto", "COBRE 50").set("MACTIVA", "OXICLORURO").set("CMXH", 2.0).set("LitrosCal", 400.0).set("Precio", 10.0));
-    add("PRODUFI", Row().set("NRegistro", "25002").set("Concepto", "AZUFRE 80").set("MACTIVA", "AZUFRE").set("CMXH", 1.5).set("LitrosCal", 400.0).set("Precio", 4.0));
+    catalogueProduct("25001", "COBRE 50", "OXICLORURO", 2.0, 400.0, 10.0);
+    catalogueProduct("25002", "AZUFRE 80", "AZUFRE", 1.5, 400.0, 4.0);
     treatment(2022, 6, 1, 1, Date::fromYmd(2022, 2, 1), "08:00:00", "OTRA");  // not this holding's
     activate(5);
   }
@@ -119,9 +119,9 @@ TEST(RegisterWindow, RecordsATreatmentWithTwoProductsOverTwoEnclosures) {
   click(w, "btn206");
   EXPECT_TRUE(shown);
 
-  EXPECT_EQ(f.column("CUADER1", "FitoNom"), (QStringList{"OTRA", "COBRE 50", "AZUFRE 80", "COBRE 50", "AZUFRE 80"}));
-  EXPECT_EQ(f.numbers("CUADER1", "FitoCan"), (std::vector<double>{0, 2.0, 1.5, 6.0, 4.5}));
-  EXPECT_EQ(f.numbers("CUADER1", "Importe"), (std::vector<double>{0, 20.0, 6.0, 60.0, 18.0}));
+  EXPECT_EQ(f.column(al::CUADER1, Trt::FitoNom), (QStringList{"OTRA", "COBRE 50", "AZUFRE 80", "COBRE 50", "AZUFRE 80"}));
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::FitoCan), (std::vector<double>{0, 2.0, 1.5, 6.0, 4.5}));
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::Importe), (std::vector<double>{0, 20.0, 6.0, 60.0, 18.0}));
   EXPECT_EQ(find<DataGrid>(w, "grid209")->model()->rowCount(), 4);
   EXPECT_EQ(selection().size(), 2);  // the selection survives the dialog
 }
@@ -183,6 +183,30 @@ TEST(RegisterWindow, YearDecidesTheLayoutAndLaterOptionsSaySo) {
   click<QToolButton>(now, "btn216");
   ASSERT_EQ(f.fakes.shell.opened.size(), 1u);
   EXPECT_TRUE(f.fakes.shell.opened[0].endsWith(QStringLiteral("Postcosecha2022.rtf")));
+}
+
+TEST(RegisterWindow, FarmEditionReachesTheCodesWindowAndComesBackScoped) {
+  Seeded f;
+  settings().edition = QStringLiteral("TARNELO");
+  RegisterWindow w(f.s(), 2020, 2022, QString());
+  w.show();
+  EXPECT_EQ(find<QToolButton>(w, "btn116")->toolTip(), QStringLiteral(" Acceso a Códigos de Gastos/Ingresos "));
+  QString opened;
+  onNextDialog([&opened](QDialog* d) {
+    opened = d->objectName();
+    d->reject();
+  });
+  click<QToolButton>(w, "btn116");
+  EXPECT_EQ(opened, QStringLiteral("CODIGAS"));
+  EXPECT_EQ(find<DataGrid>(w, "grid109")->model()->rowCount(), 3);  // still the holding's rows
+
+  // The products editions keep the product catalogue button, not there yet.
+  settings().edition = QStringLiteral("QUINDAR");
+  RegisterWindow products(f.s(), 2020, 2022, QString());
+  products.show();
+  EXPECT_EQ(find<QToolButton>(products, "btn116")->toolTip(), QStringLiteral(" Productos fitosanitarios "));
+  click<QToolButton>(products, "btn116");
+  EXPECT_EQ(f.fakes.prompter.lastText(), holdings::kNotAvailable);
 }
 
 }  // namespace

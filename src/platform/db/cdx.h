@@ -26,6 +26,36 @@ struct TagInfo {
   // Set on open when the tag header lacks this engine's key-type mark (a file another program
   // wrote): its key bytes follow another collation, so the table layer should rebuild the tag.
   bool foreign = false;
+  // Text keys: the parts of the key DESCEND() wraps are stored inverted after collation (see
+  // expr::Expression::keyParts). Recorded in the header, so a file from before is told apart.
+  bool descendParts = false;
+};
+
+// The entries of one tag gathered for a bulk build: keys of the tag's length with their record
+// numbers, added in any order and sorted once into (key, recno) order. Keys live back to back in
+// one buffer, so gathering a large tag costs no allocation per key.
+class SortedKeys {
+ public:
+  explicit SortedKeys(int keyLength) : keyLen_(keyLength) {}
+  int keyLength() const { return keyLen_; }
+  void reserve(size_t n);
+  // `key` has exactly keyLength() bytes (DbError Usage otherwise; the messages of this class
+  // are details for the index to complete with its file's name).
+  void add(std::string_view key, uint32_t recno);
+  // Into (key, recno) order; with `unique` only the first record of each key stays.
+  void sort(bool unique);
+  // Takes entries already in (key, recno) order (one per key when `unique`), checking that.
+  static SortedKeys fromSorted(int keyLength, const std::vector<std::pair<std::string, uint32_t>>& sorted, bool unique);
+  size_t size() const { return order_.size(); }
+  // The i-th entry in order (after sort()).
+  const char* key(size_t i) const { return keys_.data() + static_cast<size_t>(order_[i]) * static_cast<size_t>(keyLen_); }
+  uint32_t recno(size_t i) const { return recnos_[order_[i]]; }
+
+ private:
+  int keyLen_;
+  std::string keys_;
+  std::vector<uint32_t> recnos_;
+  std::vector<uint32_t> order_;  // positions of the entries in order
 };
 
 // A position in one tag. Cheap to copy. Stays usable across changes of the tree: when the
@@ -47,6 +77,7 @@ class Cdx {
   static std::unique_ptr<Cdx> create(const std::string& path, OpenMode mode);
   // A new single-tag index file with the tag built from `sorted` entries, opened exclusive.
   // Opened again, its tag is named after the file (upper case, without extension).
+  static std::unique_ptr<Cdx> createSingle(const std::string& path, const TagInfo& info, const SortedKeys& keys);
   static std::unique_ptr<Cdx> createSingle(const std::string& path, const TagInfo& info,
                                            const std::vector<std::pair<std::string, uint32_t>>& sorted);
   // Opens either layout; checks the header and tag directory (Damaged on any inconsistency).
@@ -62,8 +93,10 @@ class Cdx {
   const TagInfo& tag(int i) const;
   int tagIndex(std::string_view name) const;  // case-insensitive, -1 when none
 
-  // Adds a tag whose entries are given sorted by (key, recno); pages are written bottom-up.
-  // For a unique tag, `sorted` holds one entry per key already. Exclusive only.
+  // Adds a tag whose entries are given sorted by (key, recno); its pages are written straight to
+  // the file, leaves first, then each level over the one below. For a unique tag the keys hold
+  // one entry per key already. Exclusive only.
+  void addTag(const TagInfo& info, const SortedKeys& keys);
   void addTag(const TagInfo& info, const std::vector<std::pair<std::string, uint32_t>>& sorted);
 
   // Incremental maintenance. insert on a unique tag whose key is present does nothing and
@@ -111,7 +144,24 @@ class Cdx {
   void unlock();
   uint64_t generation() const;  // changes whenever this process sees the tree change
 
-  void flush();  // writes cached pages and syncs
+  // Saving a record and its keys all or nothing. The table layer changes the index first (in
+  // memory), then calls prepareWrite(), which makes room in the file for every page the change
+  // adds and marks the file as being updated; then it writes the record; then it ends the write
+  // lock (shared opens write the pages and clear the mark then) or calls flush() (exclusive).
+  // A failure before any page went out leaves the file as it was (the mark taken back); one
+  // after leaves the mark, and every later open finds the file damaged, so it is rebuilt.
+  // Shared: within the outermost write lock. Exclusive: before flush(). Nothing to do when
+  // nothing changed.
+  void prepareWrite();
+  // Gives up the change in progress, never throwing: shared opens end the outermost write lock
+  // and forget the change (the file never saw its pages); exclusive opens, whose memory may hold
+  // changes the file lacks, become broken.
+  void abandonWrite() noexcept;
+  // An update failed half-way: every call fails with DbError Damaged, and closing leaves the
+  // file marked so that the next open reports it damaged (and the program rebuilds it).
+  bool broken() const;
+
+  void flush();  // writes cached pages and syncs (a broken index: only the mark, then throws)
   void close();
 
   struct Impl;

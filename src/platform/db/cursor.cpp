@@ -27,7 +27,13 @@ class ReadLock {
     if (cdx_) cdx_->lockRead();
   }
   ~ReadLock() {
-    if (cdx_) cdx_->unlock();
+    if (!cdx_) return;
+    try {
+      cdx_->unlock();
+    } catch (...) {
+      // Ending a read lock only releases it; a failure here has nothing to report that the
+      // next lock would not.
+    }
   }
   ReadLock(const ReadLock&) = delete;
   ReadLock& operator=(const ReadLock&) = delete;
@@ -534,14 +540,18 @@ void Cursor::put(std::string_view field, const expr::Value& value) {
 }
 
 void Cursor::put(std::string_view field, const QString& value) {
+  // Text the table cannot hold is refused whole, never stored with '?' in its place: the caller
+  // keeps what was typed and shows why.
+  const QString bad = text::unstorable(value, table_->dbf().codePage());
+  if (!bad.isEmpty())
+    throw DbError(DbError::Kind::TooWide, text::unstorableMessage(bad).toStdString() + " (campo " + std::string(field) +
+                                              " de " + table_->name() + ").");
   put(field, expr::Value::ofChar(text::encode(value, text::CodePage::Win1252)));
 }
 
 void Cursor::put(std::string_view field, double value) { put(field, expr::Value::ofNum(value)); }
 void Cursor::put(std::string_view field, bool value) { put(field, expr::Value::ofLogical(value)); }
 void Cursor::put(std::string_view field, text::Date value) { put(field, expr::Value::ofDate(value)); }
-
-void Cursor::appendBlank() { append({}); }
 
 void Cursor::append(const std::vector<std::pair<std::string, expr::Value>>& values) {
   // The record is built in a buffer kept for the purpose; it becomes the current record only

@@ -86,6 +86,8 @@ class Cursor {
 
   // Writes. In shared mode each write locks the record if the program does not hold its lock
   // yet (and releases that lock after), failing with DbError Locked when another user holds it.
+  // Text the table's code page cannot hold fails with DbError TooWide naming the characters
+  // (text::unstorable tells them beforehand); nothing is written then.
   void put(std::string_view field, const expr::Value& value);
   void put(std::string_view field, const QString& value);
   void put(std::string_view field, const char* value) { put(field, QString::fromUtf8(value)); }
@@ -95,8 +97,6 @@ class Cursor {
   void put(std::string_view field, text::Date value);
   // Several fields in one write (one index update).
   void replace(const std::vector<std::pair<std::string, expr::Value>>& values);
-  // Appends a blank record and stands on it.
-  void appendBlank();
   void append(const std::vector<std::pair<std::string, expr::Value>>& values);
   void markDeleted();  // the record leaves every tag and every read
   void recall();

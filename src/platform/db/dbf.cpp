@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -284,6 +285,18 @@ struct Dbf::Impl {
     file.writeExact(1, header + 1, 7);
   }
 
+  // Shared: the file ends at `end` with its end mark (after an append that did not happen).
+  // Quietly: it tidies a failure that is being reported anyway.
+  void restoreEnd(uint64_t end) {
+    try {
+      file.truncate(end);
+      uint8_t eof = kEofMark;
+      file.writeExact(end, &eof, 1);
+    } catch (...) {
+      // a longer file is still read right: the header's count decides
+    }
+  }
+
   void writeEndMark() {
     uint8_t eof = kEofMark;
     file.writeExact(headerLength + uint64_t{count} * recordLength, &eof, 1);
@@ -509,7 +522,9 @@ void readLayout(Dbf::Impl& d) {
         break;
       default: {
         unsigned t = f[11];
-        std::string shown = (t >= 0x20 && t < 0x7F) ? std::string(1, static_cast<char>(t)) : "0x" + std::to_string(t);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", t);
+        std::string shown = (t >= 0x20 && t < 0x7F) ? std::string(1, static_cast<char>(t)) : std::string(hex);
         damaged(name, where + " es de un tipo desconocido (" + shown + ")");
       }
     }
@@ -755,15 +770,53 @@ uint32_t Dbf::appendRecord(std::string_view buf) {
     std::string& out = d.appendBuffer;
     out.assign(buf);
     out.push_back(static_cast<char>(kEofMark));
-    d.file.writeExact(d.headerLength + uint64_t{n} * d.recordLength, out.data(), out.size());
-    d.count = n + 1;
-    d.writeCountAndDate();
+    const uint64_t end = d.headerLength + uint64_t{n} * d.recordLength;
+    try {
+      d.file.writeExact(end, out.data(), out.size());
+      d.count = n + 1;
+      d.writeCountAndDate();
+    } catch (...) {
+      // Not counted, the record is not there; what of it reached the file goes, and the end
+      // mark comes back.
+      d.count = n;
+      d.restoreEnd(end);
+      throw;
+    }
   } catch (...) {
     if (ownLock) d.file.unlock(kHeaderByte, 1);
     throw;
   }
   if (ownLock) d.file.unlock(kHeaderByte, 1);
   return d.count;
+}
+
+void Dbf::prepareAppend() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (d.shared()) return;
+  d.checkRoomFor(d.count + 1);
+  // The blocks the record goes into are in the cache afterwards: making room for them (writing
+  // an older block back) is what could fail.
+  const uint64_t pos = uint64_t{d.count} * d.recordLength;
+  d.block(pos / kBlockSize);
+  d.block((pos + d.recordLength - 1) / kBlockSize);
+  d.block(pos / kBlockSize);
+}
+
+void Dbf::undoAppend(uint32_t recno) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  const uint32_t n = d.shared() ? d.readCount() : d.count;
+  if (recno == 0 || recno != n) usage("Solo se puede retirar el último registro añadido al fichero " + d.name + ".");
+  const uint64_t end = d.headerLength + uint64_t{n - 1} * d.recordLength;
+  if (!d.shared()) {
+    d.count = n - 1;
+    d.headerDirty = true;
+    return;
+  }
+  d.count = n - 1;
+  d.writeCountAndDate();
+  d.restoreEnd(end);
 }
 
 std::string Dbf::blankRecord() const { return std::string(impl_->recordLength, ' '); }
@@ -880,9 +933,12 @@ void Dbf::putField(std::string& record, int index, const expr::Value& value) con
       std::string coded;
       if (d.cp != text::CodePage::Win1252) {
         text::fromWin1252(s, d.cp, coded);
+        // Usage: bytes made without checking (Cursor::put checks user text first, as TooWide).
         if (std::count(coded.begin(), coded.end(), '?') != std::count(s.begin(), s.end(), '?'))
-          usage("El texto para el campo " + f.name + " del fichero " + d.name +
-                " tiene caracteres que el fichero no puede guardar.");
+          throw DbError(DbError::Kind::Usage,
+                        text::unstorableMessage(text::unstorable(text::decode(s, text::CodePage::Win1252), d.cp))
+                                .toStdString() +
+                            " (campo " + f.name + " de " + d.name + ").");
         s = coded;
       }
       size_t used = s.size();

@@ -72,6 +72,13 @@ class Dbf {
   // Appends a record and returns its number. In shared mode takes and releases the header lock
   // itself unless the caller already holds it.
   uint32_t appendRecord(std::string_view buf);
+  // Before an append whose other half (index keys) is already made: afterwards appendRecord
+  // cannot fail for an exclusive open (its room checked, its blocks cached). Nothing to do
+  // shared, where the append's own write decides.
+  void prepareAppend();
+  // Takes back the last record, which this program appended (its index keys could not be
+  // saved). Shared: under the append lock that covered the append.
+  void undoAppend(uint32_t recno);
   std::string blankRecord() const;
   static bool isDeleted(std::string_view record) { return !record.empty() && record[0] == '*'; }
   static void setDeleted(std::string& record, bool on) { record[0] = on ? '*' : ' '; }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/db/error.h"
 
@@ -31,6 +33,17 @@ namespace {
   throw DbError(DbError::Kind::Io, "Error al " + what + " el fichero " + name + ": " + reason + ".");
 }
 
+// A write past the process's file-size limit raises SIGXFSZ, whose default action ends the
+// program with everything unsaved. Ignored, the write fails with EFBIG instead and reaches the
+// user as any other failed write. A handler the program installed itself is left alone.
+void ignoreFileSizeSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction old {};
+    if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
+  });
+}
+
 }  // namespace
 
 File::~File() { close(); }
@@ -49,6 +62,7 @@ File& File::operator=(File&& o) noexcept {
 }
 
 File File::create(const std::string& path, bool truncate) {
+  ignoreFileSizeSignal();
   int flags = O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_EXCL);
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) fail(path, "crear", errno);
@@ -59,6 +73,7 @@ File File::create(const std::string& path, bool truncate) {
 }
 
 File File::open(const std::string& path, Mode mode) {
+  ignoreFileSizeSignal();
   int fd = ::open(path.c_str(), (mode == Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) fail(path, "abrir", errno);
   File f;
@@ -112,6 +127,21 @@ void File::writeExact(uint64_t offset, const void* buf, size_t len) {
 void File::truncate(uint64_t size) {
   unsynced_ = true;
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail(path_, "escribir", errno);
+}
+
+void File::reserve(uint64_t size) {
+  const uint64_t now = this->size();
+  if (size <= now) return;
+  unsynced_ = true;
+  // posix_fallocate writes the blocks itself where the file system cannot allocate them.
+  int err = ::posix_fallocate(fd_, static_cast<off_t>(now), static_cast<off_t>(size - now));
+  if (err == EINTR) err = ::posix_fallocate(fd_, static_cast<off_t>(now), static_cast<off_t>(size - now));
+  if (err != 0) {
+    if (::ftruncate(fd_, static_cast<off_t>(now)) != 0) {
+      // the report below is what matters; a longer file holds only unused pages
+    }
+    fail(path_, "escribir", err);
+  }
 }
 
 void File::sync() {

@@ -33,6 +33,10 @@ class File {
   size_t readSome(uint64_t offset, void* buf, size_t len) const;
   void writeExact(uint64_t offset, const void* buf, size_t len);
   void truncate(uint64_t size);
+  // Makes the file at least `size` bytes long with its space allocated, so that later writes
+  // below that size cannot fail for want of room (a full disk, a file-size limit): the failure
+  // comes here, before anything was overwritten.
+  void reserve(uint64_t size);
   // Puts what this object wrote on disk; nothing to do (no system call) when it wrote nothing
   // since the last sync.
   void sync();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <exception>
+#include <functional>
+#include <utility>
 #include <filesystem>
 #include <thread>
 
@@ -38,27 +41,52 @@ char keyTypeOf(expr::Type t) {
   }
 }
 
+// A key with DESCEND() parts: those parts' collation weights (and, in a whole key, their bytes)
+// inverted, so that they sort in reverse whatever the rest of the key does. `chars` is the
+// number of characters the key was made of: weights first, then (`withBytes`) the bytes.
+void invertSpans(std::string& key, size_t chars, bool withBytes, const std::vector<std::pair<size_t, size_t>>& spans) {
+  for (const auto& [from, to] : spans) {
+    for (size_t i = from; i < to && i < chars; ++i) {
+      key[i] = static_cast<char>(0xFF - static_cast<unsigned char>(key[i]));
+      if (withBytes) key[chars + i] = static_cast<char>(0xFF - static_cast<unsigned char>(key[chars + i]));
+    }
+  }
+}
+
 std::string upperAscii(std::string_view s) {
   std::string r(s);
   for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return r;
 }
 
-// A gap-free guard for code that changes the index: the write lock is released even when an
-// update throws.
-class IndexWriteLock {
+// The index side of one record change: the index's write lock for its duration, then either
+// commit() or, when anything on the way failed, the index forgets the change. Never throws from
+// its destructor.
+class IndexUpdate {
  public:
-  explicit IndexWriteLock(Cdx* cdx) : cdx_(cdx) {
+  IndexUpdate(Cdx* cdx, bool shared) : cdx_(cdx), shared_(shared) {
     if (cdx_) cdx_->lockWrite();
   }
-  ~IndexWriteLock() {
-    if (cdx_) cdx_->unlock();
+  ~IndexUpdate() {
+    if (cdx_) cdx_->abandonWrite();
   }
-  IndexWriteLock(const IndexWriteLock&) = delete;
-  IndexWriteLock& operator=(const IndexWriteLock&) = delete;
+  IndexUpdate(const IndexUpdate&) = delete;
+  IndexUpdate& operator=(const IndexUpdate&) = delete;
+
+  // Before the record is written. Exclusive opens keep the change in memory until the table is
+  // flushed (Table::flush prepares the index then).
+  void prepare() {
+    if (cdx_ && shared_) cdx_->prepareWrite();
+  }
+  // After the record is written: the index writes its pages (shared). If that fails the index
+  // has already dealt with it (taken the change back, or marked itself for a rebuild).
+  void commit() {
+    if (Cdx* c = std::exchange(cdx_, nullptr)) c->unlock();
+  }
 
  private:
   Cdx* cdx_;
+  bool shared_;
 };
 
 }  // namespace
@@ -112,6 +140,16 @@ class Table::RecordView : public expr::Record {
 };
 
 std::shared_ptr<Table> Table::open(const std::string& dbfPath, OpenMode mode, bool withIndex) {
+  return openWith(dbfPath, mode, withIndex, nullptr);
+}
+
+std::shared_ptr<Table> Table::openChecked(const std::string& dbfPath, OpenMode mode, std::string& indexProblem) {
+  indexProblem.clear();
+  return openWith(dbfPath, mode, true, &indexProblem);
+}
+
+std::shared_ptr<Table> Table::openWith(const std::string& dbfPath, OpenMode mode, bool withIndex,
+                                       std::string* indexProblem) {
   std::shared_ptr<Table> t(new Table());
   t->dbf_ = Dbf::open(dbfPath, mode);
   t->schema_ = std::make_unique<FieldSchema>(*t->dbf_);
@@ -119,9 +157,19 @@ std::shared_ptr<Table> Table::open(const std::string& dbfPath, OpenMode mode, bo
     fs::path p(dbfPath);
     std::string cdxPath = findFile(p.parent_path().string(), p.stem().string() + ".CDX");
     std::error_code ec;
-    if (fs::exists(cdxPath, ec)) t->cdx_ = Cdx::open(cdxPath, mode);
+    if (fs::exists(cdxPath, ec)) {
+      try {
+        t->cdx_ = Cdx::open(cdxPath, mode);
+        t->compileTags();
+      } catch (const DbError& e) {
+        if (!indexProblem || e.kind() != DbError::Kind::Damaged) throw;
+        *indexProblem = e.what();
+        t->cdx_.reset();  // its destructor closes it without a word
+        t->tags_.clear();
+        t->unique_.clear();
+      }
+    }
   }
-  t->compileTags();
   return t;
 }
 
@@ -176,6 +224,13 @@ Table::CompiledTag Table::compileTag(const std::string& key, const std::string& 
     std::string blank = dbf_->blankRecord();
     expr::Value v = eval(ct.key, blank, 0);
     ct.textLength = static_cast<int>(v.str.size());
+    std::vector<expr::Expression::KeyPart> parts = ct.key.keyParts();
+    if (std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.descending; })) {
+      ct.parts = std::move(parts);
+      RecordView view(*dbf_, blank, 0);
+      std::string text;
+      keyText(ct, view, text, ct.blankSpans);
+    }
     ct.weightsOnly = ct.textLength > kMaxKeyBytes / 2;
     if (ct.textLength < 1 || ct.textLength > kMaxKeyBytes)
       throw DbError(DbError::Kind::Expression,
@@ -192,7 +247,8 @@ void Table::compileTags() {
     const TagInfo& info = cdx_->tag(i);
     try {
       CompiledTag ct = compileTag(info.keyExpr, info.forExpr);
-      if (info.foreign || info.keyType != ct.type || info.keyLength != keyLengthOf(ct))
+      if (info.foreign || info.keyType != ct.type || info.keyLength != keyLengthOf(ct) ||
+          info.descendParts != !ct.parts.empty())
         throw DbError(DbError::Kind::Damaged, "la clave no está en el formato de este programa");
       tags_.push_back(std::move(ct));
     } catch (const DbError& e) {
@@ -203,7 +259,10 @@ void Table::compileTags() {
 }
 
 bool Table::keyOf(int i, std::string_view rec, uint32_t recno, std::string& key, bool ignoreFor) const {
-  const CompiledTag& ct = tags_[static_cast<size_t>(i)];
+  return keyOf(tags_[static_cast<size_t>(i)], rec, recno, key, ignoreFor);
+}
+
+bool Table::keyOf(const CompiledTag& ct, std::string_view rec, uint32_t recno, std::string& key, bool ignoreFor) const {
   RecordView view(*dbf_, rec, recno);
   if (!ignoreFor && ct.liveOnly) {
     if (Dbf::isDeleted(rec)) return false;
@@ -212,7 +271,11 @@ bool Table::keyOf(int i, std::string_view rec, uint32_t recno, std::string& key,
     if (c.type != expr::Type::Logical || !c.log) return false;
   }
   thread_local expr::Value v;
-  ct.key.eval(&view, v);
+  thread_local std::vector<std::pair<size_t, size_t>> spans;
+  if (ct.parts.empty())
+    ct.key.eval(&view, v);
+  else
+    keyText(ct, view, v.str, spans);
   key.clear();
   if (ct.type == 'C') {
     v.str.resize(static_cast<size_t>(ct.textLength), ' ');
@@ -220,10 +283,24 @@ bool Table::keyOf(int i, std::string_view rec, uint32_t recno, std::string& key,
       text::appendSpanishWeights(v.str, key);
     else
       text::appendSpanishKey(v.str, key);
+    if (!ct.parts.empty()) invertSpans(key, v.str.size(), !ct.weightsOnly, spans);
   } else {
     keys::appendValue(v, key);
   }
   return true;
+}
+
+void Table::keyText(const CompiledTag& ct, const expr::Record& record, std::string& text,
+                    std::vector<std::pair<size_t, size_t>>& spans) const {
+  thread_local expr::Value part;
+  text.clear();
+  spans.clear();
+  for (const auto& p : ct.parts) {
+    p.text.eval(&record, part);
+    const size_t from = text.size();
+    text += part.str;
+    if (p.descending) spans.emplace_back(from, text.size());
+  }
 }
 
 std::string Table::seekKey(int tag, const expr::Value& value) const {
@@ -248,10 +325,24 @@ void Table::seekKey(int tag, const expr::Value& value, std::string& key) const {
       other = value.date.dtos();
       s = other;
     }
-    if (static_cast<int>(s.size()) >= ct.textLength && !ct.weightsOnly)
-      text::appendSpanishKey(s.substr(0, static_cast<size_t>(ct.textLength)), key);
-    else
+    std::string unturned;
+    if (!ct.parts.empty()) {
+      // The sought text holds its descending parts as DESCEND() gives them: turned back, they
+      // are collated and inverted as the keys are.
+      unturned.assign(s);
+      for (const auto& [from, to] : ct.blankSpans)
+        for (size_t i = from; i < to && i < unturned.size(); ++i)
+          unturned[i] = static_cast<char>((256 - static_cast<unsigned char>(unturned[i])) & 0xFF);
+      s = unturned;
+    }
+    const bool whole = static_cast<int>(s.size()) >= ct.textLength && !ct.weightsOnly;
+    if (whole) {
+      s = s.substr(0, static_cast<size_t>(ct.textLength));
+      text::appendSpanishKey(s, key);
+    } else {
       text::appendSpanishWeights(s, key);
+    }
+    if (!ct.parts.empty()) invertSpans(key, s.size(), whole, ct.blankSpans);
     return;
   }
   if (ct.type == 'N' && value.type != expr::Type::Num)
@@ -263,22 +354,22 @@ void Table::seekKey(int tag, const expr::Value& value, std::string& key) const {
   keys::appendValue(value, key);
 }
 
-std::vector<std::pair<std::string, uint32_t>> Table::collectKeys(int i, bool unique) {
-  std::vector<std::pair<std::string, uint32_t>> entries;
+std::vector<SortedKeys> Table::gatherKeys(const std::vector<CompiledTag>& tags, const std::vector<bool>& unique) {
+  // One pass over the records for every tag: each record is read once, whatever the tags.
+  std::vector<SortedKeys> out;
   const uint32_t n = dbf_->recordCount();
-  entries.reserve(n);
+  for (const CompiledTag& ct : tags) {
+    out.emplace_back(keyLengthOf(ct));
+    out.back().reserve(n);
+  }
   std::string rec, key;
   for (uint32_t r = 1; r <= n; ++r) {
     dbf_->readRecord(r, rec);
-    if (keyOf(i, rec, r, key)) entries.emplace_back(key, r);
+    for (size_t i = 0; i < tags.size(); ++i)
+      if (keyOf(tags[i], rec, r, key)) out[i].add(key, r);
   }
-  std::sort(entries.begin(), entries.end());
-  if (unique) {
-    auto last = std::unique(entries.begin(), entries.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; });
-    entries.erase(last, entries.end());
-  }
-  return entries;
+  for (size_t i = 0; i < tags.size(); ++i) out[i].sort(unique[i]);
+  return out;
 }
 
 void Table::requireExclusive(const char* what) const {
@@ -301,59 +392,80 @@ TagInfo Table::tagInfoOf(const TagSpec& tagSpec, const CompiledTag& ct) const {
   info.unique = tagSpec.unique;
   info.keyType = ct.type;
   info.keyLength = static_cast<uint16_t>(keyLengthOf(ct));
+  info.descendParts = !ct.parts.empty();
   return info;
 }
 
-void Table::buildTags(Cdx& cdx, const std::vector<TagSpec>& specs) {
-  for (const TagSpec& tagSpec : specs) {
-    CompiledTag ct = compileTag(tagSpec.key, tagSpec.forExpr);
-    TagInfo info = tagInfoOf(tagSpec, ct);
-    tags_.push_back(std::move(ct));
-    const int i = static_cast<int>(tags_.size()) - 1;
-    auto entries = collectKeys(i, tagSpec.unique);
-    cdx.addTag(info, entries);
+void Table::replaceIndexFile(const std::string& path, const std::function<std::unique_ptr<Cdx>(const std::string&)>& build,
+                             bool structural) {
+  // The new file is built beside the old one and takes its place only once complete: a failure
+  // on the way (a full disk...) leaves the table with the index it had.
+  const std::string fresh = path + ".tmp";
+  std::error_code ec;
+  fs::remove(fresh, ec);
+  try {
+    auto built = build(fresh);
+    built->flush();
+    built->close();
+  } catch (...) {
+    fs::remove(fresh, ec);
+    throw;
   }
+  // The records the new index points at reach the disk before it replaces the old one. A
+  // header that announces an index not yet in place is harmless: a table whose index file is
+  // missing opens without it and the start-up builds it.
+  if (structural && !dbf_->structuralIndex()) dbf_->setStructuralIndex(true);
+  dbf_->flush();
+  if (cdx_) {
+    try {
+      cdx_->close();
+    } catch (const DbError&) {
+      // the old index is being replaced: what it failed to write no longer matters
+    }
+    cdx_.reset();
+  }
+  tags_.clear();
+  unique_.clear();
+  fs::rename(fresh, path, ec);
+  if (ec) {
+    fs::remove(fresh, ec);
+    throw DbError(DbError::Kind::Io, "No se puede poner en su sitio el índice " + fs::path(path).filename().string() +
+                                         " de " + name() + ": " + ec.message());
+  }
+  cdx_ = Cdx::open(path, OpenMode::Exclusive);
 }
 
 void Table::createIndex(const std::vector<TagSpec>& specs) {
   requireExclusive("crear su índice");
   fs::path p(dbf_->path());
-  std::string cdxPath;
-  if (cdx_) {
-    cdxPath = cdx_->path();
-    cdx_->close();
-    cdx_.reset();
-  } else {
-    cdxPath = findFile(p.parent_path().string(), p.stem().string() + ".CDX");
+  const std::string cdxPath = cdx_ ? cdx_->path() : findFile(p.parent_path().string(), p.stem().string() + ".CDX");
+  std::vector<CompiledTag> compiled;
+  std::vector<TagInfo> infos;
+  std::vector<bool> unique;
+  for (const TagSpec& tagSpec : specs) {
+    compiled.push_back(compileTag(tagSpec.key, tagSpec.forExpr));
+    infos.push_back(tagInfoOf(tagSpec, compiled.back()));
+    unique.push_back(tagSpec.unique);
   }
-  std::error_code ec;
-  fs::remove(cdxPath, ec);
-  tags_.clear();
-  unique_.clear();
-  auto cdx = Cdx::create(cdxPath, OpenMode::Exclusive);
-  buildTags(*cdx, specs);
-  cdx->flush();
-  cdx_ = std::move(cdx);
-  dbf_->setStructuralIndex(true);
-  dbf_->flush();
+  replaceIndexFile(cdxPath, [&](const std::string& path) {
+    std::vector<SortedKeys> keys = gatherKeys(compiled, unique);
+    auto cdx = Cdx::create(path, OpenMode::Exclusive);
+    for (size_t i = 0; i < infos.size(); ++i) cdx->addTag(infos[i], keys[i]);
+    return cdx;
+  }, true);
   compileTags();
   ++version_;
 }
 
 void Table::createSingleIndex(const std::string& idxPath, const TagSpec& tagSpec) {
-  if (cdx_) {
-    cdx_->close();
-    cdx_.reset();
-  }
-  std::error_code ec;
-  fs::remove(idxPath, ec);
-  tags_.clear();
-  unique_.clear();
   CompiledTag ct = compileTag(tagSpec.key, tagSpec.forExpr);
-  TagInfo info = tagInfoOf(tagSpec, ct);
-  tags_.push_back(std::move(ct));
-  auto entries = collectKeys(0, tagSpec.unique);
-  cdx_ = Cdx::createSingle(idxPath, info, entries);
+  const TagInfo info = tagInfoOf(tagSpec, ct);
+  std::vector<CompiledTag> compiled;
+  compiled.push_back(std::move(ct));
+  replaceIndexFile(idxPath, [&](const std::string& path) {
+    std::vector<SortedKeys> keys = gatherKeys(compiled, {tagSpec.unique});
+    return Cdx::createSingle(path, info, keys.front());
+  }, false);
   compileTags();
   ++version_;
 }
@@ -439,71 +551,153 @@ uint32_t Table::append(const std::string& rec, int standTag, IndexPos* pos) {
     throw DbError(DbError::Kind::Locked, "No es posible añadir un registro a " + name() + ": la tabla está bloqueada por otro usuario.");
   uint32_t recno = 0;
   try {
-    IndexWriteLock guard(cdx_.get());
-    // The unique maps must be checked before this write moves the generation on.
-    for (auto& [i, um] : unique_)
-      if (um.built && um.generation != cdx_->generation()) um.built = false;
-    recno = dbf_->appendRecord(rec);
-    std::string& key = keyScratch_;
-    const int n = static_cast<int>(tags_.size());
-    if (standTag < 0 || standTag >= n || !pos) standTag = -1;
-    for (int i = 0; i < n; ++i)
-      if (i != standTag && keyOf(i, rec, recno, key)) insertKey(i, key, recno);
-    // The cursor's own tag goes last, so that no later insertion makes its position stale.
-    if (standTag >= 0) {
-      pos->tag = -1;  // a fresh position, but for the key's buffer
-      pos->valid = false;
-      pos->key.clear();
-      pos->recno = pos->page = 0;
-      pos->slot = 0;
-      pos->generation = 0;
-      if (keyOf(standTag, rec, recno, key))
-        insertKey(standTag, key, recno, pos);
-      else
-        keyOf(standTag, rec, recno, key, true);
-      if (!pos->valid) {
-        pos->tag = standTag;
-        pos->key = key;
-        pos->recno = recno;
-      }
-    }
+    recno = appendLocked(rec, standTag, pos);
   } catch (...) {
     unlockHeader();
     throw;
   }
   unlockHeader();
-  if (cdx_)
-    for (auto& [i, um] : unique_) um.generation = cdx_->generation();
   ++version_;
   return recno;
+}
+
+// All or nothing: the keys go into the index (in memory) first, then the record into the table,
+// then the index's pages to disk. A failure before the record is written leaves both as they
+// were; a failure of the index's own write takes the record back out.
+uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos) {
+  const bool shared = dbf_->mode() == OpenMode::Shared;
+  // Under the append lock no other program appends: the record gets the next number.
+  const uint32_t recno = dbf_->recordCount() + 1;
+  dbf_->prepareAppend();
+  const int n = static_cast<int>(tags_.size());
+  if (standTag < 0 || standTag >= n || !pos) standTag = -1;
+  // The keys are made before anything changes: an expression that fails changes nothing.
+  auto& keys = newKeysScratch_;
+  if (keys.size() < tags_.size()) keys.resize(tags_.size());
+  for (int i = 0; i < n; ++i) {
+    auto& [has, key] = keys[static_cast<size_t>(i)];
+    has = keyOf(i, rec, recno, key);
+    if (!has && i == standTag) keyOf(i, rec, recno, key, true);  // where the cursor stands meanwhile
+  }
+  {
+    IndexUpdate update(cdx_.get(), shared);
+    // The unique maps must be checked before this write moves the generation on.
+    for (auto& [i, um] : unique_)
+      if (um.built && um.generation != cdx_->generation()) um.built = false;
+    try {
+      for (int i = 0; i < n; ++i) {
+        const auto& [has, key] = keys[static_cast<size_t>(i)];
+        if (i != standTag && has) insertKey(i, key, recno);
+      }
+      // The cursor's own tag goes last, so that no later insertion makes its position stale.
+      if (standTag >= 0) {
+        const auto& [has, key] = keys[static_cast<size_t>(standTag)];
+        pos->tag = -1;  // a fresh position, but for the key's buffer
+        pos->valid = false;
+        pos->key.clear();
+        pos->recno = pos->page = 0;
+        pos->slot = 0;
+        pos->generation = 0;
+        if (has) insertKey(standTag, key, recno, pos);
+        if (!pos->valid) {
+          pos->tag = standTag;
+          pos->key = key;
+          pos->recno = recno;
+        }
+      }
+      update.prepare();
+      const uint32_t got = dbf_->appendRecord(rec);
+      if (got != recno) {
+        undoAppendQuietly(got);
+        throw DbError(DbError::Kind::Locked, "Otro programa ha añadido registros a " + name() +
+                                                 " sin respetar su bloqueo; no se ha guardado el registro.");
+      }
+    } catch (...) {
+      forgetUniqueMaps();
+      throw;  // the update's end takes the keys back
+    }
+    try {
+      update.commit();
+    } catch (...) {
+      undoAppendQuietly(recno);
+      forgetUniqueMaps();
+      throw;
+    }
+  }
+  if (cdx_)
+    for (auto& [i, um] : unique_) um.generation = cdx_->generation();
+  return recno;
+}
+
+void Table::undoAppendQuietly(uint32_t recno) {
+  try {
+    dbf_->undoAppend(recno);
+  } catch (...) {
+    // the failure being reported is the one that matters; the index is marked for a rebuild
+  }
+}
+
+void Table::forgetUniqueMaps() {
+  for (auto& [i, um] : unique_) um.built = false;
 }
 
 void Table::write(uint32_t recno, const std::string& rec) {
   if (dbf_->mode() == OpenMode::Shared && !isLocked(recno))
     throw DbError(DbError::Kind::Usage, "Escritura sin bloqueo del registro " + std::to_string(recno) + " de " + name() + ".");
+  const bool shared = dbf_->mode() == OpenMode::Shared;
+  // Both sets of keys are made before anything changes: an expression that fails changes nothing.
+  std::string& old = oldScratch_;
+  dbf_->readRecord(recno, old);
+  auto& oldKeys = oldKeysScratch_;
+  auto& newKeys = newKeysScratch_;
+  if (oldKeys.size() < tags_.size()) oldKeys.resize(tags_.size());
+  if (newKeys.size() < tags_.size()) newKeys.resize(tags_.size());
+  for (size_t i = 0; i < tags_.size(); ++i) {
+    oldKeys[i].first = keyOf(static_cast<int>(i), old, recno, oldKeys[i].second);
+    newKeys[i].first = keyOf(static_cast<int>(i), rec, recno, newKeys[i].second);
+  }
   {
-    IndexWriteLock guard(cdx_.get());
+    IndexUpdate update(cdx_.get(), shared);
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
-    std::string& old = oldScratch_;
-    dbf_->readRecord(recno, old);
-    auto& oldKeys = oldKeysScratch_;
-    if (oldKeys.size() < tags_.size()) oldKeys.resize(tags_.size());
-    for (int i = 0; i < static_cast<int>(tags_.size()); ++i)
-      oldKeys[static_cast<size_t>(i)].first = keyOf(i, old, recno, oldKeys[static_cast<size_t>(i)].second);
-    dbf_->writeRecord(recno, rec);
-    std::string& key = keyScratch_;
-    for (int i = 0; i < static_cast<int>(tags_.size()); ++i) {
-      const bool has = keyOf(i, rec, recno, key);
-      const auto& [had, oldKey] = oldKeys[static_cast<size_t>(i)];
-      if (had == has && (!has || key == oldKey)) continue;
-      if (had) removeKey(i, oldKey, recno);
-      if (has) insertKey(i, key, recno);
+    try {
+      for (size_t i = 0; i < tags_.size(); ++i) {
+        const auto& [had, oldKey] = oldKeys[i];
+        const auto& [has, key] = newKeys[i];
+        if (had == has && (!has || key == oldKey)) continue;
+        if (had) removeKey(static_cast<int>(i), oldKey, recno);
+        if (has) insertKey(static_cast<int>(i), key, recno);
+      }
+      update.prepare();
+      try {
+        dbf_->writeRecord(recno, rec);
+      } catch (...) {
+        rewriteQuietly(recno, old);  // a write cut short may have changed part of the record
+        throw;
+      }
+    } catch (...) {
+      forgetUniqueMaps();
+      throw;
+    }
+    try {
+      update.commit();
+    } catch (...) {
+      rewriteQuietly(recno, old);
+      forgetUniqueMaps();
+      throw;
     }
   }
   if (cdx_)
     for (auto& [i, um] : unique_) um.generation = cdx_->generation();
   ++version_;
+}
+
+void Table::rewriteQuietly(uint32_t recno, const std::string& old) {
+  try {
+    dbf_->writeRecord(recno, old);
+  } catch (...) {
+    // the failure being reported is the one that matters
+  }
 }
 
 bool Table::lock(uint32_t recno) {
@@ -563,21 +757,39 @@ void Table::zap() {
 }
 
 void Table::flush() {
+  // The index is marked as being updated before the records its pages point at are written,
+  // and the mark goes with its pages: a failure in between leaves it to be rebuilt, never
+  // silently short of keys.
+  if (cdx_ && dbf_->mode() == OpenMode::Exclusive) cdx_->prepareWrite();
   dbf_->flush();
   if (cdx_) cdx_->flush();
 }
 
 void Table::close() {
   if (!dbf_) return;
-  unlockAll();
+  // Both files are closed (their locks released) whatever fails; the first failure is reported.
+  std::exception_ptr failure;
+  auto attempt = [&](auto&& step) {
+    try {
+      step();
+      return true;
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+      return false;
+    }
+  };
+  attempt([&] { unlockAll(); });
+  const bool saved = attempt([&] { flush(); });
   if (cdx_) {
-    cdx_->flush();
-    cdx_->close();
+    // Unsaved records may still reach the disk as the table closes: an index that could not be
+    // saved with them closes marked for a rebuild instead of writing keys of its own.
+    if (!saved && dbf_->mode() == OpenMode::Exclusive) cdx_->abandonWrite();
+    attempt([&] { cdx_->close(); });
     cdx_.reset();
   }
-  dbf_->flush();
-  dbf_->close();
+  attempt([&] { dbf_->close(); });
   dbf_.reset();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace platform::db

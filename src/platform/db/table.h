@@ -3,6 +3,7 @@
 // file shares one Table, so a write through one cursor is seen by the others at once. All
 // record writes go through here so that the index can never fall out of step with the data.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,11 @@ class Table {
   // may be damaged or of an older layout). An index file that does not match the table throws
   // DbError Damaged.
   static std::shared_ptr<Table> open(const std::string& dbfPath, OpenMode mode, bool withIndex = true);
+  // As open(), but an index file that is damaged, does not match the table or was written by
+  // another program does not stop it: the table opens without its index and `indexProblem`
+  // says why (empty when the index opened). A damaged table file still throws, and so does an
+  // index that cannot be read at all (Io) or is held exclusive elsewhere (Locked).
+  static std::shared_ptr<Table> openChecked(const std::string& dbfPath, OpenMode mode, std::string& indexProblem);
   // Creates the DBF (and nothing else); returns it open exclusive.
   static std::shared_ptr<Table> create(const std::string& dbfPath, const std::vector<FieldSpec>& fields,
                                        text::CodePage cp = text::CodePage::Win1252);
@@ -119,18 +125,36 @@ class Table {
     // The condition is "!DELETED()", the one every tag of the program carries: read straight
     // from the record's flag.
     bool liveOnly = false;
+    // Text keys with DESCEND() parts: the key's parts, evaluated one by one so that the key can
+    // hold the descending ones inverted, and where those lie in a blank record's key text (the
+    // places a sought value is read the same way). Empty for every other key.
+    std::vector<expr::Expression::KeyPart> parts;
+    std::vector<std::pair<size_t, size_t>> blankSpans;
   };
   class RecordView;
   class FieldSchema;
 
   Table() = default;
+  static std::shared_ptr<Table> openWith(const std::string& dbfPath, OpenMode mode, bool withIndex,
+                                         std::string* indexProblem);
   void compileTags();
+  // The text of a key with DESCEND() parts, and where its descending parts lie.
+  void keyText(const CompiledTag& ct, const expr::Record& record, std::string& text,
+               std::vector<std::pair<size_t, size_t>>& spans) const;
   CompiledTag compileTag(const std::string& key, const std::string& forExpr) const;
-  // Sorted (key, recno) of every record in tag i; one per key when unique.
-  std::vector<std::pair<std::string, uint32_t>> collectKeys(int i, bool unique);
+  bool keyOf(const CompiledTag& ct, std::string_view rec, uint32_t recno, std::string& key, bool ignoreFor = false) const;
+  // The sorted keys of every record for each tag (one per key where `unique`), the records read once.
+  std::vector<SortedKeys> gatherKeys(const std::vector<CompiledTag>& tags, const std::vector<bool>& unique);
+  // Replaces the index file at `path` by the one `build` makes at the path it is given, and
+  // opens it as this table's index; `structural` marks the table's header as having it.
+  void replaceIndexFile(const std::string& path, const std::function<std::unique_ptr<Cdx>(const std::string&)>& build,
+                        bool structural);
   static int keyLengthOf(const CompiledTag& ct);
   TagInfo tagInfoOf(const TagSpec& tagSpec, const CompiledTag& ct) const;
-  void buildTags(Cdx& cdx, const std::vector<TagSpec>& specs);
+  uint32_t appendLocked(const std::string& rec, int standTag, IndexPos* pos);
+  void undoAppendQuietly(uint32_t recno);
+  void rewriteQuietly(uint32_t recno, const std::string& old);
+  void forgetUniqueMaps();
   void removeKey(int i, const std::string& key, uint32_t recno);
   void insertKey(int i, const std::string& key, uint32_t recno, IndexPos* pos = nullptr);
   // Records of each key of a unique tag, ascending.
@@ -157,6 +181,7 @@ class Table {
   std::string keyScratch_;
   std::string oldScratch_;
   std::vector<std::pair<bool, std::string>> oldKeysScratch_;
+  std::vector<std::pair<bool, std::string>> newKeysScratch_;
 };
 
 }  // namespace platform::db

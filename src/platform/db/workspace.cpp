@@ -19,7 +19,7 @@ Workspace::~Workspace() {
 
 std::string Workspace::file(std::string_view name) const { return findFile(folder_, name); }
 
-Cursor& Workspace::open(const std::string& alias, const std::string& table, OpenMode mode) {
+Cursor& Workspace::open(const std::string& alias, const std::string& table, OpenMode mode, bool withIndex) {
   if (isOpen(alias)) close(alias);
   const std::string path = file(table + ".DBF");
   std::shared_ptr<Table> shared;
@@ -29,7 +29,7 @@ Cursor& Workspace::open(const std::string& alias, const std::string& table, Open
       break;
     }
   }
-  if (!shared) shared = Table::open(path, mode);
+  if (!shared) shared = Table::open(path, mode, withIndex);
   auto cursor = std::make_unique<Cursor>(shared, alias);
   Cursor& ref = *cursor;
   cursors_[alias] = std::move(cursor);

@@ -22,8 +22,10 @@ class Workspace {
   std::string file(std::string_view name) const;
 
   // Opens a cursor under `alias` on table `table` (file name without extension). A second
-  // cursor on a file already open shares its Table.
-  Cursor& open(const std::string& alias, const std::string& table, OpenMode mode = OpenMode::Shared);
+  // cursor on a file already open shares its Table. Without `withIndex` the table opens without
+  // its index file (one found unusable and not yet rebuilt): record order only.
+  Cursor& open(const std::string& alias, const std::string& table, OpenMode mode = OpenMode::Shared,
+               bool withIndex = true);
   bool isOpen(std::string_view alias) const;
   Cursor& cursor(std::string_view alias);  // throws DbError Usage when not open
   void close(std::string_view alias);

@@ -603,6 +603,7 @@ class Parser {
         return l;
       }
       auto n = std::make_unique<ConcatNode>();
+      n->concat = true;
       n->type = Type::Char;
       n->pos = pos;
       n->args = pair(std::move(l), std::move(r));
@@ -832,6 +833,28 @@ void Expression::eval(const Record* record, Value& out) const {
 }
 
 Type Expression::type() const { return type_; }
+
+std::vector<Expression::KeyPart> Expression::keyParts() const {
+  std::vector<KeyPart> parts;
+  if (!root_ || type_ != Type::Char) return parts;
+  auto add = [&](const Node* n) {
+    KeyPart part;
+    if (n->descendText) {
+      n = n->args[0].get();
+      part.descending = true;
+    }
+    part.text.root_ = std::shared_ptr<const Node>(root_, n);  // shares the whole tree
+    part.text.text_ = text_;
+    part.text.type_ = n->type;
+    parts.push_back(std::move(part));
+  };
+  if (root_->concat) {
+    for (const auto& a : root_->args) add(a.get());
+  } else {
+    add(root_.get());
+  }
+  return parts;
+}
 
 const std::string& Expression::text() const { return text_; }
 

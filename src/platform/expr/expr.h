@@ -88,12 +88,25 @@ class Expression {
   Type type() const;             // result type, known at compile time
   const std::string& text() const;
 
+  // A text expression as an index key is made of: the operands of its top-level "+" chain (or
+  // the whole expression), in order, each marked when it is DESCEND() of a text and then
+  // standing for the text DESCEND wraps. The index stores such a part inverted after collating
+  // it, so that it sorts in reverse whatever the collation of the rest of the key. Evaluating
+  // DESCEND() itself (outside keys) inverts the bytes. Empty for other types.
+  struct KeyPart;
+  std::vector<KeyPart> keyParts() const;
+
   struct Node;
 
  private:
   std::shared_ptr<const Node> root_;
   std::string text_;
   Type type_ = Type::Nil;
+};
+
+struct Expression::KeyPart {
+  Expression text;
+  bool descending = false;
 };
 
 }  // namespace platform::expr

@@ -238,16 +238,20 @@ NodeP buildStrZero(Call& k) {
 
 NodeP buildDescend(Call& k) {
   switch (k.t(0)) {
-    case Type::Char:
+    case Type::Char: {
       // Each byte c becomes (256 - c) mod 256, so a plain byte order of the results is the
-      // reverse of the originals' (a prefix aside).
-      return strNode(k.pos, std::move(k.args), [](const Ctx& c, const Args& a, std::string& out) {
+      // reverse of the originals' (a prefix aside). Index keys do not use these bytes: they
+      // collate what DESCEND wraps and invert that (Expression::keyParts).
+      NodeP n = strNode(k.pos, std::move(k.args), [](const Ctx& c, const Args& a, std::string& out) {
         const size_t from = out.size();
         a[0]->str(c, out);
         for (size_t i = from; i < out.size(); ++i) {
           out[i] = static_cast<char>((256 - static_cast<unsigned char>(out[i])) & 0xFF);
         }
       });
+      n->descendText = true;
+      return n;
+    }
     case Type::Num:
       return numNode(k.pos, std::move(k.args), [](const Ctx& c, const Args& a) { return -a[0]->num(c); });
     case Type::Date:

@@ -53,6 +53,10 @@ struct Expression::Node {
   int pos = 1;          // where the node starts in the text, for run-time faults
   bool pure = true;     // depends on its arguments only (folded when they are constants)
   bool constant = false;
+  // A '+' chain of texts (its operands are the args), and DESCEND() of a text (its one arg is
+  // what it wraps): the two shapes an index key is made of (see Expression::keyParts).
+  bool concat = false;
+  bool descendText = false;
   std::vector<std::unique_ptr<Node>> args;
 
   virtual ~Node() = default;

@@ -7,7 +7,7 @@
 namespace platform::gui::resource_names {
 
 // Bitmaps, at ":/bitmaps/NAME" and ":/NAME": button pictures, static pictures and the background brush.
-inline constexpr std::array<std::string_view, 53> kBitmaps = {
+inline constexpr std::array<std::string_view, 61> kBitmaps = {
     // ribbon of the main window
     "EXPLOTA", "RECIBOS", "SOCIOS", "ALERTAS", "ORGANIZA", "CANDADO", "AGENDA2", "AYUDA", "ALERT2", "SALIDA",
     "USUA2", "ACCESOS", "CANDADO2", "CANDADO3", "ALERTASH", "PCALCULA", "PCALENDA", "EDITOR", "PRINT",
@@ -20,7 +20,10 @@ inline constexpr std::array<std::string_view, 53> kBitmaps = {
     // the same-day breakdown button of the production entry, the codes window's pane pictures
     "LEVELC", "CONCEP", "USUA", "TRACTOR", "ALMACEN", "FITOSA1",
     // the farm register's buttons
-    "LEVELA", "LEVELV", "PDF2", "IMPRET", "FITOSA2", "GIP", "LIBROT"};
+    "LEVELA", "LEVELV", "PDF2", "IMPRET", "FITOSA2", "GIP", "LIBROT", "LIBROA", "LIBROC", "LIBROF", "LIBROL", "LIBROR",
+    "LIBROCP", "FERTILI2",
+    // the holdings window of the register and products editions: the holdings import
+    "EXPLOTAS"};
 
 // Window icons, at ":/icons/NAME".
 inline constexpr std::array<std::string_view, 2> kIcons = {"TARNELO", "QUINDAR"};

@@ -1,5 +1,7 @@
 #include "platform/text/codepage.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -135,6 +137,38 @@ bool encode(QStringView s, CodePage cp, std::string& out) {
     out.push_back(static_cast<char>(b));
   }
   return ok;
+}
+
+QString unstorable(QStringView s, CodePage cp) {
+  QString composed;
+  if (std::any_of(s.begin(), s.end(), [](QChar c) { return isCombiningMark(c.unicode()); })) {
+    composed = s.toString().normalized(QString::NormalizationForm_C);
+    s = composed;
+  }
+  QStringList found;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t u = s[i].unicode();
+    QString ch(s[i]);
+    bool ok = byteFor(u, CodePage::Win1252) >= 0 && (cp == CodePage::Win1252 || byteFor(u, cp) >= 0);
+    if (QChar::isHighSurrogate(u) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+      ch += s[++i];  // a character outside the BMP is one character
+      ok = false;
+    } else if (QChar::isSurrogate(u)) {
+      ok = false;
+    }
+    if (!ok && !found.contains(ch)) found << ch;
+  }
+  return found.join(QString());
+}
+
+QString unstorableMessage(const QString& characters) {
+  QStringList shown;
+  for (qsizetype i = 0; i < characters.size(); ++i) {
+    QString ch(characters[i]);
+    if (characters[i].isHighSurrogate() && i + 1 < characters.size()) ch += characters[++i];
+    shown << ch;
+  }
+  return QStringLiteral("El texto contiene caracteres que no se pueden guardar: ") + shown.join(QStringLiteral(", "));
 }
 
 std::string encode(QStringView s, CodePage cp) {

@@ -17,6 +17,16 @@ QString decode(std::string_view bytes, CodePage cp);
 bool encode(QStringView s, CodePage cp, std::string& out);
 std::string encode(QStringView s, CodePage cp = CodePage::Win1252);  // '?' for the unencodable
 
+// The characters of `s` that a table of code page `cp` cannot store, each once, in the order
+// they first appear (empty when every one fits). Text travels inside the program as
+// Windows-1252 bytes, so a character must exist there and in `cp`. Decomposed accents count as
+// the letter they compose. Dialogs check with it before saving; the table engine refuses such
+// text with unstorableMessage() rather than store '?' in its place.
+QString unstorable(QStringView s, CodePage cp = CodePage::Win1252);
+// "El texto contiene caracteres que no se pueden guardar: ł" for the characters unstorable()
+// found (several are separated by commas).
+QString unstorableMessage(const QString& characters);
+
 // Recodes bytes of one code page into Windows-1252 (expressions and index keys always see
 // Windows-1252); characters that 1252 lacks become '?'.
 void toWin1252(std::string_view bytes, CodePage from, std::string& out);

@@ -136,15 +136,23 @@ TEST_P(CdxModel, BuildThenRandomUpdatesMatchTheModel) {
   const std::string path = dir.file("T.CDX");
 
   std::set<Entry> model;
+  std::vector<Entry> added;
   uint32_t nextRec = 1;
   for (int i = 0; i < k.size; ++i) {
     std::string key = randomKey(rng, k.type, k.keyLen);
     if (!k.unique || !hasKey(model, key)) model.insert({key, nextRec});
+    added.emplace_back(key, nextRec);
     ++nextRec;
   }
   {
+    // The bulk build gathers the keys in any order and sorts them itself; a unique tag keeps
+    // the first record of each key.
+    std::shuffle(added.begin(), added.end(), rng);
+    SortedKeys gathered(k.keyLen);
+    for (const Entry& e : added) gathered.add(e.first, e.second);
+    gathered.sort(k.unique);
     auto c = Cdx::create(path, OpenMode::Exclusive);
-    c->addTag(tagOf("T", k.type, k.keyLen, k.unique), std::vector<Entry>(model.begin(), model.end()));
+    c->addTag(tagOf("T", k.type, k.keyLen, k.unique), gathered);
     checkTag(*c, 0, model, rng);
     if (HasFatalFailure()) return;
 
@@ -175,7 +183,7 @@ TEST_P(CdxModel, BuildThenRandomUpdatesMatchTheModel) {
 
 std::vector<Case> cases() {
   std::vector<Case> r;
-  for (auto [type, len] : {std::pair{'C', 4}, {'C', 20}, {'C', 80}, {'N', 8}, {'L', 1}})
+  for (auto [type, len] : {std::pair{'C', 4}, {'C', 12}, {'C', 20}, {'C', 80}, {'N', 8}, {'L', 1}})
     for (bool unique : {false, true})
       for (int size : {0, 1, 10000}) r.push_back({type, len, unique, size});
   return r;

@@ -245,6 +245,64 @@ TEST(Cursor, ValueTooWideIsRefusedAndNothingChanges) {
   EXPECT_EQ(c.trimmed("NOMBRE"), "x");
 }
 
+// Text the table cannot store is refused whole, naming the characters, never saved with '?' in
+// their place: Windows-1252 for ordinary tables, and DOS 850 as well for a table of that code
+// page (text travels as Windows-1252 inside the program).
+TEST(Cursor, TextTheTableCannotStoreIsRefusedNamingTheCharacters) {
+  testsupport::TempDir dir;
+  auto dos = Table::create(dir.file("FITOSA.DBF"), {{"NOMBRE", 'C', 20, 0}}, platform::text::CodePage::Dos850);
+  dos->close();
+  makeClients(dir.file("CLIENTES.DBF"), {{"A1", "PEÑA", {}, 1}});
+  Workspace ws(dir.path().string());
+  Cursor& win = ws.open("CLIENTES", "CLIENTES");
+  Cursor& oem = ws.open("FITOSA", "FITOSA");
+  oem.append({{"NOMBRE", Value::ofChar("ANTES")}});
+  struct Case {
+    Cursor* cursor;
+    QString text;
+    QString refused;  // empty: stored as typed
+  };
+  const std::vector<Case> cases = {
+      {&win, QString::fromUtf8("łka.pdf"), QString::fromUtf8("ł")},
+      {&win, QString::fromUtf8("Łódź ł €"), QString::fromUtf8("Ł, ź, ł")},
+      {&win, QString::fromUtf8("ok 😀 😀"), QString::fromUtf8("😀")},
+      {&win, QString::fromUtf8("José €"), {}},  // a decomposed accent composes; € is in 1252
+      {&oem, QString::fromUtf8("10 € ÑÚ"), QString::fromUtf8("€")},
+      {&oem, QString::fromUtf8("ÑANDÚ"), {}},
+  };
+  for (const Case& k : cases) {
+    Cursor& c = *k.cursor;
+    const platform::text::CodePage cp = c.table().dbf().codePage();
+    EXPECT_EQ(platform::text::unstorable(k.text, cp).isEmpty(), k.refused.isEmpty()) << k.text.toStdString();
+    c.goTop();
+    const QString before = c.trimmed("NOMBRE");
+    if (k.refused.isEmpty()) {
+      c.put("NOMBRE", k.text);
+      EXPECT_EQ(c.trimmed("NOMBRE").toStdString(), k.text.normalized(QString::NormalizationForm_C).toStdString());
+      continue;
+    }
+    try {
+      c.put("NOMBRE", k.text);
+      ADD_FAILURE() << "stored " << k.text.toStdString();
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.kind(), DbError::Kind::TooWide);
+      EXPECT_EQ(QString::fromUtf8(e.what()).section(QStringLiteral(" ("), 0, 0).toStdString(),
+                ("El texto contiene caracteres que no se pueden guardar: " + k.refused).toStdString());
+      EXPECT_NE(std::string(e.what()).find("NOMBRE"), std::string::npos) << e.what();
+    }
+    c.goTop();
+    EXPECT_EQ(c.trimmed("NOMBRE").toStdString(), before.toStdString());
+  }
+  // Bytes that reach a DOS 850 table through a value made elsewhere are checked the same way.
+  oem.goTop();
+  try {
+    oem.replace({{"NOMBRE", Value::ofChar("\x80 10")}});
+    ADD_FAILURE() << "stored";
+  } catch (const DbError& e) {
+    EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8("guardar: €")), -1) << e.what();
+  }
+}
+
 TEST(Cursor, PackDropsDeletedRowsAndKeepsOrder) {
   testsupport::TempDir dir;
   std::vector<std::tuple<std::string, std::string, Date, double>> rows;

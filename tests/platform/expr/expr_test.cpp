@@ -380,4 +380,29 @@ TEST(Expression, RunTimeFaultsNameThePosition) {
   EXPECT_EQ(Expression().eval().type, Type::Nil);
 }
 
+// What an index needs to store DESCEND() parts inverted after collating them: the key's parts in
+// order, the descending ones marked and standing for what DESCEND wraps.
+TEST(Expression, KeyPartsMarkWhatDescendWraps) {
+  FakeTable table = sampleTable();
+  struct Case {
+    const char* text;
+    std::vector<std::pair<std::string, bool>> parts;
+  };
+  const std::vector<Case> cases = {
+      {"NEXPLOTA+DESCEND(DTOS(FECHA))+CODIGO", {{"012", false}, {"20240305", true}, {"AB   ", false}}},
+      {"DESCEND(NOMBRE)", {{"Pe\xF1" "a      ", true}}},
+      {"NEXPLOTA+NPARCELA", {{"012", false}, {"0007", false}}},
+      {"UPPER(DESCEND(CODIGO))", {{std::string("\xBF\xBE\xC0\xC0\xC0"), false}}},  // inverted bytes, upper-cased
+      {"IMPORTE", {}},
+  };
+  for (const Case& k : cases) {
+    const auto parts = Expression::compile(k.text, &table).keyParts();
+    ASSERT_EQ(parts.size(), k.parts.size()) << k.text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_EQ(parts[i].text.eval(&table).str, k.parts[i].first) << k.text << " part " << i;
+      EXPECT_EQ(parts[i].descending, k.parts[i].second) << k.text << " part " << i;
+    }
+  }
+}
+
 }  // namespace
