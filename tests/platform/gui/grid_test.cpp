@@ -19,6 +19,7 @@
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/grid_testing.h"
+#include "platform/gui/workbook_export.h"
 #include "platform/text/codepage.h"
 #include "support/child.h"
 #include "support/tempdir.h"
