@@ -11,6 +11,16 @@ namespace platform::core {
 
 enum class Type : uint8_t { Nil, Char, Num, Date, Logical };
 
+// The type's letter as field layouts and pictures write it; nil counts as character.
+constexpr char typeLetter(Type t) {
+  switch (t) {
+    case Type::Num: return 'N';
+    case Type::Date: return 'D';
+    case Type::Logical: return 'L';
+    default: return 'C';
+  }
+}
+
 struct Value {
   Type type = Type::Nil;
   std::string str;     // Char: Windows-1252 bytes
@@ -29,5 +39,6 @@ struct Value {
 // The expression layer's own spelling, used throughout.
 namespace platform::expr {
 using core::Type;
+using core::typeLetter;
 using core::Value;
 }  // namespace platform::expr

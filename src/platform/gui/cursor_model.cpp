@@ -6,6 +6,7 @@
 #include <cmath>
 #include <concepts>
 
+#include "platform/core/strings.h"
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
 #include "platform/text/rounding.h"
@@ -14,21 +15,7 @@ namespace platform::gui {
 
 namespace {
 
-char typeChar(expr::Type t) {
-  switch (t) {
-    case expr::Type::Num: return 'N';
-    case expr::Type::Date: return 'D';
-    case expr::Type::Logical: return 'L';
-    default: return 'C';
-  }
-}
-
-QString rtrim(QString s) {
-  qsizetype n = s.size();
-  while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
-  s.truncate(n);
-  return s;
-}
+using core::rtrim;
 
 QVariant toVariant(const expr::Value& v) {
   switch (v.type) {
@@ -146,7 +133,7 @@ void CursorModel::compileColumns() {
     if (col.bitmap || col.expression.empty()) continue;
     try {
       plan.expr = t.compile(col.expression);
-      plan.type = typeChar(plan.expr->type());
+      plan.type = expr::typeLetter(plan.expr->type());
       if (auto info = t.schema().find(col.expression)) {
         plan.plainField = true;
         plan.width = info->length;
@@ -252,7 +239,7 @@ QString CursorModel::format(int column, const expr::Value& v) const {
   if (v.type == expr::Type::Nil) return {};
   if (v.type == expr::Type::Date && v.date.isEmpty()) return {};
   const ColumnPlan* plan = static_cast<size_t>(column) < plans_.size() ? &plans_[static_cast<size_t>(column)] : nullptr;
-  const char t = typeChar(v.type);
+  const char t = expr::typeLetter(v.type);
   if (col.picture.isEmpty()) {
     // Without a picture a field shows in its own width and decimals; a computed number as it is.
     if (t == 'C') return rtrim(text::decode(v.str, text::CodePage::Win1252));
