@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/core/strings.h"
 #include "platform/db/error.h"
 #include "platform/db/keys.h"
 #include "platform/files.h"
@@ -39,7 +38,11 @@ char keyTypeOf(expr::Type t) {
   }
 }
 
-using core::upperAscii;
+std::string upperAscii(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
 
 // A gap-free guard for code that changes the index: the write lock is released even when an
 // update throws.
