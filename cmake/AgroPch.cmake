@@ -11,6 +11,7 @@ set(AGRO_PCH_widgets ${AGRO_PCH_engine}
 set(AGRO_PCH_widgets_print ${AGRO_PCH_widgets})  # windows that print (QtPrintSupport)
 set(AGRO_PCH_engine_tests ${AGRO_PCH_engine} <gtest/gtest.h>)
 set(AGRO_PCH_widgets_tests ${AGRO_PCH_widgets} <gtest/gtest.h> <QTest>)
+set(AGRO_PCH_widgets_print_tests ${AGRO_PCH_widgets_tests})
 
 function(agro_use_pch target)
   set(kind "${ARGV1}")

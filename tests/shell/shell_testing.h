@@ -49,7 +49,7 @@ inline uint32_t liveRows(const QString& folder, const char* table) {
 
 // The folder of the built resource library, when the build has one (build/resources).
 inline QString builtLibrary() {
-  const QString path = QStringLiteral(AGRO_BUILD_DIR "/resources/TARNELO.rcc");
+  const QString path = QFileInfo(QStringLiteral(AGRO_TEST_HELPER)).dir().filePath(QStringLiteral("../resources/TARNELO.rcc"));
   return QFileInfo::exists(path) ? QFileInfo(path).canonicalFilePath() : QString();
 }
 
