@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/expr/value.h"
+#include "platform/core/value.h"
 #include "platform/gui/hotkeys.h"
 
 namespace Ui {
