@@ -247,7 +247,7 @@ DeleteOutcome borraRegistro(Store& store, std::string_view alias, const QString&
   const platform::Services& s = store.services();
   Workspace& ws = store.workspace();
   Cursor& c = store.cursor(alias);
-  if (c.eof()) return DeleteOutcome::Cancelled;
+  if (c.eof() || !s.prompter) return DeleteOutcome::Cancelled;  // nobody to say yes
 
   const QString question = QStringLiteral("Atención:") + kNl + QStringLiteral("¿ Seguro que quiere borrar este registro ?") +
                            kNl + kNl + description;

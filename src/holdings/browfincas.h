@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/expr/value.h"
+#include "platform/core/value.h"
 #include "platform/gui/hotkeys.h"
 
 namespace Ui {

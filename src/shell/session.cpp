@@ -4,9 +4,9 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "platform/core/date.h"
 #include "platform/db/cursor.h"
 #include "platform/db/table.h"
-#include "platform/text/date.h"
 
 namespace shell {
 
