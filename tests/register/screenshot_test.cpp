@@ -56,7 +56,9 @@ void save(QWidget& w, const QString& folder, const QString& name) {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
     const QString screenFile = QDir(folder).filePath(base + QStringLiteral("_screen.png"));
-    if (!import.isEmpty()) EXPECT_EQ(QProcess::execute(import, {QStringLiteral("-window"), QStringLiteral("root"), screenFile}), 0);
+    if (!import.isEmpty()) {
+      EXPECT_EQ(QProcess::execute(import, {QStringLiteral("-window"), QStringLiteral("root"), screenFile}), 0);
+    }
   }
 }
 
@@ -206,8 +208,9 @@ TEST(Screenshots, RegisterWindowDialogsAndHoldingsWindow) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
   QDir().mkpath(folder);
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty()) {
     EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  }
   platform::gui::ScreenFit fit;  // as the program runs: every window within the screen
   Register f;
   f.fakes.screen.value = QGuiApplication::primaryScreen()->size();
@@ -401,8 +404,9 @@ TEST(Screenshots, RegisterPrintouts) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
   QDir().mkpath(folder);
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty()) {
     EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  }
   platform::gui::ScreenFit fit;
   Register f;
   // The program's own print output: the real preview.
