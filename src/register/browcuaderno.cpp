@@ -22,11 +22,13 @@
 #include "holdings/sele_dialog.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
+#include "platform/report/painter.h"
 #include "platform/text/codepage.h"
 #include "register/register.h"
 #include "register/register_store.h"
 #include "register/row_dialogs.h"
 #include "register/treatment_dialog.h"
+#include "register_output/register_output.h"
 #include "ui_CUADERNO.h"
 
 namespace farmregister {
@@ -421,16 +423,16 @@ void RegisterWindow::buildEnclosurePanel() {
                                  QStringLiteral(" Imprimir Datos Generales II del Cuaderno de Explotación del Año ") + y, "btn106");
     QPushButton* cover = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
                                     QStringLiteral(" Imprimir portada del Cuaderno de Explotación del año ") + y, "btn101");
-    for (QPushButton* b : {f1, f2, cover}) {
-      connect(b, &QPushButton::clicked, this, [this] { later(); });
-      add(b);
-    }
+    connect(f1, &QPushButton::clicked, this, [this] { register_output::CUADERNOPDF(store_, QStringLiteral("1"), year_, mode_); });
+    connect(f2, &QPushButton::clicked, this, [this] { register_output::CUADERNOPDF(store_, QStringLiteral("2"), year_, mode_); });
+    connect(cover, &QPushButton::clicked, this, [this] { register_output::IMPRIMEPORTADA(store_, year_, true); });
+    for (QPushButton* b : {f1, f2, cover}) add(b);
   } else {
     QPushButton* cover = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
                                     QStringLiteral(" Imprimir portada del Cuaderno de Campo de la Campaña ") + y + QLatin1Char('/') +
                                         QString::number(year_ + 1),
                                     "btn103");
-    connect(cover, &QPushButton::clicked, this, [this] { later(); });
+    connect(cover, &QPushButton::clicked, this, [this] { register_output::IMPRIMEPORTADA(store_, year_, false); });
     add(cover);
     QPushButton* disabledNew = pushButton(QStringLiteral("    Nuevo"), QStringLiteral("NUEVO"), QString(), "btn106");
     disabledNew->setEnabled(false);
@@ -438,7 +440,7 @@ void RegisterWindow::buildEnclosurePanel() {
   }
   QPushButton* ident = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
                                   QStringLiteral(" Imprimir identificación de las parcelas Año ") + y, "btn102");
-  connect(ident, &QPushButton::clicked, this, [this] { later(); });
+  connect(ident, &QPushButton::clicked, this, [this] { register_output::IMPRIMESIGPAC(store_, year_, mode_); });
   add(ident);
   row->addStretch();
 
@@ -466,7 +468,9 @@ void RegisterWindow::buildEnclosurePanel() {
   QToolButton* catalogue =
       farmEdition ? toolButton(QStringLiteral("RECIBOS"), QStringLiteral(" Acceso a Códigos de Gastos/Ingresos "), "btn116")
                   : toolButton(QStringLiteral("FITOSA2"), QStringLiteral(" Productos fitosanitarios "), "btn116");
-  for (QToolButton* b : {machinery, printer, whole}) connect(b, &QToolButton::clicked, this, [this] { later(); });
+  connect(machinery, &QToolButton::clicked, this, [this] { register_output::CUADERNOPDF(store_, QStringLiteral("5"), year_, mode_); });
+  connect(printer, &QToolButton::clicked, this, [this] { printerSetup(); });
+  connect(whole, &QToolButton::clicked, this, [this] { register_output::GENERATODOPDF(store_, year_, mode_, amounts(), this); });
   if (farmEdition) {
     // The codes window is given the program's start year, as the other catalogues are.
     connect(catalogue, &QToolButton::clicked, this, [this] { economics::BROWCODIGAS(store_, startYear_, this); });
@@ -560,10 +564,9 @@ QWidget* RegisterWindow::buildSection(int i) {
   QPushButton* byDate = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
                                    t.byDateTip + (i == 5 ? y + QLatin1Char('/') + QString::number(year_ + 1) : y), id(3).constData());
   QPushButton* byGroup = pushButton(QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"), t.byGroupTip + y, id(2).constData());
-  for (QPushButton* b : {byDate, byGroup}) {
-    connect(b, &QPushButton::clicked, this, [this] { later(); });
-    buttons->addWidget(b);
-  }
+  connect(byDate, &QPushButton::clicked, this, [this, i] { printSection(i, 1); });
+  connect(byGroup, &QPushButton::clicked, this, [this, i] { printSection(i, 2); });
+  for (QPushButton* b : {byDate, byGroup}) buttons->addWidget(b);
   if (i == 0 && year_ > 2012) {
     QPushButton* sheet2Date = pushButton(
         QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
@@ -573,10 +576,9 @@ QWidget* RegisterWindow::buildSection(int i) {
         QStringLiteral("    Imprimir"), QStringLiteral("IMPRIMIR"),
         QStringLiteral(" Imprimir, ordenada por grupos de recintos, la hoja II del cuaderno de explotación referente a tratamientos fitosanitarios en el Año ") + y,
         "btn200");
-    for (QPushButton* b : {sheet2Date, sheet2Group}) {
-      connect(b, &QPushButton::clicked, this, [this] { later(); });
-      buttons->addWidget(b);
-    }
+    connect(sheet2Date, &QPushButton::clicked, this, [this] { register_output::IMPRIMETRATAMI2(store_, year_, 1); });
+    connect(sheet2Group, &QPushButton::clicked, this, [this] { register_output::IMPRIMETRATAMI2(store_, year_, 2); });
+    for (QPushButton* b : {sheet2Date, sheet2Group}) buttons->addWidget(b);
   }
   if (i == 0 || i == 3 || i == 5) {
     const char* boxId[] = {"check210", "", "", "check410", "", "check710"};
@@ -621,9 +623,12 @@ QWidget* RegisterWindow::buildSection(int i) {
     buttons->addWidget(fert);
   }
   buttons->addStretch();
-  QPushButton* quit = pushButton(QStringLiteral("       Salir"), QStringLiteral("SALIR"), QStringLiteral(" Salir "), id(1).constData());
-  connect(quit, &QPushButton::clicked, this, &QDialog::accept);
-  buttons->addWidget(quit);
+  // In the year layout the treatments' place 201 holds sheet II by date: no second exit there.
+  if (!(i == 0 && year_ > 2012)) {
+    QPushButton* quit = pushButton(QStringLiteral("       Salir"), QStringLiteral("SALIR"), QStringLiteral(" Salir "), id(1).constData());
+    connect(quit, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(quit);
+  }
   v->addLayout(buttons);
   return page;
 }
@@ -817,6 +822,29 @@ void RegisterWindow::newTreatment() {
 void RegisterWindow::openPostHarvest() {
   if (!QFileInfo::exists(postHarvest_)) guarded(store_, [this] { createPostHarvest(); });
   if (platform::Shell* shell = store_.services().shell) shell->open(postHarvest_);
+}
+
+void RegisterWindow::printSection(int i, int order) {
+  namespace out = register_output;
+  switch (i) {
+    case 0: out::IMPRIMETRATAMI(store_, year_, order, printAmounts(1)); break;
+    case 1: out::IMPRIMEANALISIS(store_, year_, order); break;
+    case 2: out::IMPRIMECOSECHA(store_, year_, order); break;
+    case 3: out::IMPRIMEFERTILIZA(store_, year_, order, printAmounts(4)); break;
+    case 4: out::IMPRIMELABOREO(store_, year_, order); break;
+    case 5: out::IMPRIMERIEGO(store_, year_, order, printAmounts(6)); break;
+    default: break;
+  }
+}
+
+register_output::Amounts RegisterWindow::amounts() const {
+  return register_output::Amounts{printAmounts(1), printAmounts(4), printAmounts(6)};
+}
+
+void RegisterWindow::printerSetup() {
+  // The printer the previews of this run print to.
+  if (platform::report::PrintOutput* output = store_.services().print) output->setUp(QStringLiteral("Configurar impresión"));
+  else later();
 }
 
 void RegisterWindow::later() { holdings::notAvailable(store_); }

@@ -16,6 +16,10 @@ namespace data {
 class Store;
 }
 
+namespace register_output {
+struct Amounts;
+}
+
 namespace platform::gui {
 class CursorModel;
 class DataGrid;
@@ -67,6 +71,10 @@ class RegisterWindow : public QDialog {
   void changeTreatment();
   void openPostHarvest();
   void later();
+  // The section's sheet to a preview, order 1 by date, 2 by groups of enclosures.
+  void printSection(int index, int order);
+  register_output::Amounts amounts() const;
+  void printerSetup();
   void createPostHarvest();
   QToolButton* toolButton(const QString& bitmap, const QString& tip, const char* name);
   QPushButton* pushButton(const QString& caption, const QString& bitmap, const QString& tip, const char* name);

@@ -1,11 +1,19 @@
 // Pictures of the register window of a realistic holding in the farm and the products editions,
-// of its dialogs and of the holdings window of the products editions, written to the folder
-// named by AGRO_SCREENSHOTS (skipped without it): for looking at, not for asserting. Under a
-// real X display the whole screen is taken too, window frames included.
+// of its dialogs, of the holdings window of the products editions and of the register's printed
+// sheets (a preview, and the complete register PDF left beside the pictures), written to the
+// folder named by AGRO_SCREENSHOTS (skipped without it): for looking at, not for asserting.
+// Under a real X display the whole screen is taken too, window frames included.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -13,14 +21,18 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "../../resources/forms/official_forms.h"
 #include "holdings/browfincasges.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/screen_fit.h"
+#include "platform/pdf/formbuilder.h"
+#include "platform/report/painter.h"
 #include "register/browcuaderno.h"
 #include "register/register.h"
 #include "register/row_dialogs.h"
 #include "register/treatment_dialog.h"
+#include "register_output/register_output.h"
 #include "register_testing.h"
 
 using namespace registertest;
@@ -44,7 +56,9 @@ void save(QWidget& w, const QString& folder, const QString& name) {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
     const QString screenFile = QDir(folder).filePath(base + QStringLiteral("_screen.png"));
-    if (!import.isEmpty()) EXPECT_EQ(QProcess::execute(import, {QStringLiteral("-window"), QStringLiteral("root"), screenFile}), 0);
+    if (!import.isEmpty()) {
+      EXPECT_EQ(QProcess::execute(import, {QStringLiteral("-window"), QStringLiteral("root"), screenFile}), 0);
+    }
   }
 }
 
@@ -194,8 +208,9 @@ TEST(Screenshots, RegisterWindowDialogsAndHoldingsWindow) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
   QDir().mkpath(folder);
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty()) {
     EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  }
   platform::gui::ScreenFit fit;  // as the program runs: every window within the screen
   Register f;
   f.fakes.screen.value = QGuiApplication::primaryScreen()->size();
@@ -276,6 +291,174 @@ TEST(Screenshots, RegisterWindowDialogsAndHoldingsWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     save(w, folder, QStringLiteral("browfincasges"));
   }
+  platform::gui::releaseResourceLibrary();
+}
+
+// The rest of the register: analyses, tillage and sowing, irrigation, and the seventh machine.
+void fillRest(Register& f) {
+  using An = tables::CUADER2;
+  using Till = tables::CUADER5;
+  using Irr = tables::CUADER6;
+  f.c(al::CUADER2).append(RowValues()
+                              .set(An::CAMPANA, QStringLiteral("2022"))
+                              .set(An::NExplota, q4(7))
+                              .set(An::Identifi, QStringLiteral("711"))
+                              .set(An::Identi2, QStringLiteral("A"))
+                              .set(An::Fecha, Date::fromYmd(2022, 10, 4))
+                              .set(An::Muestra, QStringLiteral("1"))
+                              .set(An::Objeto, QStringLiteral("Fr"))
+                              .set(An::Cultivo, QStringLiteral("OLIVO"))
+                              .set(An::NombreLa, QStringLiteral("LAB. AGROALIMENTARIO CÓRDOBA"))
+                              .set(An::DomiciLa, QStringLiteral("AVDA. MENÉNDEZ PIDAL S/N"))
+                              .set(An::Boletin, QStringLiteral("2022/8812"))
+                              .set(An::Materia, QStringLiteral("DIMETOATO"))
+                              .set(An::Concentra, QStringLiteral("<0,01mg/kg")));
+  struct Work {
+    const char* code;
+    int month, day, type;
+    const char* crop;
+    const char* how;
+    double dose;
+  };
+  for (const Work& w : {Work{"731", 10, 20, 1, "TRIGO DURO", "GRADA DE DISCOS", 0}, Work{"731", 11, 28, 2, "TRIGO DURO", "SIEMBRA DIRECTA", 180},
+                        Work{"732", 11, 29, 2, "TRIGO DURO", "SIEMBRA DIRECTA", 180}, Work{"733", 12, 2, 2, "CEBADA", "SEMBRADORA", 160}})
+    f.c(al::CUADER5).append(RowValues()
+                                .set(Till::CAMPANA, QStringLiteral("2022"))
+                                .set(Till::NExplota, q4(7))
+                                .set(Till::Identifi, QString::fromLatin1(w.code))
+                                .set(Till::Fecha, Date::fromYmd(2022, w.month, w.day))
+                                .set(Till::Cultivo, QString::fromUtf8(w.crop))
+                                .set(Till::Tipo, w.type)
+                                .set(Till::Modalidad, QString::fromUtf8(w.how))
+                                .set(Till::Dosis, w.dose)
+                                .set(Till::SuperTra, w.code[2] == '1' ? 24.0 : w.code[2] == '2' ? 8.4 : 4.0));
+  for (int m = 5; m <= 9; ++m)
+    for (const char* code : {"721", "722"})
+      f.c(al::CUADER6).append(RowValues()
+                                  .set(Irr::CAMPANA, QStringLiteral("2022"))
+                                  .set(Irr::NExplota, q4(7))
+                                  .set(Irr::Identifi, QString::fromLatin1(code))
+                                  .set(Irr::Identi2, QStringLiteral("B"))
+                                  .set(Irr::Fecha, Date::fromYmd(2022, m, 1))
+                                  .set(Irr::Periodo, QLocale(QLocale::Spanish).monthName(m).toUpper())
+                                  .set(Irr::Cultivo, QStringLiteral("NARANJO"))
+                                  .set(Irr::Riegos, QStringLiteral("%1").arg(m == 7 || m == 8 ? 31 : 20))
+                                  .set(Irr::PlantasH, 416)
+                                  .set(Irr::SuperTra, code[2] == '1' ? 4.2 : 2.01)
+                                  .set(Irr::Horas, 4)
+                                  .set(Irr::Emisor, 4)
+                                  .set(Irr::Caudal, 4)
+                                  .set(Irr::ConDP, 64)
+                                  .set(Irr::ConDH, 26.62)
+                                  .set(Irr::ConDS, 111.8)
+                                  .set(Irr::ConPH, m == 7 || m == 8 ? 825.3 : 532.5)
+                                  .set(Irr::TotalM3, m == 7 || m == 8 ? 3466 : 2236)
+                                  .set(Irr::Precio, 0.11)
+                                  .set(Irr::Importe, m == 7 || m == 8 ? 381.26 : 245.96));
+  // Amounts of the treatments at the catalogue's prices, and the fertiliser's figures.
+  Cursor& t = f.c(al::CUADER1);
+  for (t.goTop(); !t.eof(); t.skip()) {
+    const QString number = t.trimmed(Trt::FitoNum);
+    const double price = number == QLatin1String("25361")   ? 7.85
+                         : number == QLatin1String("21950") ? 2.4
+                         : number == QLatin1String("22970") ? 11.2
+                         : number == QLatin1String("24412") ? 1.35
+                                                            : 9.6;
+    t.replace(RowValues()
+                  .set(Trt::Precio, price)
+                  .set(Trt::Importe, std::round(t.get(Trt::FitoCan) * price * 100) / 100)
+                  .set(Trt::NifApli, QStringLiteral("28765432K"))
+                  .set(Trt::CarApli, QStringLiteral("AND-41-2231"))
+                  .set(Trt::NifAse, QStringLiteral("30123987P"))
+                  .set(Trt::RopoAse, QStringLiteral("41/7718"))
+                  .set(Trt::DesEqui, QStringLiteral("PULVERIZ."))
+                  .set(Trt::CenEqui, QStringLiteral("41-0231")));
+  }
+  Cursor& fert = f.c(al::CUADER4);
+  fert.goTop();
+  fert.replace(RowValues()
+                   .set(Fert::SuperTra, 9.735)
+                   .set(Fert::TipoFer, 1)
+                   .set(Fert::TotalNi, 45)
+                   .set(Fert::TotalFo, 45)
+                   .set(Fert::TotalPo, 45));
+  f.activate(7);
+  f.c(al::EXPLOTA).replace(RowValues()
+                              .set(X::DomiEx, QStringLiteral("CORTIJO LAS MONJAS, CTRA. A-457 KM 12"))
+                              .set(X::CpostalEx, QStringLiteral("41410"))
+                              .set(X::LocaEx, QStringLiteral("CARMONA"))
+                              .set(X::ProvinEx, QStringLiteral("SEVILLA"))
+                              .set(X::Domicilio, QStringLiteral("CALLE SAN PEDRO, 14"))
+                              .set(X::Cpostal, QStringLiteral("41410"))
+                              .set(X::Provincia, QStringLiteral("SEVILLA"))
+                              .set(X::TeleEx1, QStringLiteral("954140221"))
+                              .set(X::MailEx, QStringLiteral("administracion@garciaromero.example"))
+                              .set(X::NombreRe, QStringLiteral("ANTONIO GARCÍA ROMERO"))
+                              .set(X::NifRe, QStringLiteral("28765432K"))
+                              .set(X::DesEqui7, QStringLiteral("ESPOLVOREADOR SUSPENDIDO 300 KG"))
+                              .set(X::CenEqui7, QStringLiteral("41-1204")));
+  f.openRegister(2022, 7);
+}
+
+TEST(Screenshots, RegisterPrintouts) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  QDir().mkpath(folder);
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty()) {
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  }
+  platform::gui::ScreenFit fit;
+  Register f;
+  // The program's own print output: the real preview.
+  platform::report::QtPrintOutput output;
+  platform::Services services = f.fakes.services();
+  services.print = &output;
+  f.store = std::make_unique<data::Store>(f.path(), services, storetest::installation());
+  f.store->abrefi();
+  f.fakes.screen.value = QGuiApplication::primaryScreen()->size();
+  f.fakes.clock.current = QDateTime(QDate(2022, 12, 14), QTime(11, 20, 0));
+  for (const auto& [name, form] : forms::officialForms()) platform::pdf::writeFormTemplate(form, (f.dir.path() / name).string());
+  fill(f);
+  fillRest(f);
+  register_output::hooks() = {};
+  register_output::hooks().wait = [](const QString&, const QString&, int) {};
+
+  farmregister::settings().edition = QStringLiteral("QUINDAR");
+  farmregister::RegisterWindow w(f.s(), 2022, 2022, QString());
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  for (const char* box : {"check210", "check410", "check710"}) w.findChild<QCheckBox*>(QString::fromLatin1(box))->setChecked(true);
+  // Each preview is pictured when it is up, then closed.
+  const struct {
+    const char* button;
+    const char* picture;
+  } previews[] = {{"btn202", "preview_treatments_by_enclosure"}, {"btn503", "preview_fertilisation"}, {"btn101", "preview_cover"}};
+  for (const auto& p : previews) {
+    bool shown = false;
+    auto* timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+      auto* d = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      d->resize(QGuiApplication::primaryScreen()->availableSize() * 0.9);
+      QTest::qWait(500);
+      save(*d, folder, QString::fromLatin1(p.picture));
+      shown = true;
+      d->reject();
+    });
+    timer->start();
+    QTest::mouseClick(w.findChild<QPushButton*>(QString::fromLatin1(p.button)), Qt::LeftButton);
+    EXPECT_TRUE(shown) << p.button;
+  }
+  ASSERT_TRUE(register_output::IMPRIMETODO(f.s(), 2022, QString(), {true, true, true}, {}))
+      << f.fakes.prompter.lastText().toStdString();
+  const QString built = QString::fromStdString(f.path()) + QStringLiteral("/PDF/CUADERNO2022.pdf");
+  QFile::remove(QDir(folder).filePath(QStringLiteral("CUADERNO2022.pdf")));
+  EXPECT_TRUE(QFile::copy(built, QDir(folder).filePath(QStringLiteral("CUADERNO2022.pdf"))));
+  register_output::hooks() = {};
+  farmregister::settings() = farmregister::Settings{};
   platform::gui::releaseResourceLibrary();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QTimer>
@@ -97,10 +98,9 @@ TEST_F(AlertsTest, AfterLoginEachDueAlertOfTheUserInItsOwnBox) {
   alertame(1);
   const auto& shown = f.fakes.prompter.shown;
   ASSERT_EQ(shown.size(), 2u);
-  // In the order of tag 1 (the key's own order is the table layer's concern).
-  QStringList texts{shown[0].text, shown[1].text};
-  texts.sort();
-  EXPECT_EQ(texts, (QStringList{"17-03-2022 - Llamar al técnico", "20-03-2022 - Tratar olivar"}));
+  // In the order of tag 1: the newest due date first.
+  EXPECT_EQ((QStringList{shown[0].text, shown[1].text}),
+            (QStringList{"20-03-2022 - Tratar olivar", "17-03-2022 - Llamar al técnico"}));
   for (const Shown& s : shown) {
     EXPECT_EQ(s.kind, Shown::Info);
     EXPECT_EQ(s.title, "Aviso");
@@ -138,9 +138,45 @@ TEST_F(AlertsTest, TodaysListOpensEvenWhenEmpty) {
   });
   alertame(2);
   EXPECT_EQ(title, "2 Avisos para hoy 17-03-2022");
-  items.sort();
-  EXPECT_EQ(items, (QStringList{"17-03-2022 - Dos", "17-03-2022 - Uno"}));
+  EXPECT_EQ(items, (QStringList{"17-03-2022 - Uno", "17-03-2022 - Dos"}));  // stored 2022 before 2021
   EXPECT_TRUE(f.fakes.prompter.shown.empty());
+}
+
+TEST_F(AlertsTest, WithinOneLoginTheNewestAlertComesFirstInBoxesAndTodaysList) {
+  // Stored out of order, over year and month turns, with logins that share a beginning.
+  alert("ANA", Date::fromYmd(2021, 3, 17), "Anual", 0, false, false, true);
+  alert("ANAB", Date::fromYmd(2022, 3, 17), "De otra usuaria");
+  alert("ANA", Date::fromYmd(2022, 3, 20), "Adelantado", 5, true);
+  alert("ANA", Date::fromYmd(2021, 12, 31), "Pasado");
+  alert("ANA", Date::fromYmd(2022, 2, 17), "Mensual", 0, false, true);
+  alert("ANA", Date::fromYmd(2022, 3, 17), "Hoy");
+  alert("ANA", Date::fromYmd(2019, 3, 17), "Antiguo, anual", 0, false, false, true);
+  alert("ANA", Date::fromYmd(2022, 3, 2), "Pasado este mes");
+
+  // Tag 1 itself: the user's rows by due date, newest first, against an independent sort.
+  std::vector<Date> dates;
+  for (const shell::AlertRow& r : shell::scopedUserAlerts(alerts(), "ANA")) dates.push_back(r.fecha);
+  ASSERT_EQ(dates.size(), 7u);
+  std::vector<Date> sorted = dates;
+  std::sort(sorted.begin(), sorted.end(), [](const Date& a, const Date& b) { return b < a; });
+  EXPECT_EQ(dates, sorted);
+  EXPECT_EQ(dates.front(), Date::fromYmd(2022, 3, 20));
+  EXPECT_EQ(dates.back(), Date::fromYmd(2019, 3, 17));
+
+  const QStringList expected{"20-03-2022 - Adelantado", "17-03-2022 - Hoy", "17-03-2022 - Mensual", "17-03-2022 - Anual",
+                             "17-03-2022 - Antiguo, anual"};
+  alertame(1);
+  QStringList boxes;
+  for (const Shown& s : f.fakes.prompter.shown) boxes << s.text;
+  EXPECT_EQ(boxes, expected);
+
+  QStringList items;
+  onNextDialog([&](QDialog& d) {
+    auto* list = d.findChild<QListWidget*>();
+    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+  });
+  alertame(2);
+  EXPECT_EQ(items, expected);
 }
 
 TEST_F(AlertsTest, DialogSavesNewAlertForTheUserEvenWithoutDateAndEditsAnother) {

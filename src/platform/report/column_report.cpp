@@ -521,8 +521,12 @@ class Builder {
     }
     if (any) closeGroups(0);
     if (firstTotal_ >= 0) {
+      // The last page's total and the grand total share the room kept at the foot for the
+      // page total: the grand total moves on alone only when both cannot stand there.
       const double grandH = totalLineHeightFor(r_.grandTotalLabel, true);
-      ensure(grandH);
+      const double pageTotalH = r_.pageTotals ? totalLineHeightFor(r_.pageTotalLabel, true) : 0;
+      const double kept = r_.pageTotals ? 2 * totalLineH() : 0;
+      ensure(grandH + pageTotalH - kept);
       if (r_.pageTotals) {
         totalLine(r_.pageTotalLabel, pageSums_, true);
         pageTotalDone_ = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -159,6 +160,31 @@ TEST(ColumnReport, PageBreaksRepeatHeadingsAndTotalEachPage) {
   EXPECT_DOUBLE_EQ(pageTotalSum, grand);
   EXPECT_EQ(lineWith(d, QStringLiteral("Total general")).mid(0, 2),
             (QStringList{"Total general", QStringLiteral("%1,00").arg(grand)}));
+}
+
+TEST(ColumnReport, GrandTotalStaysWithTheLastRowsWhenTheFootHasRoom) {
+  // From one row to well past a page: the last page always holds rows, its own total and the
+  // grand total, all above the footer.
+  std::vector<Rec> items;
+  for (int n = 0; n < 120; ++n) items.push_back({{}, {}, QStringLiteral("fila %1").arg(n), 1});
+  for (size_t n = 1; n <= items.size(); ++n) {
+    SCOPED_TRACE(n);
+    const std::vector<Rec> some(items.begin(), items.begin() + static_cast<long>(n));
+    int i = 0;
+    ColumnReport r = itemReport(some, i);
+    r.pageTotals = true;
+    const Document d = r.build(listRows(static_cast<int>(some.size()), i));
+    const Page& last = d.pages.back();
+    const QStringList t = last.texts();
+    ASSERT_TRUE(std::any_of(t.begin(), t.end(), [](const QString& s) { return s.startsWith(u"fila"); }))
+        << "a last page of totals only, page " << d.pages.size();
+    const TextItem* grand = findText(last, QStringLiteral("Total general"));
+    const TextItem* page = findText(last, QStringLiteral("Total página"));
+    const TextItem* footer = findText(last, pageLabel(static_cast<int>(d.pages.size())));
+    ASSERT_TRUE(grand && page && footer);
+    EXPECT_LT(page->anchor.y(), grand->anchor.y());
+    EXPECT_LT(grand->anchor.y(), footer->anchor.y());
+  }
 }
 
 TEST(ColumnReport, RowConditionAndEmptySource) {
