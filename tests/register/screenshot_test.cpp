@@ -414,7 +414,7 @@ TEST(Screenshots, RegisterPrintouts) {
   platform::Services services = f.fakes.services();
   services.print = &output;
   f.store = std::make_unique<data::Store>(f.path(), services, storetest::installation());
-  f.store->abrefi();
+  f.store->ABREFI();
   f.fakes.screen.value = QGuiApplication::primaryScreen()->size();
   f.fakes.clock.current = QDateTime(QDate(2022, 12, 14), QTime(11, 20, 0));
   for (const auto& [name, form] : forms::officialForms()) platform::pdf::writeFormTemplate(form, (f.dir.path() / name).string());
