@@ -102,6 +102,9 @@ bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, c
 
 // The same with a row of typed handles (data/tables.h).
 bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
+// Several new rows as one save: all of them or none, under one append lock, written to disk once.
+bool saveNewRows(const platform::Services& services, platform::db::Cursor& cursor,
+                 const std::vector<platform::db::RowValues>& rows);
 
 // The save pattern for a change of the current row: RECLOCK(5), write, unlock, commit. On a
 // failed lock sounds the tones, shows "No es posible la modificación;..." and writes nothing.

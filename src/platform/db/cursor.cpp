@@ -880,4 +880,25 @@ void Cursor::appendRow(const RowValues& row) {
   if (order_ > 0) pos_ = p;
 }
 
+void Cursor::appendAll(const std::vector<RowValues>& rows) {
+  if (rows.empty()) return;
+  if (rows.size() == 1) return appendRow(rows.front());
+  const Dbf& dbf = table_->dbf();
+  const size_t length = dbf.recordLength();
+  std::string records(rows.size() * length, ' ');
+  std::string rec;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const RowValues& row = rows[k];
+    if (!row.empty() && row.layout() != checkedLayout_) checkLayout(row.layout());
+    rec.assign(length, ' ');
+    for (const RowValues::Entry& e : row.entries()) {
+      checkStorable(dbf, e.index, e.value);
+      dbf.putField(rec, e.index, e.value);
+    }
+    records.replace(k * length, length, rec);
+  }
+  const uint32_t first = table_->appendMany(records, static_cast<uint32_t>(rows.size()));
+  go(first + static_cast<uint32_t>(rows.size()) - 1);
+}
+
 }  // namespace platform::db
