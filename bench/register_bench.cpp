@@ -455,7 +455,7 @@ int main(int argc, char** argv) {
   }
   fillFolder(folder, encl, rows);
   data::Store store(folder, services());
-  store.abrefi();
+  store.ABREFI();
 
   sqlite3* db = nullptr;
   check(db, sqlite3_open((folder + "/register.db").c_str(), &db), "open");

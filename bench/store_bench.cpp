@@ -187,7 +187,7 @@ void runAll() {
   e = seconds([&] { store.startUp(); });
   line("ordinary start building 35 index files, open 46", e);
   store.closeAll();
-  e = seconds([&] { store.abrefi(); });
+  e = seconds([&] { store.ABREFI(); });
   line("open the 46 cursors", e);
   store.closeAll();
 
@@ -204,9 +204,9 @@ void runAll() {
   exec(db, createSql(*data::findTable("CUADER1")));
   fillSqliteRegister(db);
   data::Store b(big.string(), services());
-  b.abrefi();
+  b.ABREFI();
   e = seconds([&] {
-    if (!data::indexaya(b)) bench::fail("la reorganización no ha terminado");
+    if (!data::INDEXAYA(b)) bench::fail("la reorganización no ha terminado");
   });
   s = seconds([&] {
     exec(db, "VACUUM");

@@ -223,7 +223,7 @@ void deleteAll(Dependents& d) {
 
 }  // namespace
 
-bool reponCantidadProducto(const platform::Services& services, Cursor& lot, Cursor& supply) {
+bool REPONCANTIDADPRODUCTO(const platform::Services& services, Cursor& lot, Cursor& supply) {
   using L = tables::ADQUISI;
   const double given = supply.get(tables::SUMINIS::Cantidad);
   // The lot is read once its row is locked, so a change another copy made just before counts.
@@ -242,12 +242,12 @@ bool reponCantidadProducto(const platform::Services& services, Cursor& lot, Curs
   return true;
 }
 
-DeleteOutcome borraRegistro(Store& store, std::string_view alias, const QString& description) {
+DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString& description) {
   namespace t = tables;
   const platform::Services& s = store.services();
   Workspace& ws = store.workspace();
   Cursor& c = store.cursor(alias);
-  if (c.eof()) return DeleteOutcome::Cancelled;
+  if (c.eof() || !s.prompter) return DeleteOutcome::Cancelled;  // nobody to say yes
 
   const QString question = QStringLiteral("Atención:") + kNl + QStringLiteral("¿ Seguro que quiere borrar este registro ?") +
                            kNl + kNl + description;
@@ -301,7 +301,7 @@ DeleteOutcome borraRegistro(Store& store, std::string_view alias, const QString&
     if (c.get(t::APLICA::Anotar)) s.prompter->info(postedNotice<t::APLICA>(c), kAttentionTitle);
     deleteAll(deps[1]);
   } else if (table == t::SUMINIS::kName) {
-    if (!reponCantidadProducto(s, store.cursor(t::alias::ADQUISI), c)) return DeleteOutcome::LockFailed;
+    if (!REPONCANTIDADPRODUCTO(s, store.cursor(t::alias::ADQUISI), c)) return DeleteOutcome::LockFailed;
   }
   c.markDeleted();
   rowLock.release();

@@ -33,15 +33,15 @@ inline const QString kDeleteTitle = QStringLiteral("Eliminar registro");
 // cursors the windows use keep their position, order, scope and filter; the caller refreshes
 // its grid in every case. The store gives the tables the rules consult and, for a supply, the
 // lot the ADQUISI cursor stands on.
-DeleteOutcome borraRegistro(Store& store, std::string_view alias, const QString& description);
+DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString& description);
 template <class Table>
-DeleteOutcome borraRegistro(Store& store, platform::db::AliasRef<Table> alias, const QString& description) {
-  return borraRegistro(store, alias.name, description);
+DeleteOutcome BORRAREGISTRO(Store& store, platform::db::AliasRef<Table> alias, const QString& description) {
+  return BORRAREGISTRO(store, alias.name, description);
 }
 
 // REPONCANTIDADPRODUCTO: gives the quantity of the current row of `supply` (SUMINIS) back to the
 // current row of `lot` (ADQUISI) and says so; false (after the failed-change message) when the
 // lot stays locked.
-bool reponCantidadProducto(const platform::Services& services, platform::db::Cursor& lot, platform::db::Cursor& supply);
+bool REPONCANTIDADPRODUCTO(const platform::Services& services, platform::db::Cursor& lot, platform::db::Cursor& supply);
 
 }  // namespace data

@@ -29,16 +29,18 @@ bool retry(Try tryOnce, platform::Clock& clock, int seconds) {
   return false;
 }
 
+// The table's append lock with RECLOCK's timing.
+bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds) {
+  return retry([&table] { return table.lockHeader(); }, clock, seconds);
+}
+
 }  // namespace
 
-bool reclock(Cursor& cursor, platform::Clock& clock, int seconds) {
+bool RECLOCK(Cursor& cursor, platform::Clock& clock, int seconds) {
   if (cursor.eof()) return false;
   return retry([&cursor] { return cursor.lock(); }, clock, seconds);
 }
 
-bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds) {
-  return retry([&table] { return table.lockHeader(); }, clock, seconds);
-}
 
 void failureTones(platform::Sound* sound) {
   if (!sound) return;
@@ -51,33 +53,6 @@ void saveFailed(const platform::Services& services, SaveKind kind) {
   if (services.prompter) services.prompter->info(kind == SaveKind::NewRow ? kCannotAdd : kCannotChange);
 }
 
-Row& Row::set(std::string field, const QString& value) {
-  std::string bytes;
-  if (!platform::text::encode(value, platform::text::CodePage::Win1252, bytes))
-    throw DbError(DbError::Kind::TooWide, "El texto del campo " + field + " tiene caracteres que no se pueden guardar.");
-  values_.emplace_back(std::move(field), expr::Value::ofChar(std::move(bytes)));
-  return *this;
-}
-
-Row& Row::set(std::string field, double value) {
-  values_.emplace_back(std::move(field), expr::Value::ofNum(value));
-  return *this;
-}
-
-Row& Row::set(std::string field, bool value) {
-  values_.emplace_back(std::move(field), expr::Value::ofLogical(value));
-  return *this;
-}
-
-Row& Row::set(std::string field, platform::text::Date value) {
-  values_.emplace_back(std::move(field), expr::Value::ofDate(value));
-  return *this;
-}
-
-Row& Row::set(std::string field, expr::Value value) {
-  values_.emplace_back(std::move(field), std::move(value));
-  return *this;
-}
 
 
 SaveLock::SaveLock(Cursor& cursor, Kind kind, platform::Clock& clock, int seconds) : kind_(kind) {
@@ -92,7 +67,7 @@ SaveLock::SaveLock(Cursor& cursor, Kind kind, platform::Clock& clock, int second
     table_ = &table;  // an outer scope holds it and releases it
     return;
   }
-  if (reclock(cursor, clock, seconds)) table_ = &table, owned_ = true;
+  if (RECLOCK(cursor, clock, seconds)) table_ = &table, owned_ = true;
 }
 
 SaveLock::SaveLock(SaveLock&& other) noexcept
@@ -114,26 +89,18 @@ void SaveLock::release() noexcept {
 
 namespace {
 
-void appendRow(Cursor& cursor, const Row& row) { cursor.append(row.values()); }
-void appendRow(Cursor& cursor, const platform::db::RowValues& row) { cursor.append(row); }
-
-template <class AnyRow>
-bool saveNewRow(const platform::Services& services, Cursor& cursor, const AnyRow& row) {
+bool saveNewRow(const platform::Services& services, Cursor& cursor, const platform::db::RowValues& row) {
   SaveLock lock(cursor, SaveLock::Append, *services.clock);
   if (!lock) {
     saveFailed(services, SaveKind::NewRow);
     return false;
   }
-  appendRow(cursor, row);
+  cursor.append(row);
   cursor.commit();
   return true;
 }
 
 }  // namespace
-
-bool saveNew(const platform::Services& services, Cursor& cursor, const Row& row) {
-  return saveNewRow(services, cursor, row);
-}
 
 bool saveNew(const platform::Services& services, Cursor& cursor, const platform::db::RowValues& row) {
   return saveNewRow(services, cursor, row);
@@ -162,10 +129,6 @@ bool saveChange(const platform::Services& services, Cursor& cursor,
   lock.release();
   cursor.commit();
   return true;
-}
-
-bool saveChange(const platform::Services& services, Cursor& cursor, const Row& row) {
-  return saveChange(services, cursor, [&row](Cursor& c) { c.replace(row.values()); });
 }
 
 bool saveChange(const platform::Services& services, Cursor& cursor, const platform::db::RowValues& row) {

@@ -15,11 +15,7 @@ namespace data {
 // RECLOCK: locks the cursor's current row. Tries at once, then keeps trying every half second
 // while `seconds` last (0 = until it succeeds): 5 seconds make 11 tries, the first two at
 // once. Waits go through the clock.
-bool reclock(platform::db::Cursor& cursor, platform::Clock& clock, int seconds = 2);
-// The same timing for the table's append lock, held while a new number is read and its row
-// appended.
-bool lockAppendTimed(platform::db::Table& table, platform::Clock& clock, int seconds);
-
+bool RECLOCK(platform::db::Cursor& cursor, platform::Clock& clock, int seconds = 2);
 // Every writer passes this to RECLOCK.
 inline constexpr int kLockSeconds = 5;
 
@@ -36,8 +32,6 @@ class SaveLock {
  public:
   enum Kind { Append, Record };
   SaveLock(platform::db::Cursor& cursor, Kind kind, platform::Clock& clock, int seconds = kLockSeconds);
-  // Takes over an append lock already taken on `table` (with lockAppendTimed).
-  static SaveLock adoptAppend(platform::db::Table& table) { return SaveLock(table); }
   ~SaveLock() { release(); }
   SaveLock(SaveLock&& other) noexcept;
   SaveLock(const SaveLock&) = delete;
@@ -50,19 +44,10 @@ class SaveLock {
   void release() noexcept;
 
  private:
-  explicit SaveLock(platform::db::Table& adopted) : table_(&adopted), owned_(true), kind_(Append) {}
-
   platform::db::Table* table_ = nullptr;  // set while the lock is held
   bool owned_ = false;                    // taken by this scope, so released by it
   Kind kind_;
   uint32_t recno_ = 0;
-};
-
-// The append lock taken with lockAppendTimed, released when the scope ends (the form code
-// written before SaveLock uses; the same mechanism).
-class AppendLock : public SaveLock {
- public:
-  explicit AppendLock(platform::db::Table& t) : SaveLock(adoptAppend(t)) {}
 };
 
 inline const QString kAttentionTitle = QStringLiteral("¡¡¡ Atención !!!");
@@ -77,30 +62,10 @@ enum class SaveKind { NewRow, Change };
 // The tones and the information box of a failed save.
 void saveFailed(const platform::Services& services, SaveKind kind);
 
-// Values of a row to write, by field name (the first field of a repeated name).
-class Row {
- public:
-  using Values = std::vector<std::pair<std::string, platform::expr::Value>>;
-  Row& set(std::string field, const QString& value);
-  Row& set(std::string field, const char* utf8) { return set(std::move(field), QString::fromUtf8(utf8)); }
-  Row& set(std::string field, double value);
-  Row& set(std::string field, int value) { return set(std::move(field), static_cast<double>(value)); }
-  Row& set(std::string field, bool value);
-  Row& set(std::string field, platform::text::Date value);
-  Row& set(std::string field, platform::expr::Value value);
-  const Values& values() const { return values_; }
-
- private:
-  Values values_;
-};
-
 // The save pattern for a new row: the whole row is appended in one write under the table's
 // append lock (taken with RECLOCK's timing), so a failure leaves no blank row. On a failed lock
 // sounds the tones, shows "No es posible añadir el registro;..." and returns false. The cursor
 // stands on the new row afterwards.
-bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, const Row& row);
-
-// The same with a row of typed handles (data/tables.h).
 bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
 // Several new rows as one save: all of them or none, under one append lock, written to disk once.
 bool saveNewRows(const platform::Services& services, platform::db::Cursor& cursor,
@@ -108,7 +73,6 @@ bool saveNewRows(const platform::Services& services, platform::db::Cursor& curso
 
 // The save pattern for a change of the current row: RECLOCK(5), write, unlock, commit. On a
 // failed lock sounds the tones, shows "No es posible la modificación;..." and writes nothing.
-bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const Row& row);
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
 // The same with the fields written by `write` while the lock is held.
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor,

@@ -135,12 +135,8 @@ QString nextNumberText(long long next, const Field<QString>& field) {
 void setNumber(platform::db::RowValues& row, const Field<QString>& field, const QString& number) {
   row.set(field, number);
 }
-void setNumber(Row& row, const Field<QString>& field, const QString& number) {
-  row.set(std::string(field.name), number);
-}
 
 void appendRow(Cursor& cursor, const platform::db::RowValues& row) { cursor.append(row); }
-void appendRow(Cursor& cursor, const Row& row) { cursor.append(row.values()); }
 
 template <class AnyRow>
 std::optional<QString> saveNumbered(const platform::Services& services, Cursor& cursor, const Field<QString>& numberField,
@@ -225,12 +221,6 @@ std::optional<QString> saveNewNumbered(const platform::Services& services, Curso
                                        const Field<QString>& numberField, const NumberScope& scope,
                                        platform::db::RowValues row,
                                        const std::function<void(platform::db::RowValues&, const QString&)>& complete) {
-  return saveNumbered(services, cursor, numberField, scope, std::move(row), complete);
-}
-
-std::optional<QString> saveNewNumbered(const platform::Services& services, Cursor& cursor,
-                                       const Field<QString>& numberField, const NumberScope& scope, Row row,
-                                       const std::function<void(Row&, const QString&)>& complete) {
   return saveNumbered(services, cursor, numberField, scope, std::move(row), complete);
 }
 

@@ -77,10 +77,5 @@ std::optional<QString> saveNewNumbered(
     const NumberScope& scope, platform::db::RowValues row,
     const std::function<void(platform::db::RowValues& row, const QString& number)>& complete = {});
 
-// The same for code that still builds its row by field names (data::Row).
-std::optional<QString> saveNewNumbered(const platform::Services& services, platform::db::Cursor& cursor,
-                                       const platform::db::Field<QString>& numberField, const NumberScope& scope,
-                                       Row row,
-                                       const std::function<void(Row& row, const QString& number)>& complete = {});
 
 }  // namespace data

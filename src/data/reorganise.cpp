@@ -483,13 +483,13 @@ bool recoverReorganisation(const std::string& folder) {
   return true;
 }
 
-bool indexaya(Store& store, const ReorgHooks& hooks) {
+bool INDEXAYA(Store& store, const ReorgHooks& hooks) {
   store.closeAll();
   Rebuild rebuild(store, hooks);
   bool done = false;
   try {
     recoverReorganisation(store.folder());
-    store.creafi();
+    store.CREAFI();
     if (rebuild.takeAll()) {
       rebuild.run();
       done = true;
@@ -510,7 +510,7 @@ bool indexaya(Store& store, const ReorgHooks& hooks) {
   // After a report the caller only needs an answer: reopening the tables says what stops it
   // instead of throwing.
   try {
-    store.abrefi();
+    store.ABREFI();
   } catch (const std::exception& e) {
     rebuild.tell(QStringLiteral("No se han podido abrir las tablas:\n") + QString::fromUtf8(e.what()));
     return false;

@@ -50,7 +50,7 @@ QString reorgMessage(bool automatic);
 // INDEXAYA. Closes every table of this copy, rebuilds the folder and reopens every table
 // (ABREFI) in every case. Returns false after saying why (another copy holds a table, a disk
 // error...); then each table is either as it was or already rebuilt, and none lost a row.
-bool indexaya(Store& store, const ReorgHooks& hooks = {});
+bool INDEXAYA(Store& store, const ReorgHooks& hooks = {});
 
 // Finishes the swap a crash interrupted (the new table was complete) or discards the half-built
 // new table (the old one was never touched). True when there was anything to recover. Run at

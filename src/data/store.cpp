@@ -141,7 +141,7 @@ std::string Store::seedRecord(const Dbf& dbf, const SeedRow& row) const {
   return rec;
 }
 
-std::vector<std::string> Store::creafi() {
+std::vector<std::string> Store::CREAFI() {
   std::vector<std::string> created;
   for (const TableDef& def : mainTables()) {
     const std::string dbfPath = file(def.name + ".DBF");
@@ -212,7 +212,7 @@ bool Store::indexMatches(platform::db::Table& table, const TableDef& def) {
   return tagsAsDefined(table, tagSpecs(def)) || tagsAsDefined(table, tagSpecs(def, true));
 }
 
-std::vector<std::string> Store::indexafi() {
+std::vector<std::string> Store::INDEXAFI() {
   std::vector<std::string> indexed;
   std::vector<std::string> rebuilt, pending;
   unindexed_.clear();
@@ -267,7 +267,7 @@ void Store::noticeUnindexed(const std::vector<std::string>& files) {
       kIndexNoticeTitle);
 }
 
-void Store::abrefi() {
+void Store::ABREFI() {
   std::vector<std::string> pending;
   std::exception_ptr failure;  // the first table that does not open; the others still do
   for (const CursorDef& c : cursorOrder()) {
@@ -345,21 +345,21 @@ Store::StartReport Store::startUpSteps(const StartOptions& options) {
   workspace_.closeAll();
   unindexed_.clear();
   recoverReorganisation(folder_);
-  report.created = creafi();
+  report.created = CREAFI();
   report.freshInstallation = readAndClearControlFlag();
   if (report.freshInstallation) {
-    const bool done = options.automaticReorganisation ? options.automaticReorganisation(*this) : indexaya(*this);
+    const bool done = options.automaticReorganisation ? options.automaticReorganisation(*this) : INDEXAYA(*this);
     if (!done) {
       // The reorganisation said why it stopped; the tables must still open with their indexes.
       workspace_.closeAll();
-      report.indexed = indexafi();
-      abrefi();
+      report.indexed = INDEXAFI();
+      ABREFI();
     }
     if (services_.prompter)
       services_.prompter->info(freshInstallationNotice(options.versionText), kFreshInstallationTitle);
   } else {
-    report.indexed = indexafi();
-    abrefi();
+    report.indexed = INDEXAFI();
+    ABREFI();
   }
   return report;
 }

@@ -62,6 +62,10 @@ class Store {
     return workspace_.cursor(alias.name);
   }
   platform::db::Alias alias(std::string name) { return platform::db::Alias(workspace_, std::move(name)); }
+  template <class Table>
+  platform::db::Alias alias(platform::db::AliasRef<Table> alias) {
+    return platform::db::Alias(workspace_, std::string(alias.name));
+  }
 
   // Path of a file of the folder (found whatever its case on disk, else spelt as given).
   std::string file(std::string_view name) const;
@@ -69,7 +73,7 @@ class Store {
   // CREAFI: creates every main table whose file is missing, with its seed rows; returns the
   // names of the tables it created. An index file left beside a table file that had to be
   // created belongs to rows that are gone, so it is erased (INDEXAFI then rebuilds it).
-  std::vector<std::string> creafi();
+  std::vector<std::string> CREAFI();
   // INDEXAFI: builds every missing index file in the build order, with CONCEPTO's first row
   // when that table holds no row at all; returns the names of the tables indexed. A table whose
   // header does not announce the index file beside it is indexed again as well, and so is one
@@ -78,11 +82,11 @@ class Store {
   // another copy of the program has it open, the table is used without its index until the
   // other copies close. Each case ends in one notice listing the files. A damaged table file
   // throws (DbError Damaged naming it).
-  std::vector<std::string> indexafi();
+  std::vector<std::string> INDEXAFI();
   // ABREFI: opens the 46 cursors shared; EXPLOTA is selected at the end. A table whose index
   // cannot be used opens without it, with a notice. A table file that does not open is
   // reported (thrown) once every other cursor is open.
-  void abrefi();
+  void ABREFI();
   void closeAll() { workspace_.closeAll(); }
 
   struct StartOptions {

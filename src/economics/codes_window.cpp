@@ -431,7 +431,7 @@ void CodesWindow::deleteRow(std::string_view table, const QString& description) 
   bool deleted = false;
   guarded(store_, [&] {
     if (store_.cursor(table).eof()) return;
-    deleted = data::borraRegistro(store_, table, description) == data::DeleteOutcome::Deleted;
+    deleted = data::BORRAREGISTRO(store_, table, description) == data::DeleteOutcome::Deleted;
   });
   if (deleted) {
     // The row that took the deleted one's place becomes the current row.

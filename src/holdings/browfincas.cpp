@@ -11,6 +11,7 @@
 #include "data/delete_rules.h"
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "economics/economics.h"
 #include "holdings/dialog_support.h"
 #include "holdings/explo_dialog.h"
@@ -60,11 +61,30 @@ const QColor kGreen = rgb(0x80, 0xFF, 0x00);
 
 RowColors alternating(const RowView& r) { return {Qt::black, r.keyNo() % 2 == 0 ? kEvenRow : kOddRow}; }
 
-GridColumn number(QString header, std::string field, int width, QString picture) {
-  GridColumn c = GridColumn::field(std::move(header), std::move(field), width, std::move(picture));
+namespace al = tables::alias;
+using H = tables::EXPLOTA;
+using P = tables::PARCELAS;
+using R = tables::RECINTOS;
+using G = tables::GASTOS;
+using Pr = tables::PRODU;
+
+template <class T>
+GridColumn column(QString header, const platform::db::Field<T>& field, int width, QString picture = {}) {
+  return GridColumn::field(std::move(header), std::string(field.name), width, std::move(picture));
+}
+
+GridColumn number(QString header, const platform::db::Field<double>& field, int width, QString picture) {
+  GridColumn c = column(std::move(header), field, width, std::move(picture));
   c.right();
   return c;
 }
+
+// A field of the row a grid shows.
+double num(const RowView& r, const platform::db::Field<double>& field) { return r.get(field.index).num; }
+platform::text::Date date(const RowView& r, const platform::db::Field<platform::text::Date>& field) {
+  return r.get(field.index).date;
+}
+QString trimmed(const RowView& r, const platform::db::Field<QString>& field) { return r.trimmed(field.name); }
 
 // Shows or hides a total with its caption: hidden while the value is zero.
 void showTotal(QLabel* value, QLabel* caption, double v, int width) {
@@ -110,14 +130,14 @@ HoldingsWindow::HoldingsWindow(data::Store& store, int campaign, QWidget* parent
     CARGAPROVEEDO(store_);
   });
 
-  Cursor& holdings = store_.cursor("EXPLOTA");
-  if (holdings.order() == 0) holdings.setOrder(1);
+  Cursor& holdings = store_.cursor(al::EXPLOTA);
+  if (holdings.order() == 0) holdings.setOrder(H::Tag::NEXPLOTA);
   if (holdings.eof()) holdings.goTop();
-  store_.workspace().select("EXPLOTA");
-  store_.cursor("PARCELAS").setOrder(1);
-  store_.cursor("RECINTOS").setOrder(1);
-  store_.cursor("GASTOS").setOrder(1);
-  store_.cursor("PRODU").setOrder(1);
+  store_.workspace().select(std::string(al::EXPLOTA.name));
+  store_.cursor(al::PARCELAS).setOrder(P::Tag::PARCELAS);
+  store_.cursor(al::RECINTOS).setOrder(R::Tag::RECINTOS);
+  store_.cursor(al::GASTOS).setOrder(G::Tag::UNO);
+  store_.cursor(al::PRODU).setOrder(Pr::Tag::UNO);
 
   for (QLabel* l : {ui_->label601, ui_->label602}) l->setStyleSheet(QStringLiteral("color: black;"));
   paint(ui_->label604, kHoldingHeader);
@@ -164,9 +184,9 @@ HoldingsWindow::HoldingsWindow(data::Store& store, int campaign, QWidget* parent
 
 HoldingsWindow::~HoldingsWindow() = default;
 
-std::string HoldingsWindow::holdingKey() { return store_.cursor("EXPLOTA").get("NExplota").str; }
+std::string HoldingsWindow::holdingKey() { return store_.cursor(al::EXPLOTA).get(H::NExplota.name).str; }
 
-std::string HoldingsWindow::plotKey() { return holdingKey() + store_.cursor("PARCELAS").get("NParcela").str; }
+std::string HoldingsWindow::plotKey() { return holdingKey() + store_.cursor(al::PARCELAS).get(P::NParcela.name).str; }
 
 void HoldingsWindow::buildGrids() {
   // Widths are given for a small dialog font; they grow with ours, and never below the header.
@@ -178,18 +198,18 @@ void HoldingsWindow::buildGrids() {
     return columns;
   };
 
-  holdingsModel_ = new CursorModel(store_.alias("EXPLOTA"), this);
+  holdingsModel_ = new CursorModel(store_.alias(al::EXPLOTA), this);
   std::vector<GridColumn> holdingColumns = fit({
-      GridColumn::field(QStringLiteral("Núm."), "NEXPLOTA", w(32)),
-      GridColumn::field(QStringLiteral(" Nombre o Denominación"), "NOMBRE", w(276)),
+      column(QStringLiteral("Núm."), H::NExplota, w(32)),
+      column(QStringLiteral(" Nombre o Denominación"), H::Nombre, w(276)),
       GridColumn::image(QStringLiteral("Notas"),
                         [](const RowView& r) {
-                          return r.trimmed("Anotacion").isEmpty() ? QPixmap() : picture(QStringLiteral("LevelAZ"), 16);
+                          return trimmed(r, H::Anotacion).isEmpty() ? QPixmap() : picture(QStringLiteral("LevelAZ"), 16);
                         },
                         w(16) + 8),
   });
 
-  plotsModel_ = new CursorModel(store_.alias("PARCELAS"), this);
+  plotsModel_ = new CursorModel(store_.alias(al::PARCELAS), this);
   std::vector<GridColumn> plotColumns = fit({
       GridColumn::image(QStringLiteral("S"),
                         [](const RowView& r) {
@@ -198,15 +218,15 @@ void HoldingsWindow::buildGrids() {
                                      : QPixmap();
                         },
                         w(16) + 4),
-      GridColumn::field(QStringLiteral("Núm."), "NPARCELA", w(25)),
-      GridColumn::field(QStringLiteral(" Nombre o Denominación"), "NOMBRE", w(200)),
+      column(QStringLiteral("Núm."), P::NParcela, w(25)),
+      column(QStringLiteral(" Nombre o Denominación"), P::Nombre, w(200)),
       GridColumn::image(QStringLiteral("Notas"),
                         [](const RowView& r) {
-                          return r.trimmed("Anotacion").isEmpty() ? QPixmap() : picture(QStringLiteral("LevelAZ"), 16);
+                          return trimmed(r, P::Anotacion).isEmpty() ? QPixmap() : picture(QStringLiteral("LevelAZ"), 16);
                         },
                         w(16) + 8),
-      number(QStringLiteral("Superf."), "SUPERFICIE", w(50), QStringLiteral("999.9999")),
-      number(QStringLiteral("Plantas"), "PLANTAS", w(50), QStringLiteral("99999999")),
+      number(QStringLiteral("Superf."), P::Superficie, w(50), QStringLiteral("999.9999")),
+      number(QStringLiteral("Plantas"), P::Plantas, w(50), QStringLiteral("99999999")),
   });
   // Both left panes are as wide as the wider grid; the narrower one's name column takes the rest.
   auto total = [](const std::vector<GridColumn>& columns) {
@@ -222,91 +242,91 @@ void HoldingsWindow::buildGrids() {
   holdingsModel_->setRowColors(alternating);
   plotsModel_->setRowColors(alternating);
 
-  enclosuresModel_ = new CursorModel(store_.alias("RECINTOS"), this);
+  enclosuresModel_ = new CursorModel(store_.alias(al::RECINTOS), this);
   enclosuresModel_->setColumns(fit({
-      GridColumn::field(QStringLiteral(" Núm."), "NRECINTO", w(25)),
-      GridColumn::field(QStringLiteral(" Prov."), "PROVINCIA", w(25)),
-      GridColumn::field(QStringLiteral("Munic."), "MUNICIPIO", w(30)),
-      GridColumn::field(QStringLiteral("Pol."), "POLIGONO", w(30)),
-      GridColumn::field(QStringLiteral("Parc"), "PARCELA", w(30)),
-      GridColumn::field(QStringLiteral("Recinto"), "RECINTO", w(30)),
-      GridColumn::field(QStringLiteral("Especie/Var."), "USOSIG", w(65)),
-      number(QStringLiteral("Sup.Cultiv"), "SUPERTRA", w(50), QStringLiteral("999.9999")),
-      number(QStringLiteral("Sup.SIGPAC"), "SUPERFICIE", w(50), QStringLiteral("999.9999")),
-      number(QStringLiteral("Plantas"), "PLANTAS", w(40), QStringLiteral("99999999")),
-      GridColumn::field(QStringLiteral("Localidad"), "LOCALIDAD", w(100)),
+      column(QStringLiteral(" Núm."), R::NRecinto, w(25)),
+      column(QStringLiteral(" Prov."), R::Provincia, w(25)),
+      column(QStringLiteral("Munic."), R::Municipio, w(30)),
+      column(QStringLiteral("Pol."), R::Poligono, w(30)),
+      column(QStringLiteral("Parc"), R::Parcela, w(30)),
+      column(QStringLiteral("Recinto"), R::Recinto, w(30)),
+      column(QStringLiteral("Especie/Var."), R::UsoSig, w(65)),
+      number(QStringLiteral("Sup.Cultiv"), R::SuperTra, w(50), QStringLiteral("999.9999")),
+      number(QStringLiteral("Sup.SIGPAC"), R::Superficie, w(50), QStringLiteral("999.9999")),
+      number(QStringLiteral("Plantas"), R::Plantas, w(40), QStringLiteral("99999999")),
+      column(QStringLiteral("Localidad"), R::Localidad, w(100)),
   }));
   enclosuresModel_->setRowColors([](const RowView&) { return RowColors{Qt::black, kEnclosureRow}; });
 
   const QString money = QStringLiteral("9999999.99");
-  expensesModel_ = new CursorModel(store_.alias("GASTOS"), this);
+  expensesModel_ = new CursorModel(store_.alias(al::GASTOS), this);
   expensesModel_->setColumns(fit({
-      GridColumn::field(QStringLiteral("Fecha"), "FECHA", w(65)),
-      GridColumn::field(QStringLiteral("Concepto"), "CONCEPTO", w(180)),
-      number(QStringLiteral("Precio"), "PRECIO", w(60), QStringLiteral("999999.9999")),
-      number(QStringLiteral("Cantidad"), "CANTIDAD", w(60), money),
-      number(QStringLiteral("Importe"), "IMPORTE", w(60), money),
-      number(QStringLiteral("IVA"), "IVA", w(60), money),
-      number(QStringLiteral("Total"), "TOTAL", w(60), money),
-      GridColumn::field(QStringLiteral("Grupo"), "CODIGO", w(30)),
-      GridColumn::field(QStringLiteral("Proveedor"), "PROVEEDO", w(30)),
-      GridColumn::field(QStringLiteral("F.Pago"), "FPAGO", w(65)),
-      GridColumn::field(QStringLiteral("Observaciones 1"), "OBSERVA1", w(200)),
-      GridColumn::field(QStringLiteral("Observaciones 2"), "OBSERVA2", w(200)),
-      GridColumn::field(QStringLiteral("Observaciones 3"), "OBSERVA3", w(200)),
+      column(QStringLiteral("Fecha"), G::Fecha, w(65)),
+      column(QStringLiteral("Concepto"), G::Concepto, w(180)),
+      number(QStringLiteral("Precio"), G::Precio, w(60), QStringLiteral("999999.9999")),
+      number(QStringLiteral("Cantidad"), G::Cantidad, w(60), money),
+      number(QStringLiteral("Importe"), G::Importe, w(60), money),
+      number(QStringLiteral("IVA"), G::IVA, w(60), money),
+      number(QStringLiteral("Total"), G::Total, w(60), money),
+      column(QStringLiteral("Grupo"), G::Codigo, w(30)),
+      column(QStringLiteral("Proveedor"), G::Proveedo, w(30)),
+      column(QStringLiteral("F.Pago"), G::FPago, w(65)),
+      column(QStringLiteral("Observaciones 1"), G::Observa1, w(200)),
+      column(QStringLiteral("Observaciones 2"), G::Observa2, w(200)),
+      column(QStringLiteral("Observaciones 3"), G::Observa3, w(200)),
   }));
   expensesModel_->setRowColors([](const RowView& r) {
-    if (r.num("Tipo") == 1) return RowColors{Qt::black, r.date("FPago").isEmpty() ? kUnpaidExpense : kPaidExpense};
+    if (num(r, G::Tipo) == 1) return RowColors{Qt::black, date(r, G::FPago).isEmpty() ? kUnpaidExpense : kPaidExpense};
     return RowColors{Qt::black, kIncome};
   });
 
   const QString small = QStringLiteral("999.99");
   const QString percent = QStringLiteral("99.99");
-  productionModel_ = new CursorModel(store_.alias("PRODU"), this);
+  productionModel_ = new CursorModel(store_.alias(al::PRODU), this);
   productionModel_->setColumns(fit({
-      GridColumn::field(QStringLiteral("Fecha"), "FECHA", w(65)),
-      GridColumn::field(QStringLiteral("Producto"), "PRODUCTO", w(80)),
-      GridColumn::field(QStringLiteral("Variedad"), "CALIDAD", w(60)),
-      GridColumn::field(QStringLiteral("Calidad"), "CALIDAD2", w(60)),
-      GridColumn::field(QStringLiteral("Calibre"), "CALIDAD3", w(60)),
+      column(QStringLiteral("Fecha"), Pr::Fecha, w(65)),
+      column(QStringLiteral("Producto"), Pr::Producto, w(80)),
+      column(QStringLiteral("Variedad"), Pr::Calidad, w(60)),
+      column(QStringLiteral("Calidad"), Pr::Calidad2, w(60)),
+      column(QStringLiteral("Calibre"), Pr::Calidad3, w(60)),
       GridColumn::computed(QStringLiteral("V"),
                            [](const RowView& r) {
-                             return platform::expr::Value::ofChar(r.num("CantiBru2") > 0 ? "*" : " ");
+                             return platform::expr::Value::ofChar(num(r, Pr::CantiBru2) > 0 ? "*" : " ");
                            },
                            w(15))
           .right(),
-      number(QStringLiteral("Cantidad"), "CANTIBRU", w(60), money),
+      number(QStringLiteral("Cantidad"), Pr::CantiBru, w(60), money),
       GridColumn::computed(QStringLiteral("Rendto."),
-                           [](const RowView& r) { return platform::expr::Value::ofNum(r.num("Rendto") + r.num("RendtoX")); },
+                           [](const RowView& r) { return platform::expr::Value::ofNum(num(r, Pr::Rendto) + num(r, Pr::RendtoX)); },
                            w(60), small)
           .right(),
-      number(QStringLiteral("Cant.s/Rdto."), "CANTIDAD", w(60), money),
-      number(QStringLiteral("Precio"), "PRECIO", w(60), QStringLiteral("999999.9999")),
-      number(QStringLiteral("Importe"), "IMPORTE", w(60), money),
-      number(QStringLiteral("Precio Jorn."), "PREJOR", w(60), small),
-      number(QStringLiteral("Jornales"), "JORNALES", w(60), small),
-      number(QStringLiteral("Impor.Jorn."), "IMPORJOR", w(60), money),
-      number(QStringLiteral("Otr.Gast."), "OTROSGAS", w(60), money),
-      number(QStringLiteral("Total Gast."), "TOTALGAS", w(60), money),
-      number(QStringLiteral("% Dcto.Comerc."), "PORDC", w(40), percent),
-      number(QStringLiteral("Imp.Desc.Com."), "IMPORDC", w(60), money),
-      number(QStringLiteral("% IVA"), "PORIV", w(40), percent),
-      number(QStringLiteral("Imp.IVA"), "IMPORIV", w(60), money),
-      number(QStringLiteral("% IRPF"), "PORIR", w(40), percent),
-      number(QStringLiteral("Imp.IRPF"), "IMPORIR", w(60), money),
-      number(QStringLiteral("Imp.Neto"), "IMPORNE", w(60), money),
+      number(QStringLiteral("Cant.s/Rdto."), Pr::Cantidad, w(60), money),
+      number(QStringLiteral("Precio"), Pr::Precio, w(60), QStringLiteral("999999.9999")),
+      number(QStringLiteral("Importe"), Pr::Importe, w(60), money),
+      number(QStringLiteral("Precio Jorn."), Pr::PreJor, w(60), small),
+      number(QStringLiteral("Jornales"), Pr::Jornales, w(60), small),
+      number(QStringLiteral("Impor.Jorn."), Pr::ImporJor, w(60), money),
+      number(QStringLiteral("Otr.Gast."), Pr::OtrosGas, w(60), money),
+      number(QStringLiteral("Total Gast."), Pr::TotalGas, w(60), money),
+      number(QStringLiteral("% Dcto.Comerc."), Pr::PorDC, w(40), percent),
+      number(QStringLiteral("Imp.Desc.Com."), Pr::ImporDC, w(60), money),
+      number(QStringLiteral("% IVA"), Pr::PorIV, w(40), percent),
+      number(QStringLiteral("Imp.IVA"), Pr::ImporIV, w(60), money),
+      number(QStringLiteral("% IRPF"), Pr::PorIR, w(40), percent),
+      number(QStringLiteral("Imp.IRPF"), Pr::ImporIR, w(60), money),
+      number(QStringLiteral("Imp.Neto"), Pr::ImporNE, w(60), money),
       GridColumn::computed(QStringLiteral("Imp.Neto-Gastos"),
-                           [](const RowView& r) { return platform::expr::Value::ofNum(r.num("ImporNE") - r.num("TotalGas")); },
+                           [](const RowView& r) { return platform::expr::Value::ofNum(num(r, Pr::ImporNE) - num(r, Pr::TotalGas)); },
                            w(60), money)
           .right(),
-      GridColumn::field(QStringLiteral("Núm. Fra./Alb."), "NUMFACTU", w(80)),
-      GridColumn::field(QStringLiteral("Fecha Pago"), "FPAGO", w(65)),
-      GridColumn::field(QStringLiteral("Observaciones 1"), "OBSERVA1", w(200)),
-      GridColumn::field(QStringLiteral("Observaciones 2"), "OBSERVA2", w(200)),
-      GridColumn::field(QStringLiteral("Observaciones 3"), "OBSERVA3", w(200)),
+      column(QStringLiteral("Núm. Fra./Alb."), Pr::NumFactu, w(80)),
+      column(QStringLiteral("Fecha Pago"), Pr::FPago, w(65)),
+      column(QStringLiteral("Observaciones 1"), Pr::Observa1, w(200)),
+      column(QStringLiteral("Observaciones 2"), Pr::Observa2, w(200)),
+      column(QStringLiteral("Observaciones 3"), Pr::Observa3, w(200)),
   }));
   productionModel_->setRowColors([](const RowView& r) {
-    return RowColors{Qt::black, r.date("FPago").isEmpty() ? QColor(Qt::white) : kPaidProduction};
+    return RowColors{Qt::black, date(r, Pr::FPago).isEmpty() ? QColor(Qt::white) : kPaidProduction};
   });
 
   const std::pair<DataGrid*, CursorModel*> grids[] = {{ui_->holdingsGrid, holdingsModel_},
@@ -371,15 +391,15 @@ void HoldingsWindow::connectButtons() {
   // Holdings
   connect(u.btnHoldingNew, &QPushButton::clicked, this, [this] { newHolding(); });
   connect(u.btnHoldingEdit, &QPushButton::clicked, this, [this] {
-    Cursor& h = store_.cursor("EXPLOTA");
-    editHoldingRow(QStringLiteral("Ver/Modificar explotación ") + h.text("NExplota") + QLatin1Char('-') + h.text("Nombre"));
+    Cursor& h = store_.cursor(al::EXPLOTA);
+    editHoldingRow(QStringLiteral("Ver/Modificar explotación ") + h.get(H::NExplota) + QLatin1Char('-') + h.get(H::Nombre));
   });
   connect(u.btnHoldingDelete, &QPushButton::clicked, this, [this] {
-    Cursor& h = store_.cursor("EXPLOTA");
-    deleteRow("EXPLOTA", QStringLiteral("Explotación: ") + h.text("NExplota") + QStringLiteral(" - ") + h.text("Nombre"));
+    Cursor& h = store_.cursor(al::EXPLOTA);
+    deleteRow(al::EXPLOTA.name, QStringLiteral("Explotación: ") + h.get(H::NExplota) + QStringLiteral(" - ") + h.get(H::Nombre));
   });
   connect(u.btnHoldingNotes, &QPushButton::clicked, this, [this] {
-    if (editNotes(store_, QStringLiteral("EXPLOTA"), this)) ui_->holdingsGrid->refresh();
+    if (editNotes(store_, NotesOf::Holding, this)) ui_->holdingsGrid->refresh();
   });
   connect(u.btnPrinter, &QToolButton::clicked, this, [this] { printerSetup(); });
   connect(u.btnCodes, &QToolButton::clicked, this, [this] { openCodes(); });
@@ -392,20 +412,20 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnPlotEdit, &QPushButton::clicked, this,
           [this] { editPlotRow(false, QStringLiteral("Ver/Modificar datos de finca o parcela ")); });
   connect(u.btnPlotDelete, &QPushButton::clicked, this, [this] {
-    Cursor& p = store_.cursor("PARCELAS");
-    deleteRow("PARCELAS", QStringLiteral("Finca: ") + p.text("NParcela") + QStringLiteral(" - ") + p.text("Nombre"));
+    Cursor& p = store_.cursor(al::PARCELAS);
+    deleteRow(al::PARCELAS.name, QStringLiteral("Finca: ") + p.get(P::NParcela) + QStringLiteral(" - ") + p.get(P::Nombre));
     guarded(store_, [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
     ui_->holdingsGrid->refresh();
   });
   connect(u.btnPlotNotes, &QPushButton::clicked, this, [this] {
-    if (editNotes(store_, QStringLiteral("PARCELAS"), this)) ui_->plotsGrid->refresh();
+    if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
   connect(u.btnPlotPrint, &QPushButton::clicked, this, [this] { later(); });
   connect(u.btnPlotMap, &QToolButton::clicked, this, [this] { later(); });
   connect(u.btnSelectAll, &QToolButton::clicked, this, [this] { toggleAllSelection(); });
   connect(u.btnSelect, &QToolButton::clicked, this, [this] { toggleSelection(); });
   connect(u.btnViewSelection, &QToolButton::clicked, this,
-          [this] { VERSELEFI(QStringLiteral("PARCELAS"), shared().selection.texts(), this); });
+          [this] { VERSELEFI(QString::fromLatin1(P::kName.data(), static_cast<qsizetype>(P::kName.size())), shared().selection.texts(), this); });
   connect(u.btnSigpac, &QToolButton::clicked, this, [this] { openAddress(printable_); });
   connect(u.btnSigpac2, &QToolButton::clicked, this, [this] { openAddress(information_); });
 
@@ -415,10 +435,10 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnEnclosureEdit, &QPushButton::clicked, this,
           [this] { editEnclosureRow(false, QStringLiteral("Ver/Modificar datos de recinto SIGPAC")); });
   connect(u.btnEnclosureDelete, &QPushButton::clicked, this, [this] {
-    Cursor& r = store_.cursor("RECINTOS");
+    Cursor& r = store_.cursor(al::RECINTOS);
     const QString sep = QStringLiteral(" - ");
-    deleteRow("RECINTOS", QStringLiteral("Recinto SIGPAC: ") + r.text("Provincia") + sep + r.text("Municipio") + sep +
-                              r.text("Poligono") + sep + r.text("Parcela") + sep + r.text("Recinto"));
+    deleteRow(al::RECINTOS.name, QStringLiteral("Recinto SIGPAC: ") + r.get(R::Provincia) + sep + r.get(R::Municipio) + sep +
+                              r.get(R::Poligono) + sep + r.get(R::Parcela) + sep + r.get(R::Recinto));
   });
   connect(u.btnEnclosurePrint, &QPushButton::clicked, this, [this] { later(); });
 
@@ -426,7 +446,7 @@ void HoldingsWindow::connectButtons() {
   for (QPushButton* b : {u.btnExpensePrint, u.btnProductionPrint, u.btnInvoice})
     connect(b, &QPushButton::clicked, this, [this] { later(); });
   auto entry = [this](bool production, bool isNew) {
-    if (!isNew && store_.cursor(production ? "PRODU" : "GASTOS").eof()) return;
+    if (!isNew && (production ? store_.cursor(al::PRODU) : store_.cursor(al::GASTOS)).eof()) return;
     const QString title = production ? (isNew ? QStringLiteral("Alta de nuevo apunte de producción") : QStringLiteral("Modificar apunte de producción"))
                                      : (isNew ? QStringLiteral("Alta de nuevo apunte") : QStringLiteral("Modificar gasto/ingreso"));
     if (production ? economics::PRODU(store_, title, isNew, campaign_, this) : economics::GASTOS(store_, title, isNew, campaign_, this))
@@ -437,19 +457,19 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnProductionNew, &QPushButton::clicked, this, [entry] { entry(true, true); });
   connect(u.btnProductionEdit, &QPushButton::clicked, this, [entry] { entry(true, false); });
   connect(u.btnExpenseDelete, &QPushButton::clicked, this, [this] {
-    Cursor& e = store_.cursor("GASTOS");
-    deleteRow("GASTOS", QStringLiteral("Apunte: ") + e.date("Fecha").toText() + QLatin1Char('-') + e.text("Concepto"));
+    Cursor& e = store_.cursor(al::GASTOS);
+    deleteRow(al::GASTOS.name, QStringLiteral("Apunte: ") + e.get(G::Fecha).toText() + QLatin1Char('-') + e.get(G::Concepto));
   });
   connect(u.btnProductionDelete, &QPushButton::clicked, this, [this] {
-    Cursor& e = store_.cursor("PRODU");
-    deleteRow("PRODU", QStringLiteral("Apunte: ") + e.date("Fecha").toText() + QLatin1Char('-') + e.text("Producto"));
+    Cursor& e = store_.cursor(al::PRODU);
+    deleteRow(al::PRODU.name, QStringLiteral("Apunte: ") + e.get(Pr::Fecha).toText() + QLatin1Char('-') + e.get(Pr::Producto));
   });
   connect(u.btnExpenseExport, &QPushButton::clicked, this, [this] {
-    browseTable(store_, "GASTOS", QStringLiteral("GASTOS"), this);
+    browseTable(store_, std::string(al::GASTOS.name), QStringLiteral("GASTOS"), this);
     plotChanged();
   });
   connect(u.btnProductionExport, &QPushButton::clicked, this, [this] {
-    browseTable(store_, "PRODU", QStringLiteral("PRODU"), this);
+    browseTable(store_, std::string(al::PRODU.name), QStringLiteral("PRODU"), this);
     plotChanged();
   });
 
@@ -458,8 +478,8 @@ void HoldingsWindow::connectButtons() {
   connect(u.plotsGrid, &DataGrid::rowChanged, this, [this] { plotChanged(); });
   connect(u.enclosuresGrid, &DataGrid::rowChanged, this, [this] { enclosureChanged(); });
   auto editHoldingOnGrid = [this] {
-    Cursor& h = store_.cursor("EXPLOTA");
-    editHoldingRow(QStringLiteral("Ver/Modificar Explotación ") + h.text("NExplota") + QLatin1Char('-') + h.text("Nombre"));
+    Cursor& h = store_.cursor(al::EXPLOTA);
+    editHoldingRow(QStringLiteral("Ver/Modificar Explotación ") + h.get(H::NExplota) + QLatin1Char('-') + h.get(H::Nombre));
     ui_->holdingsGrid->setFocus();
   };
   connect(u.holdingsGrid, &DataGrid::editRequested, this, editHoldingOnGrid);
@@ -502,30 +522,29 @@ bool HoldingsWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void HoldingsWindow::holdingChanged() {
   guarded(store_, [this] {
-    Cursor& plots = store_.cursor("PARCELAS");
+    Cursor& plots = store_.cursor(al::PARCELAS);
     plots.setScope(platform::expr::Value::ofChar(holdingKey()));
     plots.goTop();
     shared().selection.clear();
     ui_->plotsGrid->refresh();
     plotChanged();
-    ui_->btnAdvice->setVisible(store_.cursor("EXPLOTA").logical("NoExenta"));
+    ui_->btnAdvice->setVisible(store_.cursor(al::EXPLOTA).get(H::NoExenta));
     selectionChanged();
   });
 }
 
 void HoldingsWindow::plotChanged() {
   guarded(store_, [this] {
-    Cursor& enclosures = store_.cursor("RECINTOS");
+    Cursor& enclosures = store_.cursor(al::RECINTOS);
     enclosures.setScope(platform::expr::Value::ofChar(plotKey()));
     enclosures.goTop();
     ui_->enclosuresGrid->refresh();
     buildAddresses();
 
     const std::string entries = plotKey() + campaignKey(campaign_);
-    for (const char* alias : {"GASTOS", "PRODU"}) {
-      Cursor& c = store_.cursor(alias);
-      c.setScope(platform::expr::Value::ofChar(entries));
-      c.goTop();
+    for (Cursor* c : {&store_.cursor(al::GASTOS), &store_.cursor(al::PRODU)}) {
+      c->setScope(platform::expr::Value::ofChar(entries));
+      c->goTop();
     }
     ui_->expensesGrid->refresh();
     ui_->productionGrid->refresh();
@@ -541,12 +560,12 @@ void HoldingsWindow::enclosureChanged() {
 }
 
 void HoldingsWindow::buildAddresses() {
-  Cursor& r = store_.cursor("RECINTOS");
+  Cursor& r = store_.cursor(al::RECINTOS);
   if (r.eof()) {
     printable_ = information_ = QUrl();
   } else {
-    const SigpacReference ref{r.text("Provincia"), r.text("Municipio"), r.text("Agregado"),
-                              r.text("Zona"),      r.text("Poligono"),  r.text("Parcela")};
+    const SigpacReference ref{r.get(R::Provincia), r.get(R::Municipio), r.get(R::Agregado),
+                              r.get(R::Zona),      r.get(R::Poligono),  r.get(R::Parcela)};
     printable_ = viewerAddress(settings().sigpacHost, ViewerPage::Printable, ref);
     information_ = viewerAddress(settings().sigpacHost, ViewerPage::Information, ref);
   }
@@ -559,21 +578,21 @@ void HoldingsWindow::buildAddresses() {
 }
 
 void HoldingsWindow::showHeaders() {
-  Cursor& h = store_.cursor("EXPLOTA");
-  Cursor& p = store_.cursor("PARCELAS");
-  ui_->label604->setText(h.eof() ? QString() : h.text("NExplota").trimmed() + QStringLiteral(" - ") + h.text("Nombre").trimmed());
-  ui_->label605->setText(p.eof() ? QString() : p.text("NParcela").trimmed() + QStringLiteral(" - ") + p.text("Nombre").trimmed());
+  Cursor& h = store_.cursor(al::EXPLOTA);
+  Cursor& p = store_.cursor(al::PARCELAS);
+  ui_->label604->setText(h.eof() ? QString() : h.get(H::NExplota).trimmed() + QStringLiteral(" - ") + h.get(H::Nombre).trimmed());
+  ui_->label605->setText(p.eof() ? QString() : p.get(P::NParcela).trimmed() + QStringLiteral(" - ") + p.get(P::Nombre).trimmed());
 }
 
 void HoldingsWindow::drawCounters() {
-  setDigits(ui_->expenseCounter, store_.cursor("GASTOS").hasScope() ? store_.cursor("GASTOS").keyCount() : 0);
-  setDigits(ui_->productionCounter, store_.cursor("PRODU").hasScope() ? store_.cursor("PRODU").keyCount() : 0);
+  setDigits(ui_->expenseCounter, store_.cursor(al::GASTOS).hasScope() ? store_.cursor(al::GASTOS).keyCount() : 0);
+  setDigits(ui_->productionCounter, store_.cursor(al::PRODU).hasScope() ? store_.cursor(al::PRODU).keyCount() : 0);
 }
 
 void HoldingsWindow::enableButtons() {
-  const unsigned plots = store_.cursor("PARCELAS").keyCount();
-  const PaneButtons b = paneButtons(plots, store_.cursor("RECINTOS").keyCount(), store_.cursor("GASTOS").keyCount(),
-                                    store_.cursor("PRODU").keyCount());
+  const unsigned plots = store_.cursor(al::PARCELAS).keyCount();
+  const PaneButtons b = paneButtons(plots, store_.cursor(al::RECINTOS).keyCount(), store_.cursor(al::GASTOS).keyCount(),
+                                    store_.cursor(al::PRODU).keyCount());
   Ui::GENERAL& u = *ui_;
   for (QWidget* w : {static_cast<QWidget*>(u.btnPlotEdit), static_cast<QWidget*>(u.btnPlotDelete),
                      static_cast<QWidget*>(u.btnPlotNotes)})
@@ -592,8 +611,8 @@ void HoldingsWindow::enableButtons() {
 }
 
 void HoldingsWindow::refreshTotals() {
-  const EnclosureTotals e = enclosureTotals(store_.cursor("RECINTOS"), holdingKey(),
-                                            store_.cursor("PARCELAS").get("NParcela").str);
+  const EnclosureTotals e = enclosureTotals(store_.cursor(al::RECINTOS), holdingKey(),
+                                            store_.cursor(al::PARCELAS).get(P::NParcela.name).str);
   ui_->totalCultivated->setText(surfaceTotalText(e.cultivated).trimmed());
   ui_->totalSigpac->setText(surfaceTotalText(e.sigpac).trimmed());
   ui_->totalCultivated->setVisible(!ui_->totalCultivated->text().isEmpty());
@@ -601,12 +620,12 @@ void HoldingsWindow::refreshTotals() {
   ui_->totalCultivatedCaption->setVisible(ui_->totalCultivated->isVisibleTo(this));
   ui_->totalSigpacCaption->setVisible(ui_->totalSigpac->isVisibleTo(this));
 
-  const MoneyTotals m = expenseTotals(store_.cursor("GASTOS"));
+  const MoneyTotals m = expenseTotals(store_.cursor(al::GASTOS));
   showTotal(ui_->totalIncome, ui_->totalIncomeCaption, m.income, 10);
   showTotal(ui_->totalExpenses, ui_->totalExpensesCaption, m.expenses, 10);
   showTotal(ui_->totalBalance, ui_->totalBalanceCaption, m.balance(), 10);
 
-  const ProductionTotals p = productionTotals(store_.cursor("PRODU"));
+  const ProductionTotals p = productionTotals(store_.cursor(al::PRODU));
   showTotal(ui_->totalGross, ui_->totalGrossCaption, p.gross, 9);
   showTotal(ui_->totalNet, ui_->totalNetCaption, p.net, 9);
   showTotal(ui_->totalAmount, ui_->totalAmountCaption, p.amount, 9);
@@ -635,18 +654,18 @@ void HoldingsWindow::setCampaign(int campaign) {
 // Selection
 
 void HoldingsWindow::toggleSelection() {
-  Cursor& p = store_.cursor("PARCELAS");
-  if (!p.eof()) shared().selection.toggle(selectionText(p.text("NParcela"), p.text("Nombre")), p.recno());
+  Cursor& p = store_.cursor(al::PARCELAS);
+  if (!p.eof()) shared().selection.toggle(selectionText(p.get(P::NParcela), p.get(P::Nombre)), p.recno());
   selectionChanged();
 }
 
 void HoldingsWindow::toggleAllSelection() {
-  Cursor& p = store_.cursor("PARCELAS");
+  Cursor& p = store_.cursor(al::PARCELAS);
   std::vector<std::pair<QString, uint32_t>> all;
   if (shared().selection.empty()) {
     const uint32_t at = p.recno();
     const bool wasEof = p.eof();
-    for (p.goTop(); !p.eof(); p.skip()) all.emplace_back(selectionText(p.text("NParcela"), p.text("Nombre")), p.recno());
+    for (p.goTop(); !p.eof(); p.skip()) all.emplace_back(selectionText(p.get(P::NParcela), p.get(P::Nombre)), p.recno());
     if (!wasEof) p.go(at);
     else p.goTop();
   }
@@ -664,22 +683,22 @@ void HoldingsWindow::selectionChanged() {
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-void HoldingsWindow::deleteRow(const std::string& alias, const QString& description) {
-  DataGrid* grid = alias == "EXPLOTA"    ? ui_->holdingsGrid
-                   : alias == "PARCELAS" ? ui_->plotsGrid
-                   : alias == "RECINTOS" ? ui_->enclosuresGrid
-                   : alias == "GASTOS"   ? ui_->expensesGrid
+void HoldingsWindow::deleteRow(std::string_view alias, const QString& description) {
+  DataGrid* grid = alias == al::EXPLOTA.name    ? ui_->holdingsGrid
+                   : alias == al::PARCELAS.name ? ui_->plotsGrid
+                   : alias == al::RECINTOS.name ? ui_->enclosuresGrid
+                   : alias == al::GASTOS.name   ? ui_->expensesGrid
                                          : ui_->productionGrid;
   bool deleted = false;
   uint32_t record = 0;
   guarded(store_, [&] {
     if (store_.cursor(alias).eof()) return;
     record = store_.cursor(alias).recno();
-    deleted = data::borraRegistro(store_, alias, description) == data::DeleteOutcome::Deleted;
+    deleted = data::BORRAREGISTRO(store_, alias, description) == data::DeleteOutcome::Deleted;
   });
   if (!deleted) return;  // a refused or cancelled deletion leaves the panes as they were
   // A deleted plot is no longer anybody's selection (its record must not be booked).
-  if (alias == "PARCELAS" && shared().selection.drop(record)) selectionChanged();
+  if (alias == al::PARCELAS.name && shared().selection.drop(record)) selectionChanged();
   // The row that took the deleted one's place becomes the current row.
   const int row = std::max(grid->currentRow(), 0);
   grid->refresh();
@@ -687,11 +706,11 @@ void HoldingsWindow::deleteRow(const std::string& alias, const QString& descript
   if (count > 0) grid->cursorModel()->positionCursor(std::min(row, count - 1));
   else store_.cursor(alias).goTop();
   grid->refresh();
-  if (alias == "EXPLOTA") {
+  if (alias == al::EXPLOTA.name) {
     holdingChanged();
-  } else if (alias == "PARCELAS") {
+  } else if (alias == al::PARCELAS.name) {
     plotChanged();
-  } else if (alias == "RECINTOS") {
+  } else if (alias == al::RECINTOS.name) {
     guarded(store_, [this] {
       enableButtons();
       buildAddresses();
@@ -714,19 +733,19 @@ void HoldingsWindow::newHolding() {
 }
 
 void HoldingsWindow::editHoldingRow(const QString& title) {
-  if (store_.cursor("EXPLOTA").eof()) return;
+  if (store_.cursor(al::EXPLOTA).eof()) return;
   if (editHolding(store_, false, title, HoldingForm::WithInvoices, this)) {
     ui_->holdingsGrid->refresh();
-    ui_->btnAdvice->setVisible(store_.cursor("EXPLOTA").logical("NoExenta"));
+    ui_->btnAdvice->setVisible(store_.cursor(al::EXPLOTA).get(H::NoExenta));
     showHeaders();
   }
 }
 
 void HoldingsWindow::editPlotRow(bool isNew, const QString& title) {
-  if (!isNew && store_.cursor("PARCELAS").eof()) return;
+  if (!isNew && store_.cursor(al::PARCELAS).eof()) return;
   if (editPlot(store_, isNew, title, this)) {
-    Cursor& p = store_.cursor("PARCELAS");
-    if (!p.eof()) shared().selection.relabel(p.recno(), selectionText(p.text("NParcela"), p.text("Nombre")));
+    Cursor& p = store_.cursor(al::PARCELAS);
+    if (!p.eof()) shared().selection.relabel(p.recno(), selectionText(p.get(P::NParcela), p.get(P::Nombre)));
     guarded(store_, [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
     ui_->holdingsGrid->refresh();
     ui_->plotsGrid->refresh();
@@ -736,7 +755,7 @@ void HoldingsWindow::editPlotRow(bool isNew, const QString& title) {
 }
 
 void HoldingsWindow::editEnclosureRow(bool isNew, const QString& title) {
-  if (store_.cursor("PARCELAS").eof() || (!isNew && store_.cursor("RECINTOS").eof())) return;
+  if (store_.cursor(al::PARCELAS).eof() || (!isNew && store_.cursor(al::RECINTOS).eof())) return;
   if (editEnclosure(store_, isNew, title, this)) {
     ui_->enclosuresGrid->refresh();
     enableButtons();

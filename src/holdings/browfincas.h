@@ -7,8 +7,9 @@
 #include <QUrl>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "platform/expr/value.h"
+#include "platform/core/value.h"
 #include "platform/gui/hotkeys.h"
 
 namespace Ui {
@@ -61,7 +62,7 @@ class HoldingsWindow : public QDialog {
   void toggleSelection();
   void toggleAllSelection();
   void selectionChanged();
-  void deleteRow(const std::string& alias, const QString& description);
+  void deleteRow(std::string_view alias, const QString& description);
   void openAddress(const QUrl& url);
   void newHolding();
   void editHoldingRow(const QString& title);

@@ -242,14 +242,14 @@ void HoldingsRegisterWindow::build() {
     guarded(store_, [this] {
       Cursor& h = store_.cursor(tables::alias::EXPLOTA);
       if (h.eof()) return;
-      data::borraRegistro(store_, tables::alias::EXPLOTA,
+      data::BORRAREGISTRO(store_, tables::alias::EXPLOTA,
                           QStringLiteral("Explotación: ") + h.get(X::NExplota) + QStringLiteral(" - ") + h.get(X::Nombre));
     });
     ui_->holdingsGrid->refresh();
     holdingChanged();
   });
   connect(hNotes, &QPushButton::clicked, this, [this] {
-    if (editNotes(store_, QString::fromLatin1(tables::alias::EXPLOTA.name.data()), this)) ui_->holdingsGrid->refresh();
+    if (editNotes(store_, NotesOf::Holding, this)) ui_->holdingsGrid->refresh();
   });
   connect(hExit, &QPushButton::clicked, this, &QDialog::accept);
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{hPrint, printer, import})
@@ -290,14 +290,14 @@ void HoldingsRegisterWindow::build() {
     guarded(store_, [&] {
       Cursor& p = store_.cursor(tables::alias::PARCELAS);
       if (p.eof()) return;
-      deleted = data::borraRegistro(store_, tables::alias::PARCELAS,
+      deleted = data::BORRAREGISTRO(store_, tables::alias::PARCELAS,
                                     QStringLiteral("Finca: ") + p.get(P::NParcela) + QStringLiteral(" - ") + p.get(P::Nombre)) ==
                 data::DeleteOutcome::Deleted;
     });
     if (deleted) afterPlotChange(true);
   });
   connect(plotNotes_, &QPushButton::clicked, this, [this] {
-    if (editNotes(store_, QString::fromLatin1(tables::alias::PARCELAS.name.data()), this)) ui_->plotsGrid->refresh();
+    if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{pPrint, map})
     connect(b, &QAbstractButton::clicked, this, [this] { notAvailable(store_); });
@@ -328,7 +328,7 @@ void HoldingsRegisterWindow::build() {
       Cursor& r = store_.cursor(tables::alias::RECINTOS);
       if (r.eof()) return;
       const QString sep = QStringLiteral(" - ");
-      data::borraRegistro(store_, tables::alias::RECINTOS,
+      data::BORRAREGISTRO(store_, tables::alias::RECINTOS,
                           QStringLiteral("Recinto SIGPAC: ") + r.get(R::Provincia) + sep + r.get(R::Municipio) + sep +
                               r.get(R::Poligono) + sep + r.get(R::Parcela) + sep + r.get(R::Recinto));
     });

@@ -10,6 +10,7 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "holdings/dialog_support.h"
 #include "platform/files.h"
 #include "ui/accept.h"
@@ -48,12 +49,13 @@ HoldingDialog::HoldingDialog(data::Store& store, Fields& fields, HoldingForm for
     : QDialog(parent), store_(store), fields_(fields), isNew_(isNew), ui_(std::make_unique<Ui::EXPLO>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  QHash<QString, QString> pictures{{QStringLiteral("Nif"), QStringLiteral("@!")},
-                                   {QStringLiteral("NifRe"), QStringLiteral("@!")},
-                                   {QStringLiteral("CpostalEx"), QStringLiteral("99999")},
-                                   {QStringLiteral("Cpostal"), QStringLiteral("99999")}};
-  for (int i = 1; i <= 12; ++i) pictures.insert(QStringLiteral("Cuba%1").arg(i), QStringLiteral("9999"));
-  bindFields(this, fields_, store.alias("EXPLOTA"), pictures);
+  using E = tables::EXPLOTA;
+  QHash<QString, QString> pictures{{key(E::Nif), QStringLiteral("@!")},
+                                   {key(E::NifRe), QStringLiteral("@!")},
+                                   {key(E::CpostalEx), QStringLiteral("99999")},
+                                   {key(E::Cpostal), QStringLiteral("99999")}};
+  for (const std::string& tank : run(E::Cuba1, 12)) pictures.insert(QString::fromStdString(tank), QStringLiteral("9999"));
+  bindFields(this, fields_, store.alias(tables::alias::EXPLOTA), pictures);
   bindLists();
 
   const bool invoices = form == HoldingForm::WithInvoices;
@@ -93,11 +95,11 @@ void HoldingDialog::bindLists() {
   }
   QListWidget* types = ui_->TipoEx;
   for (const QString& t : pestManagementTypes()) types->addItem(t.trimmed());
-  const QString current = trimmed(fields_, "TipoEx");
+  const QString current = trimmed(fields_, tables::EXPLOTA::TipoEx);
   for (int i = 0; i < types->count(); ++i)
     if (types->item(i)->text() == current) types->setCurrentRow(i);
   connect(types, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0 && row < pestManagementTypes().size()) setText(fields_, "TipoEx", pestManagementTypes().at(row));
+    if (row >= 0 && row < pestManagementTypes().size()) setText(fields_, tables::EXPLOTA::TipoEx, pestManagementTypes().at(row));
   });
 }
 
@@ -106,7 +108,7 @@ void HoldingDialog::fillDocuments() {
   tree->clear();
   auto* root = new QTreeWidgetItem(tree, {QStringLiteral("Documentos")});
   if (!isNew_) {
-    const QString nif = trimmed(fields_, "Nif");
+    const QString nif = trimmed(fields_, tables::EXPLOTA::Nif);
     for (const DocumentEntry& e : documentsOf(store_.folder(), nif)) {
       auto* item = new QTreeWidgetItem(root, {e.text});
       item->setData(0, Qt::UserRole, e.path);
@@ -130,11 +132,12 @@ void HoldingDialog::openDocument(QTreeWidgetItem* item) {
 bool editHolding(data::Store& store, bool isNew, const QString& title, HoldingForm form, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    Fields f = isNew ? newHoldingFields(store) : holdingFields(store);
+    const Holdings h(store);
+    Fields f = isNew ? newHoldingFields(h.explota) : holdingFields(h.explota);
     // A new holding numbered by a save that failed later is the row now: it is changed, not
     // added twice.
     HoldingDialog dlg(store, f, form, isNew, title, parent,
-                      [&] { return saveHolding(store, f, isNew && trimmed(f, "NExplota").isEmpty(), form); });
+                      [&] { return saveHolding(h, f, isNew && trimmed(f, tables::EXPLOTA::NExplota).isEmpty(), form); });
     saved = dlg.exec() == QDialog::Accepted;
   });
   return saved;

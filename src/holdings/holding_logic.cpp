@@ -6,44 +6,37 @@
 
 #include "data/locks.h"
 #include "data/numbering.h"
-#include "data/store.h"
 #include "data/tables.h"
 #include "holdings/notes_logic.h"
-#include "holdings/own_cursor.h"
 
 namespace holdings {
 
 namespace fs = std::filesystem;
 
-namespace {
+using E = tables::EXPLOTA;
 
-std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+namespace {
 
 const std::vector<std::string>& generalFields() {
   static const std::vector<std::string> f = joined({
-      {"NExplota", "Nombre", "Nif", "DomiEx", "CpostalEx", "LocaEx", "ProvinEx", "TeleEx1", "TeleEx2", "MailEx",
-       "NumeroRe", "NumeroRe2", "NombreRe", "NifRe", "TipoRe", "Domicilio", "Cpostal", "Localidad", "Provincia",
-       "Telefono1", "Telefono2", "Fax", "Mail"},
-      numbered("Observa", 1, 4),
-      {"NoExenta", "EDirecta"},
+      names(E::NExplota, E::Nombre, E::Nif, E::DomiEx, E::CpostalEx, E::LocaEx, E::ProvinEx, E::TeleEx1, E::TeleEx2,
+            E::MailEx, E::NumeroRe, E::NumeroRe2, E::NombreRe, E::NifRe, E::TipoRe, E::Domicilio, E::Cpostal,
+            E::Localidad, E::Provincia, E::Telefono1, E::Telefono2, E::Fax, E::Mail),
+      run(E::Observa1, 4),
+      names(E::NoExenta, E::EDirecta),
   });
   return f;
 }
 
 const std::vector<std::string>& machineFields() {
-  static const std::vector<std::string> f = joined({numbered("DesEqui", 1, 12), numbered("CenEqui", 1, 12),
-                                                    numbered("FAEqui", 1, 12), numbered("FUEqui", 1, 12),
-                                                    numbered("Cuba", 1, 12)});
+  static const std::vector<std::string> f =
+      joined({run(E::DesEqui1, 12), run(E::CenEqui1, 12), run(E::FAEqui1, 12), run(E::FUEqui1, 12), run(E::Cuba1, 12)});
   return f;
 }
 
 const std::vector<std::string>& taxNumberFields() {
   static const std::vector<std::string> f =
-      joined({{"Nif", "NifRe"}, numbered("NifApli", 1, 4), {"NifAse1", "NifAse2", "NifOper1"}});
+      joined({names(E::Nif, E::NifRe), run(E::NifApli1, 4), names(E::NifAse1, E::NifAse2, E::NifOper1)});
   return f;
 }
 
@@ -52,15 +45,15 @@ constexpr int kSearchWidth = 200;
 }  // namespace
 
 const std::vector<std::string>& holdingInvoiceFields() {
-  static const std::vector<std::string> f = {"FactuL", "NumFactu", "FactuCoL", "Canarias", "Moneda"};
+  static const std::vector<std::string> f = names(E::FactuL, E::NumFactu, E::FactuCoL, E::Canarias, E::Moneda);
   return f;
 }
 
 const std::vector<std::string>& holdingStaffFields() {
   static const std::vector<std::string> f =
-      joined({numbered("NomApli", 1, 4), numbered("NifApli", 1, 4), numbered("CarApli", 1, 4), numbered("TipApli", 1, 4),
-              {"NomAse1", "NomAse2", "NifAse1", "NifAse2", "RopoAse1", "RopoAse2", "NomOper1", "NifOper1", "IdeOper1",
-               "TipoEx"}});
+      joined({run(E::NomApli1, 4), run(E::NifApli1, 4), run(E::CarApli1, 4), run(E::TipApli1, 4),
+              names(E::NomAse1, E::NomAse2, E::NifAse1, E::NifAse2, E::RopoAse1, E::RopoAse2, E::NomOper1, E::NifOper1,
+                    E::IdeOper1, E::TipoEx)});
   return f;
 }
 
@@ -95,28 +88,29 @@ const QStringList& applicatorLevels() {
   return list;
 }
 
-Fields newHoldingFields(data::Store& store) {
-  platform::db::Cursor& holdings = store.cursor("EXPLOTA");
+Fields newHoldingFields(platform::db::Cursor& holdings) {
   std::vector<std::string> names = holdingDialogFields(HoldingForm::WithInvoices);
   Fields f = blankFields(holdings, names);
-  setText(f, "NumFactu", QString(12, QLatin1Char(' ')));
-  setText(f, "Moneda", QStringLiteral("€ "));
-  OwnCursor last(store.workspace(), "EXPLOTA", holdings.order());
-  last->goBottom();
-  if (!last->eof())
-    for (const std::string& n : holdingStaffFields()) f[n] = last->get(n);
+  setText(f, E::NumFactu, QString(12, QLatin1Char(' ')));
+  setText(f, E::Moneda, QStringLiteral("€ "));
+  // A cursor of its own: the window's keeps its row.
+  platform::db::Cursor last(holdings.tablePtr(), "~NUEVAEXPLOTA");
+  last.setOrder(holdings.order());
+  last.goBottom();
+  if (!last.eof())
+    for (const std::string& n : holdingStaffFields()) f[n] = last.get(n);
   return f;
 }
 
-Fields holdingFields(data::Store& store) {
-  return readFields(store.cursor("EXPLOTA"), holdingDialogFields(HoldingForm::WithInvoices));
+Fields holdingFields(platform::db::Cursor& holdings) {
+  return readFields(holdings, holdingDialogFields(HoldingForm::WithInvoices));
 }
 
 QString holdingSearchText(const Fields& f) {
   QStringList parts;
-  for (const char* n : {"Nombre", "NombreRe", "Localidad", "NomApli1", "NomAse1", "Observa1"}) parts << trimmed(f, n);
+  for (const auto& n : {E::Nombre, E::NombreRe, E::Localidad, E::NomApli1, E::NomAse1, E::Observa1}) parts << trimmed(f, n);
   QString body = parts.join(QLatin1Char(' ')).trimmed();
-  const QString suffix = logical(f, "NoExenta") ? QStringLiteral("GIP") : QString();
+  const QString suffix = logical(f, E::NoExenta) ? QStringLiteral("GIP") : QString();
   body.truncate(kSearchWidth - static_cast<int>(suffix.size()));
   return body + suffix;
 }
@@ -136,31 +130,29 @@ std::optional<std::string> documentsFolder(const std::string& programFolder, con
   return (fs::path(programFolder) / name.toStdString()).string();
 }
 
-bool saveHolding(data::Store& store, Fields& f, bool isNew, HoldingForm form) {
+bool saveHolding(const Holdings& h, Fields& f, bool isNew, HoldingForm form) {
   for (const std::string& n : taxNumberFields()) setText(f, n, trimmed(f, n));
-  setText(f, "NumFactu", trimmed(f, "NumFactu").rightJustified(12, QLatin1Char(' ')));
+  setText(f, E::NumFactu, trimmed(f, E::NumFactu).rightJustified(12, QLatin1Char(' ')));
 
   std::vector<std::string> names = holdingDialogFields(isNew ? HoldingForm::WithInvoices : form);
-  data::Row row = rowOf(f, names);
-  row.set("Texto", holdingSearchText(f));
-
-  platform::db::Cursor& holdings = store.cursor("EXPLOTA");
+  platform::db::Cursor& holdings = h.explota;
   if (isNew) {
     // The number is given under the append lock; the dialog's own copy is left out of the row.
-    data::Row numbered;
-    for (const auto& [name, value] : row.values())
-      if (name != "NExplota") numbered.set(name, value);
+    std::erase(names, std::string(E::NExplota.name));
+    platform::db::RowValues row = rowValuesOf(E::kLayout, f, names);
+    row.set(E::Texto, holdingSearchText(f));
     const std::optional<QString> number =
-        data::saveNewNumbered(store.services(), holdings, tables::EXPLOTA::NExplota,
-                              data::NumberScope::holdings(data::NumberedTables::of(store)), std::move(numbered));
+        data::saveNewNumbered(h.services, holdings, E::NExplota, data::NumberScope::holdings(h.numbered),
+                              std::move(row));
     if (!number) return false;
-    setText(f, "NExplota", *number);
-    retireInheritedNotes(store, {number->trimmed(), {}});
-  } else if (!data::saveChange(store.services(), holdings, row)) {
+    setText(f, E::NExplota, *number);
+    retireInheritedNotes(h, {number->trimmed(), {}});
+  } else if (!data::saveChange(h.services, holdings,
+                                rowValuesOf(E::kLayout, f, names).set(E::Texto, holdingSearchText(f)))) {
     return false;
   }
 
-  if (const auto folder = documentsFolder(store.folder(), trimmed(f, "Nif"))) {
+  if (const auto folder = documentsFolder(h.folder, trimmed(f, E::Nif))) {
     std::error_code ec;
     fs::create_directories(*folder, ec);  // a folder that cannot be made leaves the page empty
   }

@@ -6,11 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "holdings/holdings_view.h"
 #include "holdings/record_logic.h"
-
-namespace data {
-class Store;
-}
 
 namespace holdings {
 
@@ -30,9 +27,9 @@ const QStringList& applicatorLevels();
 
 // A new holding's fields: blank, zero, false, `NumFactu` 12 blanks and `Moneda` "€ ", with the
 // staff of the last holding in the holdings cursor's current order (the cursor keeps its row).
-Fields newHoldingFields(data::Store& store);
+Fields newHoldingFields(platform::db::Cursor& holdings);
 // The positioned holding's fields, invoice settings included whatever the form.
-Fields holdingFields(data::Store& store);
+Fields holdingFields(platform::db::Cursor& holdings);
 
 // The search text `Texto`: trimmed name, representative, town, first applicator, first adviser
 // and first remark joined by one blank, the result trimmed, then "GIP" when the holding must
@@ -51,7 +48,7 @@ std::optional<std::string> documentsFolder(const std::string& programFolder, con
 // new holding is numbered one above the highest in use and the holdings cursor stands on it;
 // notes a deleted holding left under that number are set aside. Then the documents folder is
 // made when missing. False (after the message) when the row could not be written.
-bool saveHolding(data::Store& store, Fields& f, bool isNew, HoldingForm form);
+bool saveHolding(const Holdings& h, Fields& f, bool isNew, HoldingForm form);
 
 // One file of a documents folder as the documents page lists it.
 struct DocumentEntry {

@@ -28,23 +28,25 @@ int openHoldingsWindow(data::Store& store, int campaign, QWidget* parent) {
 }
 
 int COMPRUEBARECINTOS(data::Store& store, int campaign) {
-  platform::db::Cursor& holding = store.cursor("EXPLOTA");
+  platform::db::Cursor& holding = store.cursor(tables::alias::EXPLOTA);
   int added = 0;
   if (!holding.eof())
     added = seedRegisterRows(store.services(), store.cursor(tables::alias::RECINTOS), store.cursor(tables::alias::CUADERNO),
                              campaign, holding.get(tables::EXPLOTA::NExplota));
-  platform::db::Cursor& enclosures = store.cursor("RECINTOS");
-  enclosures.setOrder(1);
-  enclosures.setScope(Value::ofChar(holding.get("NExplota").str + store.cursor("PARCELAS").get("NParcela").str));
+  platform::db::Cursor& enclosures = store.cursor(tables::alias::RECINTOS);
+  enclosures.setOrder(tables::RECINTOS::Tag::RECINTOS);
+  enclosures.setScope(Value::ofChar(holding.get(tables::EXPLOTA::NExplota.name).str +
+                                    store.cursor(tables::alias::PARCELAS).get(tables::PARCELAS::NParcela.name).str));
   enclosures.goTop();
   return added;
 }
 
 namespace {
 
-QStringList listOf(platform::db::Cursor& c, std::string_view nameField) {
+QStringList listOf(platform::db::Cursor& c, const platform::db::Field<QString>& code,
+                   const platform::db::Field<QString>& name) {
   QStringList out;
-  for (c.goTop(); !c.eof(); c.skip()) out << c.text("Codigo") + QStringLiteral(" - ") + c.trimmed(nameField);
+  for (c.goTop(); !c.eof(); c.skip()) out << c.get(code) + QStringLiteral(" - ") + c.trimmed(name);
   c.goTop();
   return out;
 }
@@ -52,17 +54,18 @@ QStringList listOf(platform::db::Cursor& c, std::string_view nameField) {
 }  // namespace
 
 void CARGACODIGOS(data::Store& store) {
-  platform::db::Cursor& codes = store.cursor("CODIGOS");
-  if (codes.order() == 0) codes.setOrder(1);
-  shared().codigos = listOf(codes, "NomCodigo");
+  platform::db::Cursor& codes = store.cursor(tables::alias::CODIGOS);
+  if (codes.order() == 0) codes.setOrder(tables::CODIGOS::Tag::Codigo);
+  shared().codigos = listOf(codes, tables::CODIGOS::Codigo, tables::CODIGOS::NomCodigo);
 }
 
 void CARGAPROVEEDO(data::Store& store) {
-  platform::db::Cursor& suppliers = store.cursor("PROVEEDO");
-  platform::db::Cursor& settingsRow = store.cursor("FRECU2");
+  using S = tables::PROVEEDO;
+  platform::db::Cursor& suppliers = store.cursor(tables::alias::PROVEEDO);
+  platform::db::Cursor& settingsRow = store.cursor(tables::alias::FRECU2);
   if (settingsRow.eof()) settingsRow.goTop();
-  suppliers.setOrder(static_cast<int>(settingsRow.num("ProveOrd")) == 1 ? 1 : 2);
-  shared().proveedores = listOf(suppliers, "Nombre");
+  suppliers.setOrder(static_cast<int>(settingsRow.get(tables::FRECU2::ProveOrd)) == 1 ? S::Tag::CODIGO : S::Tag::NOMBRE);
+  shared().proveedores = listOf(suppliers, S::Codigo, S::Nombre);
 }
 
 }  // namespace holdings

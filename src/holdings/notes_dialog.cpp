@@ -6,6 +6,7 @@
 #include <QTextCursor>
 
 #include "data/store.h"
+#include "data/tables.h"
 #include "holdings/dialog_support.h"
 #include "holdings/notes_logic.h"
 #include "platform/gui/colors.h"
@@ -47,22 +48,24 @@ bool NotesDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-bool editNotes(data::Store& store, const QString& table, QWidget* parent) {
+bool editNotes(data::Store& store, NotesOf whose, QWidget* parent) {
+  using H = tables::EXPLOTA;
+  using P = tables::PARCELAS;
   bool written = false;
   guarded(store, [&] {
-    platform::db::Cursor& holding = store.cursor("EXPLOTA");
-    const bool plot = table == QLatin1String("PARCELAS");
-    platform::db::Cursor& row = store.cursor(plot ? "PARCELAS" : "EXPLOTA");
+    platform::db::Cursor& holding = store.cursor(tables::alias::EXPLOTA);
+    const bool plot = whose == NotesOf::Plot;
+    platform::db::Cursor& row = plot ? store.cursor(tables::alias::PARCELAS) : holding;
     if (row.eof()) return;
-    NotesOwner owner{holding.text("NExplota").trimmed(), plot ? row.text("NParcela").trimmed() : QString()};
-    const QString title = plot ? notesTitlePart(row.text("NParcela"), row.text("Nombre"))
-                               : notesTitlePart(holding.text("NExplota"), holding.text("Nombre"));
+    NotesOwner owner{holding.get(H::NExplota).trimmed(), plot ? row.get(P::NParcela).trimmed() : QString()};
+    const QString title = plot ? notesTitlePart(row.get(P::NParcela), row.get(P::Nombre))
+                               : notesTitlePart(holding.get(H::NExplota), holding.get(H::Nombre));
     NotesDialog* shown = nullptr;
     NotesDialog dlg(title, readNotes(store, owner), parent, [&] {
       const QString text = shown->text();
       writeNotes(store, owner, text);
       // The file has the notes; a mark that could not be set was said, and is set next time.
-      markNotes(store, plot ? "PARCELAS" : "EXPLOTA", text);
+      markNotes(row, plot ? P::Anotacion : H::Anotacion, store.services(), text);
       return true;
     });
     shown = &dlg;

@@ -32,9 +32,9 @@ class NotesDialog : public QDialog {
   std::unique_ptr<Ui::NOTAS> ui_;
 };
 
-// NOTASPER: "EXPLOTA" edits the notes of the positioned holding, "PARCELAS" those of the
-// positioned plot. On "Aceptar" the file is written whole and the row's mark set (GRABANOTA).
+// NOTASPER: edits the notes of the positioned holding, or of the positioned plot. On "Aceptar" the file is written whole and the row's mark set (GRABANOTA).
 // Returns whether the notes were written.
-bool editNotes(data::Store& store, const QString& table, QWidget* parent);
+enum class NotesOf { Holding, Plot };
+bool editNotes(data::Store& store, NotesOf whose, QWidget* parent);
 
 }  // namespace holdings

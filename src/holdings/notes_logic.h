@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-namespace data {
-class Store;
-}
+#include "holdings/holdings_view.h"
+#include "platform/db/field.h"
+#include "platform/services.h"
 
 namespace holdings {
 
@@ -43,21 +43,22 @@ void writeNotesFile(const std::string& path, const QString& text);
 
 // Who may read a file of the old naming rule called `name`: the one claimant, or the only
 // claimant marked as having notes; nothing when nobody or several could.
-std::optional<NotesOwner> legacyOwner(data::Store& store, const QString& name);
+std::optional<NotesOwner> legacyOwner(const Holdings& h, const QString& name);
 
 // NOTASPER's reading and writing for a holding or a plot of the program folder.
-QString readNotes(data::Store& store, const NotesOwner& owner);
-void writeNotes(data::Store& store, const NotesOwner& owner, const QString& text);
+QString readNotes(const Holdings& h, const NotesOwner& owner);
+void writeNotes(const Holdings& h, const NotesOwner& owner, const QString& text);
 // After a new holding or plot is saved: notes left under its number by a deleted one are set
 // aside (a file that belongs to a plot under the old rule moves to that plot's new name).
-void retireInheritedNotes(data::Store& store, const NotesOwner& owner);
+void retireInheritedNotes(const Holdings& h, const NotesOwner& owner);
 
 // The notes dialog's title part: trimmed number + " - " + trimmed name.
 QString notesTitlePart(const QString& number, const QString& name);
 
-// GRABANOTA: sets `Anotacion` of the positioned row of `alias` ("S" when the trimmed text is
-// not empty). A failed lock sounds the tones and shows the change message in a stop box with
-// the default title; the mark keeps its value and false is returned.
-bool markNotes(data::Store& store, std::string_view alias, const QString& text);
+// GRABANOTA: sets the mark `Anotacion` (`mark`, of the cursor's table) of the cursor's row ("S"
+// when the trimmed text is not empty). A failed lock sounds the tones and shows the change
+// message in a stop box with the default title; the mark keeps its value and false is returned.
+bool markNotes(platform::db::Cursor& c, const platform::db::Field<QString>& mark, const platform::Services& s,
+               const QString& text);
 
 }  // namespace holdings

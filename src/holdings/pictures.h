@@ -1,7 +1,7 @@
 #pragma once
-// Pictures of the holdings windows by the names the windows give them: the resource library's
-// when it holds the name, else a drawing of our own in the same flat style, so a window never
-// shows an empty button.
+// Pictures of the holdings windows by the names the windows give them, from the resource
+// library (drawn when the program is built); without the library, a lettered stand-in, so a
+// window never shows an empty button.
 #include <QIcon>
 #include <QPixmap>
 #include <QString>

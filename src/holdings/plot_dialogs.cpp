@@ -9,6 +9,7 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "holdings/dialog_support.h"
 #include "holdings/sigpac_logic.h"
 #include "platform/text/codepage.h"
@@ -22,17 +23,27 @@ namespace holdings {
 
 namespace {
 
+using E = tables::EXPLOTA;
+using P = tables::PARCELAS;
+using R = tables::RECINTOS;
+
+// The plot's three documents, 1 to 3.
+const platform::db::Field<QString>& documentField(int document) {
+  static constexpr platform::db::Field<QString> fields[] = {P::Ubicado1, P::Ubicado2, P::Ubicado3};
+  return fields[document - 1];
+}
+
 const QColor kHoldingColour(0x96, 0xFA, 0x96);
 const QColor kPlotColour(0xFF, 0xFF, 0x96);
 
 QString holdingHeader(data::Store& store) {
-  platform::db::Cursor& h = store.cursor("EXPLOTA");
-  return h.text("NExplota").trimmed() + QStringLiteral(" - ") + h.text("Nombre").trimmed();
+  platform::db::Cursor& h = store.cursor(tables::alias::EXPLOTA);
+  return h.get(E::NExplota).trimmed() + QStringLiteral(" - ") + h.get(E::Nombre).trimmed();
 }
 
 QString plotHeader(data::Store& store) {
-  platform::db::Cursor& p = store.cursor("PARCELAS");
-  return p.text("NParcela").trimmed() + QStringLiteral(" - ") + p.text("Nombre").trimmed();
+  platform::db::Cursor& p = store.cursor(tables::alias::PARCELAS);
+  return p.get(P::NParcela).trimmed() + QStringLiteral(" - ") + p.get(P::Nombre).trimmed();
 }
 
 }  // namespace
@@ -55,12 +66,12 @@ PlotDialog::PlotDialog(data::Store& store, Fields& fields, const QString& title,
   setWindowTitle(title);
   ui_->holdingHeader->setText(holdingHeader(store));
   paint(ui_->holdingHeader, kHoldingColour);
-  bindFields(this, fields_, store.alias("PARCELAS"),
-             {{QStringLiteral("Nombre"), QStringLiteral("@!")},
-              {QStringLiteral("Superficie"), QStringLiteral("999.9999")},
-              {QStringLiteral("Plantas"), QStringLiteral("99999999")},
-              {QStringLiteral("Latitud"), QStringLiteral("9999.999999")},
-              {QStringLiteral("Longitud"), QStringLiteral("9999.999999")}});
+  bindFields(this, fields_, store.alias(tables::alias::PARCELAS),
+             {{key(P::Nombre), QStringLiteral("@!")},
+              {key(P::Superficie), QStringLiteral("999.9999")},
+              {key(P::Plantas), QStringLiteral("99999999")},
+              {key(P::Latitud), QStringLiteral("9999.999999")},
+              {key(P::Longitud), QStringLiteral("9999.999999")}});
   setPicture(ui_->btnMap, QStringLiteral("MUNDO"));
   for (int i = 1; i <= 3; ++i) {
     auto* viewButton = findChild<QToolButton*>(QStringLiteral("btnView%1").arg(i));
@@ -84,16 +95,16 @@ PlotDialog::~PlotDialog() = default;
 
 void PlotDialog::refreshDocuments() {
   for (int i = 1; i <= 3; ++i) {
-    const std::string field = "Ubicado" + std::to_string(i);
+    const platform::db::Field<QString>& field = documentField(i);
     findChild<QToolButton*>(QStringLiteral("btnView%1").arg(i))->setEnabled(!trimmed(fields_, field).isEmpty());
-    auto* path = findChild<ui::TGet*>(QString::fromStdString(field));
+    auto* path = findChild<ui::TGet*>(key(field));
     path->refresh();
     path->setToolTip(trimmed(fields_, field));
   }
 }
 
 void PlotDialog::view(int document) {
-  const QString path = trimmed(fields_, "Ubicado" + std::to_string(document));
+  const QString path = trimmed(fields_, documentField(document));
   if (path.isEmpty()) return;
   if (!QFileInfo(path).isFile()) {
     if (platform::Prompter* p = store_.services().prompter)
@@ -106,10 +117,10 @@ void PlotDialog::view(int document) {
 void PlotDialog::choose(int document) {
   platform::Prompter* p = store_.services().prompter;
   if (!p) return;
-  const QString start = store_.cursor("FRECU2").trimmed("RutaDocu");
+  const QString start = store_.cursor(tables::alias::FRECU2).trimmed(tables::FRECU2::RutaDocu);
   const QString chosen = p->openFile(QStringLiteral("Seleccione archivo de imagen, texto o PDF"), start,
                                      documentFilters(), documentFilterPreselected());
-  const std::string field = "Ubicado" + std::to_string(document);
+  const platform::db::Field<QString>& field = documentField(document);
   // A path the table cannot hold is refused whole, naming what it cannot hold; the document
   // the field had stays.
   if (const QString m = ui::unstorableMessage(QStringLiteral("La ruta del archivo elegido"), chosen, ui::renameFileAdvice()); !m.isEmpty()) {
@@ -141,23 +152,23 @@ EnclosureDialog::EnclosureDialog(data::Store& store, Fields& fields, const QStri
   ui_->plotHeader->setText(plotHeader(store));
   paint(ui_->holdingHeader, kHoldingColour);
   paint(ui_->plotHeader, kPlotColour);
-  QHash<QString, QString> pictures{{QStringLiteral("Localidad"), QStringLiteral("@!")},
-                                   {QStringLiteral("Parcela"), QStringLiteral("99999")},
-                                   {QStringLiteral("Superficie"), QStringLiteral("999.9999")},
-                                   {QStringLiteral("SuperTra"), QStringLiteral("999.9999")},
-                                   {QStringLiteral("SiAgua"), QStringLiteral("9999")},
-                                   {QStringLiteral("Plantas"), QStringLiteral("99999999")},
-                                   {QStringLiteral("Identi2"), QStringLiteral("@!")}};
-  for (const char* n : {"Provincia", "Municipio", "Poligono", "Agregado", "Zona", "Recinto"})
-    pictures.insert(QString::fromLatin1(n), QStringLiteral("999"));
-  bindFields(this, fields_, store.alias("RECINTOS"), pictures);
+  QHash<QString, QString> pictures{{key(R::Localidad), QStringLiteral("@!")},
+                                   {key(R::Parcela), QStringLiteral("99999")},
+                                   {key(R::Superficie), QStringLiteral("999.9999")},
+                                   {key(R::SuperTra), QStringLiteral("999.9999")},
+                                   {key(R::SiAgua), QStringLiteral("9999")},
+                                   {key(R::Plantas), QStringLiteral("99999999")},
+                                   {key(R::Identi2), QStringLiteral("@!")}};
+  for (const auto& n : {R::Provincia, R::Municipio, R::Poligono, R::Agregado, R::Zona, R::Recinto})
+    pictures.insert(key(n), QStringLiteral("999"));
+  bindFields(this, fields_, store.alias(tables::alias::RECINTOS), pictures);
   // The cultivated surface follows the SIGPAC surface typed while it is still empty.
   ui_->Superficie->setValid([this](ui::TGet& g) {
     const std::optional<Value> typed = g.bufferValue();
     if (!typed) return true;
-    const double cultivated = cultivatedAfterSigpacSurface(typed->num, number(fields_, "SuperTra"));
-    if (cultivated != number(fields_, "SuperTra")) {
-      at(fields_, "SuperTra") = Value::ofNum(cultivated);
+    const double cultivated = cultivatedAfterSigpacSurface(typed->num, number(fields_, R::SuperTra));
+    if (cultivated != number(fields_, R::SuperTra)) {
+      at(fields_, R::SuperTra) = Value::ofNum(cultivated);
       ui_->SuperTra->refresh();
     }
     return true;
@@ -165,10 +176,10 @@ EnclosureDialog::EnclosureDialog(data::Store& store, Fields& fields, const QStri
 
   QListWidget* uses = ui_->UsoSig1;
   uses->addItems(landUses());
-  const QString current = trimmed(fields_, "UsoSig1");
+  const QString current = trimmed(fields_, R::UsoSig1);
   for (int i = 0; i < uses->count(); ++i)
     if (uses->item(i)->text() == current) uses->setCurrentRow(i);
-  connect(uses, &QListWidget::currentTextChanged, this, [this](const QString& t) { setText(fields_, "UsoSig1", t); });
+  connect(uses, &QListWidget::currentTextChanged, this, [this](const QString& t) { setText(fields_, R::UsoSig1, t); });
 
   setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
   setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
@@ -185,15 +196,16 @@ EnclosureDialog::~EnclosureDialog() = default;
 bool editPlot(data::Store& store, bool isNew, const QString& title, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    Fields f = isNew ? newPlotFields(store, store.cursor("EXPLOTA").get("NExplota").str) : plotFieldsOf(store);
+    const Holdings h(store);
+    Fields f = isNew ? newPlotFields(h.parcelas, h.explota.get(E::NExplota.name).str) : plotFieldsOf(h.parcelas);
     PlotDialog dlg(store, f, title, parent, [&] {
       // A new plot that got its number in a save that failed later is the row now: a second
       // Aceptar changes it instead of adding another.
-      return savePlot(store, f, isNew && trimmed(f, "NParcela").isEmpty());
+      return savePlot(h, f, isNew && trimmed(f, P::NParcela).isEmpty());
     });
     if (dlg.exec() != QDialog::Accepted) return;
     saved = true;
-    saveLastDocumentFolder(store, folderOf(trimmed(f, "Ubicado1")));
+    saveLastDocumentFolder(store.cursor(tables::alias::FRECU2), store.services(), folderOf(trimmed(f, P::Ubicado1)));
   });
   return saved;
 }
@@ -201,11 +213,12 @@ bool editPlot(data::Store& store, bool isNew, const QString& title, QWidget* par
 bool editEnclosure(data::Store& store, bool isNew, const QString& title, QWidget* parent) {
   bool saved = false;
   guarded(store, [&] {
-    Fields f = isNew ? newEnclosureFields(store, store.cursor("EXPLOTA").get("NExplota").str,
-                                          store.cursor("PARCELAS").get("NParcela").str)
-                     : enclosureFieldsOf(store);
+    const Holdings h(store);
+    Fields f = isNew ? newEnclosureFields(h.recintos, h.explota.get(E::NExplota.name).str,
+                                          h.parcelas.get(P::NParcela.name).str)
+                     : enclosureFieldsOf(h.recintos);
     EnclosureDialog dlg(store, f, title, parent,
-                        [&] { return saveEnclosure(store, f, isNew && trimmed(f, "NRecinto").isEmpty()); });
+                        [&] { return saveEnclosure(h, f, isNew && trimmed(f, R::NRecinto).isEmpty()); });
     saved = dlg.exec() == QDialog::Accepted;
   });
   return saved;

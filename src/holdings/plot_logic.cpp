@@ -5,74 +5,68 @@
 
 #include "data/locks.h"
 #include "data/numbering.h"
-#include "data/store.h"
 #include "data/tables.h"
 #include "holdings/notes_logic.h"
-#include "holdings/own_cursor.h"
 #include "platform/text/codepage.h"
 
 namespace holdings {
 
-namespace {
+using P = tables::PARCELAS;
+using R = tables::RECINTOS;
 
-std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+namespace {
 
 // What a new enclosure takes from the plot's last one.
 const std::vector<std::string>& lentFields() {
-  static const std::vector<std::string> f = {"Fecha",     "Provincia", "Municipio", "Agregado", "Zona",
-                                             "Poligono",  "Parcela",   "Localidad", "UsoSig1",  "UsoSig",
-                                             "SecaRi",    "AirePro",   "SisteCer"};
+  static const std::vector<std::string> f =
+      names(R::Fecha, R::Provincia, R::Municipio, R::Agregado, R::Zona, R::Poligono, R::Parcela, R::Localidad,
+            R::UsoSig1, R::UsoSig, R::SecaRi, R::AirePro, R::SisteCer);
   return f;
 }
 
-// A row without its number field, which the numbering adds.
-data::Row withoutField(const data::Row& row, const std::string& field) {
-  data::Row out;
-  for (const auto& [name, value] : row.values())
-    if (name != field) out.set(name, value);
-  return out;
+// The names without those the numbering writes.
+std::vector<std::string> without(std::vector<std::string> names, std::initializer_list<std::string_view> left) {
+  std::erase_if(names, [&](const std::string& n) { return std::find(left.begin(), left.end(), n) != left.end(); });
+  return names;
 }
 
 }  // namespace
 
 const std::vector<std::string>& plotFields() {
   static const std::vector<std::string> f =
-      joined({{"NExplota", "NParcela", "Nombre", "Superficie", "Plantas"}, numbered("Nota", 1, 4),
-              {"Latitud", "Longitud", "Concepto1", "Ubicado1", "Concepto2", "Ubicado2", "Concepto3", "Ubicado3"}});
+      joined({names(P::NExplota, P::NParcela, P::Nombre, P::Superficie, P::Plantas), run(P::Nota1, 4),
+              names(P::Latitud, P::Longitud, P::Concepto1, P::Ubicado1, P::Concepto2, P::Ubicado2, P::Concepto3,
+                    P::Ubicado3)});
   return f;
 }
 
 const std::vector<std::string>& enclosureFields() {
   static const std::vector<std::string> f =
-      joined({{"NExplota", "NParcela", "NRecinto", "Identifi", "Identi2", "Fecha", "Provincia", "Municipio", "Agregado",
-               "Zona", "Poligono", "Parcela", "Recinto", "Localidad", "Superficie", "SuperTra", "Plantas"},
-              numbered("Nota", 1, 4),
-              {"Cuaderno", "UsoSig1", "UsoSig", "SecaRi", "AirePro", "SisteCer", "SiAgua"}});
+      joined({names(R::NExplota, R::NParcela, R::NRecinto, R::Identifi, R::Identi2, R::Fecha, R::Provincia,
+                    R::Municipio, R::Agregado, R::Zona, R::Poligono, R::Parcela, R::Recinto, R::Localidad,
+                    R::Superficie, R::SuperTra, R::Plantas),
+              run(R::Nota1, 4), names(R::Cuaderno, R::UsoSig1, R::UsoSig, R::SecaRi, R::AirePro, R::SisteCer, R::SiAgua)});
   return f;
 }
 
-Fields newPlotFields(data::Store& store, const std::string& nexplota) {
-  Fields f = blankFields(store.cursor("PARCELAS"), plotFields());
-  at(f, "NExplota") = Value::ofChar(nexplota);
+Fields newPlotFields(platform::db::Cursor& plots, const std::string& nexplota) {
+  Fields f = blankFields(plots, plotFields());
+  at(f, P::NExplota) = Value::ofChar(nexplota);
   return f;
 }
 
-Fields plotFieldsOf(data::Store& store) { return readFields(store.cursor("PARCELAS"), plotFields()); }
+Fields plotFieldsOf(platform::db::Cursor& plots) { return readFields(plots, plotFields()); }
 
-bool savePlot(data::Store& store, Fields& f, bool isNew) {
-  platform::db::Cursor& plots = store.cursor("PARCELAS");
-  data::Row row = rowOf(f, plotFields());
-  if (!isNew) return data::saveChange(store.services(), plots, row);
+bool savePlot(const Holdings& h, Fields& f, bool isNew) {
+  platform::db::Cursor& plots = h.parcelas;
+  if (!isNew) return data::saveChange(h.services, plots, rowValuesOf(P::kLayout, f, plotFields()));
   const std::optional<QString> number = data::saveNewNumbered(
-      store.services(), plots, tables::PARCELAS::NParcela,
-      data::NumberScope::plotsOf(data::NumberedTables::of(store), text(f, "NExplota")), withoutField(row, "NParcela"));
+      h.services, plots, tables::PARCELAS::NParcela,
+      data::NumberScope::plotsOf(h.numbered, text(f, P::NExplota)),
+      rowValuesOf(P::kLayout, f, without(plotFields(), {P::NParcela.name})));
   if (!number) return false;
-  setText(f, "NParcela", *number);
-  retireInheritedNotes(store, {trimmed(f, "NExplota"), number->trimmed()});
+  setText(f, P::NParcela, *number);
+  retireInheritedNotes(h, {trimmed(f, P::NExplota), number->trimmed()});
   return true;
 }
 
@@ -81,51 +75,51 @@ QString folderOf(const QString& path) {
   return QFileInfo(path.trimmed()).path();
 }
 
-bool saveLastDocumentFolder(data::Store& store, const QString& folder) {
-  platform::db::Cursor& settings = store.cursor("FRECU2");
-  const auto& field = settings.table().dbf().fields()[static_cast<size_t>(settings.fieldIndex("RutaDocu"))];
-  if (platform::text::encode(folder).size() > field.length) return true;
+bool saveLastDocumentFolder(platform::db::Cursor& settings, const platform::Services& services, const QString& folder) {
+  if (platform::text::encode(folder).size() > tables::FRECU2::RutaDocu.width) return true;
   if (settings.eof()) settings.goTop();
-  return data::saveChange(store.services(), settings, data::Row().set("RutaDocu", folder));
+  return data::saveChange(services, settings, platform::db::RowValues().set(tables::FRECU2::RutaDocu, folder));
 }
 
-Fields newEnclosureFields(data::Store& store, const std::string& nexplota, const std::string& nparcela) {
-  Fields f = blankFields(store.cursor("RECINTOS"), enclosureFields());
-  at(f, "NExplota") = Value::ofChar(nexplota);
-  at(f, "NParcela") = Value::ofChar(nparcela);
-  at(f, "Cuaderno") = Value::ofLogical(true);
-  OwnCursor last(store.workspace(), "RECINTOS", 1);
-  last->setScope(Value::ofChar(nexplota + nparcela));
-  last->goBottom();
-  if (!last->eof())
-    for (const std::string& n : lentFields()) f[n] = last->get(n);
+Fields newEnclosureFields(platform::db::Cursor& enclosures, const std::string& nexplota, const std::string& nparcela) {
+  Fields f = blankFields(enclosures, enclosureFields());
+  at(f, R::NExplota) = Value::ofChar(nexplota);
+  at(f, R::NParcela) = Value::ofChar(nparcela);
+  at(f, R::Cuaderno) = Value::ofLogical(true);
+  // A cursor of its own: the window's keeps its row.
+  platform::db::Cursor last(enclosures.tablePtr(), "~NUEVORECINTO");
+  last.setOrder(R::Tag::RECINTOS);
+  last.setScope(Value::ofChar(nexplota + nparcela));
+  last.goBottom();
+  if (!last.eof())
+    for (const std::string& n : lentFields()) f[n] = last.get(n);
   return f;
 }
 
-Fields enclosureFieldsOf(data::Store& store) { return readFields(store.cursor("RECINTOS"), enclosureFields()); }
+Fields enclosureFieldsOf(platform::db::Cursor& enclosures) { return readFields(enclosures, enclosureFields()); }
 
 QString enclosureCode(const QString& holding, const QString& plot, const QString& enclosure) {
   return holding.trimmed() + plot.trimmed() + enclosure.trimmed();
 }
 
-bool saveEnclosure(data::Store& store, Fields& f, bool isNew) {
-  for (const char* n : {"Agregado", "Zona"})
+bool saveEnclosure(const Holdings& h, Fields& f, bool isNew) {
+  for (const auto& n : {R::Agregado, R::Zona})
     if (trimmed(f, n).isEmpty()) setText(f, n, QStringLiteral("0"));
-  platform::db::Cursor& enclosures = store.cursor("RECINTOS");
+  platform::db::Cursor& enclosures = h.recintos;
   if (!isNew) {
-    setText(f, "Identifi", enclosureCode(text(f, "NExplota"), text(f, "NParcela"), text(f, "NRecinto")));
-    return data::saveChange(store.services(), enclosures, rowOf(f, enclosureFields()));
+    setText(f, R::Identifi, enclosureCode(text(f, R::NExplota), text(f, R::NParcela), text(f, R::NRecinto)));
+    return data::saveChange(h.services, enclosures, rowValuesOf(R::kLayout, f, enclosureFields()));
   }
   const std::optional<QString> number = data::saveNewNumbered(
-      store.services(), enclosures, tables::RECINTOS::NRecinto,
-      data::NumberScope::enclosuresOf(data::NumberedTables::of(store), text(f, "NExplota"), text(f, "NParcela")),
-      withoutField(withoutField(rowOf(f, enclosureFields()), "NRecinto"), "Identifi"),
-      [&f](data::Row& row, const QString& number) {
-        row.set("Identifi", enclosureCode(text(f, "NExplota"), text(f, "NParcela"), number));
+      h.services, enclosures, tables::RECINTOS::NRecinto,
+      data::NumberScope::enclosuresOf(h.numbered, text(f, R::NExplota), text(f, R::NParcela)),
+      rowValuesOf(R::kLayout, f, without(enclosureFields(), {R::NRecinto.name, R::Identifi.name})),
+      [&f](platform::db::RowValues& row, const QString& number) {
+        row.set(R::Identifi, enclosureCode(text(f, R::NExplota), text(f, R::NParcela), number));
       });
   if (!number) return false;
-  setText(f, "NRecinto", *number);
-  setText(f, "Identifi", enclosureCode(text(f, "NExplota"), text(f, "NParcela"), *number));
+  setText(f, R::NRecinto, *number);
+  setText(f, R::Identifi, enclosureCode(text(f, R::NExplota), text(f, R::NParcela), *number));
   return true;
 }
 

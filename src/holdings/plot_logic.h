@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "holdings/holdings_view.h"
 #include "holdings/record_logic.h"
-
-namespace data {
-class Store;
-}
 
 namespace holdings {
 
@@ -17,25 +14,25 @@ const std::vector<std::string>& plotFields();
 const std::vector<std::string>& enclosureFields();
 
 // A new plot of the holding `nexplota` (field bytes): every field blank or zero.
-Fields newPlotFields(data::Store& store, const std::string& nexplota);
-Fields plotFieldsOf(data::Store& store);  // the positioned plot
+Fields newPlotFields(platform::db::Cursor& plots, const std::string& nexplota);
+Fields plotFieldsOf(platform::db::Cursor& plots);  // the positioned plot
 
 // Saves the plot (the save pattern). A new plot is numbered one above the highest in use in
 // its holding and PARCELAS stands on it; notes a deleted plot left under that number are set
 // aside. False (after the message) when the row could not be written.
-bool savePlot(data::Store& store, Fields& f, bool isNew);
+bool savePlot(const Holdings& h, Fields& f, bool isNew);
 
 // The folder part of a document's path ("" for an empty path).
 QString folderOf(const QString& path);
 // FRECU2->RutaDocu becomes `folder` (the save pattern for a change). A folder too long for
 // the field leaves the setting as it was rather than storing part of it.
-bool saveLastDocumentFolder(data::Store& store, const QString& folder);
+bool saveLastDocumentFolder(platform::db::Cursor& settings, const platform::Services& services, const QString& folder);
 
 // A new enclosure of the plot: the plot's last enclosure (the one added last) lends its date,
 // SIGPAC reference, town, uses and crop texts; the rest is blank, surfaces and plants zero,
 // and it is carried in the register.
-Fields newEnclosureFields(data::Store& store, const std::string& nexplota, const std::string& nparcela);
-Fields enclosureFieldsOf(data::Store& store);  // the positioned enclosure
+Fields newEnclosureFields(platform::db::Cursor& enclosures, const std::string& nexplota, const std::string& nparcela);
+Fields enclosureFieldsOf(platform::db::Cursor& enclosures);  // the positioned enclosure
 
 // The enclosure code: trimmed holding, plot and enclosure numbers joined ("  12","  3","  4"
 // give "1234").
@@ -44,7 +41,7 @@ QString enclosureCode(const QString& holding, const QString& plot, const QString
 // Saves the enclosure: an empty aggregate or zone becomes "0", `Identifi` is rebuilt; a new
 // enclosure is numbered one above the highest in use in its plot (register rows of deleted
 // enclosures included) and RECINTOS stands on it.
-bool saveEnclosure(data::Store& store, Fields& f, bool isNew);
+bool saveEnclosure(const Holdings& h, Fields& f, bool isNew);
 
 // Superficie typed into an enclosure: the cultivated surface follows while it is still below
 // 0.0001; returns the cultivated surface to show.

@@ -1,5 +1,7 @@
 #include "holdings/record_logic.h"
 
+#include <cctype>
+
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
 #include "ui/storable_text.h"
@@ -69,20 +71,49 @@ void setText(Fields& f, std::string_view name, const QString& value) {
   v = Value::ofChar(std::move(bytes));
 }
 
-data::Row rowOf(const Fields& f, const std::vector<std::string>& names) {
-  data::Row row;
-  if (names.empty()) {
-    for (const auto& [n, v] : f) row.set(n, v);
-  } else {
-    for (const std::string& n : names) row.set(n, find(f, n));
-  }
-  return row;
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
 }
 
-std::vector<std::string> numbered(const std::string& stem, int first, int last) {
-  std::vector<std::string> out;
-  for (int i = first; i <= last; ++i) out.push_back(stem + std::to_string(i));
-  return out;
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+void setInto(platform::db::RowValues& row, const platform::db::Layout& layout, std::string_view name, const Value& v) {
+  for (int i = 0; i < layout.count; ++i) {
+    const platform::db::FieldDef& d = layout.fields[i];
+    if (!sameName(d.name, name)) continue;
+    switch (d.type) {
+      case 'N': row.set(platform::db::Field<double>{&layout, i, d.name, d.width, d.decimals}, v.num); break;
+      case 'L': row.set(platform::db::Field<bool>{&layout, i, d.name, d.width, d.decimals}, v.log); break;
+      case 'D': row.set(platform::db::Field<platform::text::Date>{&layout, i, d.name, d.width, d.decimals}, v.date); break;
+      default:
+        row.set(platform::db::Field<QString>{&layout, i, d.name, d.width, d.decimals},
+                platform::text::decode(v.str, platform::text::CodePage::Win1252));
+    }
+    return;
+  }
+  throw DbError(DbError::Kind::NoField, "El campo " + std::string(name) + " no está en la tabla " + std::string(layout.table) + ".");
+}
+
+}  // namespace
+
+platform::db::RowValues rowValuesOf(const platform::db::Layout& layout, const Fields& f,
+                                    const std::vector<std::string>& names) {
+  platform::db::RowValues row;
+  if (names.empty()) {
+    for (const auto& [n, v] : f) setInto(row, layout, n, v);
+  } else {
+    for (const std::string& n : names) setInto(row, layout, n, find(f, n));
+  }
+  return row;
 }
 
 }  // namespace holdings

@@ -1,5 +1,9 @@
 #include "holdings/selection_logic.h"
 
+#include <string_view>
+
+#include "data/tables.h"
+
 namespace holdings {
 
 QString selectionText(const QString& nparcela, const QString& nombre) { return nparcela + QLatin1Char('-') + nombre; }
@@ -53,13 +57,22 @@ void PlotSelection::clear() {
   records_.clear();
 }
 
+namespace {
+
+// VERSELEFI's kinds are table names passed as text.
+bool names(const QString& kind, std::string_view table) {
+  return kind == QLatin1String(table.data(), static_cast<qsizetype>(table.size()));
+}
+
+}  // namespace
+
 QString selectionTitle(const QString& kind, int count) {
   const bool many = count > 1;
   QString word;
-  if (kind == QLatin1String("PARCELAS")) word = many ? QStringLiteral(" Fincas seleccionadas") : QStringLiteral(" Finca seleccionada");
+  if (names(kind, tables::PARCELAS::kName)) word = many ? QStringLiteral(" Fincas seleccionadas") : QStringLiteral(" Finca seleccionada");
   else if (kind == QLatin1String("RECIBOS"))
     word = many ? QStringLiteral(" Recibos seleccionados") : QStringLiteral(" Recibo seleccionado");
-  else if (kind == QLatin1String("CUADERNO"))
+  else if (names(kind, tables::CUADERNO::kName))
     word = many ? QStringLiteral(" Recintos seleccionados") : QStringLiteral(" Recinto seleccionado");
   return QString::number(count) + word;
 }

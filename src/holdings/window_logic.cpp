@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/tables.h"
 #include "platform/db/cursor.h"
 #include "platform/text/rounding.h"
 
@@ -30,14 +31,16 @@ void walk(platform::db::Cursor& c, Fn fn) {
 
 }  // namespace
 
+using R = tables::RECINTOS;
+
 EnclosureTotals enclosureTotals(platform::db::Cursor& enclosures, const std::string& nexplota,
                                 const std::string& nparcela) {
   EnclosureTotals t;
   walk(enclosures, [&](platform::db::Cursor& c) {
-    if (c.get("NExplota").str != nexplota || c.get("NParcela").str != nparcela) return false;
-    t.sigpac += c.num("Superficie");
-    t.cultivated += c.num("SuperTra");
-    t.plants += c.num("Plantas");
+    if (c.get(R::NExplota.name).str != nexplota || c.get(R::NParcela.name).str != nparcela) return false;
+    t.sigpac += c.get(R::Superficie);
+    t.cultivated += c.get(R::SuperTra);
+    t.plants += c.get(R::Plantas);
     return true;
   });
   return t;
@@ -51,7 +54,7 @@ QString surfaceTotalText(double total) {
 MoneyTotals expenseTotals(platform::db::Cursor& entries) {
   MoneyTotals t;
   walk(entries, [&](platform::db::Cursor& c) {
-    (c.num("Tipo") == 1 ? t.expenses : t.income) += c.num("Total");
+    (c.get(tables::GASTOS::Tipo) == 1 ? t.expenses : t.income) += c.get(tables::GASTOS::Total);
     return true;
   });
   return t;
@@ -60,9 +63,9 @@ MoneyTotals expenseTotals(platform::db::Cursor& entries) {
 ProductionTotals productionTotals(platform::db::Cursor& entries) {
   ProductionTotals t;
   walk(entries, [&](platform::db::Cursor& c) {
-    t.gross += c.num("CantiBru");
-    t.net += c.num("Cantidad");
-    t.amount += c.num("Importe");
+    t.gross += c.get(tables::PRODU::CantiBru);
+    t.net += c.get(tables::PRODU::Cantidad);
+    t.amount += c.get(tables::PRODU::Importe);
     return true;
   });
   return t;

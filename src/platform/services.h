@@ -85,7 +85,11 @@ class Screen {
   virtual QSize size() const = 0;
 };
 
-// The seams one run uses; every pointer is set before any window opens.
+// The seams one run uses; the program gives the same ones to the store (data::Store::services())
+// and to the widgets (ui::services()), and sets every one. A batch job or a test may leave the
+// prompter, sound, screen, shell or print output unset: whoever uses one of those checks it and
+// skips the step when it is unset (a question nobody can answer counts as No). The clock is
+// always set: every lock waits on it.
 struct Services {
   Prompter* prompter = nullptr;
   Sound* sound = nullptr;

@@ -165,7 +165,7 @@ OperatorsWindow::OperatorsWindow(data::Store& store, int startYear, int activeYe
   buildGrids();
   connectButtons();
   for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->setCursor(platform::gui::handCursor());
-  actualizaOper();
+  ACTUALIZAOPER();
   catalogueRowChanged();
   ui_->operatorsGrid->setFocus();
 }
@@ -315,20 +315,20 @@ void OperatorsWindow::connectButtons() {
     Cursor& o = store_.cursor(alias::OPERADOR);
     deleteRow(nameOf(alias::OPERADOR), ui_->operatorsGrid,
               QStringLiteral("Operador: ") + o.get(Op::Codigo) + QLatin1Char('-') + o.get(Op::Nombre));
-    actualizaOper();
+    ACTUALIZAOPER();
   });
   connect(u.btnHoldings, &QToolButton::clicked, this, [this] {
     activeYear_ = holdings::BROWFINCASGES(store_, startYear_, activeYear_, QStringLiteral("GIP"), this);
-    actualizaOper();
+    ACTUALIZAOPER();
   });
   // The other holdings button moves the active holding too: the panels follow at once.
   connect(u.btnHoldingsFarm, &QToolButton::clicked, this, [this] {
     holdings::BROWFINCAS(store_, startYear_, this);
-    actualizaOper();
+    ACTUALIZAOPER();
   });
   connect(u.operatorsGrid, &DataGrid::rowChanged, this, [this] {
     ui_->lotsGrid->cursorModel()->clearSelection();
-    actualizaOper();
+    ACTUALIZAOPER();
   });
 
   // Lots
@@ -422,11 +422,11 @@ void OperatorsWindow::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (!shownOnce_) {
     shownOnce_ = true;
-    actualizaOper();
+    ACTUALIZAOPER();
   }
 }
 
-void OperatorsWindow::actualizaOper() {
+void OperatorsWindow::ACTUALIZAOPER() {
   try {
     Cursor& op = store_.cursor(alias::OPERADOR);
     Cursor& h = store_.cursor(alias::EXPLOTA);
@@ -494,7 +494,7 @@ bool OperatorsWindow::eventFilter(QObject* watched, QEvent* event) {
       label->setText(filter_);
       label->setVisible(!filter_.isEmpty() && (catalogue || lotsFilterShown_));
       try {
-        ui::filtexto(filter_, catalogue ? store_.cursor(alias::PRODUFI) : store_.cursor(alias::ADQUISI), grid);
+        ui::FILTEXTO(filter_, catalogue ? store_.cursor(alias::PRODUFI) : store_.cursor(alias::ADQUISI), grid);
       } catch (const std::exception& e) {
         if (platform::Prompter* p = store_.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
       }
@@ -509,7 +509,7 @@ void OperatorsWindow::deleteRow(const std::string& alias, DataGrid* grid, const 
   try {
     if (store_.cursor(alias).eof()) return;
     const int row = std::max(grid->currentRow(), 0);
-    if (data::borraRegistro(store_, alias, description) != data::DeleteOutcome::Deleted) return;
+    if (data::BORRAREGISTRO(store_, alias, description) != data::DeleteOutcome::Deleted) return;
     grid->refresh();
     const int count = grid->cursorModel()->rowCount();
     if (count > 0) grid->cursorModel()->positionCursor(std::min(row, count - 1));
@@ -527,7 +527,7 @@ void OperatorsWindow::editOperator(bool isNew) {
                               : QStringLiteral("Ver/Modificar Operador ") + o.get(Op::Codigo) + QLatin1Char('-') + o.get(Op::Nombre);
   OPERADORES(store_, startYear_, title, isNew, this);
   ui_->operatorsGrid->refresh();
-  actualizaOper();
+  ACTUALIZAOPER();
   ui_->operatorsGrid->setFocus();
 }
 
@@ -563,7 +563,7 @@ void OperatorsWindow::editTreatment(bool order, bool isNew) {
   else
     treatments::CONFECCIONORDENTRATAMIENTO(store_, order ? QStringLiteral("Ver/Modificar orden de tratamiento ") : QStringLiteral("Ver/Modificar aplicación de tratamiento "),
                                            false, activeYear_, table, {}, {}, {}, this);
-  actualizaOper();
+  ACTUALIZAOPER();
 }
 
 void OperatorsWindow::printerSetup() {

@@ -30,7 +30,7 @@ class OperatorsWindow : public QDialog {
   ~OperatorsWindow() override;
 
   // ACTUALIZAOPER
-  void actualizaOper();
+  void ACTUALIZAOPER();
   int activeYear() const { return activeYear_; }
   const QString& templateName() const { return template_; }
   const QString& filterText() const { return filter_; }

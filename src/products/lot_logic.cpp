@@ -11,7 +11,7 @@ using platform::text::roundHalfAway;
 
 double stored2(double v) { return roundHalfAway(v, 2); }
 
-LotAmounts actu(double precio, double cantidad, double utiliza, double porIva) {
+LotAmounts ACTU(double precio, double cantidad, double utiliza, double porIva) {
   LotAmounts a;
   a.importe = stored2(precio * cantidad);
   a.iva = stored2(a.importe * porIva / 100.0);

@@ -17,7 +17,7 @@ struct LotAmounts {
   double importe = 0, iva = 0, impTotal = 0, queda = 0;
 };
 // ACTU: Importe = Precio x Cantidad, IVA = Importe x %IVA / 100, total, Queda = Cantidad - Utiliza.
-LotAmounts actu(double precio, double cantidad, double utiliza, double porIva);
+LotAmounts ACTU(double precio, double cantidad, double utiliza, double porIva);
 
 // A lot's date and number change only while new or while nothing of it is used.
 bool lotDateEditable(bool isNew, double cantidad, double queda);

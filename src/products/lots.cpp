@@ -63,7 +63,7 @@ Record newLotFields(platform::db::Cursor& product, platform::db::Cursor& op, pla
 Record positionedLotFields(platform::db::Cursor& lots) { return Record::read(lots, lotDialogFields()); }
 
 void applyActu(Record& f) {
-  const LotAmounts a = actu(f.get(Lot::Precio), f.get(Lot::Cantidad), f.get(Lot::Utiliza), f.get(Lot::PorIVA));
+  const LotAmounts a = ACTU(f.get(Lot::Precio), f.get(Lot::Cantidad), f.get(Lot::Utiliza), f.get(Lot::PorIVA));
   f.set(Lot::Importe, a.importe);
   f.set(Lot::IVA, a.iva);
   f.set(Lot::ImpTotal, a.impTotal);

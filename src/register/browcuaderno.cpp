@@ -706,7 +706,7 @@ void RegisterWindow::deleteEnclosure() {
     if (r.eof()) return;
     recno = r.recno();
     const QString sep = QStringLiteral(" - ");
-    deleted = data::borraRegistro(store_, kEnclosures, QStringLiteral("Recinto SIGPAC: ") + r.get(E::Provincia) + sep +
+    deleted = data::BORRAREGISTRO(store_, kEnclosures, QStringLiteral("Recinto SIGPAC: ") + r.get(E::Provincia) + sep +
                                                           r.get(E::Municipio) + sep + r.get(E::Poligono) + sep +
                                                           r.get(E::Parcela) + sep + r.get(E::Recinto)) == data::DeleteOutcome::Deleted;
   });
@@ -727,7 +727,7 @@ void RegisterWindow::deleteSectionRow(int i) {
   guarded(store_, [&] {
     Cursor& c = store_.cursor(kSectionTables[i]);
     if (c.eof()) return;
-    data::borraRegistro(store_, kSectionTables[i], rowDescription(i, c));
+    data::BORRAREGISTRO(store_, kSectionTables[i], rowDescription(i, c));
   });
   guarded(store_, [this] { rescopeSections(); });
 }
@@ -736,7 +736,7 @@ void RegisterWindow::deleteWholeEntry(int i) {
   guarded(store_, [&] {
     Cursor& c = store_.cursor(kSectionTables[i]);
     if (c.eof()) return;
-    borraMismoDia(store_, c, entryDescription(i, c));
+    BORRAMISMODIA(store_, c, entryDescription(i, c));
   });
   guarded(store_, [this] { rescopeSections(); });
 }

@@ -144,13 +144,13 @@ QString year4(int y) { return QString::number(y).rightJustified(4, QLatin1Char('
 
 }  // namespace
 
-std::optional<QString> validaFecha(platform::text::Date date, int year) {
+std::optional<QString> VALIDAFECHA(platform::text::Date date, int year) {
   const int y = date.isEmpty() ? 0 : date.year();
   if (y == year || y == year - 1) return std::nullopt;
   return QStringLiteral("El año de la fecha debe ser ") + year4(year) + QStringLiteral(" ó ") + year4(year - 1);
 }
 
-std::optional<QString> validaFechaCosecha(platform::text::Date date, int year) {
+std::optional<QString> VALIDAFECHACOSECHA(platform::text::Date date, int year) {
   const int y = date.isEmpty() ? 0 : date.year();
   if (y == year || y == year - 1 || y == year + 1) return std::nullopt;
   return QStringLiteral("El año de la fecha debe ser ") + year4(year) + QStringLiteral(" ó ") + year4(year - 1) +

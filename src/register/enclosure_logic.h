@@ -96,9 +96,9 @@ QString totalText(double total);
 
 // VALIDAFECHA: a register date must fall in the campaign year or the year before. Returns the
 // message that refuses it, or nothing when it passes. An empty date is refused.
-std::optional<QString> validaFecha(platform::text::Date date, int year);
+std::optional<QString> VALIDAFECHA(platform::text::Date date, int year);
 // VALIDAFECHACOSECHA: harvest dates may also fall in the year after.
-std::optional<QString> validaFechaCosecha(platform::text::Date date, int year);
+std::optional<QString> VALIDAFECHACOSECHA(platform::text::Date date, int year);
 
 // The entry stamp: the time of day "hh:mm:ss" read when an entry dialog opens.
 QString entryStamp(const QTime& time);

@@ -309,7 +309,7 @@ std::optional<data::SaveLock> lockWithRetry(const platform::Services& s, Cursor&
   }
 }
 
-int borraMismoDia(data::Store& store, Cursor& current, const QString& text) {
+int BORRAMISMODIA(data::Store& store, Cursor& current, const QString& text) {
   if (current.eof()) return 0;
   if (!ask(store.services(),
            QStringLiteral("Atención:\n Seguro que quiere eliminar todos los registros de este día: ?\n\n") + text,

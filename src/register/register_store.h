@@ -88,7 +88,7 @@ std::optional<data::SaveLock> lockWithRetry(const platform::Services& services, 
 
 // BORRAMISMODIA: deletes the whole entry of the current row of the section cursor `current`,
 // only rows of the same campaign and holding. Returns the rows deleted, -1 when the user said No.
-int borraMismoDia(data::Store& store, platform::db::Cursor& current, const QString& text);
+int BORRAMISMODIA(data::Store& store, platform::db::Cursor& current, const QString& text);
 // CUADER1MODITODO's save: the efficacy of every row of the current treatment's entry (same
 // campaign and holding), after its question. Returns the rows changed, -1 when cancelled.
 int modifyEntryEfficacy(data::Store& store, platform::db::Cursor& treatments, const QString& title, const QString& efficacy);

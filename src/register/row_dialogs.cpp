@@ -350,7 +350,7 @@ TreatmentChangeDialog::TreatmentChangeDialog(const platform::Services& services,
   ui::TGet* date = add(103, ui::bindTo(v_.fecha), QStringLiteral("Fecha:"));
   date->setValid([this](ui::TGet& t) {
     const std::optional<platform::expr::Value> value = t.bufferValue();
-    const std::optional<QString> refused = validaFecha(value ? value->date : platform::text::Date(), year_);
+    const std::optional<QString> refused = VALIDAFECHA(value ? value->date : platform::text::Date(), year_);
     if (refused && services_.prompter) services_.prompter->stop(*refused, data::kAttentionTitle);
     return !refused;
   });
@@ -471,7 +471,7 @@ void TreatmentChangeDialog::refreshAll() {
 
 bool TreatmentChangeDialog::save() {
   if (!fieldsValid(this)) return false;
-  if (const std::optional<QString> refused = validaFecha(v_.fecha, year_)) {
+  if (const std::optional<QString> refused = VALIDAFECHA(v_.fecha, year_)) {
     if (services_.prompter) services_.prompter->stop(*refused, data::kAttentionTitle);
     return false;
   }

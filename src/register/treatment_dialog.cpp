@@ -130,7 +130,7 @@ QWidget* TreatmentDialog::buildFirstPage() {
   ui::TGet* date = field("field103", ui::bindTo(header_.fecha), QStringLiteral("Fecha:"));
   date->setValid([this](ui::TGet& g) {
     const std::optional<platform::expr::Value> v = g.bufferValue();
-    const std::optional<QString> refused = validaFecha(v ? v->date : platform::text::Date(), year_);
+    const std::optional<QString> refused = VALIDAFECHA(v ? v->date : platform::text::Date(), year_);
     if (refused)
       if (platform::Prompter* p = store_.services().prompter) p->stop(*refused, data::kAttentionTitle);
     return !refused;
@@ -310,7 +310,7 @@ bool TreatmentDialog::save() {
   // What the user typed is checked before anything is asked.
   for (ui::TGet* f : findChildren<ui::TGet*>())
     if (!f->isReadOnly() && f->isEditing() && !f->validate()) return false;
-  if (const std::optional<QString> refused = validaFecha(header_.fecha, year_)) {
+  if (const std::optional<QString> refused = VALIDAFECHA(header_.fecha, year_)) {
     if (platform::Prompter* p = store_.services().prompter) p->stop(*refused, data::kAttentionTitle);
     if (auto* date = findChild<ui::TGet*>(QStringLiteral("field103"))) {
       ui_->folder103->setCurrentIndex(0);

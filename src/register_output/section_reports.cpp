@@ -491,7 +491,7 @@ QString coverTitle(int year, bool yearStyle) {
 
 Document coverDocument(data::Store& store, int year, bool yearStyle) {
   using T = tables::EXPLOTA;
-  using platform::report::caja;
+  using platform::report::CAJA;
   using platform::report::penWidth;
   Cursor& e = store.cursor(al::EXPLOTA);
   platform::report::PagePrinter p(coverTitle(year, yearStyle), platform::report::Orientation::Landscape);
@@ -502,10 +502,10 @@ Document coverDocument(data::Store& store, int year, bool yearStyle) {
   const auto thick = penWidth(6);
   const auto thin = penWidth(3);
   p.startPage();
-  caja(p, 2, 2, 19, 27.5, 0, {}, thick);
-  caja(p, 5, 4, 7, 25.5, 0, {}, thin);
-  caja(p, 5.5, 11.2, 6.5, 18.1, 0, {}, thin);
-  caja(p, 5.51, 11.21, 6.49, 18.09, 1, grey, std::nullopt);
+  CAJA(p, 2, 2, 19, 27.5, 0, {}, thick);
+  CAJA(p, 5, 4, 7, 25.5, 0, {}, thin);
+  CAJA(p, 5.5, 11.2, 6.5, 18.1, 0, {}, thin);
+  CAJA(p, 5.51, 11.21, 6.49, 18.09, 1, grey, std::nullopt);
   p.say(3.2, 6.3,
         yearStyle ? QStringLiteral("               CUADERNO  DE  EXPLOTACIÓN")
                   : QStringLiteral("CUADERNO  DE  CAMPO  DE  LA  EXPLOTACIÓN"),
@@ -516,7 +516,7 @@ Document coverDocument(data::Store& store, int year, bool yearStyle) {
   auto field = [&](double labelRow, double labelCol, const QString& caption, double top, double left, double bottom,
                    double right, double row, double col, const QString& text, const Font& f) {
     p.say(labelRow, labelCol, caption, label);
-    caja(p, top, left, bottom, right, 0, {}, thin);
+    CAJA(p, top, left, bottom, right, 0, {}, thin);
     p.say(row, col, text, f);
   };
   field(8.7, 4.1, QStringLiteral("Nombre Agricultor o Empresa"), 9, 4, 11, 19, 9.8, 5, rtrim(e.get(T::Nombre)), strong);

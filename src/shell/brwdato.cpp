@@ -423,11 +423,11 @@ void MaintenanceBrowser::deleteRow() {
   try {
     if (names(table_, al::USUARIOS)) {
       platform::db::Cursor& c = store_.cursor(al::USUARIOS);
-      if (!c.eof()) data::borraRegistro(store_, al::USUARIOS.name, QStringLiteral("Usuario ") + c.get(Users::Nombre));
+      if (!c.eof()) data::BORRAREGISTRO(store_, al::USUARIOS.name, QStringLiteral("Usuario ") + c.get(Users::Nombre));
     } else if (names(table_, al::ALERTAS)) {
       platform::db::Cursor& c = store_.cursor(al::ALERTAS);
       if (!c.eof())
-        data::borraRegistro(store_, al::ALERTAS.name,
+        data::BORRAREGISTRO(store_, al::ALERTAS.name,
                             c.get(Alerts::Fecha).toText() + QStringLiteral(" - ") + c.trimmed(Alerts::Texto));
     }
   } catch (const std::exception& e) {

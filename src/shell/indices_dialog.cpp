@@ -11,6 +11,7 @@
 
 #include "data/reorganise.h"
 #include "data/store.h"
+#include "data/tables.h"
 
 namespace shell {
 
@@ -131,7 +132,7 @@ void IndicesDialog::start() {
     meter_->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
-  finished_ = data::indexaya(store_, hooks);
+  finished_ = data::INDEXAYA(store_, hooks);
   QApplication::restoreOverrideCursor();
   running_ = false;
   ran_ = true;
@@ -140,10 +141,10 @@ void IndicesDialog::start() {
   exit_->setVisible(true);
 }
 
-bool indices(data::Store& store, bool automatic, QWidget* parent) {
+bool INDICES(data::Store& store, bool automatic, QWidget* parent) {
   IndicesDialog dialog(store, automatic, parent);
   dialog.exec();
-  if (!dialog.ran() && !store.workspace().isOpen("EXPLOTA")) store.abrefi();
+  if (!dialog.ran() && !store.workspace().isOpen(tables::alias::EXPLOTA.name)) store.ABREFI();
   return dialog.finished();
 }
 

@@ -48,6 +48,6 @@ class IndicesDialog : public QDialog {
 
 // INDICES(lAuto): opens the window modally. Returns whether the rebuild ran to its end; every
 // table is open again when it returns.
-bool indices(data::Store& store, bool automatic, QWidget* parent = nullptr);
+bool INDICES(data::Store& store, bool automatic, QWidget* parent = nullptr);
 
 }  // namespace shell

@@ -7,12 +7,13 @@
 #include <stdexcept>
 
 #include "data/locks.h"
-#include "data/store.h"
+#include "data/tables.h"
 #include "platform/db/cursor.h"
 
 namespace shell {
 
 using platform::db::Cursor;
+using U = tables::USUARIOS;
 
 namespace {
 
@@ -42,8 +43,8 @@ class Secret {
   QByteArray bytes_;
 };
 
-void stop(data::Store& store, const QString& text) {
-  if (auto* p = store.services().prompter) p->stop(text, data::kAttentionTitle);
+void stop(const platform::Services& services, const QString& text) {
+  if (auto* p = services.prompter) p->stop(text, data::kAttentionTitle);
 }
 
 }  // namespace
@@ -76,19 +77,19 @@ bool verifyPassword(const QString& storedHash, const QString& typed) {
   return crypto_pwhash_str_verify(stored.constData(), secret.data(), secret.size()) == 0;
 }
 
-std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login, const QString& password) {
-  const platform::Services& services = store.services();
-  Cursor& users = store.cursor("USUARIOS");
-  users.setOrder(1);
+std::optional<Account> CONTROLUSUARIOS(const Accounts& accounts, const QString& login, const QString& password) {
+  const platform::Services& services = accounts.services;
+  Cursor& users = accounts.users;
+  users.setOrder(U::Tag::Clave);
   const QString key = rtrimmed(login.toUpper());
   if (key.size() > kLoginWidth || !users.seek(key.leftJustified(kLoginWidth))) {
-    stop(store, kUserNotFound);
+    stop(services, kUserNotFound);
     return std::nullopt;
   }
 
-  if (users.trimmed("Passw").isEmpty()) {
+  if (users.trimmed(U::Passw).isEmpty()) {
     if (normalisedPassword(password).isEmpty()) {
-      stop(store, kWrongPassword);
+      stop(services, kWrongPassword);
       return std::nullopt;
     }
     const QString hash = hashPassword(password);
@@ -96,20 +97,20 @@ std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login,
     bool hadPassword = false;
     if (!data::saveChange(services, users, [&](Cursor& c) {
           c.go(c.recno());
-          hadPassword = !c.trimmed("Passw").isEmpty();
-          if (!hadPassword) c.put("Passw", hash);
+          hadPassword = !c.trimmed(U::Passw).isEmpty();
+          if (!hadPassword) c.put(U::Passw, hash);
         }))
       return std::nullopt;
-    if (hadPassword && !verifyPassword(users.trimmed("Passw"), password)) {
-      stop(store, kWrongPassword);
+    if (hadPassword && !verifyPassword(users.trimmed(U::Passw), password)) {
+      stop(services, kWrongPassword);
       return std::nullopt;
     }
-  } else if (!verifyPassword(users.trimmed("Passw"), password)) {
-    stop(store, kWrongPassword);
+  } else if (!verifyPassword(users.trimmed(U::Passw), password)) {
+    stop(services, kWrongPassword);
     return std::nullopt;
   }
 
-  Account account{users.trimmed("Clave"), users.trimmed("Nombre")};
+  Account account{users.trimmed(U::Clave), users.trimmed(U::Nombre)};
   if (isEditionLogin(account.login)) {
     if (services.sound) services.sound->beep();
     if (services.prompter) services.prompter->alert(kCreateUsersNotice, data::kAttentionTitle);
@@ -117,29 +118,29 @@ std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login,
   return account;
 }
 
-LoginStart loginStartValues(data::Store& store) {
+LoginStart loginStartValues(const Accounts& accounts) {
   LoginStart start;
-  Cursor& settings = store.cursor("FRECU2");
+  Cursor& settings = accounts.settings;
   settings.goTop();
-  start.remember = !settings.eof() && settings.logical("LUsuario");
-  if (start.remember) start.login = settings.trimmed("Usuario");
+  start.remember = !settings.eof() && settings.get(tables::FRECU2::LUsuario);
+  if (start.remember) start.login = settings.trimmed(tables::FRECU2::Usuario);
 
-  Cursor& users = store.cursor("USUARIOS");
-  users.setOrder(1);
+  Cursor& users = accounts.users;
+  users.setOrder(U::Tag::Clave);
   if (users.keyCount() < 3) {
     users.goTop();
-    if (!users.eof() && isEditionLogin(users.text("Clave")) && users.trimmed("Passw").isEmpty())
-      start.login = users.trimmed("Clave");
+    if (!users.eof() && isEditionLogin(users.get(U::Clave)) && users.trimmed(U::Passw).isEmpty())
+      start.login = users.trimmed(U::Clave);
   }
   return start;
 }
 
-bool saveRememberedLogin(data::Store& store, const QString& typedLogin, bool remember) {
-  Cursor& settings = store.cursor("FRECU2");
+bool saveRememberedLogin(const Accounts& accounts, const QString& typedLogin, bool remember) {
+  Cursor& settings = accounts.settings;
   settings.goTop();
   const QString login = remember ? rtrimmed(typedLogin.toUpper()) : QString();
-  return data::saveChange(store.services(), settings,
-                          data::Row().set("Usuario", login).set("LUsuario", remember));
+  return data::saveChange(accounts.services, settings,
+                          platform::db::RowValues().set(tables::FRECU2::Usuario, login).set(tables::FRECU2::LUsuario, remember));
 }
 
 }  // namespace shell

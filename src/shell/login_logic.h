@@ -8,9 +8,7 @@
 #include <QString>
 #include <optional>
 
-namespace data {
-class Store;
-}
+#include "shell/accounts.h"
 
 namespace shell {
 
@@ -49,17 +47,17 @@ struct Account {
 // the notice to create users. An account without a password takes a non-blank typed password
 // as its own (its hash saved under the record lock); when that save fails the login fails too,
 // so the account never stays open to any password unnoticed. Leaves USUARIOS on the row found.
-std::optional<Account> CONTROLUSUARIOS(data::Store& store, const QString& login, const QString& password);
+std::optional<Account> CONTROLUSUARIOS(const Accounts& accounts, const QString& login, const QString& password);
 
 // What the login dialog starts with.
 struct LoginStart {
   QString login;          // blank, the remembered login or the seeded account's login
   bool remember = false;  // FRECU2->LUsuario
 };
-LoginStart loginStartValues(data::Store& store);
+LoginStart loginStartValues(const Accounts& accounts);
 
 // After a successful login: FRECU2->Usuario := the typed login when `remember`, else blanks;
 // FRECU2->LUsuario := `remember`. A failed lock shows the change message; false then.
-bool saveRememberedLogin(data::Store& store, const QString& typedLogin, bool remember);
+bool saveRememberedLogin(const Accounts& accounts, const QString& typedLogin, bool remember);
 
 }  // namespace shell

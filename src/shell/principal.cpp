@@ -38,6 +38,12 @@ namespace shell {
 
 namespace {
 
+// BRWDATO takes the name of the table it shows as text.
+template <class Table>
+QString tableText(platform::db::AliasRef<Table> alias) {
+  return QString::fromLatin1(alias.name.data(), static_cast<qsizetype>(alias.name.size()));
+}
+
 using platform::gui::HotKeys;
 
 const QString kTapePicture = QStringLiteral("@E 9,999,999.9999 ");
@@ -138,7 +144,7 @@ bool Program::start() {
     store_ = std::make_unique<data::Store>(folder_.toStdString(), services, settings_.installation(*edition_));
     data::Store::StartOptions start;
     start.versionText = data::versionFromTitle(title);
-    start.automaticReorganisation = [](data::Store& s) { return indices(s, true, nullptr); };
+    start.automaticReorganisation = [](data::Store& s) { return INDICES(s, true, nullptr); };
     store_->startUp(start);
   } catch (const std::exception& e) {
     if (prompter()) prompter()->stop(QString::fromUtf8(e.what()), kAttention);
@@ -159,7 +165,7 @@ bool Program::start() {
 
   window_ = std::make_unique<MainWindow>(*edition_, settings_.messageBarText, folder_, services.clock);
   window_->buildRibbon([this](Command c) { run(c); });
-  window_->setCloseHandler([this] { return salida(); });
+  window_->setCloseHandler([this] { return SALIDA(); });
 
   tape_ = std::make_unique<TapeCalculator>();
   hotKeys_->bind(HotKeys::Action::TapeCalculator, [this] { tape_->open(window_.get(), kTapePicture); });
@@ -205,7 +211,7 @@ void Program::afterShown() {
   ALERTAME(store_->cursor(tables::alias::ALERTAS), store_->services(), 1, window_.get());
 }
 
-bool Program::salida() {
+bool Program::SALIDA() {
   if (ended_) return true;
   if (prompter() && !prompter()->yesNo(kExitQuestion, kExitTitle, true)) return false;
   finish();
@@ -243,7 +249,7 @@ void Program::run(Command command) {
         products::BROWOPER(*store_, kCampaign, kCampaign, parent);
         break;
       case Command::Reorganise:
-        indices(*store_, false, parent);
+        INDICES(*store_, false, parent);
         break;
       case Command::Help:
         openHelp();
@@ -255,13 +261,13 @@ void Program::run(Command command) {
         if (window_) window_->close();
         break;
       case Command::UsersList:
-        BRWDATO(*store_, QStringLiteral("USUARIOS"), parent);
+        BRWDATO(*store_, tableText(tables::alias::USUARIOS), parent);
         break;
       case Command::AccessLog:
-        BRWDATO(*store_, QStringLiteral("ACCESOS"), parent);
+        BRWDATO(*store_, tableText(tables::alias::ACCESOS), parent);
         break;
       case Command::AlertsList:
-        BRWDATO(*store_, QStringLiteral("ALERTAS"), parent);
+        BRWDATO(*store_, tableText(tables::alias::ALERTAS), parent);
         break;
       case Command::TodayAlerts:
         ALERTAME(store_->cursor(tables::alias::ALERTAS), store_->services(), 2, parent);

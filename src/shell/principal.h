@@ -55,7 +55,7 @@ class Program : public QObject {
   void show();
   // SALIDA: the exit question; on Yes the access-log row, the exit backup, the tables closed and
   // the resource library released. True when the program may end.
-  bool salida();
+  bool SALIDA();
   // Runs one ribbon command (what a click on its button does).
   void run(Command command);
 

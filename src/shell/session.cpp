@@ -3,10 +3,11 @@
 #include <exception>
 
 #include "data/locks.h"
+#include "data/tables.h"
 #include "data/store.h"
+#include "platform/core/date.h"
 #include "platform/db/cursor.h"
 #include "platform/db/table.h"
-#include "platform/text/date.h"
 
 namespace shell {
 
@@ -21,25 +22,26 @@ QString timeOfDay(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")
 
 }  // namespace
 
-void appendAccessLog(data::Store& store, const Session& session, const QDateTime& end) {
-  const platform::Services& services = store.services();
+void appendAccessLog(const Accounts& accounts, const Session& session, const QDateTime& end) {
+  const platform::Services& services = accounts.services;
   // A run whose start was never recorded still leaves a dated row rather than a blank one.
   const QDateTime started = session.started.isValid() ? session.started : end;
   const QDate day = started.date();
   try {
-    data::Row row;
-    row.set("Fecha", platform::text::Date::fromYmd(day.year(), day.month(), day.day()))
-        .set("Inicio", timeOfDay(started.time()))
-        .set("Fin", timeOfDay(end.time()))
-        .set("Clave", session.loggedIn ? session.login : QString())
-        .set("Nombre", session.loggedIn ? session.name : QString());
-    platform::db::Cursor& log = store.cursor("ACCESOS");
-    if (!data::lockAppendTimed(log.table(), *services.clock, data::kLockSeconds)) {
+    using Log = tables::ACCESOS;
+    const platform::db::RowValues row = platform::db::RowValues()
+                                            .set(Log::Fecha, platform::text::Date::fromYmd(day.year(), day.month(), day.day()))
+                                            .set(Log::Inicio, timeOfDay(started.time()))
+                                            .set(Log::Fin, timeOfDay(end.time()))
+                                            .set(Log::Clave, session.loggedIn ? session.login : QString())
+                                            .set(Log::Nombre, session.loggedIn ? session.name : QString());
+    platform::db::Cursor& log = accounts.accessLog;
+    data::SaveLock lock(log, data::SaveLock::Append, *services.clock);
+    if (!lock) {
       data::saveFailed(services, data::SaveKind::Change);
       return;
     }
-    data::AppendLock held(log.table());
-    log.append(row.values());
+    log.append(row);
     log.commit();
   } catch (const std::exception& e) {
     data::failureTones(services.sound);

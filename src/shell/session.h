@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "shell/accounts.h"
+
 class QWidget;
 
 namespace data {
@@ -33,7 +35,7 @@ bool ACCESO(data::Store& store, QWidget* parent);
 // The access-log row of a run: the start date and time of `session`, `end` as its end time, and
 // the user by login and name (blank when nobody logged in). A failed lock sounds the two tones
 // and shows the change message; an error writing the table is shown. Neither stops the exit.
-void appendAccessLog(data::Store& store, const Session& session, const QDateTime& end);
+void appendAccessLog(const Accounts& accounts, const Session& session, const QDateTime& end);
 
 // The ribbon's users button: the users dialog "USUARIOS" for a new account, until the users
 // list opens it for any row (see users_dialog.h).

@@ -6,6 +6,7 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "platform/db/cursor.h"
 #include "shell/login_field.h"
 #include "shell/login_logic.h"
@@ -28,10 +29,10 @@ UsersDialog::UsersDialog(data::Store& store, const QString& title, bool isNew, Q
   setButtonBitmap(ui_->cancel, QStringLiteral("CANCELAR"));
 
   if (!isNew_) {
-    platform::db::Cursor& users = store_.cursor("USUARIOS");
+    platform::db::Cursor& users = store_.cursor(tables::alias::USUARIOS);
     recno_ = users.recno();
-    name_ = users.trimmed("Nombre");
-    login_ = users.trimmed("Clave");
+    name_ = users.trimmed(tables::USUARIOS::Nombre);
+    login_ = users.trimmed(tables::USUARIOS::Clave);
   }
   name_ = name_.leftJustified(kNameWidth);
   login_ = login_.leftJustified(kLoginWidth);

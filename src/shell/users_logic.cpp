@@ -1,7 +1,7 @@
 #include "shell/users_logic.h"
 
 #include "data/locks.h"
-#include "data/store.h"
+#include "data/tables.h"
 #include "platform/db/cursor.h"
 #include "shell/login_logic.h"
 
@@ -19,20 +19,21 @@ PasswordCheck checkPasswords(bool isNew, const QString& password, const QString&
   return PasswordCheck::Ok;
 }
 
-bool saveUser(data::Store& store, bool isNew, uint32_t recno, const UserEntry& entry) {
+bool saveUser(const Accounts& accounts, bool isNew, uint32_t recno, const UserEntry& entry) {
   auto upperTrimmed = [](const QString& s) {
     QString t = s.toUpper();
     while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
     return t;
   };
-  data::Row row;
-  row.set("Nombre", upperTrimmed(entry.name)).set("Clave", upperTrimmed(entry.login));
-  if (!normalisedPassword(entry.password).isEmpty()) row.set("Passw", hashPassword(entry.password));
+  using U = tables::USUARIOS;
+  platform::db::RowValues row;
+  row.set(U::Nombre, upperTrimmed(entry.name)).set(U::Clave, upperTrimmed(entry.login));
+  if (!normalisedPassword(entry.password).isEmpty()) row.set(U::Passw, hashPassword(entry.password));
 
-  platform::db::Cursor& users = store.cursor("USUARIOS");
-  if (isNew) return data::saveNew(store.services(), users, row);
+  platform::db::Cursor& users = accounts.users;
+  if (isNew) return data::saveNew(accounts.services, users, row);
   users.go(recno);
-  return data::saveChange(store.services(), users, row);
+  return data::saveChange(accounts.services, users, row);
 }
 
 }  // namespace shell

@@ -4,9 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace data {
-class Store;
-}
+#include "shell/accounts.h"
 
 namespace shell {
 
@@ -36,6 +34,6 @@ struct UserEntry {
 };
 // Writes Nombre, Clave and, when a password was typed, its hash: appended when `isNew`, else
 // into row `recno` of USUARIOS. The save pattern's message on a failed lock; false then.
-bool saveUser(data::Store& store, bool isNew, uint32_t recno, const UserEntry& entry);
+bool saveUser(const Accounts& accounts, bool isNew, uint32_t recno, const UserEntry& entry);
 
 }  // namespace shell

@@ -2,17 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "data/locks.h"
 #include "data/store.h"
@@ -23,38 +16,32 @@
 #include "register/enclosure_logic.h"
 #include "register/treatment_logic.h"
 #include "treatments/treatments.h"
+#include "treatments/ui_PANCUADER1N.h"
+#include "treatments/ui_PANCUADER1NA.h"
+#include "treatments/ui_PANCUADER1NB.h"
+#include "treatments/ui_PANCUADER1NC.h"
+#include "treatments/ui_PANCUADER1ND.h"
 #include "ui/accept.h"
+#include "ui/tget.h"
 
 namespace treatments {
 
 namespace {
 
 namespace alias = tables::alias;
+using H = tables::ORDENES;  // APLICA spells the same fields alike
+using platform::db::Field;
+using ui::TGet;
 const QChar kBlank(QLatin1Char(' '));
 
-QString num(double v, int decimals) { return QString::number(v, 'f', decimals); }
-double value(const QLineEdit* e) { return e->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); }
-QString dateText(Date d) { return d.isEmpty() ? QString() : d.toText(); }
-// An empty text is an empty date; nullopt for a text that is not a date.
-std::optional<Date> dateOf(const QLineEdit* e) {
-  const QString t = e->text().trimmed();
-  if (t.isEmpty() || t == QLatin1String("-  -")) return Date{};
-  return Date::parse(t);
+#define SIX(n) std::array{H::n##1, H::n##2, H::n##3, H::n##4, H::n##5, H::n##6}
+
+template <class T>
+std::string nameOf(const Field<T>& f) {
+  return std::string(f.name);
 }
 
-QLineEdit* field(const QString& text, bool readOnly = false, int width = 0) {
-  auto* e = new QLineEdit(text);
-  e->setReadOnly(readOnly);
-  if (readOnly) e->setStyleSheet(QStringLiteral("QLineEdit { background: #f0f0f0; }"));
-  if (width) {
-    e->setMaximumWidth(width);
-    e->setMinimumWidth(std::min(width, 70));
-  }
-  return e;
-}
-
-QLabel* status() {
-  auto* l = new QLabel;
+QLabel* paintStatus(QLabel* l) {
   l->setStyleSheet(QStringLiteral("QLabel { color: blue; background: yellow; font-weight: bold; }"));
   return l;
 }
@@ -62,376 +49,295 @@ QLabel* status() {
 }  // namespace
 
 OrderEditor::OrderEditor(data::Store& store, OrderRecord record, const QString& title, QWidget* parent)
-    : QDialog(parent), store_(store), r_(std::move(record)) {
-  setObjectName(QStringLiteral("PANCUADER1N"));
+    : QDialog(parent), store_(store), r_(std::move(record)), ui_(std::make_unique<Ui::PANCUADER1N>()) {
+  ui_->setupUi(this);
   setWindowTitle(title);
   QFont f = font();
   f.setFamily(QStringLiteral("MS Sans Serif"));
   f.setPointSize(10);
   setFont(f);
-  if (r_.kind == Kind::Order) catalogue_ = products::FILTRANOMFITOSA(store_.cursor(alias::PRODUFI));
+  const bool order = r_.kind == Kind::Order;
+  if (order) catalogue_ = products::FILTRANOMFITOSA(store_.cursor(alias::PRODUFI));
 
-  auto* top = new QVBoxLayout(this);
   platform::db::Cursor& h = store_.cursor(alias::EXPLOTA);
-  auto* heading = new QLabel(QStringLiteral(" Explotación:  ") + h.trimmed(tables::EXPLOTA::NExplota).trimmed() + QLatin1Char('-') +
-                             h.trimmed(tables::EXPLOTA::Nombre) + QStringLiteral("   -   AÑO ") + QString::number(r_.year));
-  QFont hf = heading->font();
+  ui_->label604->setText(QStringLiteral(" Explotación:  ") + h.trimmed(tables::EXPLOTA::NExplota).trimmed() + QLatin1Char('-') +
+                         h.trimmed(tables::EXPLOTA::Nombre) + QStringLiteral("   -   AÑO ") + QString::number(r_.year));
+  QFont hf = ui_->label604->font();
   hf.setPointSize(14);
   hf.setBold(true);
-  heading->setFont(hf);
-  heading->setStyleSheet(QStringLiteral("QLabel { color: black; background: rgb(150, 250, 150); padding: 3px; }"));
-  top->addWidget(heading);
+  ui_->label604->setFont(hf);
+  ui_->label604->setStyleSheet(QStringLiteral("QLabel { color: black; background: rgb(150, 250, 150); padding: 3px; }"));
 
-  folder_ = new QTabWidget;
-  const bool order = r_.kind == Kind::Order;
-  folder_->addTab(buildGeneralPage(), order ? QStringLiteral("      Datos Generales de la Orden      ")
-                                            : QStringLiteral("      Datos Generales de la Aplicación      "));
-  folder_->addTab(buildSecondPage(), QStringLiteral("  Datos de Recintos, Aplicador, Asesor, Otros y Productos  1 - 2  "));
-  folder_->addTab(buildThirdPage(), QStringLiteral("      Datos  de  Productos   3 - 4 - 5 - 6      "));
-  top->addWidget(folder_, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto* ok = new QPushButton(QStringLiteral("    Aceptar"));
-  ok->setObjectName(QStringLiteral("btn101"));
-  ok->setToolTip(QStringLiteral("Grabar los cambios"));
-  ok->setIcon(products::buttonIcon(QStringLiteral("ACEPTAR"), 20));
-  auto* cancel = new QPushButton(QStringLiteral("    Cancelar"));
-  cancel->setObjectName(QStringLiteral("btn102"));
-  cancel->setToolTip(QStringLiteral("Cancelar la edición"));
-  cancel->setIcon(products::buttonIcon(QStringLiteral("CANCELAR"), 20));
-  for (QPushButton* b : {ok, cancel}) {
-    b->setCursor(platform::gui::handCursor());
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
+  auto* first = new QWidget;
+  if (order) {
+    orderPage_ = std::make_unique<Ui::PANCUADER1NC>();
+    orderPage_->setupUi(first);
+  } else {
+    applicationPage_ = std::make_unique<Ui::PANCUADER1ND>();
+    applicationPage_->setupUi(first);
   }
-  top->addLayout(buttons);
-  new ui::Acceptance(this, ok, [this] { return acceptRecord(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* second = new QWidget;
+  secondPage_ = std::make_unique<Ui::PANCUADER1NA>();
+  secondPage_->setupUi(second);
+  auto* third = new QWidget;
+  thirdPage_ = std::make_unique<Ui::PANCUADER1NB>();
+  thirdPage_->setupUi(third);
+  ui_->folder103->addTab(first, order ? QStringLiteral("      Datos Generales de la Orden      ")
+                                      : QStringLiteral("      Datos Generales de la Aplicación      "));
+  ui_->folder103->addTab(second, QStringLiteral("  Datos de Recintos, Aplicador, Asesor, Otros y Productos  1 - 2  "));
+  ui_->folder103->addTab(third, QStringLiteral("      Datos  de  Productos   3 - 4 - 5 - 6      "));
+
+  firstPage_ = first;
+  for (int i = 0; i < kSlots; ++i) slotBoxes_[static_cast<size_t>(i)] = findChild<QWidget*>(QStringLiteral("slot%1").arg(i + 1));
+  bindGeneralPage();
+  bindSecondPage();
+  for (int i = 0; i < kSlots; ++i) bindSlot(i);
+
+  ui_->btn101->setIcon(products::buttonIcon(QStringLiteral("ACEPTAR"), 20));
+  ui_->btn102->setIcon(products::buttonIcon(QStringLiteral("CANCELAR"), 20));
+  for (QPushButton* b : {ui_->btn101, ui_->btn102}) b->setCursor(platform::gui::handCursor());
+  new ui::Acceptance(this, ui_->btn101, [this] { return acceptRecord(); });
+  connect(ui_->btn102, &QPushButton::clicked, this, &QDialog::reject);
 
   for (int i = 0; i < kSlots; ++i) showSlot(i);
-  for (QLineEdit* e : findChildren<QLineEdit*>()) e->setCursorPosition(0);
   showStatus();
   if (r_.isNew && r_.kind == Kind::Application) runStockCheck();
   resize(1180, 760);
 }
 
-QWidget* OrderEditor::buildGeneralPage() {
-  auto* page = new QWidget;
-  auto* grid = new QGridLayout(page);
-  const bool order = r_.kind == Kind::Order;
-  int row = 0;
-  auto add = [&](const QString& label, QWidget* w, int col = 0, int span = 1) {
-    grid->addWidget(new QLabel(label), row, col);
-    grid->addWidget(w, row, col + 1, 1, span);
-  };
-  titulo_ = field(r_.titulo);
-  titulo_->setObjectName(QStringLiteral("get4009"));
-  titulo_->setVisible(order);
-  lImportes_ = new QCheckBox(QStringLiteral("Imprimir importes"));
-  lImportes_->setChecked(r_.lImportes);
-  lImportes_->setVisible(order);
-  if (order) {
-    add(QStringLiteral("Título"), titulo_, 0, 3);
-    grid->addWidget(lImportes_, row, 4);
-    ++row;
-  }
-  fOrden_ = field(dateText(r_.fOrden), false, 110);
-  nOrden_ = field(r_.nOrden, !r_.isNew, 110);
-  nOrden_->setInputMask(QStringLiteral("99999999"));
-  nOrden_->setText(r_.nOrden.trimmed());
-  fLimite_ = field(dateText(r_.fLimite), false, 110);
-  add(order ? QStringLiteral("Fecha orden") : QStringLiteral("Fecha aplicación"), fOrden_);
-  add(QStringLiteral("Número"), nOrden_, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Fecha límite")), row, 4);
-  grid->addWidget(fLimite_, row, 5);
-  ++row;
-  connect(nOrden_, &QLineEdit::editingFinished, this, [this] {
-    const QStringList problems = orderNumberProblems(nOrden_->text().rightJustified(8, kBlank), r_.year);
-    if (platform::Prompter* p = store_.services().prompter)
-      for (const QString& m : problems) p->stop(m, data::kAttentionTitle);
-  });
-  plaga11_ = field(r_.plaga11);
-  plaga22_ = field(r_.plaga22);
-  add(QStringLiteral("Plaga / enfermedad"), plaga11_, 0, 5);
-  ++row;
-  add(QString(), plaga22_, 0, 5);
-  ++row;
-  for (int i = 0; i < kSlots; ++i) {
-    justifi_[static_cast<size_t>(i)] = field(r_.justifi[static_cast<size_t>(i)]);
-    add(i == 0 ? QStringLiteral("Justificación") : QString(), justifi_[static_cast<size_t>(i)], 0, 5);
-    ++row;
-  }
-  observa1_ = field(r_.observa1);
-  observa2_ = field(r_.observa2);
-  condicion1_ = field(r_.condicion1);
-  condicion2_ = field(r_.condicion2);
-  add(QStringLiteral("Observaciones"), observa1_, 0, 5);
-  ++row;
-  add(QString(), observa2_, 0, 5);
-  ++row;
-  add(QStringLiteral("Condiciones de uso"), condicion1_, 0, 5);
-  ++row;
-  add(QString(), condicion2_, 0, 5);
-  ++row;
-  justiAl_ = field(r_.justiAl);
-  justiAl_->setToolTip(QStringLiteral(
-      "Texto simplificado de la justificación del tratamiento para el Registro de Actuaciones Fitosanitarias "));
-  tiMedida_ = field(r_.tiMedida);
-  inMedida_ = field(r_.inMedida);
-  feMedida_ = field(dateText(r_.feMedida), false, 110);
-  add(QStringLiteral("Justificación RAF"), justiAl_);
-  add(QStringLiteral("Medida alternativa"), tiMedida_, 2);
-  ++row;
-  add(QStringLiteral("Intensidad"), inMedida_);
-  add(QStringLiteral("Fecha medida"), feMedida_, 2);
-  ++row;
+OrderEditor::~OrderEditor() = default;
 
-  auto* products = new QGroupBox(r_.kind == Kind::Application && !r_.isNew ? QStringLiteral("Cantidad Utilizada")
-                                                                           : QStringLiteral("Productos"));
-  auto* pg = new QGridLayout(products);
-  const QStringList heads{QStringLiteral("Producto"), QStringLiteral("Lote"), QStringLiteral("Queda"),
-                          QStringLiteral("F.Compra"), QStringLiteral("Cantidad"), QString()};
-  for (int c = 0; c < heads.size(); ++c) pg->addWidget(new QLabel(QStringLiteral("<b>") + heads[c] + QStringLiteral("</b>")), 0, c);
-  for (int i = 0; i < kSlots; ++i) {
-    SlotUi& s = slotUi_[static_cast<size_t>(i)];
-    s.label = new QLabel;
-    s.lot = new QLabel;
-    s.queda = new QLabel;
-    s.fechaAd = new QLabel;
-    s.total = new QLabel;
-    s.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    s.warning = new QLabel;
-    s.warning->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
-    int c = 0;
-    for (QLabel* l : {s.label, s.lot, s.queda, s.fechaAd, s.total, s.warning}) pg->addWidget(l, i + 1, c++);
-  }
-  grid->addWidget(products, row++, 0, 1, 6);
-  finished_[0] = status();
-  posted_[0] = status();
-  grid->addWidget(finished_[0], row, 0, 1, 2);
-  grid->addWidget(posted_[0], row, 2, 1, 4);
-  grid->setRowStretch(row + 1, 1);
-  return page;
+TGet* OrderEditor::get(int id) const { return firstPage_->findChild<TGet*>(QStringLiteral("get%1").arg(id)); }
+TGet* OrderEditor::slotGet(int slot, int offset) const {
+  return slotBoxes_[static_cast<size_t>(slot)]->findChild<TGet*>(QStringLiteral("get%1").arg((slot + 1) * 100 + offset));
+}
+TGet* OrderEditor::treatmentDate() const { return secondPage_->get103; }
+QComboBox* OrderEditor::combo(int id) const { return findChild<QComboBox*>(QStringLiteral("combo%1").arg(id)); }
+QComboBox* OrderEditor::productPicker(int slot) const { return combo((slot + 1) * 100 + 20); }
+QCheckBox* OrderEditor::editBox(int slot) const {
+  return findChild<QCheckBox*>(QStringLiteral("check%1").arg((slot + 1) * 100 + 34));
+}
+QTabWidget* OrderEditor::folder() const { return ui_->folder103; }
+
+namespace {
+
+// Binds a field to its variable, shaped by its picture and by the header field it is saved to
+// (none for values that are not saved as typed).
+template <class T>
+TGet* bind(TGet* g, TGet::Accessor acc, const platform::db::Alias& table, const Field<T>* field, const QString& picture = {},
+           bool readOnly = false) {
+  g->setAccessor(std::move(acc));
+  if (field) g->setTableField(table, nameOf(*field));
+  if (!picture.isEmpty()) g->setPicture(picture);
+  if (readOnly) g->setReadOnly(true);
+  g->refresh();
+  return g;
 }
 
-QWidget* OrderEditor::buildSecondPage() {
-  auto* page = new QWidget;
-  auto* grid = new QGridLayout(page);
-  enclosures_ = new QListWidget;
-  enclosures_->addItems(r_.enclosureLabels);
-  enclosures_->setMaximumHeight(110);
-  auto* count = new QLabel(enclosureCountLabel(static_cast<int>(r_.enclosureLabels.size()), r_.isNew));
-  grid->addWidget(count, 0, 0);
-  grid->addWidget(enclosures_, 1, 0, 4, 1);
+TGet* bindText(TGet* g, QString& v, const platform::db::Alias& table, const Field<QString>& field, bool readOnly = false) {
+  return bind(g, ui::bindTo(v), table, &field, {}, readOnly);
+}
 
-  auto* form = new QGridLayout;
-  int row = 0;
-  auto add = [&](const QString& label, QWidget* w, int col = 0) {
-    form->addWidget(new QLabel(label), row, col);
-    form->addWidget(w, row, col + 1);
-  };
+}  // namespace
+
+void OrderEditor::bindGeneralPage() {
+  const platform::db::Alias table =
+      store_.alias(std::string(r_.kind == Kind::Order ? alias::ORDENES.name : alias::APLICA.name));
+  platform::Prompter* p = store_.services().prompter;
+  if (r_.kind == Kind::Order) {
+    bindText(get(4009), r_.titulo, table, H::Titulo);
+    auto* box = findChild<QCheckBox*>(QStringLiteral("check118"));
+    box->setChecked(r_.lImportes);
+    connect(box, &QCheckBox::toggled, this, [this](bool on) { r_.lImportes = on; });
+  }
+  TGet* fOrden = bind(get(340), ui::bindTo(r_.fOrden), table, &H::FOrden);
+  fOrden->setValid([this, p](TGet& g) {
+    const auto v = g.bufferValue();
+    const auto refusal = farmregister::VALIDAFECHA(v ? v->date : Date{}, r_.year);
+    if (refusal && p) p->stop(*refusal, data::kAttentionTitle);
+    return !refusal;
+  });
+  TGet* number = bind(get(341), ui::bindTo(r_.nOrden), table, &H::NOrden, QStringLiteral("99999999"), !r_.isNew);
+  number->setValid([this, p](TGet& g) {
+    const QString typed = g.buffer().trimmed().rightJustified(8, kBlank);
+    const QStringList problems = orderNumberProblems(typed, r_.year);
+    if (p)
+      for (const QString& m : problems) p->stop(m, data::kAttentionTitle);
+    return problems.isEmpty();
+  });
+  bind(get(342), ui::bindTo(r_.fLimite), table, &H::FLimite);
+  bindText(get(738), r_.plaga11, table, H::Plaga11);
+  bindText(get(838), r_.plaga22, table, H::Plaga22);
+  // Only the first three justification lines are saved; the other three are as wide.
+  const std::array justifi{H::Justifi1, H::Justifi2, H::Justifi3, H::Justifi1, H::Justifi2, H::Justifi3};
+  for (int i = 0; i < kSlots; ++i) bindText(get((i + 1) * 100 + 38), r_.justifi[static_cast<size_t>(i)], table, justifi[static_cast<size_t>(i)]);
+  bindText(get(139), r_.observa1, table, H::Observa1);
+  bindText(get(239), r_.observa2, table, H::Observa2);
+  bindText(get(339), r_.condicion1, table, H::Condicion1);
+  bindText(get(439), r_.condicion2, table, H::Condicion2);
+  bindText(get(381), r_.justiAl, table, H::JustiAl);
+  bindText(get(382), r_.tiMedida, table, H::TiMedida);
+  bindText(get(383), r_.inMedida, table, H::InMedida);
+  bind(get(384), ui::bindTo(r_.feMedida), table, &H::FeMedida);
+  for (int i = 0; i < kSlots; ++i)
+    bind<double>(get(420 + i + 1), ui::bindTo(r_.productSlots[static_cast<size_t>(i)].cantidad), table, nullptr,
+                 QStringLiteral("@E 99999.99"), true);
+  if (r_.kind == Kind::Application && !r_.isNew) findChild<QLabel*>(QStringLiteral("label4010"))->setText(QStringLiteral("Cantidad Utilizada"));
+  for (const char* name : {"label4034", "label4035", "label4034_2", "label4035_2"}) paintStatus(findChild<QLabel*>(QLatin1String(name)));
+  for (int i = 1; i <= kSlots; ++i)
+    findChild<QLabel*>(QStringLiteral("label52%1").arg(i))->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
+}
+
+void OrderEditor::bindSecondPage() {
+  const platform::db::Alias table =
+      store_.alias(std::string(r_.kind == Kind::Order ? alias::ORDENES.name : alias::APLICA.name));
+  const Ui::PANCUADER1NA& u = *secondPage_;
+  u.list801->addItems(r_.enclosureLabels);
+  u.list801->setFont(QFont(QStringLiteral("Liberation Mono"), font().pointSize()));
+  u.label800->setText(enclosureCountLabel(static_cast<int>(r_.enclosureLabels.size()), r_.isNew));
+
   platform::db::Cursor& h = store_.cursor(alias::EXPLOTA);
   const bool noExenta = !h.eof() && h.get(tables::EXPLOTA::NoExenta);
-  fecha_ = field(dateText(r_.fecha), false, 110);
-  fecha_->setObjectName(QStringLiteral("get103"));
-  fecha_->setToolTip(treatmentDateTip(noExenta));
-  connect(fecha_, &QLineEdit::editingFinished, this, [this, noExenta] {
-    const auto d = dateOf(fecha_);
-    if (d && !d->isEmpty() && *d != r_.fecha)
+  TGet* fecha = bind(u.get103, ui::bindTo(r_.fecha), table, &H::Fecha);
+  fecha->setToolTip(treatmentDateTip(noExenta));
+  fecha->setValid([this, noExenta](TGet& g) {
+    const auto v = g.bufferValue();
+    if (v && !v->date.isEmpty() && v->date != r_.fecha)
       if (platform::Prompter* p = store_.services().prompter) p->info(treatmentDateNotice(noExenta), data::kAttentionTitle);
+    return true;
   });
-  objeto_ = new QComboBox;
-  objeto_->addItems(farmregister::objectList());
-  objeto_->setCurrentText(farmregister::objectLine(r_.objeto));
-  cultivo_ = field(r_.cultivo);
-  add(QStringLiteral("Fecha tratamiento"), fecha_);
-  add(QStringLiteral("Objeto"), objeto_, 2);
-  add(QStringLiteral("Cultivo"), cultivo_, 4);
-  ++row;
-  nifApli_ = field(r_.applicator.nif);
-  carApli_ = field(r_.applicator.card);
-  nomApli_ = field(r_.applicator.name);
-  add(QStringLiteral("NIF aplicador"), nifApli_);
-  add(QStringLiteral("Carné"), carApli_, 2);
-  add(QStringLiteral("Nombre"), nomApli_, 4);
-  ++row;
+  u.combo104->addItems(farmregister::objectList());
+  u.combo104->setCurrentText(farmregister::objectLine(r_.objeto));
+  connect(u.combo104, &QComboBox::currentTextChanged, this, [this](const QString& t) { r_.objeto = t.left(2); });
+  bindText(u.get105, r_.cultivo, table, H::Cultivo);
+  bindText(u.get106, r_.applicator.nif, table, H::NifApli);
+  bindText(u.get107, r_.applicator.card, table, H::CarApli);
+  bindText(u.get1071, r_.applicator.name, table, H::NomApli);
   const bool adviserEditable = r_.kind == Kind::Application;
-  nifAse_ = field(r_.adviser.nif, !adviserEditable);
-  ropoAse_ = field(r_.adviser.card, !adviserEditable);
-  nomAse_ = field(r_.adviser.name, !adviserEditable);
-  add(QStringLiteral("NIF asesor"), nifAse_);
-  add(QStringLiteral("ROPO"), ropoAse_, 2);
-  add(QStringLiteral("Nombre"), nomAse_, 4);
-  ++row;
-  desEqui_ = field(r_.desEqui);
-  cuba_ = field(num(r_.cuba, 0), false, 80);
-  cuba_->setInputMask(QStringLiteral("9999"));
-  cuba_->setText(num(r_.cuba, 0));
-  observa_ = field(r_.observa);
-  add(QStringLiteral("Equipo"), desEqui_);
-  add(QStringLiteral("Cuba"), cuba_, 2);
-  add(QStringLiteral("Observaciones"), observa_, 4);
-  form->setColumnStretch(5, 3);
-  grid->addLayout(form, 0, 1, 4, 1);
-  finished_[1] = status();
-  posted_[1] = status();
-  grid->addWidget(finished_[1], 4, 1);
-  grid->addWidget(posted_[1], 5, 1);
-  grid->addWidget(buildSlot(0), 6, 0, 1, 2);
-  grid->addWidget(buildSlot(1), 7, 0, 1, 2);
-  grid->setRowStretch(8, 1);
-  return page;
+  bindText(u.get108, r_.adviser.nif, table, H::NifAse, !adviserEditable);
+  bindText(u.get109, r_.adviser.card, table, H::RopoAse, !adviserEditable);
+  bindText(u.get1091, r_.adviser.name, table, H::NomAse, !adviserEditable);
+  TGet* desEqui = bindText(u.get110, r_.desEqui, table, H::DesEqui);
+  TGet* cuba = bind(u.get111, ui::bindTo(r_.cuba), table, &H::Cuba, QStringLiteral("9999"));
+  bindText(u.get112, r_.observa, table, H::Observa);
+
+  platform::db::Cursor& op = store_.cursor(alias::OPERADOR);
+  u.combo1110->addItems(machineItems(pickerMachines(op, h)));
+  u.combo1110->setCurrentIndex(-1);
+  connect(u.combo1110, &QComboBox::activated, this, [this, desEqui, cuba](int index) {
+    const Machine m = machineOfItem(secondPage_->combo1110->itemText(index));
+    r_.desEqui = m.description;
+    r_.cuba = m.cuba;
+    desEqui->refresh();
+    cuba->refresh();
+  });
+  u.combo1111->addItems(applicatorItems(pickerApplicators(op, h)));
+  u.combo1111->setCurrentIndex(-1);
+  connect(u.combo1111, &QComboBox::activated, this, [this](int index) {
+    r_.applicator = applicatorOfItem(secondPage_->combo1111->itemText(index));
+    for (TGet* g : {secondPage_->get106, secondPage_->get107, secondPage_->get1071}) g->refresh();
+  });
+  for (QComboBox* c : {u.combo1110, u.combo1111}) c->setFont(QFont(QStringLiteral("Liberation Mono"), font().pointSize()));
 }
 
-QWidget* OrderEditor::buildThirdPage() {
-  auto* page = new QWidget;
-  auto* grid = new QGridLayout(page);
-  for (int i = 2; i < kSlots; ++i) grid->addWidget(buildSlot(i), i - 2, 0);
-  grid->setRowStretch(4, 1);
-  return page;
-}
+void OrderEditor::bindSlot(int i) {
+  const platform::db::Alias table =
+      store_.alias(std::string(r_.kind == Kind::Order ? alias::ORDENES.name : alias::APLICA.name));
+  const auto k = static_cast<size_t>(i);
+  const int b = (i + 1) * 100;
+  Slot& s = r_.productSlots[k];
+  auto get = [this, i](int id) { return slotGet(i, id % 100); };
+  bindText(get(b + 21), s.plaga, table, SIX(Plaga)[k]);
+  bindText(get(b + 22), s.nRegistro, table, SIX(FitoNum)[k], true);
+  bindText(get(b + 23), s.nombre, table, SIX(FitoNom)[k], true);
+  bindText(get(b + 24), s.materia, table, SIX(FitoAct)[k], true);
+  TGet* dose = bind(get(b + 25), ui::bindTo(s.dosis), table, &SIX(Dosis)[k], QStringLiteral("@E 999.999"));
+  TGet* litres = bind(get(b + 26), ui::bindTo(s.litros), table, &SIX(LitrosCal)[k], QStringLiteral("999999"));
+  TGet* price = bind(get(b + 27), ui::bindTo(s.precio), table, &SIX(Precio)[k], QStringLiteral("99999.99"));
+  bind<double>(get(b + 28), ui::bindTo(r_.superficie), table, nullptr, QStringLiteral("@E 999.9999"), true);
+  bind<double>(get(b + 29), ui::bindTo(r_.superTra), table, nullptr, QStringLiteral("@E 999.9999"), true);
+  bind<double>(get(b + 30), ui::bindTo(s.cantidad), table, nullptr, QStringLiteral("@E 99999.99"), true);
+  bind<double>(get(b + 31), ui::bindTo(s.volumen), table, nullptr, QStringLiteral("@E 999999"), true);
+  bind<double>(get(b + 32), ui::bindTo(s.importe), table, nullptr, QStringLiteral("99999.99"), true);
+  bind<double>(get(b + 35), ui::bindTo(s.cmxhl), table, nullptr, QStringLiteral("999.999"), true);
+  bindText(get(b + 36), s.sl, table, SIX(SL)[k], true);
+  bindText(get(b + 37), s.plazoSe, table, SIX(PlazoSe)[k], true);
+  bindText(get(b + 40), s.toxi, table, SIX(FitoToxi)[k]);
+  int which = 0;
+  for (TGet* g : {dose, litres, price}) {
+    g->setValid([this, i, which](TGet& field) {
+      const auto v = field.bufferValue();
+      recalculate(i, which, v ? v->num : 0, &field);
+      return true;
+    });
+    ++which;
+  }
 
-QWidget* OrderEditor::buildSlot(int i) {
-  SlotUi& s = slotUi_[static_cast<size_t>(i)];
-  auto* box = new QGroupBox(QStringLiteral("Producto ") + QString::number(i + 1));
-  auto* g = new QGridLayout(box);
-  s.picker = new QComboBox;
-  s.picker->addItems(catalogue_);
-  s.picker->setToolTip(
-      QStringLiteral("Figurarán aquí los productos relacionados en la opción de conceptos asociados a productos fitosanitarios"));
-  s.picker->setVisible(r_.kind == Kind::Order);
+  QComboBox* efficacy = combo(b + 33);
+  efficacy->addItems(farmregister::efficacyList());
+  connect(efficacy, &QComboBox::currentTextChanged, this, [this, k](const QString& t) { r_.productSlots[k].eficacia = t; });
+  connect(editBox(i), &QCheckBox::toggled, this, [this, i] { showSlot(i); });
+
+  QComboBox* picker = combo(b + 20);
+  picker->addItems(catalogue_);
+  picker->setVisible(r_.kind == Kind::Order);
   // Slots beyond the record's product lines never reach the register: they cannot be filled.
-  s.picker->setEnabled(i < r_.numePro);
-  s.picker->setCurrentIndex(-1);
-  s.plaga = field(QString());
-  s.reg = field(QString(), true, 90);
-  s.nombre = field(QString(), true);
-  s.materia = field(QString(), true);
-  s.dose = field(QString(), false, 90);
-  s.litros = field(QString(), false, 90);
-  s.precio = field(QString(), false, 90);
-  s.superficie = field(QString(), true, 90);
-  s.superTra = field(QString(), true, 90);
-  s.cantidad = field(QString(), true, 100);
-  s.volumen = field(QString(), true, 90);
-  s.importe = field(QString(), true, 100);
-  s.cmxhl = field(QString(), true, 90);
-  s.sl = field(QString(), true, 30);
-  s.plazo = field(QString(), true, 50);
-  s.toxi = field(QString(), false, 50);
-  s.eficacia = new QComboBox;
-  s.eficacia->addItems(farmregister::efficacyList());
-  s.edit = new QCheckBox(QStringLiteral("Editar"));
-  int row = 0;
-  if (r_.kind == Kind::Order) g->addWidget(s.picker, row++, 0, 1, 8);
-  auto add = [&](const QString& label, QWidget* w, int col) {
-    g->addWidget(new QLabel(label), row, col);
-    g->addWidget(w, row, col + 1);
-  };
-  add(QStringLiteral("Plaga"), s.plaga, 0);
-  add(QStringLiteral("Registro"), s.reg, 2);
-  add(QStringLiteral("Nombre"), s.nombre, 4);
-  add(QStringLiteral("M.Activa"), s.materia, 6);
-  ++row;
-  add(QStringLiteral("Dosis/Ha"), s.dose, 0);
-  add(QStringLiteral("Litros/Ha"), s.litros, 2);
-  add(QStringLiteral("Precio"), s.precio, 4);
-  g->addWidget(s.edit, row, 6);
-  ++row;
-  add(QStringLiteral("Sup.SIGPAC"), s.superficie, 0);
-  add(QStringLiteral("Sup.Tratar"), s.superTra, 2);
-  add(QStringLiteral("Cantidad"), s.cantidad, 4);
-  add(QStringLiteral("Caldo"), s.volumen, 6);
-  ++row;
-  add(QStringLiteral("Importe"), s.importe, 0);
-  add(QStringLiteral("Eficacia"), s.eficacia, 2);
-  add(QStringLiteral("Dosis/Hl"), s.cmxhl, 4);
-  auto* small = new QHBoxLayout;
-  small->addWidget(new QLabel(QStringLiteral("S/L")));
-  small->addWidget(s.sl);
-  small->addWidget(new QLabel(QStringLiteral("P.Seg.")));
-  small->addWidget(s.plazo);
-  small->addWidget(new QLabel(QStringLiteral("Tox.")));
-  small->addWidget(s.toxi);
-  g->addLayout(small, row, 6, 1, 2);
-
-  connect(s.dose, &QLineEdit::editingFinished, this, [this, i] { leftSlotField(i, 0); });
-  connect(s.litros, &QLineEdit::editingFinished, this, [this, i] { leftSlotField(i, 1); });
-  connect(s.precio, &QLineEdit::editingFinished, this, [this, i] { leftSlotField(i, 2); });
-  connect(s.edit, &QCheckBox::toggled, this, [this, i] { showSlot(i); });
-  connect(s.picker, &QComboBox::activated, this, [this, i](int index) {
+  picker->setEnabled(i < r_.numePro);
+  picker->setCurrentIndex(-1);
+  connect(picker, &QComboBox::activated, this, [this, i, k](int index) {
     if (index < 0 || index >= catalogue_.size() || i >= r_.numePro) return;
-    readSlot(i);
-    Slot& slot = r_.productSlots[static_cast<size_t>(i)];
+    Slot& slot = r_.productSlots[k];
     const QString efficacy = slot.eficacia;
+    const QString pest = slot.plaga;
     slot = slotFromLine(catalogue_[index], false, r_.superTra);
     slot.eficacia = efficacy;
-    justifi_[static_cast<size_t>(i)]->setText(slot.justifi);
+    if (slot.plaga.trimmed().isEmpty()) slot.plaga = pest;
+    r_.justifi[k] = slot.justifi;
+    this->get((i + 1) * 100 + 38)->refresh();  // the justification line on the first page
     showSlot(i);
   });
-  return box;
+}
+
+void OrderEditor::refreshSlot(int i, const TGet* except) {
+  for (int off : {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 36, 37, 40})
+    if (TGet* g = slotGet(i, off); g != except) g->refresh();
+  get(420 + i + 1)->refresh();
 }
 
 void OrderEditor::showSlot(int i) {
   const Slot& s = r_.productSlots[static_cast<size_t>(i)];
-  SlotUi& u = slotUi_[static_cast<size_t>(i)];
-  u.plaga->setText(s.plaga);
-  u.reg->setText(s.nRegistro);
-  u.nombre->setText(s.nombre);
-  u.materia->setText(s.materia);
-  u.dose->setText(num(s.dosis, 3));
-  u.litros->setText(num(s.litros, 0));
-  u.precio->setText(num(s.precio, 2));
-  u.superficie->setText(num(r_.superficie, 4));
-  u.superTra->setText(num(r_.superTra, 4));
-  u.cantidad->setText(num(s.cantidad, 2));
-  u.volumen->setText(num(s.volumen, 0));
-  u.importe->setText(num(s.importe, 2));
-  u.cmxhl->setText(num(s.cmxhl, 3));
-  u.sl->setText(s.sl);
-  u.plazo->setText(s.plazoSe);
-  u.toxi->setText(s.toxi);
-  const int e = u.eficacia->findText(s.eficacia.leftJustified(10, kBlank));
-  u.eficacia->setCurrentIndex(std::max(e, 0));
+  refreshSlot(i);
+  QComboBox* efficacy = combo((i + 1) * 100 + 33);
+  const int e = efficacy->findText(s.eficacia.leftJustified(10, kBlank));
+  efficacy->setCurrentIndex(std::max(e, 0));
   // A slot with nothing to share out keeps its figures closed.
+  QCheckBox* box = editBox(i);
   const bool open = s.cantidad > 0 && i < std::max(r_.numePro, 1);
-  u.edit->setEnabled(open);
-  if (!open) u.edit->setChecked(false);
-  for (QLineEdit* w : {u.dose, u.litros, u.precio}) w->setReadOnly(!u.edit->isChecked());
-  u.label->setText(s.nRegistro + QStringLiteral("    ") + s.nombre);
-  u.lot->setText(s.lote);
-  u.queda->setText(s.lote.trimmed().isEmpty() ? QString() : num(s.queda, 2));
-  u.fechaAd->setText(dateText(s.fechaAd));
-  u.total->setText(s.empty() ? QString() : num(s.cantidad, 2));
-  // Texts show from their start, not scrolled to their end.
-  for (QLineEdit* e : u.plaga->parentWidget()->findChildren<QLineEdit*>()) e->setCursorPosition(0);
+  box->setEnabled(open);
+  if (!open) box->setChecked(false);
+  for (int off : {25, 26, 27}) slotGet(i, off)->setReadOnly(!box->isChecked());
+  const QString n = QString::number(i + 1);
+  findChild<QLabel*>(QStringLiteral("label12") + n)->setText(s.empty() ? QString() : s.nRegistro + QStringLiteral("    ") + s.nombre);
+  findChild<QLabel*>(QStringLiteral("label22") + n)->setText(s.lote);
+  findChild<QLabel*>(QStringLiteral("label32") + n)->setText(s.lote.trimmed().isEmpty() ? QString() : QString::number(s.queda, 'f', 2));
+  findChild<QLabel*>(QStringLiteral("label2") + n)->setText(s.fechaAd.isEmpty() ? QString() : s.fechaAd.toText());
+  total(i)->setVisible(!s.empty());  // a row of the first page's list only for a product
 }
 
-void OrderEditor::readSlot(int i) {
+void OrderEditor::recalculate(int i, int which, double value, const TGet* edited) {
   Slot& s = r_.productSlots[static_cast<size_t>(i)];
-  const SlotUi& u = slotUi_[static_cast<size_t>(i)];
-  s.plaga = u.plaga->text();
-  s.eficacia = u.eficacia->currentText();
-  s.toxi = u.toxi->text();
-}
-
-void OrderEditor::leftSlotField(int i, int which) {
-  Slot& s = r_.productSlots[static_cast<size_t>(i)];
-  const SlotUi& u = slotUi_[static_cast<size_t>(i)];
-  readSlot(i);
   if (which == 0) {
-    s.dosis = value(u.dose);
+    s.dosis = value;
     recalcFromDose(s, r_.superTra);
     if (r_.isNew && r_.kind == Kind::Application) runStockCheck();
   } else if (which == 1) {
-    s.litros = value(u.litros);
+    s.litros = value;
     recalcFromLitres(s, r_.superTra);
   } else {
-    s.precio = value(u.precio);
+    s.precio = value;
     recalcFromPrice(s);
   }
-  showSlot(i);
+  refreshSlot(i, edited);
 }
 
 void OrderEditor::runStockCheck() {
@@ -443,64 +349,45 @@ void OrderEditor::runStockCheck() {
   }
   std::vector<QString> labels;
   stockOk_ = products::VALIDACANTIDADPRODUCTO(store_, lots, needed, true, QStringLiteral("APLICA"), &labels);
-  for (int i = 0; i < kSlots && i < static_cast<int>(labels.size()); ++i) slotUi_[static_cast<size_t>(i)].warning->setText(labels[static_cast<size_t>(i)]);
+  for (int i = 0; i < kSlots && i < static_cast<int>(labels.size()); ++i)
+    findChild<QLabel*>(QStringLiteral("label52%1").arg(i + 1))->setText(labels[static_cast<size_t>(i)]);
 }
 
 void OrderEditor::showStatus() {
-  for (QLabel* l : finished_) l->setText(finishedLabel(r_.kind, r_.isNew, r_.terminar));
-  for (QLabel* l : posted_) l->setText(postedLabel(r_.isNew, r_.anotar, r_.numePro, r_.numeRec));
-  for (const auto& labels : {finished_, posted_})
-    for (QLabel* l : labels) l->setVisible(!l->text().isEmpty());
-}
-
-void OrderEditor::readBack() {
-  r_.titulo = titulo_->text();
-  r_.lImportes = lImportes_->isChecked();
-  if (r_.isNew) r_.nOrden = nOrden_->text().trimmed().rightJustified(8, kBlank);
-  r_.plaga11 = plaga11_->text();
-  r_.plaga22 = plaga22_->text();
-  for (int i = 0; i < kSlots; ++i) r_.justifi[static_cast<size_t>(i)] = justifi_[static_cast<size_t>(i)]->text();
-  r_.observa1 = observa1_->text();
-  r_.observa2 = observa2_->text();
-  r_.condicion1 = condicion1_->text();
-  r_.condicion2 = condicion2_->text();
-  r_.justiAl = justiAl_->text();
-  r_.tiMedida = tiMedida_->text();
-  r_.inMedida = inMedida_->text();
-  r_.objeto = objeto_->currentText().left(2);
-  r_.cultivo = cultivo_->text();
-  r_.applicator = {nifApli_->text(), carApli_->text(), nomApli_->text()};
-  r_.adviser = {nifAse_->text(), ropoAse_->text(), nomAse_->text()};
-  r_.desEqui = desEqui_->text();
-  r_.cuba = value(cuba_);
-  r_.observa = observa_->text();
-  for (int i = 0; i < kSlots; ++i) readSlot(i);
+  const QString finished = finishedLabel(r_.kind, r_.isNew, r_.terminar);
+  const QString posted = postedLabel(r_.isNew, r_.anotar, r_.numePro, r_.numeRec);
+  for (const auto& [name, text] : {std::pair{"label4034", finished}, std::pair{"label4034_2", finished},
+                                   std::pair{"label4035", posted}, std::pair{"label4035_2", posted}}) {
+    auto* l = findChild<QLabel*>(QLatin1String(name));
+    l->setText(text);
+    l->setVisible(!text.isEmpty());
+  }
 }
 
 bool OrderEditor::acceptRecord() {
   platform::Prompter* p = store_.services().prompter;
-  auto refuse = [&](QLineEdit* w, const QString& m) {
+  auto refuse = [&](QWidget* w, const QString& m) {
     if (p) p->stop(m, data::kAttentionTitle);
     ui::focusField(w);
     return false;
   };
-  const std::pair<QLineEdit*, Date*> dates[] = {{fOrden_, &r_.fOrden}, {fLimite_, &r_.fLimite}, {feMedida_, &r_.feMedida}, {fecha_, &r_.fecha}};
-  for (const auto& [w, target] : dates) {
-    const auto d = dateOf(w);
-    if (!d) return refuse(w, QStringLiteral("La fecha ") + w->text() + QStringLiteral(" no es válida."));
-    *target = *d;
-  }
-  if (const auto refusal = farmregister::validaFecha(r_.fOrden, r_.year)) return refuse(fOrden_, *refusal);
+  // Values typed and not yet left reach the record first.
+  for (TGet* g : findChildren<TGet*>())
+    if (g->isEditing() && !g->assign()) {
+      ui::focusField(g);  // the field has said why
+      return false;
+    }
+  if (const auto refusal = farmregister::VALIDAFECHA(r_.fOrden, r_.year)) return refuse(get(340), *refusal);
   // A treatment date, once given, must be one the register takes.
   if (!r_.fecha.isEmpty())
-    if (const auto refusal = farmregister::validaFecha(r_.fecha, r_.year)) return refuse(fecha_, *refusal);
-  readBack();
+    if (const auto refusal = farmregister::VALIDAFECHA(r_.fecha, r_.year)) return refuse(secondPage_->get103, *refusal);
+  r_.nOrden = r_.nOrden.trimmed().rightJustified(8, kBlank);
   if (r_.isNew) {
     const QStringList problems = orderNumberProblems(r_.nOrden, r_.year);
     if (!problems.isEmpty()) {
       for (const QString& m : problems)
         if (p) p->stop(m, data::kAttentionTitle);
-      ui::focusField(nOrden_);
+      ui::focusField(get(341));
       return false;
     }
   }

@@ -38,7 +38,6 @@ QString common(const LineProduct& p) {
   return products::catalogueProductLine(l).left(171);
 }
 
-double ratio(double a, double b) { return b == 0 ? 0 : a / b; }
 
 }  // namespace
 
@@ -123,6 +122,31 @@ double OrderRecord::totalAmount() const {
   double t = 0;
   for (const Slot& s : productSlots) t += s.importe;
   return t;
+}
+
+QStringList machineItems(const std::vector<Machine>& machines) {
+  QStringList items{QString(25, QLatin1Char(' '))};
+  for (const Machine& m : machines)
+    items << m.description.left(10).leftJustified(10, QLatin1Char(' ')) +
+                 QString::number(m.cuba, 'f', 0).rightJustified(4, QLatin1Char(' '));
+  return items;
+}
+
+Machine machineOfItem(const QString& item) {
+  return {item.left(10), item.mid(10).trimmed().toDouble()};
+}
+
+QStringList applicatorItems(const std::vector<Party>& people) {
+  QStringList items{QString(64, QLatin1Char(' '))};
+  for (const Party& p : people)
+    items << p.name.left(40).leftJustified(40, QLatin1Char(' ')) + p.nif.left(10).leftJustified(10, QLatin1Char(' ')) +
+                 p.card.left(14).leftJustified(14, QLatin1Char(' '));
+  return items;
+}
+
+Party applicatorOfItem(const QString& item) {
+  const QString line = item.leftJustified(64, QLatin1Char(' '));
+  return {line.mid(40, 10), line.mid(50, 14), line.left(40)};
 }
 
 QString joinedPests(const std::array<Slot, kSlots>& productSlots, int first) {

@@ -116,6 +116,20 @@ Party storedPerson(const OrderRecord& r);
 // The applicator the save stores: the firm for an application, the fields shown for an order.
 Party storedApplicator(const OrderRecord& r);
 
+// ---- The machine and applicator pickers -------------------------------------------------------
+struct Machine {
+  QString description;
+  double cuba = 0;
+};
+// 25 blanks, then each machine as the first 10 characters of its description and its capacity
+// in 4.
+QStringList machineItems(const std::vector<Machine>& machines);
+// What choosing an item fills: the first 10 characters and the value of the rest.
+Machine machineOfItem(const QString& item);
+// 64 blanks, then each person as name (40), NIF (10) and card (14).
+QStringList applicatorItems(const std::vector<Party>& people);
+Party applicatorOfItem(const QString& item);
+
 // ---- Numbers ----------------------------------------------------------------------------------
 // VALIDANUMEROORDEN: the refusals in the order they are shown (empty: valid).
 QStringList orderNumberProblems(const QString& number, int year);

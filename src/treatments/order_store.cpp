@@ -499,6 +499,42 @@ std::vector<uint32_t> oldBreakdownRows(Cursor& bd, const OrderRecord& r, const Q
 // ---------------------------------------------------------------------------------------------
 // New and stored records
 
+namespace {
+bool applicatorFirm(Cursor& op) { return !op.eof() && op.trimmed(Op::Codigo).startsWith(QLatin1Char('2')); }
+}  // namespace
+
+std::vector<Machine> pickerMachines(Cursor& op, Cursor& h) {
+  std::vector<Machine> out;
+  if (applicatorFirm(op)) {
+    const std::array des{Op::DesEqui1, Op::DesEqui2, Op::DesEqui3, Op::DesEqui4, Op::DesEqui5, Op::DesEqui6, Op::DesEqui7, Op::DesEqui8};
+    const std::array cuba{Op::Cuba1, Op::Cuba2, Op::Cuba3, Op::Cuba4, Op::Cuba5, Op::Cuba6, Op::Cuba7, Op::Cuba8};
+    for (size_t k = 0; k < des.size(); ++k) out.push_back({op.get(des[k]), op.get(cuba[k])});
+  } else if (!h.eof()) {
+    const std::array des{Hold::DesEqui1, Hold::DesEqui2, Hold::DesEqui3, Hold::DesEqui4, Hold::DesEqui5,  Hold::DesEqui6,
+                         Hold::DesEqui7, Hold::DesEqui8, Hold::DesEqui9, Hold::DesEqui10, Hold::DesEqui11, Hold::DesEqui12};
+    const std::array cuba{Hold::Cuba1, Hold::Cuba2, Hold::Cuba3, Hold::Cuba4,  Hold::Cuba5,  Hold::Cuba6,
+                          Hold::Cuba7, Hold::Cuba8, Hold::Cuba9, Hold::Cuba10, Hold::Cuba11, Hold::Cuba12};
+    for (size_t k = 0; k < des.size(); ++k) out.push_back({h.get(des[k]), h.get(cuba[k])});
+  }
+  return out;
+}
+
+std::vector<Party> pickerApplicators(Cursor& op, Cursor& h) {
+  std::vector<Party> out;
+  if (applicatorFirm(op)) {
+    const std::array nifs{Op::NifApli1, Op::NifApli2, Op::NifApli3, Op::NifApli4};
+    const std::array cards{Op::CarApli1, Op::CarApli2, Op::CarApli3, Op::CarApli4};
+    const std::array names{Op::NomApli1, Op::NomApli2, Op::NomApli3, Op::NomApli4};
+    for (size_t k = 0; k < nifs.size(); ++k) out.push_back({op.get(nifs[k]), op.get(cards[k]), op.get(names[k])});
+  } else if (!h.eof()) {
+    const std::array nifs{Hold::NifApli1, Hold::NifApli2, Hold::NifApli3, Hold::NifApli4};
+    const std::array cards{Hold::CarApli1, Hold::CarApli2, Hold::CarApli3, Hold::CarApli4};
+    const std::array names{Hold::NomApli1, Hold::NomApli2, Hold::NomApli3, Hold::NomApli4};
+    for (size_t k = 0; k < nifs.size(); ++k) out.push_back({h.get(nifs[k]), h.get(cards[k]), h.get(names[k])});
+  }
+  return out;
+}
+
 OrderRecord newRecord(Kind kind, int year, NewSources src, const QStringList& lines, const std::vector<uint32_t>& enclosures,
                       const std::vector<uint32_t>& sources, const QDateTime& now) {
   OrderRecord r;
@@ -866,7 +902,7 @@ SaveOutcome SALVARORDENTRATAMIENTO(const platform::Services& services, OrderTabl
   out.saved = true;
   if (!r.fecha.isEmpty() && !r.anotar) {
     // The register takes only dates of its campaign (or the year before).
-    if (const auto refusal = farmregister::validaFecha(r.fecha, r.year)) {
+    if (const auto refusal = farmregister::VALIDAFECHA(r.fecha, r.year)) {
       if (services.prompter) services.prompter->stop(*refusal, data::kAttentionTitle);
     } else if (services.prompter && services.prompter->yesNo(postingQuestion(), kPostingTitle, false)) {
       out.postedRows = postIntoRegister(services, t, r);

@@ -46,6 +46,11 @@ OrderRecord newRecord(Kind kind, int year, NewSources src, const QStringList& li
 // The record the header cursor stands on, with its enclosure labels.
 OrderRecord loadRecord(Kind kind, int year, OrderTables& t);
 
+// What the machine and applicator pickers offer: an applicator firm's own (code beginning
+// with "2"), otherwise the holding's.
+std::vector<Machine> pickerMachines(platform::db::Cursor& operators, platform::db::Cursor& holdings);
+std::vector<Party> pickerApplicators(platform::db::Cursor& operators, platform::db::Cursor& holdings);
+
 // Whether the operator `nif` already has a record numbered `number` (other than `except`).
 bool numberInUse(OrderTables& t, Kind kind, const QString& nif, const QString& number, uint32_t except = 0);
 

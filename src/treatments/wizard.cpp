@@ -15,6 +15,7 @@
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
 #include "products/record.h"
+#include "register/row_dialogs.h"
 #include "treatments/order_store.h"
 #include "treatments/treatments.h"
 
@@ -65,7 +66,7 @@ std::vector<uint32_t> ELIGERECINTOS(data::Store& store, int year, QWidget* paren
   auto* model = new platform::gui::CursorModel(store.alias(std::string(alias::CUADERNO.name)), &d);
   GridColumn first = col(QStringLiteral("Cód."), Enc::Identifi, 40, true);
   first.withFooter(Footer::Count);
-  model->setColumns({first, col(QStringLiteral("Ag."), Enc::Identi2, 40), col(QStringLiteral("Provincia"), Enc::Provincia, 40),
+  std::vector<GridColumn> columns{first, col(QStringLiteral("Ag."), Enc::Identi2, 40), col(QStringLiteral("Provincia"), Enc::Provincia, 40),
                      col(QStringLiteral(" * Municipio"), Enc::Municipio, 40, true),
                      col(QStringLiteral("Poligono"), Enc::Poligono, 40, true), col(QStringLiteral("Parcela"), Enc::Parcela, 40, true),
                      col(QStringLiteral("Recinto"), Enc::Recinto, 75), col(QStringLiteral("Especie/Variedad"), Enc::UsoSig, 105),
@@ -74,11 +75,15 @@ std::vector<uint32_t> ELIGERECINTOS(data::Store& store, int year, QWidget* paren
                      col(QStringLiteral("Superf. Cultiv."), Enc::SuperCul, 65).withFooter(Footer::Sum),
                      col(QStringLiteral("Superf.SIGPAC"), Enc::Superficie, 70).withFooter(Footer::Sum),
                      col(QStringLiteral("Uso SIGPAC"), Enc::UsoSig1, 55),
-                     col(QStringLiteral("Plantas"), Enc::Plantas, 70).withFooter(Footer::Sum), col(QStringLiteral("Fecha"), Enc::Fecha, 80)});
+                     col(QStringLiteral("Plantas"), Enc::Plantas, 70).withFooter(Footer::Sum), col(QStringLiteral("Fecha"), Enc::Fecha, 80)};
   auto* grid = new DataGrid;
   grid->setObjectName(QStringLiteral("grid509"));
-  grid->setCursorModel(model);
   grid->applyEstilo();
+  // The widths are those of the original screen font: no header is cut off in ours.
+  const QFontMetrics metrics(grid->horizontalHeader()->font());
+  for (GridColumn& c : columns) c.width = std::max(c.width, metrics.horizontalAdvance(c.header.trimmed()) + 14);
+  model->setColumns(columns);
+  grid->setCursorModel(model);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   top->addWidget(grid, 1);
@@ -114,16 +119,26 @@ std::vector<uint32_t> ELIGERECINTOS(data::Store& store, int year, QWidget* paren
     b->setAutoDefault(false);
     buttons->addWidget(b);
   }
-  QObject::connect(edit, &QPushButton::clicked, &d, [&store, grid] {
-    // The register's enclosure editor belongs to the register window, which does not offer it yet.
-    if (platform::Prompter* p = store.services().prompter)
-      p->info(QStringLiteral("Opción no disponible todavía."), QStringLiteral("Información"));
+  QObject::connect(edit, &QPushButton::clicked, &d, [&store, &enc, &d, grid, model, year] {
+    // Surfaces changed here are what the new record copies.
+    try {
+      const uint32_t at = model->recnoAt(grid->currentRow());
+      if (at != 0) {
+        enc.go(at);
+        farmregister::EnclosureDialog dlg(store.services(), enc, QStringLiteral("Ver/Modificar datos de recinto SIGPAC"), false,
+                                          year, &d);
+        dlg.exec();
+      }
+    } catch (const std::exception& e) {
+      if (platform::Prompter* p = store.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
+    }
     grid->refresh();
+    grid->viewport()->update();
     grid->setFocus();
   });
   QObject::connect(leave, &QPushButton::clicked, &d, &QDialog::accept);
   top->addLayout(buttons);
-  d.resize(1100, 520);
+  d.resize(1280, 520);
   d.exec();
   std::vector<uint32_t> chosen = model->selection();
   enc.clearScope();

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <string>
+#include <string_view>
 
+#include "data/tables.h"
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
 #include "ui/services.h"
@@ -22,12 +24,15 @@ std::string upper1252(std::string s) {
 
 }  // namespace
 
-bool filtexto(const QString& text, platform::db::Cursor& table, platform::gui::DataGrid* grid,
+// Every table with a search text names its field as the holdings table does.
+constexpr std::string_view kSearchTextField = tables::EXPLOTA::Texto.name;
+
+bool FILTEXTO(const QString& text, platform::db::Cursor& table, platform::gui::DataGrid* grid,
               const std::function<void()>& updateDialog) {
   const QString wanted = text.trimmed();
   const bool on = !wanted.isEmpty();
   if (on) {
-    const int field = table.fieldIndex("Texto");
+    const int field = table.fieldIndex(kSearchTextField);
     const std::string needle = upper1252(platform::text::encode(wanted, platform::text::CodePage::Win1252));
     table.setFilter([field, needle](platform::db::Cursor& c) {
       return upper1252(c.get(field).str).find(needle) != std::string::npos;
@@ -82,7 +87,7 @@ bool TypeAheadFilter::eventFilter(QObject* watched, QEvent* event) {
   const TypeAheadKey what = typeAheadKey(*key, text_);
   if (what == TypeAheadKey::Other) return false;
   if (label_) label_->setText(text_);
-  filtexto(text_, *table_, grid_, updateDialog_);
+  FILTEXTO(text_, *table_, grid_, updateDialog_);
   if (what == TypeAheadKey::Added && grid_) {
     grid_->syncToCursor();  // the scroll bar to the current record
     grid_->viewport()->update();
@@ -108,7 +113,7 @@ QString openFileDialog(const OpenFileRequest& request) {
   return QFileDialog::getOpenFileName(nullptr, request.title, QString(), filters, &selected);
 }
 
-QString getImage(QLabel* imageControl, const OpenFileChooser& choose) {
+QString GETIMAGE(QLabel* imageControl, const OpenFileChooser& choose) {
   OpenFileRequest request;
   request.title = QStringLiteral("Seleccione un archivo de imagen");
   request.filters = {QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("DIB   (*.dib)"), QStringLiteral("PCX   (*.pcx)"),

@@ -20,7 +20,7 @@ namespace ui {
 // case alike; a blank one removes the filter. Then the table goes to its first row, the grid
 // (when given) is refreshed onto it and the dialog's counters are re-evaluated. Returns true.
 // DbError NoField when the table has no `Texto` field.
-bool filtexto(const QString& text, platform::db::Cursor& table, platform::gui::DataGrid* grid,
+bool FILTEXTO(const QString& text, platform::db::Cursor& table, platform::gui::DataGrid* grid,
               const std::function<void()>& updateDialog = {});
 
 // The typing rule of a type-ahead grid, on the filter text: a letter A-Z or a-z, a digit or a
@@ -76,6 +76,6 @@ QString openFileDialog(const OpenFileRequest& request);
 // GETIMAGE: asks for a picture file; when one was chosen and it exists the image control shows
 // it (a file that is not a readable picture shows nothing and fails nothing). Returns the chosen
 // name in any case, empty when cancelled.
-QString getImage(QLabel* imageControl, const OpenFileChooser& choose = openFileDialog);
+QString GETIMAGE(QLabel* imageControl, const OpenFileChooser& choose = openFileDialog);
 
 }  // namespace ui

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/strings.h"
 #include "platform/db/error.h"
 #include "platform/gui/colors.h"
 #include "platform/text/codepage.h"
@@ -66,19 +67,7 @@ QStyle* caretStyle() {
   return style;
 }
 
-char typeOf(const Value& v) {
-  switch (v.type) {
-    case Type::Num: return 'N';
-    case Type::Date: return 'D';
-    case Type::Logical: return 'L';
-    default: return 'C';
-  }
-}
-
-std::string_view rtrim(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
+using platform::core::rtrim;
 
 bool sameValue(const Value& a, const Value& b) {
   if (a.type != b.type) return false;
@@ -269,7 +258,7 @@ bool TGet::writeChecked(const Value& v) {
 
 // Takes the variable's type (and a text's width) as the field's.
 void TGet::adopt(const Value& v) {
-  type_ = typeOf(v);
+  type_ = typeLetter(v.type);
   if (type_ == 'C') textWidth_ = std::max(textWidth_, static_cast<int>(v.str.size()));
   if (type_ == 'N') defaultDecimals_ = std::max(defaultDecimals_, decimalsOf(v.num));
   reparse();
@@ -379,7 +368,7 @@ Value TGet::value() const { return read(); }
 
 void TGet::varPut(const Value& v) {
   if (!writeChecked(v)) return;
-  if (typeOf(v) != type_) {
+  if (typeLetter(v.type) != type_) {
     textWidth_ = 0;
     defaultDecimals_ = 0;
   }
@@ -389,7 +378,7 @@ void TGet::varPut(const Value& v) {
 
 void TGet::refresh() {
   Value v = read();
-  if (typeOf(v) != type_ || (type_ == 'C' && static_cast<int>(v.str.size()) > textWidth_) ||
+  if (typeLetter(v.type) != type_ || (type_ == 'C' && static_cast<int>(v.str.size()) > textWidth_) ||
       (type_ == 'N' && decimalsOf(v.num) > defaultDecimals_))
     adopt(v);
   if (!editing_) {
@@ -477,7 +466,7 @@ void TGet::showBuffer() {
 void TGet::beginEdit() {
   editing_ = true;
   atFocus_ = read();
-  if (typeOf(atFocus_) != type_) {
+  if (typeLetter(atFocus_.type) != type_) {
     textWidth_ = 0;
     defaultDecimals_ = 0;
   }

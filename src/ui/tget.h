@@ -39,9 +39,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/date.h"
+#include "platform/core/value.h"
 #include "platform/db/workspace.h"
-#include "platform/expr/value.h"
-#include "platform/text/date.h"
 #include "platform/text/picture.h"
 
 namespace ui {

@@ -22,15 +22,6 @@ namespace {
 TSSay* gHovered = nullptr;  // the one label of the program shown in its hover colour
 constexpr int kMaxLine = 252;
 
-char typeOf(const Value& v) {
-  switch (v.type) {
-    case Type::Num: return 'N';
-    case Type::Date: return 'D';
-    case Type::Logical: return 'L';
-    default: return 'C';
-  }
-}
-
 }  // namespace
 
 TSSay::TSSay(QWidget* parent) : QWidget(parent) {
@@ -61,7 +52,7 @@ void TSSay::setText(const QString& text) {
 }
 
 void TSSay::setValue(const Value& v) {
-  const char type = typeOf(v);
+  const char type = typeLetter(v.type);
   const int width = v.type == Type::Char ? static_cast<int>(v.str.size()) : 0;
   setText(platform::text::Picture::parse(picture_, type, width).display(v));
 }

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/expr/value.h"
+#include "platform/core/value.h"
 
 namespace ui {
 

@@ -315,7 +315,7 @@ TEST(DeleteRules, EveryTable) {
     f.fakes.prompter.answers = k.answers;
     const uint32_t recno = f.c(k.alias).recno();
 
-    EXPECT_EQ(data::borraRegistro(f.s(), k.alias, QStringLiteral("Registro de prueba")), k.outcome);
+    EXPECT_EQ(data::BORRAREGISTRO(f.s(), k.alias, QStringLiteral("Registro de prueba")), k.outcome);
     EXPECT_TRUE(f.fakes.prompter.answers.empty()) << "questions asked";
     const auto& shown = f.fakes.prompter.shown;
     ASSERT_FALSE(shown.empty());
@@ -386,7 +386,7 @@ TEST(DeleteRules, HeldRowsStopTheDeletionWhole) {
     f.fakes.prompter.answers = {true, true};
     const uint32_t recno = f.c(k.alias).recno();
 
-    EXPECT_EQ(data::borraRegistro(f.s(), k.alias, QStringLiteral("Registro de prueba")), DeleteOutcome::LockFailed);
+    EXPECT_EQ(data::BORRAREGISTRO(f.s(), k.alias, QStringLiteral("Registro de prueba")), DeleteOutcome::LockFailed);
     EXPECT_EQ(f.fakes.prompter.shown.back().kind, k.kind);
     EXPECT_EQ(f.fakes.prompter.shown.back().text, k.text);
     if (k.kind == Kind::Stop) {
@@ -411,7 +411,7 @@ TEST(DeleteRules, ALockTheCallerHeldStaysHeld) {
   agenda.go(2);
   ASSERT_TRUE(agenda.lock());
   f.fakes.prompter.answers = {true};
-  EXPECT_EQ(data::borraRegistro(f.s(), tables::alias::AGENDA, QStringLiteral("Registro de prueba")), DeleteOutcome::Deleted);
+  EXPECT_EQ(data::BORRAREGISTRO(f.s(), tables::alias::AGENDA, QStringLiteral("Registro de prueba")), DeleteOutcome::Deleted);
   EXPECT_TRUE(agenda.table().isLocked(2));
   agenda.go(2);
   EXPECT_TRUE(agenda.deleted());

@@ -1,12 +1,14 @@
 // RECLOCK's timing against a row another process holds, and the save pattern.
 #include <gtest/gtest.h>
 
+#include "data/tables.h"
 #include "platform/db/table.h"
 #include "store_testing.h"
 
 namespace {
 
 using namespace storetest;
+using platform::db::RowValues;
 using platform::db::Table;
 using Tones = std::vector<std::pair<int, int>>;
 const Tones kFailTones = {{400, 2}, {200, 2}};
@@ -49,7 +51,7 @@ TEST(Reclock, TimingAgainstARowAnotherProcessHolds) {
   // seconds -> waits of half a second between tries (5 s: 11 tries, the first two at once)
   for (const auto& [seconds, waits] : std::vector<std::pair<int, size_t>>{{5, 10}, {2, 4}, {1, 2}}) {
     f.fakes.clock.sleeps.clear();
-    EXPECT_FALSE(data::reclock(g, f.fakes.clock, seconds)) << seconds;
+    EXPECT_FALSE(data::RECLOCK(g, f.fakes.clock, seconds)) << seconds;
     EXPECT_EQ(f.fakes.clock.sleeps, std::vector<int>(waits, 500)) << seconds;
   }
 
@@ -62,7 +64,7 @@ TEST(Reclock, TimingAgainstARowAnotherProcessHolds) {
     }
   } clock;
   clock.holder = &other;
-  EXPECT_TRUE(data::reclock(g, clock, 0));
+  EXPECT_TRUE(data::RECLOCK(g, clock, 0));
   EXPECT_EQ(clock.sleeps.size(), 30u);
   g.unlock();
   EXPECT_EQ(other.release(), 0);
@@ -72,12 +74,12 @@ TEST(Reclock, FreeRowLocksAtOnce) {
   LockFolder f;
   Cursor& g = f.c("GASTOS");
   g.goTop();
-  EXPECT_TRUE(data::reclock(g, f.fakes.clock, 5));
+  EXPECT_TRUE(data::RECLOCK(g, f.fakes.clock, 5));
   EXPECT_TRUE(f.fakes.clock.sleeps.empty());
   g.unlock();
   g.goBottom();
   g.skip();
-  EXPECT_FALSE(data::reclock(g, f.fakes.clock, 5)) << "no row to lock at the end of the table";
+  EXPECT_FALSE(data::RECLOCK(g, f.fakes.clock, 5)) << "no row to lock at the end of the table";
 }
 
 TEST(SavePattern, ChangeOfAHeldRowWritesNothingAndSaysSo) {
@@ -86,7 +88,7 @@ TEST(SavePattern, ChangeOfAHeldRowWritesNothingAndSaysSo) {
   ASSERT_TRUE(other.holding());
   Cursor& g = f.c("GASTOS");
   g.goTop();
-  EXPECT_FALSE(data::saveChange(f.s().services(), g, data::Row().set("Concepto", "OTRO")));
+  EXPECT_FALSE(data::saveChange(f.s().services(), g, RowValues().set(tables::GASTOS::Concepto, "OTRO")));
   EXPECT_EQ(f.fakes.sound.tones, kFailTones);
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.fakes.prompter.shown[0].kind, testsupport::Shown::Info);
@@ -96,7 +98,7 @@ TEST(SavePattern, ChangeOfAHeldRowWritesNothingAndSaysSo) {
   EXPECT_EQ(g.trimmed("Concepto"), "GASOIL");
 
   // free again: written, released, committed
-  EXPECT_TRUE(data::saveChange(f.s().services(), g, data::Row().set("Concepto", "OTRO").set("Importe", 12.5)));
+  EXPECT_TRUE(data::saveChange(f.s().services(), g, RowValues().set(tables::GASTOS::Concepto, "OTRO").set(tables::GASTOS::Importe, 12.5)));
   EXPECT_FALSE(g.table().isLocked(g.recno()));
   const auto rows = liveRecords(f.path(), "GASTOS");
   ASSERT_EQ(rows.size(), 1u);
@@ -108,14 +110,14 @@ TEST(SavePattern, NewRowWhileTheTableIsHeldLeavesNoBlankRow) {
   Holder other(f.path(), "GASTOS", "append");
   ASSERT_TRUE(other.holding());
   Cursor& g = f.c("GASTOS");
-  EXPECT_FALSE(data::saveNew(f.s().services(), g, data::Row().set("NExplota", "   1").set("Concepto", "NUEVO")));
+  EXPECT_FALSE(data::saveNew(f.s().services(), g, RowValues().set(tables::GASTOS::NExplota, "   1").set(tables::GASTOS::Concepto, "NUEVO")));
   EXPECT_EQ(f.fakes.sound.tones, kFailTones);
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.fakes.prompter.shown[0].text, "No es posible añadir el registro;inténtelo más tarde, por favor.");
   EXPECT_EQ(fileRecords(f.path(), "GASTOS"), 1u);
   other.release();
 
-  EXPECT_TRUE(data::saveNew(f.s().services(), g, data::Row().set("NExplota", "   1").set("Concepto", "NUEVO")));
+  EXPECT_TRUE(data::saveNew(f.s().services(), g, RowValues().set(tables::GASTOS::NExplota, "   1").set(tables::GASTOS::Concepto, "NUEVO")));
   EXPECT_EQ(g.trimmed("Concepto"), "NUEVO");
   EXPECT_EQ(fileRecords(f.path(), "GASTOS"), 2u);
 }

@@ -129,7 +129,7 @@ AGRO_CHILD(holdings_number) {
     testsupport::ScriptedPrompter prompter;
     testsupport::RecordingSound sound;
     data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    store.abrefi();
+    store.ABREFI();
     for (int i = 0; i < std::stoi(args.at(1)); ++i)
       if (!data::saveNewNumbered(store.services(), store.cursor(t::alias::EXPLOTA), t::EXPLOTA::NExplota,
                                  NumberScope::holdings(NumberedTables::of(store)),
@@ -225,7 +225,7 @@ TEST(NewNumbers, TheCompletingFieldsSeeTheNumber) {
 TEST(NewNumbers, AHeldAppendLockAddsNothingAndSaysSo) {
   Farm f;
   f.s().closeAll();
-  f.s().abrefi();
+  f.s().ABREFI();
   Holder other(f.path(), "PARCELAS", "append");
   ASSERT_TRUE(other.holding());
   const uint32_t before = fileRecords(f.path(), "PARCELAS");
@@ -354,7 +354,7 @@ TEST(NewNumbers, TwoCopiesAddingHoldingsWithTheirWholeScopeNeverShareANumber) {
   f.s().closeAll();
   const auto codes = testsupport::runChildren("holdings_number", {{f.path(), "15"}, {f.path(), "15"}});
   EXPECT_EQ(codes, (std::vector<int>{0, 0}));
-  f.s().abrefi();
+  f.s().ABREFI();
   QStringList numbers = f.column(t::alias::EXPLOTA, t::EXPLOTA::NExplota);
   EXPECT_EQ(numbers.size(), 31);
   numbers.removeDuplicates();

@@ -100,7 +100,7 @@ TEST(Reorganise, DropsDeletedRowsKeepsOrderAndFollowsRememberedRecords) {
     meter.push_back(p);
     statuses.push_back(QStringLiteral("meter"));
   };
-  ASSERT_TRUE(data::indexaya(f.s(), hooks));
+  ASSERT_TRUE(data::INDEXAYA(f.s(), hooks));
   EXPECT_TRUE(f.fakes.prompter.shown.empty());
 
   for (const auto& [table, rows] : before) {
@@ -134,7 +134,7 @@ TEST(Reorganise, DropsDeletedRowsKeepsOrderAndFollowsRememberedRecords) {
 
   // a second run changes nothing
   const auto once = snapshot(f.path());
-  ASSERT_TRUE(data::indexaya(f.s()));
+  ASSERT_TRUE(data::INDEXAYA(f.s()));
   EXPECT_EQ(snapshot(f.path()), once);
 }
 
@@ -167,7 +167,7 @@ TEST(Reorganise, OlderLayoutsTakeTheCurrentOne) {
     old->close();
   }
 
-  ASSERT_TRUE(data::indexaya(f.s()));
+  ASSERT_TRUE(data::INDEXAYA(f.s()));
   auto explota = Dbf::open(f.file("EXPLOTA.DBF"), OpenMode::Shared);
   const auto* def = data::findTable("EXPLOTA");
   ASSERT_EQ(explota->fields().size(), def->fields.size());
@@ -204,7 +204,7 @@ TEST(Reorganise, AValueThatNoLongerFitsStopsItWithTheTableKept) {
     old->close();
   }
 
-  EXPECT_FALSE(data::indexaya(f.s()));
+  EXPECT_FALSE(data::INDEXAYA(f.s()));
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.fakes.prompter.shown[0].kind, testsupport::Shown::Stop);
   EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(QStringLiteral("PARCELAS.DBF"))) << f.fakes.prompter.shown[0].text.toStdString();
@@ -224,7 +224,7 @@ TEST(Reorganise, AnotherCopyAtWorkStopsItBeforeAnyChange) {
   Holder other(f.path(), "CUADER5", "open");
   ASSERT_TRUE(other.holding());
 
-  EXPECT_FALSE(data::indexaya(f.s()));
+  EXPECT_FALSE(data::INDEXAYA(f.s()));
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.fakes.prompter.shown[0].title, "¡¡¡ Atención !!!");
   EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(QStringLiteral("CUADER5")));
@@ -247,7 +247,7 @@ TEST(Reorganise, AFailureAtAnyStepLosesNoRow) {
       hooks.step = [&](const std::string& t, ReorgStep s) {
         if (t == table && s == step) throw DbError(DbError::Kind::Io, "No queda espacio en el disco (prueba).");
       };
-      EXPECT_FALSE(data::indexaya(f.s(), hooks));
+      EXPECT_FALSE(data::INDEXAYA(f.s(), hooks));
       ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
       EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(QStringLiteral("No queda espacio en el disco")));
       expectNothingLost(f, before);
@@ -267,7 +267,7 @@ AGRO_CHILD(store_reorg_crash) {
   hooks.step = [&](const std::string& t, ReorgStep s) {
     if (t == table && s == step) std::_Exit(9);
   };
-  data::indexaya(store, hooks);
+  data::INDEXAYA(store, hooks);
   return 0;
 }
 
@@ -330,7 +330,7 @@ TEST(Reorganise, AccessLogAroundTheSixthOfJanuary) {
       f.add("ACCESOS", Row().set("Fecha", d).set("Clave", "PEPE"));
     f.fakes.clock.current = QDateTime(QDate(k.today.year(), k.today.month(), k.today.day()), QTime(8, 0));
 
-    ASSERT_TRUE(data::indexaya(f.s()));
+    ASSERT_TRUE(data::INDEXAYA(f.s()));
     std::vector<int> years;
     Cursor& a = f.c("ACCESOS");
     a.setOrder(0);

@@ -251,7 +251,7 @@ TEST(StoreStart, AliasesSurviveClosingAndReopening) {
   platform::db::Alias explota = f.s().alias("EXPLOTA");
   f.s().closeAll();
   EXPECT_THROW(explota->goTop(), platform::db::DbError);
-  f.s().abrefi();
+  f.s().ABREFI();
   EXPECT_EQ(explota->text("NExplota"), "   1");
 }
 
@@ -436,7 +436,7 @@ TEST(StoreHeal, AFailedReorganisationReportsAndReturns) {
   f.s().closeAll();
   damageBytes(f.file("PARCELAS.DBF"), 32 + 11, 1);
   bool done = true;
-  EXPECT_NO_THROW(done = data::indexaya(f.s()));
+  EXPECT_NO_THROW(done = data::INDEXAYA(f.s()));
   EXPECT_FALSE(done);
   ASSERT_FALSE(f.fakes.prompter.shown.empty());
   bool named = false;

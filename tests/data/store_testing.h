@@ -16,6 +16,7 @@
 #include "platform/db/error.h"
 #include "platform/files.h"
 #include "support/child.h"
+#include "support/named_row.h"
 #include "support/fakes.h"
 #include "support/tempdir.h"
 
@@ -73,7 +74,7 @@ struct Folder {
   void start() {
     for (const auto& e : fs::directory_iterator(startedFolder()))
       fs::copy_file(e.path(), dir.path() / e.path().filename(), fs::copy_options::overwrite_existing);
-    store->abrefi();
+    store->ABREFI();
   }
 
   // Appends a row through the cursor `alias` (written at once, not forced to the disk);

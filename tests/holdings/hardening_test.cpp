@@ -95,7 +95,7 @@ struct RecordingPrint : platform::report::PrintOutput {
 void rewire(Farm& f, platform::Services services) {
   f.s().closeAll();
   f.store = std::make_unique<data::Store>(f.path(), services, storetest::installation());
-  f.store->abrefi();
+  f.store->ABREFI();
   ui::setServices(services);
 }
 

@@ -104,7 +104,7 @@ TEST(HoldingRecord, ANewHoldingTakesTheNextNumberTheStaffAndItsFolder) {
              {"DesEqui1", Value::ofChar("ATOMIZADOR")}, {"Domicilio", Value::ofChar("C/ REAL 1")}});
   e.setOrder(1);
   e.goTop();
-  Fields h = newHoldingFields(f.s());
+  Fields h = newHoldingFields(f.c("EXPLOTA"));
   EXPECT_EQ(e.recno(), 1u);  // the holdings cursor keeps its row
   EXPECT_EQ(trimmed(h, "NomApli1"), QStringLiteral("PEDRO APLICADOR"));
   EXPECT_EQ(trimmed(h, "NomAse2"), QStringLiteral("MARTA ASESORA"));
@@ -129,7 +129,7 @@ TEST(HoldingRecord, FormTwoLeavesTheInvoiceSettingsAndAnEmptyTaxNumberMakesNoFol
   Cursor& e = f.c("EXPLOTA");
   e.replace({{"FactuL", Value::ofLogical(true)}, {"NumFactu", Value::ofChar("         120")},
              {"Canarias", Value::ofLogical(true)}});
-  Fields h = holdingFields(f.s());
+  Fields h = holdingFields(f.c("EXPLOTA"));
   at(h, "FactuL") = Value::ofLogical(false);
   setText(h, "NumFactu", QStringLiteral("1"));
   at(h, "Canarias") = Value::ofLogical(false);
@@ -161,7 +161,7 @@ TEST(Enclosures, ANewOneBorrowsFromThePlotsLastAndSavesItsCode) {
   f.holding(12, "DOCE");
   f.plot(12, 3, "LA NORIA");
   f.activate(12, 3);
-  Fields first = newEnclosureFields(f.s(), n4(12), n3(3));
+  Fields first = newEnclosureFields(f.c("RECINTOS"), n4(12), n3(3));
   EXPECT_TRUE(logical(first, "Cuaderno"));
   EXPECT_TRUE(at(first, "Fecha").date.isEmpty());
   EXPECT_EQ(trimmed(first, "Provincia"), QString());
@@ -180,7 +180,7 @@ TEST(Enclosures, ANewOneBorrowsFromThePlotsLastAndSavesItsCode) {
   EXPECT_EQ(r.trimmed("Zona"), QStringLiteral("0"));
   EXPECT_EQ(r.trimmed("Identifi"), QStringLiteral("1231"));
 
-  Fields second = newEnclosureFields(f.s(), n4(12), n3(3));
+  Fields second = newEnclosureFields(f.c("RECINTOS"), n4(12), n3(3));
   EXPECT_EQ(trimmed(second, "Provincia"), QStringLiteral("41"));
   EXPECT_EQ(trimmed(second, "Parcela"), QStringLiteral("345"));
   EXPECT_EQ(trimmed(second, "Agregado"), QStringLiteral("0"));
@@ -199,9 +199,9 @@ TEST(Plots, DocumentFolderIsRememberedUnlessItWouldBeCut) {
   Farm f;
   EXPECT_EQ(folderOf(QStringLiteral("/home/ana/fotos/olivo.jpg")), QStringLiteral("/home/ana/fotos"));
   EXPECT_EQ(folderOf(QStringLiteral("  ")), QString());
-  ASSERT_TRUE(saveLastDocumentFolder(f.s(), QStringLiteral("/home/ana/fotos")));
+  ASSERT_TRUE(saveLastDocumentFolder(f.c("FRECU2"), f.s().services(), QStringLiteral("/home/ana/fotos")));
   EXPECT_EQ(f.c("FRECU2").trimmed("RutaDocu"), QStringLiteral("/home/ana/fotos"));
-  ASSERT_TRUE(saveLastDocumentFolder(f.s(), QString(150, QLatin1Char('d'))));
+  ASSERT_TRUE(saveLastDocumentFolder(f.c("FRECU2"), f.s().services(), QString(150, QLatin1Char('d'))));
   EXPECT_EQ(f.c("FRECU2").trimmed("RutaDocu"), QStringLiteral("/home/ana/fotos"));
 }
 

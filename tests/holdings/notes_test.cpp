@@ -5,6 +5,7 @@
 #include <QFile>
 #include <filesystem>
 
+#include "data/tables.h"
 #include "holdings/notes_logic.h"
 #include "holdings_testing.h"
 #include "platform/db/error.h"
@@ -134,9 +135,9 @@ TEST(Notes, ANewPlotOrHoldingDoesNotInheritADeletedOnesNotes) {
 TEST(Notes, TheMarkFollowsWhetherTheTextHoldsAnything) {
   Farm f;
   f.activate(1);
-  EXPECT_TRUE(holdings::markNotes(f.s(), "EXPLOTA", QStringLiteral("algo")));
+  EXPECT_TRUE(holdings::markNotes(f.c("EXPLOTA"), tables::EXPLOTA::Anotacion, f.s().services(), QStringLiteral("algo")));
   EXPECT_EQ(f.c("EXPLOTA").text("Anotacion"), QStringLiteral("S"));
-  EXPECT_TRUE(holdings::markNotes(f.s(), "EXPLOTA", QStringLiteral("   \n  ")));
+  EXPECT_TRUE(holdings::markNotes(f.c("EXPLOTA"), tables::EXPLOTA::Anotacion, f.s().services(), QStringLiteral("   \n  ")));
   EXPECT_EQ(f.c("EXPLOTA").text("Anotacion"), QStringLiteral(" "));
 }
 
@@ -146,7 +147,7 @@ TEST(Notes, AMarkThatCannotBeLockedSaysSoInAStopBox) {
   platform::db::Workspace other(f.path());
   platform::db::Cursor& held = other.open("EXPLOTA", "EXPLOTA");
   ASSERT_TRUE(held.table().lock(1));
-  EXPECT_FALSE(holdings::markNotes(f.s(), "EXPLOTA", QStringLiteral("algo")));
+  EXPECT_FALSE(holdings::markNotes(f.c("EXPLOTA"), tables::EXPLOTA::Anotacion, f.s().services(), QStringLiteral("algo")));
   held.table().unlock(1);
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.fakes.prompter.shown[0].kind, testsupport::Shown::Stop);

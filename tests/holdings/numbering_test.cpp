@@ -15,7 +15,7 @@ TEST(Numbering, SavingTakesTheNumberUnderTheLockAndRightAligns) {
   f.plot(2, 1, "A");
   f.registerRow("CUADERNO", 2022, 2, 1, 5);
   f.activate(2, 1);
-  holdings::Fields e = holdings::newEnclosureFields(f.s(), n4(2), n3(1));
+  holdings::Fields e = holdings::newEnclosureFields(f.c("RECINTOS"), n4(2), n3(1));
   ASSERT_TRUE(holdings::saveEnclosure(f.s(), e, true));
   EXPECT_EQ(f.c("RECINTOS").text("NRecinto"), QStringLiteral("  6"));
   EXPECT_EQ(f.c("RECINTOS").trimmed("Identifi"), QStringLiteral("216"));
@@ -30,7 +30,7 @@ TEST(Numbering, APlotHiddenByThePanesFilterKeepsItsNumber) {
   f.plot(2, 2, "VIÑA");
   f.activate(2, 1);
   f.c("PARCELAS").setFilter([](Cursor& c) { return c.trimmed("Nombre") != QStringLiteral("VIÑA"); });
-  holdings::Fields p = holdings::newPlotFields(f.s(), n4(2));
+  holdings::Fields p = holdings::newPlotFields(f.c("PARCELAS"), n4(2));
   holdings::setText(p, "Nombre", QStringLiteral("HUERTA"));
   ASSERT_TRUE(holdings::savePlot(f.s(), p, true));
   EXPECT_EQ(holdings::trimmed(p, "NParcela"), QStringLiteral("3"));

@@ -141,7 +141,7 @@ TEST(Screenshots, HoldingsWindowAndDialogs) {
   plots->refresh();
   save(w, folder, "holdings_window.png");
 
-  holdings::Fields h = holdings::holdingFields(f.s());
+  holdings::Fields h = holdings::holdingFields(f.c("EXPLOTA"));
   holdings::HoldingDialog explo(f.s(), h, holdings::HoldingForm::WithInvoices, false, QStringLiteral("Ver/Modificar Explotación    2-HERMANOS GARCÍA ROMERO, S.C."), &w);
   explo.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&explo));
@@ -150,14 +150,14 @@ TEST(Screenshots, HoldingsWindowAndDialogs) {
   save(explo, folder, "holding_dialog_staff.png");
   explo.close();
 
-  holdings::Fields p = holdings::plotFieldsOf(f.s());
+  holdings::Fields p = holdings::plotFieldsOf(f.c("PARCELAS"));
   holdings::PlotDialog plot(f.s(), p, QStringLiteral("Ver/Modificar datos de finca o parcela"), &w);
   plot.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
   save(plot, folder, "plot_dialog.png");
   plot.close();
 
-  holdings::Fields r = holdings::enclosureFieldsOf(f.s());
+  holdings::Fields r = holdings::enclosureFieldsOf(f.c("RECINTOS"));
   holdings::EnclosureDialog enc(f.s(), r, QStringLiteral("Ver/Modificar datos de recinto SIGPAC"), &w);
   enc.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&enc));

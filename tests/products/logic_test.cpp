@@ -151,14 +151,14 @@ TEST(Catalogue, PickListLineRoundTrip) {
 }
 
 TEST(Lots, ActuWithRounding) {
-  const LotAmounts a = actu(12.5, 100, 0, 21);
+  const LotAmounts a = ACTU(12.5, 100, 0, 21);
   EXPECT_DOUBLE_EQ(a.importe, 1250.00);
   EXPECT_DOUBLE_EQ(a.iva, 262.50);
   EXPECT_DOUBLE_EQ(a.impTotal, 1512.50);
   EXPECT_DOUBLE_EQ(a.queda, 100.00);
-  EXPECT_DOUBLE_EQ(actu(12.5, 100, 30, 21).queda, 70.00);
+  EXPECT_DOUBLE_EQ(ACTU(12.5, 100, 30, 21).queda, 70.00);
   // Halves away from zero on the cent: 3 x 0.335 = 1.005 -> 1.01; 21 % of it 0.2121 -> 0.21.
-  const LotAmounts r = actu(0.335, 3, 0, 21);
+  const LotAmounts r = ACTU(0.335, 3, 0, 21);
   EXPECT_DOUBLE_EQ(r.importe, 1.01);
   EXPECT_DOUBLE_EQ(r.iva, 0.21);
   EXPECT_DOUBLE_EQ(r.impTotal, 1.22);

@@ -237,7 +237,7 @@ AGRO_CHILD(products_decrement) {
     testsupport::ScriptedPrompter prompter;
     testsupport::RecordingSound sound;
     data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    store.abrefi();
+    store.ABREFI();
     int done = 0;
     for (int i = 0; i < std::stoi(args.at(3)); ++i)
       if (products::decrementLot(store, static_cast<uint32_t>(std::stoul(args.at(1))), std::stod(args.at(2))).done) ++done;

@@ -111,18 +111,18 @@ TEST(DateChecks, CampaignYearAndTheYearBefore) {
                         {Date::fromYmd(2020, 12, 31), false},
                         {Date(), false}};
   for (const Case& c : cases) {
-    const auto m = validaFecha(c.date, 2022);
+    const auto m = VALIDAFECHA(c.date, 2022);
     EXPECT_EQ(!m.has_value(), c.passes) << c.date.toText().toStdString();
     if (m) {
       EXPECT_EQ(*m, QStringLiteral("El año de la fecha debe ser 2022 ó 2021"));
     }
   }
-  EXPECT_FALSE(validaFechaCosecha(Date::fromYmd(2023, 1, 10), 2022).has_value());
-  EXPECT_FALSE(validaFechaCosecha(Date::fromYmd(2021, 6, 1), 2022).has_value());
-  const auto refused = validaFechaCosecha(Date::fromYmd(2024, 1, 1), 2022);
+  EXPECT_FALSE(VALIDAFECHACOSECHA(Date::fromYmd(2023, 1, 10), 2022).has_value());
+  EXPECT_FALSE(VALIDAFECHACOSECHA(Date::fromYmd(2021, 6, 1), 2022).has_value());
+  const auto refused = VALIDAFECHACOSECHA(Date::fromYmd(2024, 1, 1), 2022);
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(*refused, QStringLiteral("El año de la fecha debe ser 2022 ó 2021 ó 2023"));
-  EXPECT_TRUE(validaFechaCosecha(Date(), 2022).has_value());
+  EXPECT_TRUE(VALIDAFECHACOSECHA(Date(), 2022).has_value());
 }
 
 TEST(EntryStamp, KeysAndMessages) {

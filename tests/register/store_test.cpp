@@ -131,7 +131,7 @@ TEST(WholeEntry, DeleteSparesAnotherHoldingsRowWithTheSameStamp) {
   f.treatment(2022, 1, 1, 1, day, "10:11:13", "SIGUE");   // another entry
   f.c(al::CUADER1).go(first);
   f.fakes.prompter.answers = {true};
-  EXPECT_EQ(borraMismoDia(f.s(), f.c(al::CUADER1), QStringLiteral("Tratamiento: 15-03-2022")), 2);
+  EXPECT_EQ(BORRAMISMODIA(f.s(), f.c(al::CUADER1), QStringLiteral("Tratamiento: 15-03-2022")), 2);
   EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Se han eliminado   2 registros."));
   EXPECT_EQ(f.column(al::CUADER1, Trt::FitoNom), (QStringList{"OTRO", "ANTES", "SIGUE"}));
 }
@@ -143,7 +143,7 @@ TEST(WholeEntry, NoDeletesNothingAndALockedRowEndsWhenTheUserGivesUp) {
   const uint32_t second = f.treatment(2022, 1, 1, 2, day, "10:11:12", "COBRE");
   f.c(al::CUADER1).go(first);
   f.fakes.prompter.answers = {false};
-  EXPECT_EQ(borraMismoDia(f.s(), f.c(al::CUADER1), QString()), -1);
+  EXPECT_EQ(BORRAMISMODIA(f.s(), f.c(al::CUADER1), QString()), -1);
   EXPECT_EQ(f.column(al::CUADER1, Trt::FitoNom).size(), 2);
 
   platform::db::Workspace other(f.path());
@@ -151,7 +151,7 @@ TEST(WholeEntry, NoDeletesNothingAndALockedRowEndsWhenTheUserGivesUp) {
   held.go(second);
   ASSERT_TRUE(held.lock());
   f.fakes.prompter.answers = {true, false};  // delete: yes; try again: no
-  EXPECT_EQ(borraMismoDia(f.s(), f.c(al::CUADER1), QString()), 1);
+  EXPECT_EQ(BORRAMISMODIA(f.s(), f.c(al::CUADER1), QString()), 1);
   int failures = 0;
   for (const auto& m : f.fakes.prompter.shown) failures += m.text == data::kCannotDelete;
   EXPECT_EQ(failures, 3);

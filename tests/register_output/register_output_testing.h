@@ -40,7 +40,7 @@ struct Farm : storetest::Folder {
     platform::Services s = fakes.services();
     s.print = &print;
     store = std::make_unique<data::Store>(path(), s, storetest::installation());
-    store->abrefi();
+    store->ABREFI();
     register_output::hooks() = {};
     register_output::hooks().wait = [this](const QString&, const QString& text, int) { waits.push_back(text); };
     for (const auto& [name, form] : forms::officialForms())

@@ -296,7 +296,7 @@ TEST(BrowserRibbon, AlertsButtonOpensTheUsersAlertsAndTodayListAfterwards) {
   poll.stop();
   EXPECT_EQ(title, "Mantenimiento de datos de alertas - avisos ADMINISTRADOR");
   run.fakes.prompter.answers.push_back(true);
-  p.salida();
+  p.SALIDA();
 }
 
 }  // namespace

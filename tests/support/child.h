@@ -22,6 +22,8 @@ std::vector<int> runChildren(const std::string& name, const std::vector<std::vec
 int startChild(const std::string& name, const std::vector<std::string>& args);
 int waitChild(int pid);
 
+// Called first by main: notes the program's own path for startChild, and runs the child entry
+// named on the command line when started as a child.
 int dispatchChild(int argc, char** argv, bool* handled);
 
 }  // namespace testsupport

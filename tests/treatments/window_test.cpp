@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,13 +14,18 @@
 
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
+#include "platform/gui/qt_services.h"
+#include "register/row_dialogs.h"
 #include "treatments/editor.h"
 #include "treatments/treatments.h"
+#include "ui/tget.h"
 #include "treatments_testing.h"
 
 using namespace treatmentstest;
 
 namespace {
+
+using treatments::OrderEditor;
 
 // Runs `fn` on the modal window named `name` as soon as it shows.
 void whenShown(const QString& name, std::function<void(QWidget*)> fn) {
@@ -58,7 +65,7 @@ TEST(OrderWindows, NewApplicationThroughWizardChooserAndEditorThenPosted) {
     grid->cursorModel()->toggleSelection(1);
     whenShown(QStringLiteral("PANCUADER1N"), [](QWidget* e) {
       auto* editor = static_cast<treatments::OrderEditor*>(e);
-      EXPECT_EQ(editor->quantity(0)->text(), QStringLiteral("8.00"));
+      EXPECT_DOUBLE_EQ(editor->quantity(0)->value().num, 8.00);
       EXPECT_EQ(editor->folder()->count(), 3);
       QTest::mouseClick(child<QPushButton>(e, "btn101"), Qt::LeftButton);
     });
@@ -77,7 +84,7 @@ TEST(OrderWindows, NewApplicationThroughWizardChooserAndEditorThenPosted) {
   f.fakes.prompter.answers = {true};
   whenShown(QStringLiteral("PANCUADER1N"), [](QWidget* e) {
     auto* editor = static_cast<treatments::OrderEditor*>(e);
-    editor->treatmentDate()->setText(QStringLiteral("10-12-2026"));
+    editor->treatmentDate()->setCText(QStringLiteral("10-12-2026"));
     QTest::mouseClick(child<QPushButton>(e, "btn101"), Qt::LeftButton);
   });
   EXPECT_TRUE(treatments::CONFECCIONORDENTRATAMIENTO(f.s(), QStringLiteral("Ver/Modificar aplicación de tratamiento "), false, 2026,
@@ -95,29 +102,255 @@ TEST(OrderWindows, ARefusedIssueDateKeepsTheEditorOpenWithWhatWasTyped) {
   f.s().cursor(alias::OPERADOR).go(f.firm);
   treatments::OrderRecord r = f.newApplication();
   treatments::OrderEditor editor(f.s(), r, QStringLiteral("Alta"));
-  editor.treatmentDate()->setText(QStringLiteral("10-12-2019"));
+  editor.treatmentDate()->setCText(QStringLiteral("10-12-2019"));
   EXPECT_FALSE(editor.acceptRecord());
   EXPECT_EQ(editor.treatmentDate()->text(), QStringLiteral("10-12-2019"));
   EXPECT_EQ(f.count(tables::APLICA::kName), 0);
   EXPECT_EQ(f.fakes.prompter.shown.back().kind, testsupport::Shown::Stop);
 }
 
-// Under a display: AGRO_SHOT_SECONDS=n shows the editor on a realistic application for n
-// seconds on page AGRO_SHOT_PAGE, for a screenshot.
-TEST(OrderWindows, ShowEditorForScreenshot) {
+// Under a display: AGRO_SHOT_SECONDS=n shows a window for n seconds for a screenshot:
+// AGRO_SHOT_WINDOW "wizard" (the wizard's product question, as a real box), "chooser" (the
+// enclosure chooser with both enclosures chosen) or, by default, the editor on a realistic
+// application on page AGRO_SHOT_PAGE.
+TEST(OrderWindows, ShowWindowsForScreenshot) {
   const int seconds = qEnvironmentVariableIntValue("AGRO_SHOT_SECONDS");
   if (seconds <= 0) GTEST_SKIP() << "only for screenshots";
+  const QString which = qEnvironmentVariable("AGRO_SHOT_WINDOW");
   Farm f;
+  auto closeLater = [seconds] {
+    QTimer::singleShot(seconds * 1000, [] {
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+  };
+  if (which == QLatin1String("wizard")) {
+    closeLater();
+    const treatments::Heading h{QStringLiteral("   1"), QStringLiteral("FINCA LOS OLIVOS"), 2026};
+    platform::gui::QtPrompter().yesNo(
+        treatments::genericQuestion(h, {QStringLiteral("   25001 - CUPROCOL"), QStringLiteral("   25002 - AZUFRE")}, true),
+        treatments::kWizardTitle, true);
+    return;
+  }
+  if (which == QLatin1String("chooser")) {
+    whenShown(QStringLiteral("ELIGERECINTOS"), [closeLater](QWidget* d) {
+      auto* grid = child<platform::gui::DataGrid>(d, "grid509");
+      grid->cursorModel()->toggleSelection(0);
+      grid->cursorModel()->toggleSelection(1);
+      d->move(0, 0);
+      closeLater();
+    });
+    treatments::ELIGERECINTOS(f.s(), 2026, nullptr);
+    return;
+  }
   treatments::OrderRecord r = f.newApplication();
   r.productSlots[0].eficacia = QStringLiteral("Buena     ");
   r.observa = QStringLiteral("Viento en calma");
-  treatments::OrderEditor editor(f.s(), r, QStringLiteral("Alta de nueva aplicación de tratamiento"));
+  OrderEditor editor(f.s(), r, QStringLiteral("Alta de nueva aplicación de tratamiento"));
   editor.folder()->setCurrentIndex(qEnvironmentVariableIntValue("AGRO_SHOT_PAGE"));
   editor.move(0, 0);
   editor.show();
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < seconds * 1000) QTest::qWait(50);
+}
+
+}  // namespace
+
+namespace {
+
+// An order with `products` product lines whose six slots all hold a product (as a stored
+// header may, once a product was picked into a slot beyond them).
+treatments::OrderRecord orderWith(Farm& f, int products, bool isNew) {
+  f.s().cursor(alias::OPERADOR).go(f.adviser);
+  treatments::OrderRecord r = f.newApplication();
+  r.kind = treatments::Kind::Order;
+  r.isNew = isNew;
+  r.numePro = products;
+  for (int i = 0; i < treatments::kSlots; ++i) r.productSlots[static_cast<size_t>(i)] = r.productSlots[0];
+  return r;
+}
+
+// The pages number their controls alike (the issue date and slot 3's toxicity, the first
+// page's quantities and slot 4's fields): each shows its own value.
+TEST(OrderWindows, EachPageShowsItsOwnValues) {
+  Farm f;
+  treatments::OrderRecord r = f.newApplication();
+  r.productSlots[2].toxi = QStringLiteral("T");
+  r.productSlots[3].plaga = QStringLiteral("MOSCA");
+  OrderEditor editor(f.s(), r, QStringLiteral("Aplicación"));
+  EXPECT_EQ(editor.issueDate()->value().date, r.fOrden);
+  EXPECT_FALSE(r.fOrden.isEmpty());
+  EXPECT_DOUBLE_EQ(editor.total(0)->value().num, 8);
+  EXPECT_DOUBLE_EQ(editor.total(1)->value().num, 2);
+  EXPECT_DOUBLE_EQ(editor.quantity(1)->value().num, 2);
+  EXPECT_EQ(editor.findChild<QWidget*>(QStringLiteral("slot4"))->findChild<ui::TGet*>(QStringLiteral("get421"))->cText().trimmed(),
+            QStringLiteral("MOSCA"));
+}
+
+TEST(OrderWindows, SlotsBeyondTheProductLinesCannotBeFilled) {
+  const struct {
+    int products;
+    bool isNew;
+  } cases[] = {{1, true}, {2, true}, {3, false}, {6, false}};
+  for (const auto& c : cases) {
+    Farm f;
+    OrderEditor editor(f.s(), orderWith(f, c.products, c.isNew), QStringLiteral("Orden"));
+    for (int i = 0; i < treatments::kSlots; ++i) {
+      SCOPED_TRACE(testing::Message() << c.products << " lines, slot " << i + 1);
+      EXPECT_EQ(editor.productPicker(i)->isEnabled(), i < c.products);
+      EXPECT_EQ(editor.editBox(i)->isEnabled(), i < c.products);
+      editor.editBox(i)->setChecked(true);
+      EXPECT_EQ(editor.dose(i)->isReadOnly(), i >= c.products);
+    }
+  }
+}
+
+TEST(OrderWindows, MachineAndApplicatorPickersOfferTheFirmsOwnOrTheHoldings) {
+  const struct {
+    bool firm;
+    int machines;
+    QString machine, desEqui, nif, name;
+    double cuba;
+  } cases[] = {
+      {true, 8, QStringLiteral("ATOMIZADOR2000"), QStringLiteral("ATOMIZADOR"), QStringLiteral("66666666C"),
+       QStringLiteral("PEDRO APLICADOR"), 2000},
+      {false, 12, QStringLiteral("PULVERIZAD1000"), QStringLiteral("PULVERIZAD"), QStringLiteral("55555555B"),
+       QStringLiteral("APLICADOR FINCA"), 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firm ? "applicator firm" : "adviser");
+    Farm f;
+    treatments::OrderRecord r = f.newApplication();
+    f.s().cursor(alias::OPERADOR).go(c.firm ? f.firm : f.adviser);
+    r.desEqui.clear();
+    r.cuba = 0;
+    r.applicator = {};
+    OrderEditor editor(f.s(), r, QStringLiteral("Aplicación"));
+    QComboBox* machines = editor.machinePicker();
+    ASSERT_EQ(machines->count(), c.machines + 1);
+    EXPECT_EQ(machines->itemText(0), QString(25, QLatin1Char(' ')));
+    EXPECT_EQ(machines->itemText(1), c.machine);
+    machines->setCurrentIndex(1);
+    emit machines->activated(1);
+    QComboBox* people = editor.applicatorPicker();
+    ASSERT_EQ(people->count(), 5);
+    EXPECT_EQ(people->itemText(0), QString(64, QLatin1Char(' ')));
+    EXPECT_EQ(people->itemText(1).size(), 64);
+    people->setCurrentIndex(1);
+    emit people->activated(1);
+    EXPECT_EQ(editor.findChild<ui::TGet*>(QStringLiteral("get110"))->cText().trimmed(), c.desEqui);
+    EXPECT_EQ(editor.findChild<ui::TGet*>(QStringLiteral("get106"))->cText().trimmed(), c.nif);
+    EXPECT_EQ(editor.findChild<ui::TGet*>(QStringLiteral("get1071"))->cText().trimmed(), c.name);
+    EXPECT_TRUE(editor.acceptRecord());
+    Cursor& h = f.s().cursor(alias::APLICA);
+    EXPECT_EQ(h.trimmed(tables::APLICA::DesEqui), c.desEqui);
+    EXPECT_DOUBLE_EQ(h.get(tables::APLICA::Cuba), c.cuba);
+  }
+}
+
+TEST(OrderWindows, ATextLongerThanItsFieldIsCutOffWhileTyping) {
+  Farm f;
+  OrderEditor editor(f.s(), f.newApplication(), QStringLiteral("Aplicación"));
+  editor.show();
+  editor.folder()->setCurrentIndex(1);
+  auto* observa = editor.findChild<ui::TGet*>(QStringLiteral("get112"));
+  observa->setFocus();
+  QTest::keyClicks(observa, QString(25, QLatin1Char('X')));
+  EXPECT_EQ(observa->cText().trimmed(), QString(tables::APLICA::Observa.width, QLatin1Char('X')));
+}
+
+TEST(OrderWindows, WizardWithATemplateOffersItsSlotsAndIgnoresTheCatalogueSelection) {
+  Farm f;
+  using P = tables::PATRON;
+  Cursor& tpl = f.s().cursor(alias::PATRON);
+  tpl.append(RowValues().set(P::Nombre, "GENÉRICA"));
+  tpl.append(RowValues()
+                 .set(P::Nombre, "olivar otoño")
+                 .set(P::FitoNum1, "11111")
+                 .set(P::FitoNom1, "CUPRITAL")
+                 .set(P::CMXH1, 2)
+                 .set(P::FCadu1, Date::fromYmd(2030, 1, 1))
+                 .set(P::FitoNum3, "33333")
+                 .set(P::FitoNom3, "SIN CADUCIDAD")
+                 .set(P::CMXH3, 1));
+  f.s().cursor(alias::OPERADOR).go(f.adviser);
+  f.fakes.prompter.answers = {true, true};
+  whenShown(QStringLiteral("ELIGERECINTOS"), [](QWidget* d) {
+    child<platform::gui::DataGrid>(d, "grid509")->cursorModel()->toggleSelection(1);
+    whenShown(QStringLiteral("PANCUADER1N"), [](QWidget* e) {
+      auto* editor = static_cast<OrderEditor*>(e);
+      const treatments::OrderRecord& r = editor->record();
+      EXPECT_EQ(r.numePro, 2);
+      EXPECT_EQ(r.productSlots[0].nRegistro.trimmed(), QStringLiteral("11111"));
+      EXPECT_EQ(r.productSlots[1].nRegistro.trimmed(), QStringLiteral("33333"));
+      EXPECT_DOUBLE_EQ(editor->quantity(1)->value().num, 3);  // 1 l/ha on the 3 ha chosen
+      QTest::mouseClick(child<QPushButton>(e, "btn102"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(d, "btn102"), Qt::LeftButton);
+  });
+  const std::vector<uint32_t> sevenRows{1, 2, 3, 4, 5, 6, 7};
+  EXPECT_FALSE(treatments::ORDENTRATAMIENTO(f.s(), QStringLiteral("Alta de nueva orden de tratamiento"), {}, sevenRows, 2026, 2026,
+                                            QStringLiteral("ORDENES"), nullptr));
+  ASSERT_GE(f.fakes.prompter.shown.size(), 1u);
+  const QString question = f.fakes.prompter.shown.front().text;
+  EXPECT_TRUE(question.contains(QStringLiteral("Ha seleccionado la plantilla  OLIVAR OTOÑO"))) << question.toStdString();
+  EXPECT_TRUE(question.contains(QStringLiteral("33333    - SIN CADUCIDAD    Fecha de caducidad:  "))) << question.toStdString();
+  EXPECT_FALSE(question.contains(QStringLiteral("CUPRITAL       Fecha"))) << question.toStdString();
+  EXPECT_EQ(f.count(tables::ORDENES::kName), 0);
+}
+
+TEST(OrderWindows, TheChooserRefusesAHundredthEnclosure) {
+  Farm f;
+  using E = tables::CUADERNO;
+  Cursor& c = f.s().cursor(alias::CUADERNO);
+  for (int i = 3; i <= 100; ++i)
+    c.append(RowValues()
+                 .set(E::CAMPANA, "2026")
+                 .set(E::NExplota, "   1")
+                 .set(E::Identifi, QStringLiteral("1-%1").arg(i))
+                 .set(E::SuperTra, 0.5));
+  uint32_t dropped = 0;
+  whenShown(QStringLiteral("ELIGERECINTOS"), [&dropped](QWidget* d) {
+    auto* grid = child<platform::gui::DataGrid>(d, "grid509");
+    ASSERT_EQ(grid->cursorModel()->rowCount(), 100);
+    dropped = grid->cursorModel()->recnoAt(0);
+    for (int row = 0; row < 100; ++row) emit grid->rightClicked(row);
+    EXPECT_EQ(grid->cursorModel()->selection().size(), 99u);
+    emit grid->rightClicked(0);  // one taken back makes room again
+    emit grid->rightClicked(99);
+    EXPECT_EQ(grid->cursorModel()->selection().size(), 99u);
+    QTest::mouseClick(child<QPushButton>(d, "btn102"), Qt::LeftButton);
+  });
+  const std::vector<uint32_t> chosen = treatments::ELIGERECINTOS(f.s(), 2026, nullptr);
+  EXPECT_EQ(chosen.size(), 99u);
+  EXPECT_EQ(std::count(chosen.begin(), chosen.end(), dropped), 0);
+  int refusals = 0;
+  for (const auto& shown : f.fakes.prompter.shown) refusals += shown.text == treatments::kTooManyEnclosures;
+  EXPECT_EQ(refusals, 1);
+}
+
+TEST(OrderWindows, VerModOpensTheRegisterEnclosureDialogOnTheCurrentRow) {
+  Farm f;
+  whenShown(QStringLiteral("ELIGERECINTOS"), [&f](QWidget* d) {
+    auto* grid = child<platform::gui::DataGrid>(d, "grid509");
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    whenShown(QStringLiteral("CUADER"), [](QWidget* w) {
+      auto* dialog = static_cast<farmregister::EnclosureDialog*>(w);
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ver/Modificar datos de recinto SIGPAC"));
+      EXPECT_EQ(dialog->values().identifi.trimmed(), QStringLiteral("1-2"));
+      dialog->values().superTra = 2.5;
+      EXPECT_TRUE(dialog->save());
+      dialog->accept();
+    });
+    QTest::mouseClick(child<QPushButton>(d, "btn105"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(grid->cursorModel()->footerSum(9), 3.5);  // the surfaces to treat, again summed
+    grid->cursorModel()->toggleSelection(1);
+    QTest::mouseClick(child<QPushButton>(d, "btn102"), Qt::LeftButton);
+  });
+  EXPECT_EQ(treatments::ELIGERECINTOS(f.s(), 2026, nullptr), std::vector<uint32_t>{f.enc2});
+  Cursor& c = f.s().cursor(alias::CUADERNO);
+  c.go(f.enc2);
+  EXPECT_DOUBLE_EQ(c.get(tables::CUADERNO::SuperTra), 2.5);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ struct Window {
     model.setColumns({GridColumn::field("Código", "CODIGO", 60).withFooter(Footer::Count),
                       GridColumn::field("Texto", "TEXTO", 300)});
     grid->setCursorModel(&model);
-    estilo(*grid);
+    ESTILO(*grid);
     grid->resize(400, 200);
     dialog.show();
     grid->setFocus();
@@ -134,9 +134,9 @@ TEST(TypeAhead, KeysWithModifiersAndAccentedText) {
 
   // FILTEXTO itself compares accented letters without regard to case.
   Window w;
-  EXPECT_TRUE(ui::filtexto(QString::fromUtf8("  peña ácido "), w.table, w.grid));
+  EXPECT_TRUE(ui::FILTEXTO(QString::fromUtf8("  peña ácido "), w.table, w.grid));
   EXPECT_EQ(codes(w.model), QStringList{"000003"});
-  EXPECT_TRUE(ui::filtexto("   ", w.table, w.grid));
+  EXPECT_TRUE(ui::FILTEXTO("   ", w.table, w.grid));
   EXPECT_EQ(w.model.rowCount(), 5);
 }
 
@@ -179,7 +179,7 @@ TEST(GetImage, AsksForAPictureAndShowsItWhenReadable) {
   };
 
   answer = png;
-  EXPECT_EQ(ui::getImage(&control, chooser), png);
+  EXPECT_EQ(ui::GETIMAGE(&control, chooser), png);
   EXPECT_EQ(asked.title, "Seleccione un archivo de imagen");
   EXPECT_EQ(asked.filters, QStringList({"Bitmap (*.bmp)", "DIB   (*.dib)", "PCX   (*.pcx)", "JPEG  (*.jpg)",
                                         "GIF   (*.gif)", "TARGA (*.tga)", "RLE   (*.rle)", "All Files (*.*)"}));
@@ -188,14 +188,14 @@ TEST(GetImage, AsksForAPictureAndShowsItWhenReadable) {
 
   // Cancelled, or a file that is not there: the name comes back, the control keeps its picture.
   answer.clear();
-  EXPECT_EQ(ui::getImage(&control, chooser), "");
+  EXPECT_EQ(ui::GETIMAGE(&control, chooser), "");
   EXPECT_FALSE(control.pixmap().isNull());
   answer = QString::fromStdString(dir.file("no_existe.jpg"));
-  EXPECT_EQ(ui::getImage(&control, chooser), answer);
+  EXPECT_EQ(ui::GETIMAGE(&control, chooser), answer);
   EXPECT_FALSE(control.pixmap().isNull());
 
   // A file that is no picture is not shown, and nothing fails.
   answer = junk;
-  EXPECT_EQ(ui::getImage(&control, chooser), junk);
+  EXPECT_EQ(ui::GETIMAGE(&control, chooser), junk);
   EXPECT_TRUE(control.pixmap().isNull());
 }

@@ -152,7 +152,7 @@ TEST_F(CatalogueListTest, RegisterListsWhatTheFilterLeavesAndConcernsOnlyItsGrou
                         .set(tables::FITOSA::Nombre, n)
                         .set(tables::FITOSA::Texto, QString("12345 ") + n));
   Cursor& fitosa = f.s().cursor(al::FITOSA);
-  ui::filtexto("AZ", fitosa, nullptr);
+  ui::FILTEXTO("AZ", fitosa, nullptr);
   auto doc = ui::catalogueList(f.s(), "FITOSA");
   ASSERT_TRUE(doc);
   QStringList texts = doc->pages.at(0).texts();

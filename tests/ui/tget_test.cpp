@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/date.h"
 #include "platform/db/cursor.h"
 #include "platform/db/workspace.h"
 #include "platform/gui/colors.h"
-#include "platform/text/date.h"
 #include "support/fakes.h"
 #include "support/tempdir.h"
 #include "ui/services.h"

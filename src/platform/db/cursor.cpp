@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/strings.h"
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
 
@@ -684,10 +685,7 @@ uint32_t Cursor::appendFrom(Cursor& source) {
 
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using core::rtrim;
 
 std::string ltrim(std::string s) {
   size_t i = 0;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/core/strings.h"
 #include "platform/db/arena.h"
 #include "platform/db/bytes.h"
 #include "platform/db/error.h"
@@ -63,12 +64,7 @@ std::string fileName(const std::string& path) { return std::filesystem::path(pat
 
 [[noreturn]] void usage(const std::string& message) { throw DbError(DbError::Kind::Usage, message); }
 
-std::string upperAscii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
+using core::upperAscii;
 
 // A field name upper-cased into 16 bytes, so that looking a name up compares two words per
 // field. Names longer than that match no field (stored names have at most 11 characters).

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/value.h"
 #include "platform/db/file.h"
-#include "platform/expr/value.h"
 #include "platform/text/codepage.h"
 
 namespace platform::db {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/expr/value.h"
+#include "platform/core/value.h"
 #include "platform/text/collation.h"
 
 namespace platform::db::keys {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/strings.h"
 #include "platform/expr/internal.h"
 #include "platform/text/codepage.h"
 #include "platform/text/collation.h"
@@ -185,13 +186,7 @@ bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); 
 bool isIdentStart(char c) { return isAlpha(c) || c == '_'; }
 bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c); }
 
-std::string upperAscii(std::string_view s) {
-  std::string u(s);
-  for (char& ch : u) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return u;
-}
+using core::upperAscii;
 
 std::string quoted(std::string_view bytes) { return "«" + toUtf8(bytes) + "»"; }
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/expr/value.h"
+#include "platform/core/value.h"
 
 namespace platform::expr {
 

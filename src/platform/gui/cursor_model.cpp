@@ -6,6 +6,7 @@
 #include <cmath>
 #include <concepts>
 
+#include "platform/core/strings.h"
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
 #include "platform/text/rounding.h"
@@ -14,42 +15,7 @@ namespace platform::gui {
 
 namespace {
 
-constexpr int kChunk = 64;           // rows read per fetch
-constexpr size_t kCacheRows = 512;   // rows kept around the last access
-constexpr int kAnchorEvery = 256;    // index entries walked between remembered positions
-
-// Shared lock of the index file for the length of a walk, so another program's half-done
-// update is never seen and each step does not take and drop the lock itself.
-class IndexReadLock {
- public:
-  explicit IndexReadLock(db::Cdx* cdx) : cdx_(cdx) {
-    if (cdx_) cdx_->lockRead();
-  }
-  ~IndexReadLock() {
-    if (cdx_) cdx_->unlock();
-  }
-  IndexReadLock(const IndexReadLock&) = delete;
-  IndexReadLock& operator=(const IndexReadLock&) = delete;
-
- private:
-  db::Cdx* cdx_;
-};
-
-char typeChar(expr::Type t) {
-  switch (t) {
-    case expr::Type::Num: return 'N';
-    case expr::Type::Date: return 'D';
-    case expr::Type::Logical: return 'L';
-    default: return 'C';
-  }
-}
-
-QString rtrim(QString s) {
-  qsizetype n = s.size();
-  while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
-  s.truncate(n);
-  return s;
-}
+using core::rtrim;
 
 QVariant toVariant(const expr::Value& v) {
   switch (v.type) {
@@ -117,7 +83,9 @@ GridColumn GridColumn::image(QString header, std::function<QPixmap(const RowView
 
 // ---- CursorModel ----
 
-CursorModel::CursorModel(db::Alias alias, QObject* parent) : QAbstractTableModel(parent), alias_(std::move(alias)) {}
+CursorModel::CursorModel(db::Alias alias, QObject* parent) : QAbstractTableModel(parent), alias_(std::move(alias)) {
+  rows_.setErrorHandler([this](const std::exception& e) { noteError(e); });
+}
 
 CursorModel::~CursorModel() = default;
 
@@ -145,8 +113,8 @@ void CursorModel::addColumn(GridColumn column) {
 
 void CursorModel::setRowColors(std::function<RowColors(const RowView&)> fn) {
   rowColors_ = std::move(fn);
-  for (auto& [row, cr] : cache_) cr.colored = false;
-  if (count_ > 0) emit dataChanged(index(0, 0), index(count_ - 1, columnCount() - 1));
+  for (auto& [row, look] : looks_) look.colored = false;
+  if (rows_.count() > 0) emit dataChanged(index(0, 0), index(rows_.count() - 1, columnCount() - 1));
 }
 
 void CursorModel::setSelectionColors(QColor text, QColor background) {
@@ -165,24 +133,17 @@ void CursorModel::compileColumns() {
     if (col.bitmap || col.expression.empty()) continue;
     try {
       plan.expr = t.compile(col.expression);
-      plan.type = typeChar(plan.expr->type());
+      plan.type = expr::typeLetter(plan.expr->type());
       if (auto info = t.schema().find(col.expression)) {
         plan.plainField = true;
         plan.width = info->length;
         plan.decimals = info->decimals;
       }
     } catch (const std::exception& e) {
-      lastError_ = QString::fromStdString(e.what());
+      noteError(e);
       plan.expr.reset();
     }
   }
-}
-
-void CursorModel::dropCache() {
-  cache_.clear();
-  anchors_.clear();
-  listRow_.clear();
-  totalsDone_ = false;
 }
 
 void CursorModel::refresh() {
@@ -196,80 +157,14 @@ void CursorModel::refresh() {
     table_ = table;
     compileColumns();
   }
-
-  int count = 0;
-  bool listMode = false;
-  std::vector<uint32_t> list;
-  int tag = -1;
-  bool desc = false;
-  uint32_t lo = 0, hi = 0;
-  std::map<uint32_t, db::IndexPos> anchors;
-  uint64_t version = 0, generation = 0;
-
-  if (c) {
-    db::Table& t = c->table();
-    const uint32_t here = c->eof() ? 0 : c->recno();
-    try {
-      if (c->order() == 0 || !t.index() || c->hasFilter()) {
-        listMode = true;
-        for (c->goTop(); !c->eof(); c->skip()) list.push_back(c->recno());
-        count = static_cast<int>(list.size());
-      } else {
-        tag = c->order() - 1;
-        desc = c->descending();
-        db::Cdx* cdx = t.index();
-        count = static_cast<int>(c->keyCount());
-        if (count > 0) {
-          // The ends of the scope, found by the cursor itself (it knows the scope), then placed
-          // in the index by their entries.
-          auto entryOfCursor = [&](db::IndexPos& pos) {
-            std::string key;
-            t.keyOf(tag, c->record(), c->recno(), key, true);
-            IndexReadLock lock(cdx);
-            return cdx->find(tag, key, c->recno(), pos) ? cdx->ordinal(pos) : 0u;
-          };
-          db::IndexPos top, bottom;
-          c->goTop();
-          const uint32_t topOrd = c->eof() ? 0 : entryOfCursor(top);
-          c->goBottom();
-          const uint32_t bottomOrd = c->eof() ? 0 : entryOfCursor(bottom);
-          if (topOrd == 0 || bottomOrd == 0) {
-            count = 0;
-          } else {
-            lo = std::min(topOrd, bottomOrd);
-            hi = std::max(topOrd, bottomOrd);
-            count = static_cast<int>(hi - lo + 1);
-            anchors[topOrd] = top;
-            anchors[bottomOrd] = bottom;
-          }
-        }
-        if (cdx) generation = cdx->generation();
-      }
-      version = t.version();
-    } catch (const std::exception& e) {
-      lastError_ = QString::fromStdString(e.what());
-      count = 0;
-      list.clear();
-    }
-    try {
-      c->go(here);  // 0 leaves it at the end, as it was
-    } catch (const std::exception& e) {
-      lastError_ = QString::fromStdString(e.what());
-    }
-  }
+  RowCache::Scope scope = rows_.scan(c);
+  const int count = scope.count;
+  const int before = rows_.count();
 
   auto apply = [&] {
-    count_ = count;
-    listMode_ = listMode;
-    list_ = std::move(list);
-    tag_ = tag;
-    descending_ = desc;
-    lo_ = lo;
-    hi_ = hi;
-    dropCache();
-    anchors_ = std::move(anchors);
-    version_ = version;
-    generation_ = generation;
+    rows_.adopt(std::move(scope));
+    looks_.clear();
+    totalsDone_ = false;
   };
   // Rows come and go at the end: views keep their column widths and scroll position, which a
   // reset would throw away. Every row's content is then announced as changed.
@@ -278,18 +173,18 @@ void CursorModel::refresh() {
     apply();
     endResetModel();
   } else {
-    if (count > count_) {
-      beginInsertRows({}, count_, count - 1);
+    if (count > before) {
+      beginInsertRows({}, before, count - 1);
       apply();
       endInsertRows();
-    } else if (count < count_) {
-      beginRemoveRows({}, count, count_ - 1);
+    } else if (count < before) {
+      beginRemoveRows({}, count, before - 1);
       apply();
       endRemoveRows();
     } else {
       apply();
     }
-    if (count_ > 0 && !columns_.empty()) emit dataChanged(index(0, 0), index(count_ - 1, columnCount() - 1));
+    if (count > 0 && !columns_.empty()) emit dataChanged(index(0, 0), index(count - 1, columnCount() - 1));
   }
   emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
   emit footersChanged();
@@ -302,122 +197,29 @@ void CursorModel::checkStale() const {
   if (refreshQueued_) return;
   db::Cursor* c = cursorOrNull();
   const db::Table* t = c ? &c->table() : nullptr;
-  bool stale = t != table_;
-  if (!stale && c) {
-    db::Table& table = c->table();
-    stale = table.version() != version_ || (!listMode_ && table.index() && table.index()->generation() != generation_);
-  }
-  if (!stale) return;
+  if (t == table_ && !rows_.stale(c)) return;
   refreshQueued_ = true;
   auto* self = const_cast<CursorModel*>(this);
   QMetaObject::invokeMethod(self, [self] { if (self->refreshQueued_) self->refresh(); }, Qt::QueuedConnection);
 }
 
-int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.count(); }
 
 int CursorModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
-bool CursorModel::indexedPos(int row, db::IndexPos& out) const {
-  db::Cursor* c = cursorOrNull();
-  if (!c || !c->table().index() || anchors_.empty()) return false;
-  db::Cdx* cdx = c->table().index();
-  const uint32_t ord = descending_ ? hi_ - static_cast<uint32_t>(row) : lo_ + static_cast<uint32_t>(row);
-  auto it = anchors_.lower_bound(ord);
-  auto best = it;
-  if (it == anchors_.end() || (it != anchors_.begin() && ord - std::prev(it)->first < it->first - ord))
-    best = std::prev(it);
-  uint32_t at = best->first;
-  db::IndexPos p = best->second;
-  int steps = 0;
-  while (at < ord) {
-    if (!cdx->next(p)) return false;
-    ++at;
-    if (++steps % kAnchorEvery == 0) anchors_.emplace(at, p);
+CursorModel::RowLook& CursorModel::lookOf(int row, const RowCache::Row& r) const {
+  // Looks of rows the cache let go are dropped now and then, not one by one.
+  if (looks_.size() > 2 * RowCache::kCacheRows) looks_.clear();
+  RowLook& look = looks_[row];
+  if (look.serial != r.serial) {
+    look = RowLook{};
+    look.serial = r.serial;
+    look.texts.resize(columns_.size());
+    look.textDone.assign(columns_.size(), 0);
   }
-  while (at > ord) {
-    if (!cdx->prev(p)) return false;
-    --at;
-    if (++steps % kAnchorEvery == 0) anchors_.emplace(at, p);
-  }
-  out = p;
-  return true;
-}
-
-void CursorModel::recnosOf(int first, int last, std::vector<uint32_t>& out) const {
-  out.clear();
-  first = std::max(first, 0);
-  last = std::min(last, count_ - 1);
-  if (first > last) return;
-  if (listMode_) {
-    out.assign(list_.begin() + first, list_.begin() + last + 1);
-    return;
-  }
-  db::Cursor* c = cursorOrNull();
-  if (!c) return;
-  db::Cdx* cdx = c->table().index();
-  if (!cdx) return;
-  IndexReadLock lock(cdx);
-  db::IndexPos p;
-  if (!indexedPos(first, p)) return;
-  out.push_back(p.recno);
-  for (int r = first + 1; r <= last; ++r) {
-    if (!(descending_ ? cdx->prev(p) : cdx->next(p))) break;
-    out.push_back(p.recno);
-  }
-  // The start of each fetch is a good place to walk from next time.
-  const uint32_t ord = descending_ ? hi_ - static_cast<uint32_t>(last) : lo_ + static_cast<uint32_t>(last);
-  if (static_cast<int>(out.size()) == last - first + 1) anchors_.emplace(ord, p);
-}
-
-void CursorModel::fetch(int first, int last) const {
-  db::Cursor* c = cursorOrNull();
-  if (!c) return;
-  first = std::max(first, 0);
-  last = std::min(last, count_ - 1);
-  if (first > last) return;
-  if (cache_.size() + static_cast<size_t>(last - first + 1) > kCacheRows) {
-    const int centre = (first + last) / 2;
-    for (auto it = cache_.begin(); it != cache_.end();) {
-      if (std::abs(it->first - centre) > static_cast<int>(kCacheRows / 2))
-        it = cache_.erase(it);
-      else
-        ++it;
-    }
-  }
-  std::vector<uint32_t> recnos;
-  try {
-    recnosOf(first, last, recnos);
-    db::Table& t = c->table();
-    for (size_t i = 0; i < recnos.size(); ++i) {
-      const int row = first + static_cast<int>(i);
-      if (cache_.count(row)) continue;
-      CachedRow cr;
-      cr.recno = recnos[i];
-      t.read(cr.recno, cr.rec);
-      ++reads_;
-      cr.texts.resize(columns_.size());
-      cr.textDone.assign(columns_.size(), 0);
-      cache_.emplace(row, std::move(cr));
-    }
-  } catch (const std::exception& e) {
-    lastError_ = QString::fromStdString(e.what());
-  }
-}
-
-const CursorModel::CachedRow* CursorModel::rowAt(int row) const {
-  if (row < 0 || row >= count_) return nullptr;
-  auto it = cache_.find(row);
-  if (it != cache_.end()) return &it->second;
-  if (cache_.count(row - 1))
-    fetch(row, row + kChunk - 1);  // scrolling down
-  else if (cache_.count(row + 1))
-    fetch(row - kChunk + 1, row);  // scrolling up
-  else
-    fetch(row - kChunk / 4, row + kChunk * 3 / 4);
-  it = cache_.find(row);
-  return it == cache_.end() ? nullptr : &it->second;
+  return look;
 }
 
 expr::Value CursorModel::columnValue(int column, const RowView& view) const {
@@ -427,7 +229,7 @@ expr::Value CursorModel::columnValue(int column, const RowView& view) const {
       return view.eval(*plans_[static_cast<size_t>(column)].expr);
     if (col.value) return col.value(view);
   } catch (const std::exception& e) {
-    lastError_ = QString::fromStdString(e.what());
+    noteError(e);
   }
   return {};
 }
@@ -437,7 +239,7 @@ QString CursorModel::format(int column, const expr::Value& v) const {
   if (v.type == expr::Type::Nil) return {};
   if (v.type == expr::Type::Date && v.date.isEmpty()) return {};
   const ColumnPlan* plan = static_cast<size_t>(column) < plans_.size() ? &plans_[static_cast<size_t>(column)] : nullptr;
-  const char t = typeChar(v.type);
+  const char t = expr::typeLetter(v.type);
   if (col.picture.isEmpty()) {
     // Without a picture a field shows in its own width and decimals; a computed number as it is.
     if (t == 'C') return rtrim(text::decode(v.str, text::CodePage::Win1252));
@@ -455,7 +257,7 @@ QString CursorModel::format(int column, const expr::Value& v) const {
 }
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= count_ || index.column() >= columnCount()) return {};
+  if (!index.isValid() || index.row() >= rows_.count() || index.column() >= columnCount()) return {};
   checkStale();
   const int col = index.column();
   const GridColumn& column = columns_[static_cast<size_t>(col)];
@@ -467,21 +269,21 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
     return static_cast<int>(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
   }
 
-  const CachedRow* cr = rowAt(index.row());
-  if (!cr) return {};
   db::Cursor* c = cursorOrNull();
   if (!c) return {};
+  const RowCache::Row* cr = rows_.row(*c, index.row());
+  if (!cr) return {};
   RowView view(c->table(), cr->rec, cr->recno, index.row());
 
   switch (role) {
     case Qt::DisplayRole: {
       if (column.bitmap) return {};
-      auto* row = const_cast<CachedRow*>(cr);
-      if (!row->textDone[static_cast<size_t>(col)]) {
-        row->texts[static_cast<size_t>(col)] = format(col, columnValue(col, view));
-        row->textDone[static_cast<size_t>(col)] = 1;
+      RowLook& look = lookOf(index.row(), *cr);
+      if (!look.textDone[static_cast<size_t>(col)]) {
+        look.texts[static_cast<size_t>(col)] = format(col, columnValue(col, view));
+        look.textDone[static_cast<size_t>(col)] = 1;
       }
-      return row->texts[static_cast<size_t>(col)];
+      return look.texts[static_cast<size_t>(col)];
     }
     case Qt::DecorationRole: {
       if (!column.bitmap) return {};
@@ -490,7 +292,7 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
         if (p.isNull()) return {};
         return p;
       } catch (const std::exception& e) {
-        lastError_ = QString::fromStdString(e.what());
+        noteError(e);
         return {};
       }
     }
@@ -498,17 +300,17 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole: {
       if (isSelected(cr->recno)) return role == Qt::ForegroundRole ? selText_ : selBack_;
       if (!rowColors_) return {};
-      auto* row = const_cast<CachedRow*>(cr);
-      if (!row->colored) {
+      RowLook& look = lookOf(index.row(), *cr);
+      if (!look.colored) {
         try {
-          row->colors = rowColors_(view);
+          look.colors = rowColors_(view);
         } catch (const std::exception& e) {
-          lastError_ = QString::fromStdString(e.what());
-          row->colors = {};
+          noteError(e);
+          look.colors = {};
         }
-        row->colored = true;
+        look.colored = true;
       }
-      const QColor& color = role == Qt::ForegroundRole ? row->colors.text : row->colors.background;
+      const QColor& color = role == Qt::ForegroundRole ? look.colors.text : look.colors.background;
       return color.isValid() ? QVariant(color) : QVariant();
     }
     case RecnoRole: return static_cast<uint>(cr->recno);
@@ -535,17 +337,8 @@ Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const {
 }
 
 uint32_t CursorModel::recnoAt(int row) const {
-  if (row < 0 || row >= count_) return 0;
-  if (listMode_) return list_[static_cast<size_t>(row)];
-  auto it = cache_.find(row);
-  if (it != cache_.end()) return it->second.recno;
-  std::vector<uint32_t> one;
-  try {
-    recnosOf(row, row, one);
-  } catch (const std::exception& e) {
-    lastError_ = QString::fromStdString(e.what());
-  }
-  return one.empty() ? 0 : one.front();
+  db::Cursor* c = cursorOrNull();
+  return c ? rows_.recnoAt(*c, row) : 0;
 }
 
 bool CursorModel::positionCursor(int row) {
@@ -555,7 +348,7 @@ bool CursorModel::positionCursor(int row) {
   try {
     c->go(recno);
   } catch (const std::exception& e) {
-    lastError_ = QString::fromStdString(e.what());
+    noteError(e);
     return false;
   }
   return true;
@@ -563,37 +356,15 @@ bool CursorModel::positionCursor(int row) {
 
 int CursorModel::rowOfCursor() const {
   db::Cursor* c = cursorOrNull();
-  if (!c || c->eof() || count_ == 0) return -1;
-  const uint32_t recno = c->recno();
-  if (listMode_) {
-    if (listRow_.empty())
-      for (size_t i = 0; i < list_.size(); ++i) listRow_.emplace(list_[i], static_cast<int>(i));
-    auto it = listRow_.find(recno);
-    return it == listRow_.end() ? -1 : it->second;
-  }
-  if (c->order() - 1 != tag_) return -1;
-  try {
-    db::Table& t = c->table();
-    db::Cdx* cdx = t.index();
-    std::string key;
-    t.keyOf(tag_, c->record(), recno, key, true);
-    IndexReadLock lock(cdx);
-    db::IndexPos pos;
-    if (!cdx->find(tag_, key, recno, pos)) return -1;
-    const uint32_t ord = cdx->ordinal(pos);
-    if (ord < lo_ || ord > hi_) return -1;
-    return static_cast<int>(descending_ ? hi_ - ord : ord - lo_);
-  } catch (const std::exception& e) {
-    lastError_ = QString::fromStdString(e.what());
-    return -1;
-  }
+  return c ? rows_.rowOf(*c) : -1;
 }
 
 expr::Value CursorModel::value(int row, int column) const {
   if (column < 0 || column >= columnCount()) return {};
-  const CachedRow* cr = rowAt(row);
   db::Cursor* c = cursorOrNull();
-  if (!cr || !c) return {};
+  if (!c) return {};
+  const RowCache::Row* cr = rows_.row(*c, row);
+  if (!cr) return {};
   return columnValue(column, RowView(c->table(), cr->rec, cr->recno, row));
 }
 
@@ -605,17 +376,7 @@ void CursorModel::forEachRow(const std::function<void(const RowView&)>& fn) cons
   db::Cursor* c = cursorOrNull();
   if (!c) return;
   db::Table& t = c->table();
-  std::vector<uint32_t> recnos;
-  std::string rec;
-  constexpr int kBlock = 1024;
-  for (int first = 0; first < count_; first += kBlock) {
-    recnosOf(first, std::min(count_, first + kBlock) - 1, recnos);
-    for (size_t i = 0; i < recnos.size(); ++i) {
-      t.read(recnos[i], rec);
-      ++reads_;
-      fn(RowView(t, rec, recnos[i], first + static_cast<int>(i)));
-    }
-  }
+  rows_.forEach(*c, [&](uint32_t recno, const std::string& rec, int row) { fn(RowView(t, rec, recno, row)); });
 }
 
 bool CursorModel::isSelected(uint32_t recno) const {
@@ -639,19 +400,19 @@ bool CursorModel::toggleSelection(int row) {
 void CursorModel::selectAll() {
   std::vector<uint32_t> all;
   try {
-    recnosOf(0, count_ - 1, all);
+    if (db::Cursor* c = cursorOrNull()) rows_.recnosOf(*c, 0, rows_.count() - 1, all);
   } catch (const std::exception& e) {
-    lastError_ = QString::fromStdString(e.what());
+    noteError(e);
   }
   for (uint32_t r : all)
     if (!isSelected(r)) selection_.push_back(r);
-  if (count_ > 0) emit dataChanged(index(0, 0), index(count_ - 1, columnCount() - 1));
+  if (rows_.count() > 0) emit dataChanged(index(0, 0), index(rows_.count() - 1, columnCount() - 1));
   emit selectionChanged();
 }
 
 void CursorModel::clearSelection() {
   selection_.clear();
-  if (count_ > 0) emit dataChanged(index(0, 0), index(count_ - 1, columnCount() - 1));
+  if (rows_.count() > 0) emit dataChanged(index(0, 0), index(rows_.count() - 1, columnCount() - 1));
   emit selectionChanged();
 }
 
@@ -662,7 +423,7 @@ bool CursorModel::sortByColumn(int column) {
   try {
     c->setOrder(columns_[static_cast<size_t>(column)].sortTag);
   } catch (const std::exception& e) {
-    lastError_ = QString::fromStdString(e.what());
+    noteError(e);
     return false;
   }
   refresh();
@@ -711,7 +472,7 @@ void CursorModel::computeTotals() const {
         }
       });
     } catch (const std::exception& e) {
-      lastError_ = QString::fromStdString(e.what());
+      noteError(e);
     }
     // Sums of decimal amounts: rounded to what the column shows, so 0.1 + 0.2 totals 0.30.
     for (int col : sums) {
@@ -735,7 +496,7 @@ QString CursorModel::footerText(int column) const {
   switch (col.footer) {
     case Footer::None: return {};
     case Footer::Text: return col.footerText;
-    case Footer::Count: return QString::number(count_);
+    case Footer::Count: return QString::number(rows_.count());
     case Footer::Sum: {
       computeTotals();
       return format(column, expr::Value::ofNum(totals_[static_cast<size_t>(column)]));

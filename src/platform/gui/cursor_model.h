@@ -1,11 +1,8 @@
 #pragma once
 // The one table model behind every data grid: a cursor (reached by alias, so it survives the
-// tables being closed and reopened) shown in its current order, scope and filter.
-//
-// Without a filter and on an index tag, the row count and the record of any row come from the
-// index alone (entry ordinals), and only the rows on screen are read, a small window of them
-// kept around the last access. With a filter, or in record order, the rows are found once per
-// refresh by walking the cursor, which has to read them.
+// tables being closed and reopened) shown in its current order, scope and filter. Which record
+// is on which row, and reading only the rows on screen, is the row cache's work (row_cache.h);
+// the model turns records into columns, colours, selection and footers.
 //
 // The model reads; the cursor keeps belonging to the window. The grid moves the cursor to the
 // row the user stands on (positionCursor) and follows it when the window moves it (rowOfCursor),
@@ -16,7 +13,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +22,7 @@
 
 #include "platform/db/workspace.h"
 #include "platform/expr/expr.h"
+#include "platform/gui/row_cache.h"
 #include "platform/text/picture.h"
 
 namespace platform::gui {
@@ -155,7 +152,7 @@ class CursorModel : public QAbstractTableModel {
   void setFooterText(int column, const QString& text);
 
   // Records read by the model itself since it was made (not counting the cursor's own moves).
-  uint64_t recordReads() const { return reads_; }
+  uint64_t recordReads() const { return rows_.recordReads(); }
   // The last error met while reading (shown rows stay blank rather than failing).
   const QString& lastError() const { return lastError_; }
 
@@ -166,9 +163,9 @@ class CursorModel : public QAbstractTableModel {
   void selectionChanged();
 
  private:
-  struct CachedRow {
-    uint32_t recno = 0;
-    std::string rec;
+  // What the model worked out for a row from one read of it; a new read starts it again.
+  struct RowLook {
+    uint64_t serial = 0;
     bool colored = false;
     RowColors colors;
     std::vector<QString> texts;  // filled per column on first use
@@ -186,16 +183,12 @@ class CursorModel : public QAbstractTableModel {
 
   db::Cursor* cursorOrNull() const;
   void compileColumns();
-  const CachedRow* rowAt(int row) const;
-  void fetch(int first, int last) const;  // inclusive, rows clipped to the count
-  // Record numbers of rows [first, last] in grid order; indexed mode walks the index only.
-  void recnosOf(int first, int last, std::vector<uint32_t>& out) const;
-  bool indexedPos(int row, db::IndexPos& pos) const;
+  RowLook& lookOf(int row, const RowCache::Row& r) const;
   QString format(int column, const expr::Value& v) const;
   expr::Value columnValue(int column, const RowView& view) const;
-  void dropCache();
   void checkStale() const;
   void computeTotals() const;
+  void noteError(const std::exception& e) const { lastError_ = QString::fromStdString(e.what()); }
 
   db::Alias alias_;
   std::vector<GridColumn> columns_;
@@ -204,25 +197,14 @@ class CursorModel : public QAbstractTableModel {
   QColor selText_{0, 0, 0};
   QColor selBack_{176, 196, 222};
 
-  // What refresh() found.
-  const db::Table* table_ = nullptr;
-  int count_ = 0;
-  bool listMode_ = false;
-  std::vector<uint32_t> list_;                        // list mode: recnos in grid order
-  mutable std::unordered_map<uint32_t, int> listRow_; // built on demand
-  int tag_ = -1;
-  bool descending_ = false;
-  uint32_t lo_ = 0, hi_ = 0;                          // indexed mode: ascending ordinals, inclusive
-  mutable std::map<uint32_t, db::IndexPos> anchors_;  // ordinal -> entry, to walk from
-  uint64_t version_ = 0;
-  uint64_t generation_ = 0;
+  const db::Table* table_ = nullptr;  // the table the columns were compiled for
+  RowCache rows_;
   mutable bool refreshQueued_ = false;
 
-  mutable std::unordered_map<int, CachedRow> cache_;
+  mutable std::unordered_map<int, RowLook> looks_;
   mutable bool totalsDone_ = false;
   mutable std::vector<double> totals_;
   std::vector<uint32_t> selection_;
-  mutable uint64_t reads_ = 0;
   mutable QString lastError_;
 };
 

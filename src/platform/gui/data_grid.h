@@ -90,9 +90,9 @@ class DataGrid : public QTableView {
   void syncToCursor();
   int currentRow() const;
 
-  // Columns that stay in place when the grid scrolls sideways (fewer when the grid has fewer).
-  void setFrozenColumns(int n);
-  int frozenColumns() const;  // in effect
+  // Columns that stay in place when the grid scrolls sideways: ESTILO's two, fewer when the
+  // grid has fewer.
+  int frozenColumns() const;
   bool spaceTogglesSelection() const { return spaceSelects_; }
   void setSpaceTogglesSelection(bool on) { spaceSelects_ = on; }
   bool gradients() const;  // the header/footer bands (only on displays of more than 256 colours)
@@ -148,11 +148,6 @@ class DataGrid : public QTableView {
 };
 
 // ESTILO: the common look, given a grid.
-void estilo(DataGrid& grid);
-
-// The rows of a model to an .xlsx workbook: a bold header row, one row per grid row (numbers
-// as numbers with the column's decimals, dates as dates, logicals as booleans, text trimmed),
-// then the footers when the model has any. Picture columns are left out.
-void exportXlsx(const CursorModel& model, const QString& path, const QString& sheetName = {});
+void ESTILO(DataGrid& grid);
 
 }  // namespace platform::gui

@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/expr/value.h"
+#include "platform/core/value.h"
 #include "platform/report/page_model.h"
 
 namespace platform::db {

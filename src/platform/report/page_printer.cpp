@@ -109,17 +109,17 @@ Document PagePrinter::take() {
   return out;
 }
 
-void caja(PagePrinter& p, double top, double left, double bottom, double right, int mode,
+void CAJA(PagePrinter& p, double top, double left, double bottom, double right, int mode,
           const QColor& brush, const std::optional<Pen>& pen) {
   if (mode == 0) p.outlineBox(top, left, bottom, right, pen ? *pen : p.pen());
   else if (mode == 1) p.fillBox(top, left, bottom, right, brush.isValid() ? brush : p.brush());
 }
 
-void linea(PagePrinter& p, double top, double left, double bottom, double right, const std::optional<Pen>& pen) {
+void LINEA(PagePrinter& p, double top, double left, double bottom, double right, const std::optional<Pen>& pen) {
   p.line(top, left, bottom, right, pen ? *pen : p.pen());
 }
 
-void sayBitmap(PagePrinter& p, double row, double col, double width, double height, const QString& name) {
+void SAYBITMAP(PagePrinter& p, double row, double col, double width, double height, const QString& name) {
   p.picture(row, col, width, height, p.loadPicture(name));
 }
 

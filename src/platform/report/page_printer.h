@@ -5,7 +5,7 @@
 //
 //   PagePrinter p(QStringLiteral("Portada"), Orientation::Landscape);
 //   p.startPage();
-//   caja(p, 2, 2, 19, 27.5, 0, {}, penWidth(6));
+//   CAJA(p, 2, 2, 19, 27.5, 0, {}, penWidth(6));
 //   p.say(3.2, 6.3, QStringLiteral("CUADERNO"), Font::arial(20, true));
 //   p.endPage();
 //   writePdf(p.document(), path);
@@ -90,13 +90,13 @@ class PagePrinter {
 // The drawing helpers of the pages drawn in centimetres (top, left, bottom, right in cm).
 // Box: mode 0 outlines with `pen` (the inside takes the printer's current brush), mode 1 fills
 // with `brush` and draws no outline; any other mode draws nothing.
-void caja(PagePrinter& p, double top, double left, double bottom, double right, int mode,
+void CAJA(PagePrinter& p, double top, double left, double bottom, double right, int mode,
           const QColor& brush, const std::optional<Pen>& pen);
 // A line from (top, left) to (bottom, right), with the printer's current pen when none given.
-void linea(PagePrinter& p, double top, double left, double bottom, double right,
+void LINEA(PagePrinter& p, double top, double left, double bottom, double right,
            const std::optional<Pen>& pen = std::nullopt);
 // The picture file `name` with its corner at (row, col), stretched to width x height cm. A
 // picture that cannot be read is skipped without a word (a missing logo leaves no logo).
-void sayBitmap(PagePrinter& p, double row, double col, double width, double height, const QString& name);
+void SAYBITMAP(PagePrinter& p, double row, double col, double width, double height, const QString& name);
 
 }  // namespace platform::report

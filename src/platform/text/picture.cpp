@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/date.h"
 #include "platform/text/codepage.h"
-#include "platform/text/date.h"
 #include "platform/text/rounding.h"
 
 namespace platform::text {

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/expr/value.h"
+#include "platform/core/value.h"
 
 namespace platform::text {
 

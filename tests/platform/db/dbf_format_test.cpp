@@ -7,10 +7,10 @@
 #include <ctime>
 #include <random>
 
+#include "platform/core/date.h"
 #include "platform/db/dbf.h"
-#include "platform/db/error.h"
-#include "platform/text/date.h"
 #include "platform/db/dbf_testing.h"
+#include "platform/db/error.h"
 #include "support/tempdir.h"
 
 using platform::db::Dbf;

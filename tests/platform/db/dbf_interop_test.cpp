@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "platform/core/date.h"
 #include "platform/db/dbf.h"
 #include "platform/db/dbf_testing.h"
-#include "platform/text/date.h"
 #include "support/tempdir.h"
 
 using platform::db::Dbf;

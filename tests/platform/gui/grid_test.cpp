@@ -18,6 +18,8 @@
 #include "platform/db/workspace.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
+#include "platform/gui/grid_testing.h"
+#include "platform/gui/workbook_export.h"
 #include "platform/text/codepage.h"
 #include "support/child.h"
 #include "support/tempdir.h"
@@ -26,65 +28,11 @@ using namespace platform::db;
 using namespace platform::gui;
 using platform::expr::Value;
 using platform::text::Date;
+using namespace gridtesting;
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-
-struct Plot {
-  std::string code, name, group;
-  double amount;
-  Date date;
-  bool active;
-};
-
-std::vector<FieldSpec> plotLayout() {
-  return {{"CODIGO", 'C', 6, 0}, {"NOMBRE", 'C', 30, 0}, {"GRUPO", 'C', 3, 0},
-          {"IMPORTE", 'N', 10, 2}, {"FECHA", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0}};
-}
-
-std::vector<TagSpec> plotTags() {
-  return {{"CODIGO", "CODIGO"},
-          {"GRUPO", "GRUPO+CODIGO"},
-          {"NOMBRE", "UPPER(NOMBRE)"},
-          {"DESCOD", "CODIGO", "!DELETED()", true}};
-}
-
-std::vector<std::pair<std::string, Value>> valuesOf(const Plot& p) {
-  return {{"CODIGO", Value::ofChar(p.code)},
-          {"NOMBRE", Value::ofChar(platform::text::encode(QString::fromUtf8(p.name.c_str())))},
-          {"GRUPO", Value::ofChar(p.group)},
-          {"IMPORTE", Value::ofNum(p.amount)},
-          {"FECHA", Value::ofDate(p.date)},
-          {"ACTIVO", Value::ofLogical(p.active)}};
-}
-
-// PARCELAS.DBF with its index in `dir`, closed again.
-void makePlots(const testsupport::TempDir& dir, const std::vector<Plot>& rows) {
-  auto t = Table::create(dir.file("PARCELAS.DBF"), plotLayout());
-  {
-    Cursor c(t, "PARCELAS");
-    for (const Plot& p : rows) c.append(valuesOf(p));
-  }
-  t->createIndex(plotTags());  // after the rows: the bulk build
-  t->close();
-}
-
-std::vector<Plot> smallSet() {
-  const Date d = Date::fromYmd(2024, 3, 15);
-  return {{"000005", "Olivar Núñez", "002", 10.10, d, true},  {"000001", "Viña Alta", "001", 0.10, d, false},
-          {"000004", "Huerta", "002", 20.20, d, true},         {"000003", "Cereal Peña", "001", 0.20, d, true},
-          {"000002", "Almendros", "001", 0.00, Date{}, false}, {"000006", "Secano", "003", 1.00, d, true}};
-}
-
-// Record numbers the cursor itself visits from its top: what the grid must show.
-std::vector<uint32_t> walk(Cursor& c) {
-  const uint32_t here = c.eof() ? 0 : c.recno();
-  std::vector<uint32_t> out;
-  for (c.goTop(); !c.eof(); c.skip()) out.push_back(c.recno());
-  c.go(here);
-  return out;
-}
 
 std::vector<uint32_t> modelRows(const CursorModel& m) {
   std::vector<uint32_t> out;
@@ -311,7 +259,7 @@ TEST(CursorModel, KeyPositionsOnALargeTableWithoutReadingIt) {
   DataGrid grid;
   grid.resize(500, 300);
   grid.setCursorModel(&m);
-  estilo(grid);
+  ESTILO(grid);
   grid.show();
   const uint64_t before = m.recordReads();
   grid.scrollToBottom();
@@ -418,7 +366,7 @@ TEST(DataGrid, EstiloLook) {
   grid.setGeometry(0, 0, 420, 260);
   other.setGeometry(0, 270, 100, 20);
   grid.setCursorModel(&m);
-  estilo(grid);
+  ESTILO(grid);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_EQ(grid.frozenColumns(), 2);
@@ -496,7 +444,7 @@ TEST(DataGrid, EstiloLook) {
   one.setColumns({GridColumn::field("Núm.", "CODIGO", 50)});
   DataGrid small;
   small.setCursorModel(&one);
-  estilo(small);
+  ESTILO(small);
   EXPECT_EQ(small.frozenColumns(), 1);
   EXPECT_FALSE(small.footerVisible());
 }
@@ -515,7 +463,7 @@ TEST(DataGrid, KeysRowsAndSorting) {
   DataGrid grid;
   grid.resize(420, 260);
   grid.setCursorModel(&m);
-  estilo(grid);
+  ESTILO(grid);
   grid.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
   grid.setFocus();

@@ -71,10 +71,10 @@ TEST(PagePrinter, PaintsInCallOrderWithClampingAndPictureSizes) {
   PagePrinter p;
   p.setPictureFolder(QString::fromStdString(dir.path().string()));
   p.startPage();
-  caja(p, 0.5, 0.5, 2, 2, 1, QColor(223, 223, 223), std::nullopt);  // grey square
-  caja(p, 1, 1, 2.5, 2.5, 0, {}, penWidth(3));  // outlined box over it: its inside turns white
-  caja(p, 0, 0, 5, 5, 2, Qt::black, penWidth(6));  // no such mode: nothing
-  sayBitmap(p, 3, 0, 5.2, 1.6, QStringLiteral("logotipo.bmp"));  // found whatever its case
+  CAJA(p, 0.5, 0.5, 2, 2, 1, QColor(223, 223, 223), std::nullopt);  // grey square
+  CAJA(p, 1, 1, 2.5, 2.5, 0, {}, penWidth(3));  // outlined box over it: its inside turns white
+  CAJA(p, 0, 0, 5, 5, 2, Qt::black, penWidth(6));  // no such mode: nothing
+  SAYBITMAP(p, 3, 0, 5.2, 1.6, QStringLiteral("logotipo.bmp"));  // found whatever its case
   p.endPage();
   ASSERT_EQ(p.document().pages.size(), 1u);
   EXPECT_EQ(p.document().pages[0].items.size(), 3u);
@@ -125,12 +125,12 @@ TEST(PagePrinter, HelpersUseTheCurrentPenAndBrushAndSkipUnreadablePictures) {
   p.setPen(thin);
   p.setBrush(Qt::yellow);
   // Drawing before startPage opens the page rather than losing the drawing.
-  caja(p, 1, 1, 2, 2, 0, Qt::red, std::nullopt);
-  caja(p, 1, 1, 2, 2, 1, Qt::red, penWidth(6));
-  linea(p, 3, 1, 3, 10);
-  linea(p, 4, 1, 4, 10, penWidth(6));
-  sayBitmap(p, 5, 1, 3, 1, QStringLiteral("NOESTA.BMP"));
-  sayBitmap(p, 5, 1, 3, 1, QStringLiteral("ROTO.BMP"));
+  CAJA(p, 1, 1, 2, 2, 0, Qt::red, std::nullopt);
+  CAJA(p, 1, 1, 2, 2, 1, Qt::red, penWidth(6));
+  LINEA(p, 3, 1, 3, 10);
+  LINEA(p, 4, 1, 4, 10, penWidth(6));
+  SAYBITMAP(p, 5, 1, 3, 1, QStringLiteral("NOESTA.BMP"));
+  SAYBITMAP(p, 5, 1, 3, 1, QStringLiteral("ROTO.BMP"));
   ASSERT_EQ(p.pageCount(), 1);
   const auto& items = p.document().pages[0].items;
   ASSERT_EQ(items.size(), 4u);
@@ -149,8 +149,8 @@ TEST(PagePrinter, HelpersUseTheCurrentPenAndBrushAndSkipUnreadablePictures) {
 
   // A picture missing from the folder comes from the resource library when it has it.
   p.setPictureFallback([](const QString& name) { return name == u"IMPRIMIR" ? solid(4, 4, Qt::green) : QImage(); });
-  sayBitmap(p, 6, 1, 1, 1, QStringLiteral("IMPRIMIR"));
-  sayBitmap(p, 6, 3, 1, 1, QStringLiteral("OTRO"));
+  SAYBITMAP(p, 6, 1, 1, 1, QStringLiteral("IMPRIMIR"));
+  SAYBITMAP(p, 6, 3, 1, 1, QStringLiteral("OTRO"));
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(std::get<PictureItem>(items[4]).rect, QRectF(1, 6, 1, 1));
 }

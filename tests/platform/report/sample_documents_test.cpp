@@ -138,11 +138,11 @@ TEST(SampleDocuments, GroupedReportAndDrawnPage) {
   const QColor grey(223, 223, 223);
   const Font label = Font::arial(8), value = Font::arial(12), strong = Font::arial(12, true);
   pp.startPage();
-  caja(pp, 2, 2, 19, 27.5, 0, {}, penWidth(6));
-  sayBitmap(pp, 2.4, 2.4, 5.2, 1.6, QStringLiteral("logotipo.bmp"));
-  caja(pp, 5, 4, 7, 25.5, 0, {}, penWidth(3));
-  caja(pp, 5.5, 11.2, 6.5, 18.1, 0, {}, penWidth(3));
-  caja(pp, 5.51, 11.21, 6.49, 18.09, 1, grey, std::nullopt);
+  CAJA(pp, 2, 2, 19, 27.5, 0, {}, penWidth(6));
+  SAYBITMAP(pp, 2.4, 2.4, 5.2, 1.6, QStringLiteral("logotipo.bmp"));
+  CAJA(pp, 5, 4, 7, 25.5, 0, {}, penWidth(3));
+  CAJA(pp, 5.5, 11.2, 6.5, 18.1, 0, {}, penWidth(3));
+  CAJA(pp, 5.51, 11.21, 6.49, 18.09, 1, grey, std::nullopt);
   pp.say(3.2, 6.3, QStringLiteral("               CUADERNO  DE  EXPLOTACIÓN"), Font::arial(20, true));
   pp.say(5.7, 11.9, QStringLiteral("          AÑO 2024"), Font::arial(16, true));
   const struct {
@@ -159,11 +159,11 @@ TEST(SampleDocuments, GroupedReportAndDrawnPage) {
   };
   for (const auto& b : boxes) {
     pp.say(b.labelRow, b.labelCol, QString::fromUtf8(b.caption), label);
-    caja(pp, b.top, b.left, b.bottom, b.right, 0, {}, penWidth(3));
+    CAJA(pp, b.top, b.left, b.bottom, b.right, 0, {}, penWidth(3));
     pp.say(b.valueRow, b.valueCol, QString::fromUtf8(b.text), b.bold ? strong : value);
   }
   pp.say(16.1, 5, QStringLiteral("30800-Lorca (Murcia)"), value);
-  linea(pp, 18.2, 4, 18.2, 25.5, penWidth(1));
+  LINEA(pp, 18.2, 4, 18.2, 25.5, penWidth(1));
   pp.say(18.3, 25.5, QStringLiteral("Hoja 1 de 1"), label, Align::Right);
   pp.endPage();
 

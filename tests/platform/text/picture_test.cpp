@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/expr/value.h"
-#include "platform/text/date.h"
+#include "platform/core/date.h"
+#include "platform/core/value.h"
 #include "platform/text/picture.h"
 #include "platform/text/rounding.h"
 

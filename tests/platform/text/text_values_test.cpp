@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 #include "platform/text/rounding.h"
 
 using namespace platform::text;

@@ -1,8 +1,8 @@
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 #include <array>
 
-namespace platform::text {
+namespace platform::core {
 namespace {
 
 // Years 1..9999: what "yyyymmdd" can hold.
@@ -174,4 +174,4 @@ QString Date::toText() const {
   return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-}  // namespace platform::text
+}  // namespace platform::core
