@@ -127,16 +127,17 @@ TEST(OperatorsStore, SellerAndBuyerListsByTaxNumber) {
 
 TEST(CatalogueStore, RegisterLookUpConvertsDosText) {
   Shop s;
-  // FITOSA holds DOS 850 bytes: 0xA5 is Ñ, 0xA2 is ó.
+  // FITOSA is stored in DOS 850 (0xA5 is Ñ, 0xD6 is Í there); the look-up copies the letters.
   Cursor& reg = s.c("FITOSA");
-  reg.append({{"Registro", Value::ofChar("25123   ")},
-              {"Nombre", Value::ofChar("ESPA\xA5OL FUNGICIDA")},
-              {"Formulado", Value::ofChar("AZUFRE 80% [WG] P/P")},
-              {"Titular", Value::ofChar("QU\xA2MICA SA")}});
+  reg.append(platform::db::RowValues()
+                 .set(tables::FITOSA::Registro, "25123")
+                 .set(tables::FITOSA::Nombre, "ESPAÑOL FUNGICIDA")
+                 .set(tables::FITOSA::Formulado, "AZUFRE 80% [WG] P/P")
+                 .set(tables::FITOSA::Titular, "QUÍMICA SA"));
   Record f = newProductFields(s.c("FITOSA"));
   EXPECT_TRUE(lookUpRegister(s.s().workspace(), f, "25123"));
   EXPECT_EQ(f.trimmed(tables::PRODUFI::Concepto), QStringLiteral("ESPAÑOL FUNGICIDA"));
-  EXPECT_EQ(f.trimmed(tables::PRODUFI::Titular), QStringLiteral("QUóMICA SA"));
+  EXPECT_EQ(f.trimmed(tables::PRODUFI::Titular), QStringLiteral("QUÍMICA SA"));
   EXPECT_EQ(f.trimmed(tables::PRODUFI::MACTIVA), QStringLiteral("AZUFRE 80% [WG] P/P"));
   f.set(tables::PRODUFI::Concepto, "MIO");
   EXPECT_FALSE(lookUpRegister(s.s().workspace(), f, "99999"));
