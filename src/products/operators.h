@@ -7,14 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "data/record.h"
 #include "products/operator_logic.h"
-#include "products/record.h"
 
 namespace data {
 class Store;
 }
 
 namespace products {
+
+// The dialog copies of rows (data/record.h), as this module names them.
+using data::Field;
+using data::FieldSet;
+using data::Record;
+using data::Value;
+using data::fieldSet;
+using data::joined;
+using data::nameOf;
+using data::tableText;
 
 const FieldSet& operatorDialogFields();
 const FieldSet& contractFields();
