@@ -1,3 +1,4 @@
+#include "holdings/sigpac_logic.h"
 #include "register/row_dialogs.h"
 
 #include <QCheckBox>
@@ -165,7 +166,7 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
   field(423, ui::bindTo(v_.sisteCer), QStringLiteral("Sistema de cultivo:"), 7, 0);
   auto* uses = new QComboBox(ui_->form);
   uses->setObjectName(QStringLiteral("combo425"));
-  uses->addItems(landUses());
+  uses->addItems(holdings::landUses());
   int at = uses->findText(v_.usoSig1.trimmed());
   if (v_.usoSig1.trimmed().isEmpty()) {
     uses->insertItem(0, QString());  // a row without a land use keeps none unless one is chosen
