@@ -3,24 +3,14 @@
 // register, the save with the duplicate-number question, and the remembered document folder.
 #include <QString>
 
-#include "data/record.h"
 #include "products/catalogue_logic.h"
+#include "products/copies.h"
 
 namespace data {
 class Store;
 }
 
 namespace products {
-
-// The dialog copies of rows (data/record.h), as this module names them.
-using data::Field;
-using data::FieldSet;
-using data::Record;
-using data::Value;
-using data::fieldSet;
-using data::joined;
-using data::nameOf;
-using data::tableText;
 
 const FieldSet& productDialogFields();
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "data/record.h"
+#include "products/copies.h"
 
 namespace Ui {
 class OPERADOR;
@@ -19,16 +19,6 @@ class Store;
 }
 
 namespace products {
-
-// The dialog copies of rows (data/record.h), as this module names them.
-using data::Field;
-using data::FieldSet;
-using data::Record;
-using data::Value;
-using data::fieldSet;
-using data::joined;
-using data::nameOf;
-using data::tableText;
 
 class OperatorDialog : public QDialog {
   Q_OBJECT

@@ -1,21 +1,11 @@
 #include "products/lot_logic.h"
 
-#include "data/record.h"
 #include "data/tables.h"
 #include "platform/text/rounding.h"
 #include "products/columns.h"
+#include "products/copies.h"
 
 namespace products {
-
-// The dialog copies of rows (data/record.h), as this module names them.
-using data::Field;
-using data::FieldSet;
-using data::Record;
-using data::Value;
-using data::fieldSet;
-using data::joined;
-using data::nameOf;
-using data::tableText;
 
 using platform::text::roundHalfAway;
 

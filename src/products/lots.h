@@ -3,7 +3,7 @@
 // save that never overwrites stock it did not change, and the stock decrement.
 #include <QString>
 
-#include "data/record.h"
+#include "products/copies.h"
 #include "products/lot_logic.h"
 
 namespace data {
@@ -11,16 +11,6 @@ class Store;
 }
 
 namespace products {
-
-// The dialog copies of rows (data/record.h), as this module names them.
-using data::Field;
-using data::FieldSet;
-using data::Record;
-using data::Value;
-using data::fieldSet;
-using data::joined;
-using data::nameOf;
-using data::tableText;
 
 const FieldSet& lotDialogFields();
 

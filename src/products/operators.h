@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/record.h"
+#include "products/copies.h"
 #include "products/operator_logic.h"
 
 namespace data {
@@ -15,16 +15,6 @@ class Store;
 }
 
 namespace products {
-
-// The dialog copies of rows (data/record.h), as this module names them.
-using data::Field;
-using data::FieldSet;
-using data::Record;
-using data::Value;
-using data::fieldSet;
-using data::joined;
-using data::nameOf;
-using data::tableText;
 
 const FieldSet& operatorDialogFields();
 const FieldSet& contractFields();
