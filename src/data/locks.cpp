@@ -106,6 +106,18 @@ bool saveNew(const platform::Services& services, Cursor& cursor, const platform:
   return saveNewRow(services, cursor, row);
 }
 
+bool saveNewRows(const platform::Services& services, Cursor& cursor, const std::vector<platform::db::RowValues>& rows) {
+  if (rows.empty()) return true;
+  SaveLock lock(cursor, SaveLock::Append, *services.clock);
+  if (!lock) {
+    saveFailed(services, SaveKind::NewRow);
+    return false;
+  }
+  cursor.appendAll(rows);
+  cursor.commit();
+  return true;
+}
+
 bool saveChange(const platform::Services& services, Cursor& cursor,
                 const std::function<void(Cursor&)>& write) {
   SaveLock lock(cursor, SaveLock::Record, *services.clock);

@@ -67,6 +67,9 @@ void saveFailed(const platform::Services& services, SaveKind kind);
 // sounds the tones, shows "No es posible añadir el registro;..." and returns false. The cursor
 // stands on the new row afterwards.
 bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
+// Several new rows as one save: all of them or none, under one append lock, written to disk once.
+bool saveNewRows(const platform::Services& services, platform::db::Cursor& cursor,
+                 const std::vector<platform::db::RowValues>& rows);
 
 // The save pattern for a change of the current row: RECLOCK(5), write, unlock, commit. On a
 // failed lock sounds the tones, shows "No es posible la modificación;..." and writes nothing.

@@ -11,6 +11,7 @@
 #include "data/catalogue.h"
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "platform/db/error.h"
 #include "platform/db/file.h"
 #include "platform/db/table.h"
@@ -44,15 +45,17 @@ bool present(const fs::path& p) {
 
 // The remembered record numbers of FRECU2 and the tables they point into.
 struct Remembered {
-  const char* table;
-  const char* field;
+  std::string_view table;
+  std::string_view field;
 };
-constexpr Remembered kRemembered[] = {{"EXPLOTA", "NRegiExpl"}, {"OPERADOR", "NRegiOper"}, {"PATRON", "NRegiPatr"}};
+constexpr Remembered kRemembered[] = {{tables::EXPLOTA::kName, tables::FRECU2::NRegiExpl.name},
+                                      {tables::OPERADOR::kName, tables::FRECU2::NRegiOper.name},
+                                      {tables::PATRON::kName, tables::FRECU2::NRegiPatr.name}};
 
-const char* rememberedField(const std::string& table) {
+std::optional<std::string_view> rememberedField(const std::string& table) {
   for (const Remembered& r : kRemembered)
     if (table == r.table) return r.field;
-  return nullptr;
+  return std::nullopt;
 }
 
 struct Fix {
@@ -88,7 +91,7 @@ std::optional<JournalEntry> readJournal(const fs::path& work) {
   while (!in.atEnd()) {
     const QStringList parts = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() == 2 && parts[0] == QLatin1String("LISTO")) e.table = parts[1].toStdString();
-    if (parts.size() == 4 && parts[0] == QLatin1String("FRECU2"))
+    if (parts.size() == 4 && parts[0].toStdString() == tables::FRECU2::kName)
       e.fixes.push_back({parts[1].toStdString(), parts[2].toLong(), parts[3].toLong()});
   }
   if (e.table.empty()) return std::nullopt;
@@ -231,7 +234,7 @@ class Rebuild {
       throw DbError(DbError::Kind::Locked, "Otro puesto está reorganizando los archivos.");
     for (int i = 0; i < total; ++i) {
       const ReorgEntry& e = order[static_cast<size_t>(i)];
-      const bool statusAfter = e.table == "FRECU2" || e.table == "CONTROL" || e.table == "USUARIOS";
+      const bool statusAfter = e.table == tables::FRECU2::kName || e.table == tables::CONTROL::kName || e.table == tables::USUARIOS::kName;
       const TableDef& def = *findTable(e.table);
       std::vector<uint32_t> newNumbers;
       step(e.table, ReorgStep::Copy);
@@ -287,7 +290,7 @@ class Rebuild {
 
   // The access log keeps the rows of the year of the date five days back, and later ones.
   bool keepAccessRow(const Dbf& old, const std::string& rec) {
-    const int i = old.fieldIndex("Fecha");
+    const int i = old.fieldIndex(tables::ACCESOS::Fecha.name);
     if (i < 0) return true;
     const platform::text::Date d = old.getField(rec, i).date;
     return !d.isEmpty() && d.year() >= accessCutoffYear();
@@ -310,7 +313,7 @@ class Rebuild {
       from.push_back(old.fieldIndex(f.name, seen[key]++));
     }
     const bool sameCodePage = old.codePage() == fresh->codePage();
-    const bool access = def.name == "ACCESOS";
+    const bool access = def.name == tables::ACCESOS::kName;
     std::string rec, out;
     const uint32_t n = old.recordCount();
     newNumbers.assign(n + 1, 0);
@@ -334,7 +337,7 @@ class Rebuild {
       newNumbers[r] = fresh->appendRecord(out);
       ++written;
     }
-    if (def.name == "CONCEPTO" && written == 0) fresh->appendRecord(store_.seedRecord(*fresh, conceptoSeedRow()));
+    if (def.name == tables::CONCEPTO::kName && written == 0) fresh->appendRecord(store_.seedRecord(*fresh, conceptoSeedRow()));
     fresh->flush();
     fresh->close();
   }
@@ -347,16 +350,16 @@ class Rebuild {
 
   std::vector<Fix> fixesFor(const std::string& table, const std::vector<uint32_t>& newNumbers) {
     std::vector<Fix> fixes;
-    const char* field = rememberedField(table);
-    auto frecu2 = held_.find("FRECU2");
+    const std::optional<std::string_view> field = rememberedField(table);
+    auto frecu2 = held_.find(std::string(tables::FRECU2::kName));
     if (!field || frecu2 == held_.end()) return fixes;
     std::string rec;
     if (firstLive(*frecu2->second, rec) == 0) return fixes;
-    const int i = frecu2->second->fieldIndex(field);
+    const int i = frecu2->second->fieldIndex(*field);
     if (i < 0) return fixes;
     const long old = static_cast<long>(frecu2->second->getField(rec, i).num);
     const long now = (old > 0 && static_cast<size_t>(old) < newNumbers.size()) ? newNumbers[static_cast<size_t>(old)] : 0;
-    if (now != old) fixes.push_back({field, old, now});
+    if (now != old) fixes.push_back({std::string(*field), old, now});
     return fixes;
   }
 
@@ -370,7 +373,7 @@ class Rebuild {
       step(def.name, ReorgStep::SwapIndex);
       swapFile(folder_, work_, def.name + ".CDX");
     }
-    if (!fixes.empty()) applyFixes(*held_.at("FRECU2"), fixes);
+    if (!fixes.empty()) applyFixes(*held_.at(std::string(tables::FRECU2::kName)), fixes);
     step(def.name, ReorgStep::Finish);
     removeJournal(work_);
     removeOldFiles(work_);
@@ -404,39 +407,39 @@ const std::vector<ReorgEntry>& reorganisationOrder() {
   static const std::vector<ReorgEntry> order = [] {
     auto s = [](const char* utf8) { return QStringLiteral("Reorganizando ") + QString::fromUtf8(utf8); };
     std::vector<ReorgEntry> o = {
-        {"EXPLOTA", s("EXPLOTACIONES")},
-        {"PARCELAS", s("PARCELAS")},
-        {"RECINTOS", s("RECINTOS")},
-        {"GASTOS", s("GASTOS")},
-        {"PRODU", s("PRODUCCION")},
-        {"CODIGOS", s("CODIGOS")},
-        {"CONCEPTO", s("CONCEPTOS")},
-        {"ALMACEN", s("ALMACEN")},
-        {"PROVEEDO", s("PROVEEDORES")},
-        {"FITOSA", s("PRODUCTOS FITOSANITARIOS")},
-        {"FRECU2", s("Datos más frecuentes")},
-        {"CONTROL", s("Datos de Control")},
-        {"ACCESOS", s("ACCESOS")},
-        {"USUARIOS", s("USUARIOS")},
-        {"ALERTAS", s("Alertas")},
-        {"CUADERNO", s("Cuaderno de Campo")},
+        {std::string(tables::EXPLOTA::kName), s("EXPLOTACIONES")},
+        {std::string(tables::PARCELAS::kName), s("PARCELAS")},
+        {std::string(tables::RECINTOS::kName), s("RECINTOS")},
+        {std::string(tables::GASTOS::kName), s("GASTOS")},
+        {std::string(tables::PRODU::kName), s("PRODUCCION")},
+        {std::string(tables::CODIGOS::kName), s("CODIGOS")},
+        {std::string(tables::CONCEPTO::kName), s("CONCEPTOS")},
+        {std::string(tables::ALMACEN::kName), s("ALMACEN")},
+        {std::string(tables::PROVEEDO::kName), s("PROVEEDORES")},
+        {std::string(tables::FITOSA::kName), s("PRODUCTOS FITOSANITARIOS")},
+        {std::string(tables::FRECU2::kName), s("Datos más frecuentes")},
+        {std::string(tables::CONTROL::kName), s("Datos de Control")},
+        {std::string(tables::ACCESOS::kName), s("ACCESOS")},
+        {std::string(tables::USUARIOS::kName), s("USUARIOS")},
+        {std::string(tables::ALERTAS::kName), s("Alertas")},
+        {std::string(tables::CUADERNO::kName), s("Cuaderno de Campo")},
     };
     for (int i = 1; i <= 8; ++i)
       o.push_back({"CUADER" + std::to_string(i), s("Cuaderno de Campo ") + QString::number(i)});
     const std::vector<ReorgEntry> tail = {
-        {"SALDO", s("Saldo")},
-        {"OPERADOR", s("Operadores")},
-        {"ADQUISI", s("Aquisiciones")},
-        {"APLICA", s("Aplicaciones")},
-        {"APLICAR", s("Órdenes de tratamiento")},
-        {"ORDENES", s("Órdenes de tratamiento")},
-        {"ORDENESR", s("Órdenes de tratamiento")},
-        {"SUMINIS", s("Suministro")},
-        {"APLICADE", s("Desglose Aplicación")},
-        {"PRODUFI", s("Productos Fitosanitarios")},
-        {"FERTILI", s("Productos Fertilizantes")},
-        {"PATRON", s("PATRON")},
-        {"AGENDA", s("AGENDA")},
+        {std::string(tables::SALDO::kName), s("Saldo")},
+        {std::string(tables::OPERADOR::kName), s("Operadores")},
+        {std::string(tables::ADQUISI::kName), s("Aquisiciones")},
+        {std::string(tables::APLICA::kName), s("Aplicaciones")},
+        {std::string(tables::APLICAR::kName), s("Órdenes de tratamiento")},
+        {std::string(tables::ORDENES::kName), s("Órdenes de tratamiento")},
+        {std::string(tables::ORDENESR::kName), s("Órdenes de tratamiento")},
+        {std::string(tables::SUMINIS::kName), s("Suministro")},
+        {std::string(tables::APLICADE::kName), s("Desglose Aplicación")},
+        {std::string(tables::PRODUFI::kName), s("Productos Fitosanitarios")},
+        {std::string(tables::FERTILI::kName), s("Productos Fertilizantes")},
+        {std::string(tables::PATRON::kName), s("PATRON")},
+        {std::string(tables::AGENDA::kName), s("AGENDA")},
     };
     o.insert(o.end(), tail.begin(), tail.end());
     return o;

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "data/reorganise.h"
+#include "data/tables.h"
 #include "platform/db/error.h"
 #include "platform/db/table.h"
 #include "platform/files.h"
@@ -80,7 +81,7 @@ std::vector<TagSpec> Store::tagSpecs(const TableDef& table, bool reorganisation)
     s.name = t.name.empty() ? table.name : t.name;
     // The reorganisation has always named USUARIOS's only tag after the table; nothing
     // selects it by name.
-    if (reorganisation && table.name == "USUARIOS") s.name = "Usuarios";
+    if (reorganisation && table.name == tables::USUARIOS::kName) s.name = "Usuarios";
     s.key = t.key;
     s.forExpr = table.notDeletedCondition ? "!DELETED()" : "";
     s.descending = t.descending;
@@ -242,7 +243,7 @@ std::vector<std::string> Store::INDEXAFI() {
     }
     if (present) rebuilt.push_back(fileNameOf(cdxPath));
     table->createIndex(tagSpecs(*def));
-    if (name == "CONCEPTO" && table->recordCount() == 0) table->append(seedRecord(table->dbf(), conceptoSeedRow()));
+    if (name == tables::CONCEPTO::kName && table->recordCount() == 0) table->append(seedRecord(table->dbf(), conceptoSeedRow()));
     table->close();
     indexed.push_back(name);
   }
@@ -307,7 +308,7 @@ bool Store::readAndClearControlFlag() {
     }
   }
   bool flag = false;
-  const int field = control->dbf().fieldIndex("ControlCl6");
+  const int field = control->dbf().fieldIndex(tables::CONTROL::ControlCl6.name);
   std::string rec;
   for (uint32_t r = 1; r <= control->recordCount(); ++r) {
     control->read(r, rec);

@@ -56,7 +56,7 @@ ConceptTemplate conceptTemplate(const QString& groupCode) {
 QString conceptListKey(const QString& groupCode) {
   if (groupCode == kProductsGroup) return QStringLiteral("FITOSAN");
   if (groupCode == kFertilisersGroup) return QStringLiteral("FERTISAN");
-  return QStringLiteral("CONCEPTO");
+  return platform::db::nameText(Con::kName);
 }
 
 PaneState paneState(const QString& groupCode, unsigned concepts, unsigned logEntries) {
@@ -207,7 +207,7 @@ SupplierForm newSupplier() { return {Record::blank(supplierFields()), {}}; }
 
 SupplierForm supplierOf(data::Store& store) {
   SupplierForm s{Record::read(store.cursor(tables::alias::PROVEEDO), supplierFields()), {}};
-  s.group = groupText(store, s.f.get(Pro::Grupo));
+  s.group = groupText(store.workspace(), s.f.get(Pro::Grupo));
   return s;
 }
 

@@ -52,9 +52,9 @@ const QColor kMachineColour(255, 255, 150);
 const QColor kTotalColour(255, 150, 50);
 
 // The list printer's keys of the panes (its own names, as the printer's file keeps them).
-const QString kGroupsList = QStringLiteral("CODIGOS");
-const QString kSuppliersList = QStringLiteral("PROVEEDO");
-const QString kLogList = QStringLiteral("ALMACEN");
+const QString kGroupsList = platform::db::nameText(Cod::kName);
+const QString kSuppliersList = platform::db::nameText(Pro::kName);
+const QString kLogList = platform::db::nameText(Alm::kName);
 
 // Grid expressions beyond a plain field.
 const std::string kSupplierCodeColumn = "'    '+CODIGO";

@@ -58,29 +58,29 @@ EntryPlace activePlace(Cursor& holding, Cursor& plot, int campaign) {
   return {bytes(holding.get(Exp::NExplota)), bytes(plot.get(Par::NParcela)), campaign};
 }
 
-QString supplierText(data::Store& store, const QString& code) {
-  data::OwnCursor c(store.workspace(), Pro::kName, Pro::Tag::CODIGO);
+QString supplierText(platform::db::Workspace& ws, const QString& code) {
+  data::OwnCursor c(ws, Pro::kName, Pro::Tag::CODIGO);
   if (!code.trimmed().isEmpty() && c->seek(Value::ofChar(bytes(code)))) return listText(c->get(Pro::Codigo), c->get(Pro::Nombre));
   return kNoSupplier;
 }
 
-QString groupText(data::Store& store, const QString& code) {
+QString groupText(platform::db::Workspace& ws, const QString& code) {
   if (code.trimmed().isEmpty()) return {};
-  data::OwnCursor c(store.workspace(), Cod::kName, Cod::Tag::Codigo);
+  data::OwnCursor c(ws, Cod::kName, Cod::Tag::Codigo);
   if (c->seek(Value::ofChar(bytes(code)))) return listText(c->get(Cod::Codigo), c->get(Cod::NomCodigo));
   return {};
 }
 
-QString usualGroupText(data::Store& store, const QString& supplierCode) {
-  data::OwnCursor c(store.workspace(), Pro::kName, Pro::Tag::CODIGO);
+QString usualGroupText(platform::db::Workspace& ws, const QString& supplierCode) {
+  data::OwnCursor c(ws, Pro::kName, Pro::Tag::CODIGO);
   if (!c->seek(Value::ofChar(bytes(supplierCode)))) return {};
-  return groupText(store, c->get(Pro::Grupo));
+  return groupText(ws, c->get(Pro::Grupo));
 }
 
-QStringList conceptNames(data::Store& store, const QString& groupCode) {
+QStringList conceptNames(platform::db::Workspace& ws, const QString& groupCode) {
   QStringList out;
   if (groupCode.trimmed().isEmpty()) return out;
-  data::OwnCursor c(store.workspace(), Con::kName, Con::Tag::NCODIGO);
+  data::OwnCursor c(ws, Con::kName, Con::Tag::NCODIGO);
   c->setScope(Value::ofChar(bytes(groupCode)));
   for (c->goTop(); !c->eof(); c->skip()) out << c->trimmed(Con::Concepto);
   return out;
@@ -113,11 +113,11 @@ ExpenseForm newExpense(data::Store& store, const EntryPlace& place) {
   return e;
 }
 
-ExpenseForm expenseOf(data::Store& store) {
+ExpenseForm expenseOf(platform::db::Cursor& expenses, platform::db::Workspace& ws) {
   ExpenseForm e;
-  e.f = Record::read(store.cursor(tables::alias::GASTOS), expenseFields());
-  e.supplier = supplierText(store, e.f.get(Gas::Proveedo));
-  e.group = groupText(store, e.f.get(Gas::Codigo));
+  e.f = Record::read(expenses, expenseFields());
+  e.supplier = supplierText(ws, e.f.get(Gas::Proveedo));
+  e.group = groupText(ws, e.f.get(Gas::Codigo));
   e.conceptText = e.f.trimmed(Gas::Concepto);
   return e;
 }
@@ -282,16 +282,16 @@ ProductionForm newProduction(data::Store& store, const EntryPlace& place, const 
           Pr::PorDC, Pr::PorIV, Pr::PorIR, Pr::PreJor, Pr::PreJor2, Pr::PreJor3);
   });
   if (buyer.trimmed().isEmpty()) buyer = QStringLiteral("000");
-  p.buyer = supplierText(store, buyer);
+  p.buyer = supplierText(store.workspace(), buyer);
   Cursor& holding = store.cursor(tables::alias::EXPLOTA);
   p.f.set(Pr::NumFactu, proposedInvoiceNumber(holding.get(Exp::NumFactu), holding.get(Exp::FactuL)));
   return p;
 }
 
-ProductionForm productionOf(data::Store& store) {
+ProductionForm productionOf(platform::db::Cursor& production, platform::db::Workspace& ws) {
   ProductionForm p;
-  p.f = Record::read(store.cursor(tables::alias::PRODU), productionFields());
-  p.buyer = supplierText(store, p.f.get(Pr::Proveedo));
+  p.f = Record::read(production, productionFields());
+  p.buyer = supplierText(ws, p.f.get(Pr::Proveedo));
   return p;
 }
 

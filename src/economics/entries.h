@@ -22,7 +22,7 @@ class Store;
 namespace economics {
 
 // A dialog's copy of a row keyed by the table's typed handles, and a cursor of the module's
-// own (products/record.h; both are shared by the feature modules).
+// own (data/record.h, data/own_cursor.h; both are shared by the feature modules).
 using data::FieldSet;
 using data::OwnCursor;
 using data::Record;
@@ -39,12 +39,12 @@ struct EntryPlace {
 EntryPlace activePlace(platform::db::Cursor& holding, platform::db::Cursor& plot, int campaign);
 
 // Look-ups by code, as the lists show them.
-QString supplierText(data::Store& store, const QString& code);  // "000 - Sin especificar" when unknown
-QString groupText(data::Store& store, const QString& code);     // blank when unknown
+QString supplierText(platform::db::Workspace& ws, const QString& code);  // "000 - Sin especificar" when unknown
+QString groupText(platform::db::Workspace& ws, const QString& code);     // blank when unknown
 // BUSCACODIGO: the supplier's usual group as a list text, blank when it has none or it is gone.
-QString usualGroupText(data::Store& store, const QString& supplierCode);
+QString usualGroupText(platform::db::Workspace& ws, const QString& supplierCode);
 // FILTRACONCEPTOS: the group's concept names in number order (trimmed).
-QStringList conceptNames(data::Store& store, const QString& groupCode);
+QStringList conceptNames(platform::db::Workspace& ws, const QString& groupCode);
 
 // ---------------------------------------------------------------------------------------------
 // Expenses
@@ -57,7 +57,7 @@ struct ExpenseForm {
   QString conceptText;  // free text or a concept name
 };
 ExpenseForm newExpense(data::Store& store, const EntryPlace& place);
-ExpenseForm expenseOf(data::Store& store);  // the positioned GASTOS row
+ExpenseForm expenseOf(platform::db::Cursor& expenses, platform::db::Workspace& ws);  // its positioned row
 // ACTU on the form's price, quantity and percentage.
 void recomputeExpense(ExpenseForm& e);
 
@@ -88,7 +88,7 @@ struct ProductionForm {
   QString buyer;  // "code - name"
 };
 ProductionForm newProduction(data::Store& store, const EntryPlace& place, const platform::text::Date& today);
-ProductionForm productionOf(data::Store& store);
+ProductionForm productionOf(platform::db::Cursor& production, platform::db::Workspace& ws);
 // ACTUPRO: the computed fields of the form from its typed ones.
 Sale recomputeProduction(ProductionForm& p, bool directEstimation);
 std::vector<FieldValue> productionValues(const ProductionForm& p);

@@ -137,7 +137,7 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
   connect(suppliers_, &QComboBox::activated, this, [this] {
     form_.supplier = suppliers_->currentText();
     if (isNew_) {
-      form_.group = usualGroupText(store_, codeOf(form_.supplier));
+      form_.group = usualGroupText(store_.workspace(), codeOf(form_.supplier));
       chooseText(groups_, form_.group);
     }
     fillConcepts();
@@ -162,7 +162,7 @@ void ExpenseDialog::fillConcepts() {
   concepts_->blockSignals(true);
   concepts_->clear();
   QStringList names;
-  ui::guarded(store_.services(), [&] { names = conceptNames(store_, codeOf(form_.group)); });
+  ui::guarded(store_.services(), [&] { names = conceptNames(store_.workspace(), codeOf(form_.group)); });
   if (names.isEmpty()) concepts_->addItem(QString());
   concepts_->addItems(names);
   concepts_->setEditText(typed);
@@ -436,7 +436,7 @@ bool GASTOS(data::Store& store, const QString& title, bool isNew, int campaign, 
     const auto place = [&] {
       return activePlace(store.cursor(tables::alias::EXPLOTA), store.cursor(tables::alias::PARCELAS), campaign);
     };
-    ExpenseForm form = isNew ? newExpense(store, place()) : expenseOf(store);
+    ExpenseForm form = isNew ? newExpense(store, place()) : expenseOf(store.cursor(tables::alias::GASTOS), store.workspace());
     const holdings::PlotSelection& sel = holdings::shared().selection;
     ExpenseDialog dlg(store, form, isNew, isNew ? sel.records() : std::vector<uint32_t>{}, sel.texts(), title, parent);
     dlg.exec();
@@ -455,7 +455,7 @@ bool PRODU(data::Store& store, const QString& title, bool isNew, int campaign, Q
     }
     ProductionForm form =
         isNew ? newProduction(store, activePlace(store.cursor(tables::alias::EXPLOTA), store.cursor(tables::alias::PARCELAS), campaign), today)
-              : productionOf(store);
+              : productionOf(store.cursor(tables::alias::PRODU), store.workspace());
     ProductionDialog dlg(store, form, isNew, campaign, title, parent);
     dlg.exec();
     saved = dlg.saved();

@@ -465,11 +465,11 @@ void HoldingsWindow::connectButtons() {
     deleteRow(al::PRODU.name, QStringLiteral("Apunte: ") + e.get(Pr::Fecha).toText() + QLatin1Char('-') + e.get(Pr::Producto));
   });
   connect(u.btnExpenseExport, &QPushButton::clicked, this, [this] {
-    ui::browseTable(store_, std::string(al::GASTOS.name), QStringLiteral("GASTOS"), this);
+    ui::browseTable(store_, std::string(al::GASTOS.name), platform::db::nameText(al::GASTOS.name), this);
     plotChanged();
   });
   connect(u.btnProductionExport, &QPushButton::clicked, this, [this] {
-    ui::browseTable(store_, std::string(al::PRODU.name), QStringLiteral("PRODU"), this);
+    ui::browseTable(store_, std::string(al::PRODU.name), platform::db::nameText(al::PRODU.name), this);
     plotChanged();
   });
 

@@ -14,9 +14,6 @@ namespace {
 using Cat = tables::PRODUFI;
 using Reg = tables::FITOSA;
 
-// The official register's text as the file holds it (DOS code page), by the handle's position.
-QString dosText(platform::db::Cursor& reg, const Field<QString>& field) { return fromDos(reg.get(field.index).str); }
-
 }  // namespace
 
 const FieldSet& productDialogFields() {
@@ -32,7 +29,7 @@ Record newProductFields(platform::db::Cursor& reg) {
   f.set(Cat::NCodigo, QStringLiteral("001"));
   f.set(Cat::Foto, QStringLiteral("FOTO.JPG"));
   f.set(Cat::SL, QStringLiteral("S"));
-  if (!reg.eof()) f.set(Cat::NRegistro, registrationForNew(dosText(reg, Reg::Registro)));
+  if (!reg.eof()) f.set(Cat::NRegistro, registrationForNew(reg.get(Reg::Registro)));
   return f;
 }
 
@@ -44,7 +41,7 @@ bool lookUpRegister(platform::db::Workspace& ws, Record& f, const QString& nregi
   if (!reg->seek(nregistro.leftJustified(Reg::Registro.width, QLatin1Char(' '), true))) return false;
   const std::pair<Field<QString>, Field<QString>> copies[] = {
       {Cat::Concepto, Reg::Nombre}, {Cat::MACTIVA, Reg::Formulado}, {Cat::Titular, Reg::Titular}};
-  for (const auto& [to, from] : copies) f.set(to, dosText(*reg, from).trimmed().left(to.width));
+  for (const auto& [to, from] : copies) f.set(to, reg->get(from).trimmed().left(to.width));
   return true;
 }
 

@@ -78,8 +78,6 @@ QString registrationForNew(const QString& fitosaRegistro) {
   return fitosaRegistro.startsWith(QStringLiteral("11120")) ? QString() : fitosaRegistro;
 }
 
-QString fromDos(std::string_view bytes) { return platform::text::decode(bytes, platform::text::CodePage::Dos850); }
-
 QString catalogueProductLine(const ProductLine& p) {
   QString s;
   s.reserve(kProductLineWidth);

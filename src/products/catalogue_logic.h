@@ -58,9 +58,6 @@ QString folderPart(const QString& path);
 // begins with "11120".
 QString registrationForNew(const QString& fitosaRegistro);
 
-// The official register's texts are in the DOS code page.
-QString fromDos(std::string_view bytes);
-
 // One catalogue product as the pick-list line carries it.
 struct ProductLine {
   QString nregistro, concepto, mactiva, objeto;

@@ -278,7 +278,7 @@ OperatorDialog::OperatorDialog(data::Store& store, Record& f, bool isNew, const 
     });
   }
   // The tax number, and with it the type, is frozen once the operator has orders or lots.
-  const bool inUse = !isNew && positionedOperatorInUse(store_);
+  const bool inUse = !isNew && positionedOperatorInUse(store_.cursor(tables::alias::OPERADOR), store_.workspace());
   ui_->Nif->setReadOnly(inUse);
   for (QRadioButton* r : radios) r->setEnabled(!inUse);
   if (inUse) ui_->groupTipo->setToolTip(kFrozenOperator);
@@ -315,7 +315,7 @@ void OperatorDialog::done(int result) {
   if (result == QDialog::Accepted) {
     if (!acceptFields(this)) return;
     QStringList messages;
-    guarded(store_.services(), [&] { messages = operatorAcceptMessages(store_, f_, isNew_, recno_); });
+    ui::guarded(store_.services(), [&] { messages = operatorAcceptMessages(store_.cursor(tables::alias::OPERADOR), store_.workspace(), f_, isNew_, recno_); });
     if (!messages.isEmpty()) {
       if (platform::Prompter* p = store_.services().prompter)
         for (const QString& m : messages) p->stop(m, data::kAttentionTitle);

@@ -112,9 +112,9 @@ bool saveLot(data::Store& store, Record& f, bool isNew, double loadedUtiliza) {
   return written;
 }
 
-DecrementResult decrementLot(data::Store& store, uint32_t lotRecno, double quantity) {
-  const platform::Services& services = store.services();
-  data::OwnCursor lot(store.workspace(), Lot::kName);
+DecrementResult decrementLot(platform::db::Workspace& ws, const platform::Services& services, uint32_t lotRecno,
+                             double quantity) {
+  data::OwnCursor lot(ws, Lot::kName);
   lot->go(lotRecno);
   if (lot->eof())
     return {false, failedDecrementLine(quantity, QString(), QString(), QString(), QStringLiteral("el lote ya no existe"))};
@@ -176,7 +176,7 @@ int RESTACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lots,
   const size_t n = supply ? std::min<size_t>(1, lots.size()) : lots.size();
   for (size_t i = 0; i < n; ++i) {
     const double q = i < quantities.size() ? quantities[i] : 0;
-    const DecrementResult r = decrementLot(store, lots[i], q);
+    const DecrementResult r = decrementLot(store.workspace(), store.services(), lots[i], q);
     (r.done ? done : failed) << r.line;
     if (r.done) ++count;
   }

@@ -33,6 +33,7 @@ struct DecrementResult {
   bool done = false;
   QString line;  // the summary's line
 };
-DecrementResult decrementLot(data::Store& store, uint32_t lotRecno, double quantity);
+DecrementResult decrementLot(platform::db::Workspace& ws, const platform::Services& services, uint32_t lotRecno,
+                             double quantity);
 
 }  // namespace products

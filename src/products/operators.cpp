@@ -95,21 +95,20 @@ bool operatorHasLots(platform::db::Workspace& ws, const QString& nif) {
   return anyRow(ws, tables::ADQUISI::kName, [&](platform::db::Cursor& c) { return c.trimmed(tables::ADQUISI::NifOper) == key; });
 }
 
-bool positionedOperatorInUse(data::Store& store) {
-  platform::db::Cursor& op = store.cursor(tables::alias::OPERADOR);
+bool positionedOperatorInUse(platform::db::Cursor& op, platform::db::Workspace& ws) {
   if (op.eof()) return false;
   const QString tipo = op.get(Op::Tipo);
   const QString nif = op.get(Op::Nif);
   const QChar t = tipo.isEmpty() ? QChar() : tipo.at(0);
-  return operatorInUse(t, t == QLatin1Char('1') && operatorHasOrders(store.workspace(), nif),
-                       (t == QLatin1Char('2') || t == QLatin1Char('3')) && operatorHasLots(store.workspace(), nif));
+  return operatorInUse(t, t == QLatin1Char('1') && operatorHasOrders(ws, nif),
+                       (t == QLatin1Char('2') || t == QLatin1Char('3')) && operatorHasLots(ws, nif));
 }
 
-QStringList operatorAcceptMessages(data::Store& store, const Record& f, bool isNew, uint32_t selfRecno) {
+QStringList operatorAcceptMessages(platform::db::Cursor& operators, platform::db::Workspace& ws, const Record& f, bool isNew,
+                                   uint32_t selfRecno) {
   const QString tipo = f.trimmed(Op::Tipo);
   const QChar type = tipo.isEmpty() ? QLatin1Char('1') : tipo.at(0);
-  const QString stored = isNew ? QString() : store.cursor(tables::alias::OPERADOR).get(Op::Codigo);
-  platform::db::Workspace& ws = store.workspace();
+  const QString stored = isNew ? QString() : operators.get(Op::Codigo);
   QStringList out = operatorCodeMessages(f.get(Op::Codigo), type, isNew, stored,
                                          [&ws](const QString& code) { return operatorCodeInUse(ws, code); });
   out << operatorNifMessages(f.trimmed(Op::Nif), isNew ? 0 : selfRecno, operatorRefs(ws));
@@ -123,7 +122,7 @@ bool saveOperator(data::Store& store, Record& f, bool isNew, int startYear) {
     f.set(Op::NOrden, firstOrderNumber(startYear));
     if (!data::saveNew(store.services(), op, f.row())) return false;
   } else {
-    const bool inUse = positionedOperatorInUse(store);
+    const bool inUse = positionedOperatorInUse(op, store.workspace());
     const QString oldNif = op.trimmed(Op::Nif);
     const QString oldType = op.get(Op::Tipo);
     if (inUse && (oldNif != f.trimmed(Op::Nif) || oldType != f.get(Op::Tipo))) {

@@ -34,11 +34,11 @@ bool operatorCodeInUse(platform::db::Workspace& ws, const QString& code);
 bool operatorHasOrders(platform::db::Workspace& ws, const QString& nif);
 bool operatorHasLots(platform::db::Workspace& ws, const QString& nif);
 // Whether the positioned operator's tax number and type are frozen.
-bool positionedOperatorInUse(data::Store& store);
+bool positionedOperatorInUse(platform::db::Cursor& operators, platform::db::Workspace& ws);
 
 // Every message Accept must show before anything is stored: the code checks, then the tax
 // number against the other operators. Empty = store.
-QStringList operatorAcceptMessages(data::Store& store, const Record& f, bool isNew, uint32_t selfRecno);
+QStringList operatorAcceptMessages(platform::db::Cursor& operators, platform::db::Workspace& ws, const Record& f, bool isNew, uint32_t selfRecno);
 
 inline const QString kFrozenOperator = QStringLiteral(
     "El NIF/CIF y el tipo de este operador no se pueden cambiar porque ya tiene órdenes de tratamiento o productos en alta.");

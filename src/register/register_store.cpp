@@ -248,8 +248,13 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
     return {EntryResult::Refused};
   }
 
+  // Every enclosure that can be locked is held while the rows of all of them go in as one save.
   EntryOutcome out{EntryResult::Saved};
   const int perEnclosure = lastSlotWithQuantity(products);
+  std::vector<data::SaveLock> held;
+  held.reserve(targets.size());
+  std::vector<RowValues> toSave;
+  toSave.reserve(rows.size());
   size_t next = 0;
   for (const Target& t : targets) {
     enclosures->go(t.recno);
@@ -260,9 +265,11 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
       next += static_cast<size_t>(perEnclosure);
       continue;
     }
-    for (int k = 0; k < perEnclosure; ++k, ++next)
-      if (data::saveNew(s, treatments, rows[next])) ++out.rows;
+    held.push_back(std::move(lock));
+    for (int k = 0; k < perEnclosure; ++k, ++next) toSave.push_back(std::move(rows[next]));
   }
+  if (data::saveNewRows(s, treatments, toSave)) out.rows = static_cast<int>(toSave.size());
+  held.clear();
   enclosures->commit();
   return out;
 }

@@ -437,8 +437,8 @@ void MaintenanceBrowser::deleteRow() {
 }
 
 void MaintenanceBrowser::printList() {
-  if (names(table_, al::ALERTAS)) ui::IMPRIMIR(store_, QStringLiteral("ALERTAS"));
-  else if (names(table_, al::FITOSA)) ui::IMPRIMIR(store_, QStringLiteral("FITOSA"));
+  if (names(table_, al::ALERTAS)) ui::IMPRIMIR(store_, platform::db::nameText(al::ALERTAS.name));
+  else if (names(table_, al::FITOSA)) ui::IMPRIMIR(store_, platform::db::nameText(al::FITOSA.name));
   else return;
   refreshGrid();
 }

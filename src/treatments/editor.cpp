@@ -348,7 +348,7 @@ void OrderEditor::runStockCheck() {
     needed[static_cast<size_t>(i)] = r_.productSlots[static_cast<size_t>(i)].cantidad;
   }
   std::vector<QString> labels;
-  stockOk_ = products::VALIDACANTIDADPRODUCTO(store_, lots, needed, true, QStringLiteral("APLICA"), &labels);
+  stockOk_ = products::VALIDACANTIDADPRODUCTO(store_, lots, needed, true, platform::db::nameText(tables::APLICA::kName), &labels);
   for (int i = 0; i < kSlots && i < static_cast<int>(labels.size()); ++i)
     findChild<QLabel*>(QStringLiteral("label52%1").arg(i + 1))->setText(labels[static_cast<size_t>(i)]);
 }
@@ -406,7 +406,7 @@ bool OrderEditor::acceptRecord() {
   const QString holding = store_.cursor(alias::EXPLOTA).get(tables::EXPLOTA::NExplota);
   const SaveOutcome o = SALVARORDENTRATAMIENTO(
       store_.services(), t, r_, true, holding, [this](const std::vector<uint32_t>& lots, const std::vector<double>& q) {
-        products::RESTACANTIDADPRODUCTO(store_, lots, true, QStringLiteral("APLICA"), q);
+        products::RESTACANTIDADPRODUCTO(store_, lots, true, platform::db::nameText(tables::APLICA::kName), q);
       });
   saved_ = saved_ || o.saved;
   showStatus();

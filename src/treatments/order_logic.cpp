@@ -1,5 +1,6 @@
 #include "treatments/order_logic.h"
 
+#include "data/tables.h"
 #include "products/catalogue_logic.h"
 #include "register/enclosure_logic.h"
 
@@ -42,7 +43,7 @@ QString common(const LineProduct& p) {
 }  // namespace
 
 Kind kindOf(const QString& table) {
-  return table.trimmed().compare(QLatin1String("APLICA"), Qt::CaseInsensitive) == 0 ? Kind::Application : Kind::Order;
+  return table.trimmed().compare(platform::db::nameText(tables::APLICA::kName), Qt::CaseInsensitive) == 0 ? Kind::Application : Kind::Order;
 }
 
 QString catalogueLine(const LineProduct& p, const QString& lote, double cantidad, Date today) {

@@ -1,5 +1,7 @@
 #include "ui/tget.h"
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -138,11 +140,21 @@ TGet::Accessor bindTo(Value& v) {
 
 TGet::Accessor bindTo(QString& s) {
   using platform::text::CodePage;
+  // The field edits the variable's Windows-1252 form, where a character that form lacks shows
+  // as '?'. That '?' never takes the character's place in the variable: a text given back
+  // untouched leaves the variable as it was, and an edited one that still holds such a '?' is
+  // refused naming the characters (the user removes them or chooses again).
   return {[&s] { return Value::ofChar(platform::text::encode(s, CodePage::Win1252)); },
           [&s](const Value& x) {
             if (x.type != Type::Char) return;
             QString t = platform::text::decode(x.str, CodePage::Win1252);
             t.truncate(rtrimmedLength(t));
+            if (const QString bad = platform::text::unstorable(s); !bad.isEmpty()) {
+              QString shown = platform::text::decode(platform::text::encode(s, CodePage::Win1252), CodePage::Win1252);
+              shown.truncate(rtrimmedLength(shown));
+              if (t == shown) return;
+              if (t.contains(QLatin1Char('?'))) throw std::runtime_error(platform::text::unstorableMessage(bad).toStdString());
+            }
             s = t;
           }};
 }

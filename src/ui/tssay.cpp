@@ -63,7 +63,9 @@ void TSSay::refresh() {
 
 void TSSay::varPut(const QString& text) {
   QString shown = text;
-  if (!picture_.isEmpty()) {
+  // Display only: a text with a character the picture's Windows-1252 form lacks is shown as
+  // given rather than with '?' in its place.
+  if (!picture_.isEmpty() && platform::text::unstorable(text).isEmpty()) {
     Value v = Value::ofChar(platform::text::encode(text, platform::text::CodePage::Win1252));
     shown = platform::text::Picture::parse(picture_, 'C', static_cast<int>(text.size())).display(v);
   }

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include "data/tables.h"
 #include "platform/db/index_testing.h"
 #include "platform/db/keys.h"
 #include "platform/db/table.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace storetest;
+using platform::db::RowValues;
 
 const char* const kReader = R"(
 import json, sys, dbfread
@@ -81,6 +83,91 @@ TEST(Interop, TablesOpenInAnotherReader) {
   const QJsonObject frecu2 = all[QStringLiteral("FRECU2")].toObject();
   EXPECT_EQ(static_cast<size_t>(frecu2[QStringLiteral("fields")].toArray().size()), data::findTable("FRECU2")->fields.size());
   EXPECT_EQ(frecu2[QStringLiteral("rows")].toArray().size(), 1);
+}
+
+// The official register is a DOS 850 table: the program writes its text in that code page,
+// another reader decodes it from the file's mark, the typed layer reads it back as written,
+// its tags sort the text in Spanish order, and characters another program left that Windows
+// lacks read as themselves.
+TEST(Interop, RegisterTextIsStoredInDosAndReadsBackAsWritten) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  using Reg = tables::FITOSA;
+  Folder f;
+  f.start();
+  const QStringList names = {"OCA", "ÑAME", "ZETA", "ÍNDIGO", "NUEZ", "ÁCIDO", "IRIS", "ABONO", "NÚCLEO"};
+  Cursor& reg = f.s().cursor(tables::alias::FITOSA);
+  for (qsizetype i = 0; i < names.size(); ++i)
+    reg.append(RowValues()
+                   .set(Reg::Registro, QStringLiteral("%1").arg(i + 1))
+                   .set(Reg::Nombre, names[i])
+                   .set(Reg::Titular, QStringLiteral("QUÍMICA DEL SUR, S.L.")));
+  // Text the DOS code page lacks is refused whole, naming it, and nothing is written.
+  reg.goTop();
+  const QString before = reg.get(Reg::Nombre);
+  try {
+    reg.put(Reg::Nombre, QStringLiteral("10 € ÑAME"));
+    ADD_FAILURE() << "stored a character DOS 850 lacks";
+  } catch (const platform::db::DbError& e) {
+    EXPECT_EQ(e.kind(), platform::db::DbError::Kind::TooWide);
+    EXPECT_NE(QString::fromStdString(e.what()).indexOf(QStringLiteral("€")), -1) << e.what();
+  }
+  EXPECT_THROW(reg.append(RowValues().set(Reg::Registro, "99").set(Reg::Titular, "“CITADO”")), platform::db::DbError);
+  EXPECT_EQ(reg.table().recordCount(), static_cast<uint32_t>(names.size()));
+  EXPECT_EQ(reg.get(Reg::Nombre), before);
+
+  QStringList byName;
+  reg.setOrder(Reg::Tag::NOMBRE);
+  for (reg.goTop(); !reg.eof(); reg.skip()) {
+    byName << reg.trimmed(Reg::Nombre);
+    EXPECT_EQ(reg.trimmed(Reg::Titular), QStringLiteral("QUÍMICA DEL SUR, S.L."));
+  }
+  EXPECT_EQ(byName, (QStringList{"ABONO", "ÁCIDO", "ÍNDIGO", "IRIS", "NÚCLEO", "NUEZ", "ÑAME", "OCA", "ZETA"}));
+  ASSERT_TRUE(reg.seek(QStringLiteral("ÑAME")));
+  EXPECT_EQ(reg.trimmed(Reg::Registro), QStringLiteral("2"));
+  f.s().closeAll();
+
+  // The bytes on disk are DOS 850: Ñ is 0xA5 and Í 0xD6 there (0xD1 and 0xCD in Windows-1252).
+  std::string file;
+  {
+    std::ifstream in(f.file("FITOSA.DBF"), std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(file.size(), 32u);
+  EXPECT_EQ(static_cast<uint8_t>(file[29]), 0x02);
+  EXPECT_NE(file.find("\xA5" "AME"), std::string::npos);
+  EXPECT_NE(file.find("QU\xD6MICA"), std::string::npos);
+  EXPECT_EQ(file.find("\xD1" "AME"), std::string::npos);
+
+  QProcess py;
+  py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kReader), QString::fromStdString(f.path()),
+                                                QStringLiteral("FITOSA")});
+  ASSERT_TRUE(py.waitForFinished(60000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+  const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput())
+                              .object()[QStringLiteral("FITOSA")]
+                              .toObject()[QStringLiteral("rows")]
+                              .toArray();
+  ASSERT_EQ(rows.size(), names.size());
+  for (qsizetype i = 0; i < names.size(); ++i) EXPECT_EQ(rows[i].toArray()[2].toString().trimmed(), names[i]);
+
+  // Another program's DOS text with characters Windows-1252 lacks (░ is 0xB0, ı 0xD5 in 850),
+  // in a field no tag keys.
+  const std::string other = "\xB0\xB0 \xD5 \xA5";
+  {
+    std::fstream io(f.file("FITOSA.DBF"), std::ios::binary | std::ios::in | std::ios::out);
+    auto dbf = Dbf::open(f.file("FITOSA.DBF"), OpenMode::Shared);
+    const auto& fields = dbf->fields();
+    const size_t at = dbf->headerLength() + fields[static_cast<size_t>(Reg::Texto.index)].offset;
+    dbf->close();
+    io.seekp(static_cast<std::streamoff>(at));
+    io.write(other.data(), static_cast<std::streamsize>(other.size()));
+  }
+  f.s().startUp();
+  Cursor& again = f.s().cursor(tables::alias::FITOSA);
+  again.setOrder(0);
+  again.goTop();
+  EXPECT_EQ(again.trimmed(Reg::Texto), QStringLiteral("░░ ı Ñ"));
+  EXPECT_EQ(again.trimmed(Reg::Nombre), names[0]);
 }
 
 std::string run(const std::string& command) {

@@ -102,7 +102,6 @@ TEST(Catalogue, ExpiryAndAddresses) {
   EXPECT_EQ(folderPart(""), QString());
   EXPECT_EQ(registrationForNew("11120001"), QString());
   EXPECT_EQ(registrationForNew("25123   "), QStringLiteral("25123   "));
-  EXPECT_EQ(fromDos(std::string("\xA5\x41", 2)), QStringLiteral("ÑA"));  // DOS 850: 0xA5 is Ñ
 }
 
 TEST(Catalogue, PickListLineRoundTrip) {

@@ -25,15 +25,15 @@ TEST(OperatorsStore, AcceptChecksCodeAndTaxNumberOnNewAndEdited) {
   f.set(tables::OPERADOR::Codigo, "201");
   f.set(tables::OPERADOR::Tipo, "2");
   f.set(tables::OPERADOR::Nif, "B11111111");
-  EXPECT_EQ(operatorAcceptMessages(s.s(), f, true, 0),
+  EXPECT_EQ(operatorAcceptMessages(s.s().cursor(tables::alias::OPERADOR), s.s().workspace(), f, true, 0),
             (QStringList{kCodeInUse, "Ese NIF/CIF pertenece a otro operador ( 101-ASESORA SUR ). Por favor, introduzca otro"}));
 
   // An edited operator keeps its own code and number, and cannot take another's number.
   s.position("OPERADOR", applicator);
   Record e = positionedOperatorFields(s.c("OPERADOR"));
-  EXPECT_TRUE(operatorAcceptMessages(s.s(), e, false, applicator).isEmpty());
+  EXPECT_TRUE(operatorAcceptMessages(s.s().cursor(tables::alias::OPERADOR), s.s().workspace(), e, false, applicator).isEmpty());
   e.set(tables::OPERADOR::Nif, "B11111111");
-  EXPECT_EQ(operatorAcceptMessages(s.s(), e, false, applicator).size(), 1);
+  EXPECT_EQ(operatorAcceptMessages(s.s().cursor(tables::alias::OPERADOR), s.s().workspace(), e, false, applicator).size(), 1);
 }
 
 TEST(OperatorsStore, NewApplicatorSavedWholeWithCounterFolderAndReminder) {
@@ -60,7 +60,7 @@ TEST(OperatorsStore, TaxNumberAndTypeFrozenOnceUsed) {
 
   for (uint32_t r : {applicator, adviser}) {
     s.position("OPERADOR", r);
-    EXPECT_TRUE(positionedOperatorInUse(s.s()));
+    EXPECT_TRUE(positionedOperatorInUse(s.s().cursor(tables::alias::OPERADOR), s.s().workspace()));
     Record f = positionedOperatorFields(s.c("OPERADOR"));
     f.set(tables::OPERADOR::Tipo, "3");
     EXPECT_FALSE(saveOperator(s.s(), f, false, 2024));
@@ -79,7 +79,7 @@ TEST(OperatorsStore, TaxNumberAndTypeFrozenOnceUsed) {
   const uint32_t free = s.op("202", "SIN LOTES", "B33333333", "2");
   s.add("ORDENES", Row().set("NifAse", "B33333333"));
   s.position("OPERADOR", free);
-  EXPECT_FALSE(positionedOperatorInUse(s.s()));
+  EXPECT_FALSE(positionedOperatorInUse(s.s().cursor(tables::alias::OPERADOR), s.s().workspace()));
 }
 
 // args: folder, table, ready file, release file. Holds the table's append lock meanwhile.
@@ -127,16 +127,17 @@ TEST(OperatorsStore, SellerAndBuyerListsByTaxNumber) {
 
 TEST(CatalogueStore, RegisterLookUpConvertsDosText) {
   Shop s;
-  // FITOSA holds DOS 850 bytes: 0xA5 is Ñ, 0xA2 is ó.
+  // FITOSA is stored in DOS 850 (0xA5 is Ñ, 0xD6 is Í there); the look-up copies the letters.
   Cursor& reg = s.c("FITOSA");
-  reg.append({{"Registro", Value::ofChar("25123   ")},
-              {"Nombre", Value::ofChar("ESPA\xA5OL FUNGICIDA")},
-              {"Formulado", Value::ofChar("AZUFRE 80% [WG] P/P")},
-              {"Titular", Value::ofChar("QU\xA2MICA SA")}});
+  reg.append(platform::db::RowValues()
+                 .set(tables::FITOSA::Registro, "25123")
+                 .set(tables::FITOSA::Nombre, "ESPAÑOL FUNGICIDA")
+                 .set(tables::FITOSA::Formulado, "AZUFRE 80% [WG] P/P")
+                 .set(tables::FITOSA::Titular, "QUÍMICA SA"));
   Record f = newProductFields(s.c("FITOSA"));
   EXPECT_TRUE(lookUpRegister(s.s().workspace(), f, "25123"));
   EXPECT_EQ(f.trimmed(tables::PRODUFI::Concepto), QStringLiteral("ESPAÑOL FUNGICIDA"));
-  EXPECT_EQ(f.trimmed(tables::PRODUFI::Titular), QStringLiteral("QUóMICA SA"));
+  EXPECT_EQ(f.trimmed(tables::PRODUFI::Titular), QStringLiteral("QUÍMICA SA"));
   EXPECT_EQ(f.trimmed(tables::PRODUFI::MACTIVA), QStringLiteral("AZUFRE 80% [WG] P/P"));
   f.set(tables::PRODUFI::Concepto, "MIO");
   EXPECT_FALSE(lookUpRegister(s.s().workspace(), f, "99999"));
@@ -190,7 +191,7 @@ TEST(LotsStore, DialogKeepsAUseSavedWhileItWasOpen) {
   Record f = positionedLotFields(s.c("ADQUISI"));
   const double loaded = f.get(tables::ADQUISI::Utiliza);
   // Meanwhile an application uses 30.
-  ASSERT_TRUE(decrementLot(s.s(), r, 30).done);
+  ASSERT_TRUE(decrementLot(s.s().workspace(), s.s().services(), r, 30).done);
   f.set(tables::ADQUISI::Lote, "L1-B");
   ASSERT_TRUE(saveLot(s.s(), f, false, loaded));
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", r, "Utiliza"), 30);
@@ -239,7 +240,7 @@ AGRO_CHILD(products_decrement) {
     store.ABREFI();
     int done = 0;
     for (int i = 0; i < std::stoi(args.at(3)); ++i)
-      if (products::decrementLot(store, static_cast<uint32_t>(std::stoul(args.at(1))), std::stod(args.at(2))).done) ++done;
+      if (products::decrementLot(store.workspace(), store.services(), static_cast<uint32_t>(std::stoul(args.at(1))), std::stod(args.at(2))).done) ++done;
     store.closeAll();
     return done;
   } catch (const std::exception& e) {

@@ -546,6 +546,23 @@ TEST_F(TGetTest, WindowColoursComeBackAfterTheFocusLeaves) {
   EXPECT_EQ(paneOf(other), QApplication::palette().color(QPalette::Base));
 }
 
+// A text variable holding a character the field cannot show (a chosen file's name) keeps it:
+// the '?' the field shows in its place is never stored.
+TEST_F(TGetTest, BoundTextKeepsACharacterTheFieldShowsAsPlaceholder) {
+  QString path = QString::fromUtf8("łka.pdf");
+  TGet get(ui::bindTo(path), QString());
+  EXPECT_EQ(get.value().str, "?ka.pdf");
+  get.setCText(QStringLiteral("?ka.pdf"));  // given back untouched
+  EXPECT_EQ(path, QString::fromUtf8("łka.pdf"));
+  EXPECT_TRUE(fakes.prompter.shown.empty());
+  get.setCText(QStringLiteral("?kb.pdf"));  // edited with the placeholder left in: refused, naming it
+  EXPECT_EQ(path, QString::fromUtf8("łka.pdf"));
+  ASSERT_EQ(fakes.prompter.shown.size(), 1u);
+  EXPECT_NE(fakes.prompter.lastText().indexOf(QString::fromUtf8("ł")), -1) << fakes.prompter.lastText().toStdString();
+  get.setCText(QStringLiteral("Lka.pdf"));  // the placeholder replaced: taken
+  EXPECT_EQ(path, QStringLiteral("Lka.pdf"));
+}
+
 TEST_F(TGetTest, VariableHoldingNothingBecomesBlanks) {
   Value nothing;
   TGet bound(ui::bindTo(nothing), QString());

@@ -178,6 +178,9 @@ TEST(TSSayLayout, CaptionLinesAndPictures) {
   EXPECT_EQ(label.text(), "1.234,50");  // no repaint until refreshed
   label.refresh();
   EXPECT_EQ(label.text(), "ENLACE");
+  label.varPut(QString::fromUtf8("łódź"));  // shown as given, never with '?' in place of ł
+  label.refresh();
+  EXPECT_EQ(label.text(), QString::fromUtf8("łódź"));
 }
 
 }  // namespace

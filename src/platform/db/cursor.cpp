@@ -20,6 +20,19 @@ int cmpPrefix(std::string_view key, std::string_view bound) {
   return key.size() < bound.size() ? -1 : 0;
 }
 
+// Text values travel inside the engine as Windows-1252 bytes (expressions and index keys see
+// that form whatever the file's code page). A table of another code page may lack some of
+// those characters: refuse them naming the characters, as for user text, rather than let the
+// file layer store '?' in their place.
+void checkStorable(const Dbf& dbf, int index, const expr::Value& v) {
+  if (dbf.codePage() == text::CodePage::Win1252 || v.type != expr::Type::Char) return;
+  const QString bad = text::unstorable(text::decode(v.str, text::CodePage::Win1252), dbf.codePage());
+  if (bad.isEmpty()) return;
+  const FieldInfo& f = dbf.fields()[static_cast<size_t>(index)];
+  throw DbError(DbError::Kind::TooWide,
+                text::unstorableMessage(bad).toStdString() + " (campo " + f.name + " de " + dbf.name() + ").");
+}
+
 // Reads of the index take its shared lock in shared mode so that another program's half-done
 // update is never seen.
 class ReadLock {
@@ -351,6 +364,7 @@ void Cursor::go(uint32_t recno) {
 
 uint32_t Cursor::recno() const { return recno_; }
 
+// Keys are built from the Windows-1252 form of the text whatever the file's code page.
 bool Cursor::seek(const QString& key, bool soft) {
   return seek(expr::Value::ofChar(text::encode(key, text::CodePage::Win1252)), soft);
 }
@@ -475,9 +489,7 @@ void Cursor::get(int index, expr::Value& out) {
 
 expr::Value Cursor::get(std::string_view field) { return get(fieldIndex(field)); }
 
-QString Cursor::text(std::string_view field) {
-  return text::decode(get(field).str, text::CodePage::Win1252);
-}
+QString Cursor::text(std::string_view field) { return textAt(fieldIndex(field)); }
 
 QString Cursor::trimmed(std::string_view field) {
   QString s = text(field);
@@ -804,9 +816,16 @@ void Cursor::checkLayout(const Layout* layout) {
   checkedLayout_ = layout;
 }
 
+// Decoded straight from the file's bytes in the table's own code page, so a character of a DOS
+// table that Windows-1252 lacks reads as itself rather than as '?'.
 QString Cursor::textAt(int index) {
-  get(index, scratch_);
-  return text::decode(scratch_.str, text::CodePage::Win1252);
+  refreshIfStale();
+  const Dbf& dbf = table_->dbf();
+  if (dbf.fields().at(static_cast<size_t>(index)).type != 'C') {
+    get(index, scratch_);
+    return text::decode(scratch_.str, text::CodePage::Win1252);
+  }
+  return text::decode(dbf.rawField(rec_, index), dbf.codePage());
 }
 
 QString Cursor::trimmed(const Field<QString>& field) {
@@ -822,6 +841,7 @@ void Cursor::putAt(const Layout* layout, int index, const expr::Value& value) {
   refreshIfStale();
   if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
   std::string rec = rec_;
+  checkStorable(table_->dbf(), index, value);
   table_->dbf().putField(rec, index, value);
   writeRecord(rec);
 }
@@ -832,7 +852,10 @@ void Cursor::replaceRow(const RowValues& row) {
   refreshIfStale();
   if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
   std::string rec = rec_;
-  for (const RowValues::Entry& e : row.entries()) table_->dbf().putField(rec, e.index, e.value);
+  for (const RowValues::Entry& e : row.entries()) {
+    checkStorable(table_->dbf(), e.index, e.value);
+    table_->dbf().putField(rec, e.index, e.value);
+  }
   writeRecord(rec);
 }
 
@@ -840,7 +863,10 @@ void Cursor::appendRow(const RowValues& row) {
   if (!row.empty() && row.layout() != checkedLayout_) checkLayout(row.layout());
   std::string& rec = appendRec_;
   rec.assign(table_->dbf().recordLength(), ' ');
-  for (const RowValues::Entry& e : row.entries()) table_->dbf().putField(rec, e.index, e.value);
+  for (const RowValues::Entry& e : row.entries()) {
+    checkStorable(table_->dbf(), e.index, e.value);
+    table_->dbf().putField(rec, e.index, e.value);
+  }
   IndexPos& p = probe_;
   const uint32_t r = table_->append(rec, order_ - 1, &p);
   bof_ = false;
@@ -850,6 +876,27 @@ void Cursor::appendRow(const RowValues& row) {
   recVersion_ = table_->version();
   eof_ = false;
   if (order_ > 0) pos_ = p;
+}
+
+void Cursor::appendAll(const std::vector<RowValues>& rows) {
+  if (rows.empty()) return;
+  if (rows.size() == 1) return appendRow(rows.front());
+  const Dbf& dbf = table_->dbf();
+  const size_t length = dbf.recordLength();
+  std::string records(rows.size() * length, ' ');
+  std::string rec;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const RowValues& row = rows[k];
+    if (!row.empty() && row.layout() != checkedLayout_) checkLayout(row.layout());
+    rec.assign(length, ' ');
+    for (const RowValues::Entry& e : row.entries()) {
+      checkStorable(dbf, e.index, e.value);
+      dbf.putField(rec, e.index, e.value);
+    }
+    records.replace(k * length, length, rec);
+  }
+  const uint32_t first = table_->appendMany(records, static_cast<uint32_t>(rows.size()));
+  go(first + static_cast<uint32_t>(rows.size()) - 1);
 }
 
 }  // namespace platform::db

@@ -191,6 +191,9 @@ class Cursor {
   void append(const R& row) {
     appendRow(row);
   }
+  // New records of these values as one change: all of them or none, under one append lock
+  // with one write of the index (see Table::appendMany). The cursor stands on the last.
+  void appendAll(const std::vector<RowValues>& rows);
 
  private:
   void checkLayout(const Layout* layout);

@@ -815,6 +815,53 @@ void Dbf::undoAppend(uint32_t recno) {
   d.restoreEnd(end);
 }
 
+uint32_t Dbf::appendRecords(std::string_view records, uint32_t count) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (count == 0 || records.size() != size_t{count} * d.recordLength)
+    usage("Registros de longitud distinta de la del fichero " + d.name + ".");
+  if (!d.shared()) {
+    const uint32_t first = d.count + 1;
+    d.checkRoomFor(d.count + count);
+    d.cacheWrite(uint64_t{d.count} * d.recordLength, records.data(), records.size());
+    d.count += count;
+    d.headerDirty = true;
+    return first;
+  }
+  if (!d.headerLocked && !d.fileLocked) usage("añadir varios registros exige el bloqueo de la cabecera de " + d.name);
+  const uint32_t n = d.readCount();
+  d.checkRoomFor(n + count);
+  std::string& out = d.appendBuffer;
+  out.assign(records);
+  out.push_back(static_cast<char>(kEofMark));
+  const uint64_t end = d.headerLength + uint64_t{n} * d.recordLength;
+  try {
+    d.file.writeExact(end, out.data(), out.size());
+    d.count = n + count;
+    d.writeCountAndDate();
+  } catch (...) {
+    d.count = n;
+    d.restoreEnd(end);
+    throw;
+  }
+  return n + 1;
+}
+
+void Dbf::undoAppends(uint32_t first) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  const uint32_t n = d.shared() ? d.readCount() : d.count;
+  if (first == 0 || first > n) usage("Solo se pueden retirar los últimos registros añadidos al fichero " + d.name + ".");
+  if (!d.shared()) {
+    d.count = first - 1;
+    d.headerDirty = true;
+    return;
+  }
+  d.count = first - 1;
+  d.writeCountAndDate();
+  d.restoreEnd(d.headerLength + uint64_t{first - 1} * d.recordLength);
+}
+
 std::string Dbf::blankRecord() const { return std::string(impl_->recordLength, ' '); }
 
 // --- fields --------------------------------------------------------------------------------

@@ -79,6 +79,12 @@ class Dbf {
   // Takes back the last record, which this program appended (its index keys could not be
   // saved). Shared: under the append lock that covered the append.
   void undoAppend(uint32_t recno);
+  // Several records back to back (`records` holds count * recordLength() bytes): one write of
+  // them and one of the header that counts them, the header last. Returns the first's number.
+  // Shared: the caller holds the append lock. A failure leaves none of them counted.
+  uint32_t appendRecords(std::string_view records, uint32_t count);
+  // Takes back the records from `first` on, all appended by this program (see undoAppend).
+  void undoAppends(uint32_t first);
   std::string blankRecord() const;
   static bool isDeleted(std::string_view record) { return !record.empty() && record[0] == '*'; }
   static void setDeleted(std::string& record, bool on) { record[0] = on ? '*' : ' '; }

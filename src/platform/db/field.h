@@ -76,6 +76,11 @@ struct TagRef {
   std::string_view name;
 };
 
+// A table, alias, field or tag name as the windows and routines pass it on: names are ASCII.
+inline QString nameText(std::string_view name) {
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 // An alias of the run (a cursor name) with the table it opens.
 template <class Table>
 struct AliasRef {

@@ -627,6 +627,82 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
   return recno;
 }
 
+uint32_t Table::appendMany(const std::string& records, uint32_t count) {
+  if (count == 0) return 0;
+  if (count == 1) return append(records);
+  bool locked = lockHeader();
+  for (int i = 0; !locked && i < 25000; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    locked = lockHeader();
+  }
+  if (!locked)
+    throw DbError(DbError::Kind::Locked, "No es posible añadir registros a " + name() + ": la tabla está bloqueada por otro usuario.");
+  uint32_t first = 0;
+  try {
+    first = appendManyLocked(records, count);
+  } catch (...) {
+    unlockHeader();
+    throw;
+  }
+  unlockHeader();
+  ++version_;
+  return first;
+}
+
+// As appendLocked, for many: every key made first, all entered under one index update, the
+// records written in one go, then the index's pages; a failure anywhere takes all of it back.
+uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
+  const bool shared = dbf_->mode() == OpenMode::Shared;
+  const size_t length = dbf_->recordLength();
+  if (records.size() != size_t{count} * length)
+    throw DbError(DbError::Kind::Usage, "Registros de longitud distinta de la de " + name() + ".");
+  const uint32_t first = dbf_->recordCount() + 1;
+  const int n = static_cast<int>(tags_.size());
+  std::vector<std::vector<std::pair<uint32_t, std::string>>> byTag(static_cast<size_t>(n));
+  std::string key;
+  for (uint32_t k = 0; k < count; ++k) {
+    const std::string_view rec(records.data() + size_t{k} * length, length);
+    for (int i = 0; i < n; ++i)
+      if (keyOf(i, rec, first + k, key)) byTag[static_cast<size_t>(i)].emplace_back(first + k, key);
+  }
+  {
+    IndexUpdate update(cdx_.get(), shared);
+    for (auto& [i, um] : unique_)
+      if (um.built && um.generation != cdx_->generation()) um.built = false;
+    try {
+      for (int i = 0; i < n; ++i)
+        for (const auto& [recno, k] : byTag[static_cast<size_t>(i)]) insertKey(i, k, recno);
+      update.prepare();
+      const uint32_t got = dbf_->appendRecords(records, count);
+      if (got != first) {
+        try {
+          dbf_->undoAppends(got);
+        } catch (...) {
+        }
+        throw DbError(DbError::Kind::Locked, "Otro programa ha añadido registros a " + name() +
+                                                 " sin respetar su bloqueo; no se han guardado los registros.");
+      }
+    } catch (...) {
+      forgetUniqueMaps();
+      throw;  // the update's end takes the keys back
+    }
+    try {
+      update.commit();
+    } catch (...) {
+      try {
+        dbf_->undoAppends(first);
+      } catch (...) {
+        // the index is marked for a rebuild; the failure being reported is the one that matters
+      }
+      forgetUniqueMaps();
+      throw;
+    }
+  }
+  if (cdx_)
+    for (auto& [i, um] : unique_) um.generation = cdx_->generation();
+  return first;
+}
+
 void Table::undoAppendQuietly(uint32_t recno) {
   try {
     dbf_->undoAppend(recno);

@@ -78,6 +78,10 @@ class Table {
   // that tag leaves it invalid but holding the record's key and number.
   uint32_t append(const std::string& rec);
   uint32_t append(const std::string& rec, int standTag, IndexPos* pos);
+  // Several records (`records` holds count whole records back to back) as one change: one
+  // append lock, one index update and one write of its pages, all or none of them. Returns
+  // the first one's number; the rest follow it.
+  uint32_t appendMany(const std::string& records, uint32_t count);
   // Rewrites record `recno`, moving its index entries as its keys change. In shared mode the
   // record must be locked by this program (see lock()).
   void write(uint32_t recno, const std::string& rec);
@@ -153,6 +157,7 @@ class Table {
   TagInfo tagInfoOf(const TagSpec& tagSpec, const CompiledTag& ct) const;
   uint32_t appendLocked(const std::string& rec, int standTag, IndexPos* pos);
   void undoAppendQuietly(uint32_t recno);
+  uint32_t appendManyLocked(const std::string& records, uint32_t count);
   void rewriteQuietly(uint32_t recno, const std::string& old);
   void forgetUniqueMaps();
   void removeKey(int i, const std::string& key, uint32_t recno);

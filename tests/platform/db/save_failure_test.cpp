@@ -77,7 +77,8 @@ uint64_t sizeOf(const std::string& path) { return fs::file_size(path); }
 AGRO_CHILD(failing_saves) {
   const std::string dbf = args[0], cdx = args[1], result = args[5];
   const OpenMode mode = args[2] == "S" ? OpenMode::Shared : OpenMode::Exclusive;
-  const bool append = args[3] == "append";
+  const bool append = args[3] != "change";
+  const bool batch = args[3] == "batch";  // five records as one save (Table::appendMany)
   const Heavy heavy = args[4] == "index" ? Heavy::Index : Heavy::Table;
   std::mt19937 rng(5);
   int saved = 0;
@@ -87,6 +88,21 @@ AGRO_CHILD(failing_saves) {
     c.setOrder(0);
     // Just above what each file holds now: the first save that grows the heavy file fails.
     const uint64_t limit = heavy == Heavy::Index ? sizeOf(cdx) + (append ? 8 * 512 : 0) : sizeOf(dbf) + 2000;
+    // Appends one save's worth; returns how many records it held.
+    auto appendOne = [&]() -> int {
+      if (!batch) {
+        c.append(row(heavy, rng, 1));
+        return 1;
+      }
+      std::string records;
+      for (int k = 0; k < 5; ++k) {
+        std::string rec = t->dbf().blankRecord();
+        for (const auto& [name, value] : row(heavy, rng, 1)) t->dbf().putField(rec, t->dbf().fieldIndex(name), value);
+        records += rec;
+      }
+      t->appendMany(records, 5);
+      return 5;
+    };
     rlimit lim{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 20;
     std::string error;
@@ -94,13 +110,13 @@ AGRO_CHILD(failing_saves) {
     for (int i = 0; i < tries && error.empty(); ++i) {
       try {
         if (append) {
-          c.append(row(heavy, rng, 1));
+          saved += appendOne();
         } else {
           c.go(static_cast<uint32_t>(i % kBaseRows) + 1);
           c.replace({{"NOMBRE", platform::expr::Value::ofChar(randomName(rng, heavy == Heavy::Index ? 100 : 20))},
                      {"NUM", platform::expr::Value::ofNum(1)}});
+          ++saved;
         }
-        ++saved;
       } catch (const DbError& e) {
         error = e.what();
       }
@@ -119,13 +135,13 @@ AGRO_CHILD(failing_saves) {
       try {
         c.setOrder(0);
         if (append) {
-          c.append(row(heavy, rng, 1));
+          saved += appendOne();
         } else {
           c.go(static_cast<uint32_t>(saved) + 2);  // one not changed yet
           c.replace({{"NOMBRE", platform::expr::Value::ofChar(randomName(rng, 100))},
                      {"NUM", platform::expr::Value::ofNum(1)}});
+          ++saved;
         }
-        ++saved;
       } catch (const DbError&) {
       }
       t->close();
@@ -152,6 +168,7 @@ struct Case {
   OpenMode mode;
   bool append;
   Heavy heavy;
+  bool batch = false;
 };
 
 void PrintTo(const Case& k, std::ostream* os) { *os << k.name; }
@@ -164,7 +181,7 @@ TEST_P(SaveFailure, IsReportedAndLeavesTableAndIndexInStep) {
   const std::string dbf = dir.file("T.DBF"), cdx = dir.file("T.CDX"), result = dir.file("result.txt");
   makeTable(dbf, k.heavy);
   const int code = testsupport::runChildren(
-      "failing_saves", {{dbf, cdx, k.mode == OpenMode::Shared ? "S" : "E", k.append ? "append" : "change",
+      "failing_saves", {{dbf, cdx, k.mode == OpenMode::Shared ? "S" : "E", k.batch ? "batch" : k.append ? "append" : "change",
                          k.heavy == Heavy::Index ? "index" : "table", result}})[0];
   std::string error;
   std::getline(std::ifstream(result + ".error"), error);
@@ -215,7 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"SharedChangeIndexFull", OpenMode::Shared, false, Heavy::Index},
                       Case{"ExclusiveAppendIndexFull", OpenMode::Exclusive, true, Heavy::Index},
                       Case{"ExclusiveAppendTableFull", OpenMode::Exclusive, true, Heavy::Table},
-                      Case{"ExclusiveChangeIndexFull", OpenMode::Exclusive, false, Heavy::Index}),
+                      Case{"ExclusiveChangeIndexFull", OpenMode::Exclusive, false, Heavy::Index},
+                      Case{"SharedBatchIndexFull", OpenMode::Shared, true, Heavy::Index, true},
+                      Case{"SharedBatchTableFull", OpenMode::Shared, true, Heavy::Table, true},
+                      Case{"ExclusiveBatchTableFull", OpenMode::Exclusive, true, Heavy::Table, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A writer that stopped in the middle of an update (the mark still set) leaves a file that
