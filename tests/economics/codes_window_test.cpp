@@ -2,50 +2,27 @@
 // the refusals of the fixed groups and supplier, and the machinery pane that follows group 004.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include "economics/economics.h"
 #include "holdings/holdings_testing.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/hotkeys.h"
+#include "support/dialogs.h"
 #include "ui/tget.h"
 
 using namespace holdingstest;
+using namespace testsupport::dialogs;
 using Kind = testsupport::Shown::Kind;
 using platform::gui::DataGrid;
 
 namespace {
-
-void onNextDialog(std::function<void(QDialog*)> fill, QDialog* over = nullptr) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill, over] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible() || dlg == over) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
-
-void type(QDialog* dlg, const char* field, const QString& keys) {
-  auto* g = dlg->findChild<ui::TGet*>(QString::fromLatin1(field));
-  ASSERT_NE(g, nullptr) << field;
-  dlg->activateWindow();
-  g->setFocus(Qt::TabFocusReason);
-  g->selectAll();
-  QTest::keyClicks(g, keys);
-  QTest::keyClick(g, Qt::Key_Tab);
-}
 
 QPushButton* button(QDialog* dlg, const char* name) {
   auto* b = dlg->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -53,12 +30,10 @@ QPushButton* button(QDialog* dlg, const char* name) {
   return b;
 }
 
-void click(QDialog* dlg, const char* name) { QTest::mouseClick(button(dlg, name), Qt::LeftButton); }
-
 // Opens `name`'s dialog from the window and lets `fill` work in it.
 void inDialog(QDialog* window, const char* name, std::function<void(QDialog*)> fill) {
   onNextDialog(std::move(fill), window);
-  click(window, name);
+  click(window, name, MustBe::Anything);
 }
 
 // Moves the groups grid to the group with that code.
@@ -96,13 +71,13 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
     // A new group: a short code and a code in use are refused, then "005" is saved.
     inDialog(w, "btnGroupNew", [&](QDialog* d) {
       EXPECT_EQ(d->windowTitle(), QStringLiteral("Alta de nuevo Grupo de Gastos/Ingresos"));
-      type(d, "Codigo", QStringLiteral("05"));
+      type(d, "Codigo", QStringLiteral("05"), Typing::Replace);
       EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("El código debe tener tres dígitos"));
-      type(d, "Codigo", QStringLiteral("003"));
+      type(d, "Codigo", QStringLiteral("003"), Typing::Replace);
       EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Ese código ya existe. Introduzca otro."));
-      type(d, "Codigo", QStringLiteral("005"));
-      type(d, "NomCodigo", QStringLiteral("Semillas"));
-      click(d, "btnAccept");
+      type(d, "Codigo", QStringLiteral("005"), Typing::Replace);
+      type(d, "NomCodigo", QStringLiteral("Semillas"), Typing::Replace);
+      click(d, "btnAccept", MustBe::Anything);
       EXPECT_FALSE(d->isVisible());
     });
     EXPECT_EQ(rows(w, "groupsGrid"), 5);
@@ -114,8 +89,8 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
 
     inDialog(w, "btnConceptNew", [](QDialog* d) {
       EXPECT_EQ(d->objectName(), QStringLiteral("CONCEPTO"));  // the plain template
-      type(d, "Concepto", QStringLiteral("Semilla de trigo"));
-      click(d, "btnAccept");
+      type(d, "Concepto", QStringLiteral("Semilla de trigo"), Typing::Replace);
+      click(d, "btnAccept", MustBe::Anything);
     });
     EXPECT_EQ(rows(w, "conceptsGrid"), 1);
     EXPECT_TRUE(button(w, "btnConceptEdit")->isEnabled());
@@ -123,13 +98,13 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
     // A supplier: "000" is taken, "P01" is saved with its usual group.
     inDialog(w, "btnSupplierNew", [&](QDialog* d) {
       EXPECT_EQ(d->windowTitle(), QStringLiteral("Alta de nuevo proveedor"));
-      type(d, "Codigo", QStringLiteral("000"));
+      type(d, "Codigo", QStringLiteral("000"), Typing::Replace);
       EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Ese código ya existe. Introduzca otro."));
-      type(d, "Codigo", QStringLiteral("p01"));
-      type(d, "Nombre", QStringLiteral("Semillas Batlle"));
+      type(d, "Codigo", QStringLiteral("p01"), Typing::Replace);
+      type(d, "Nombre", QStringLiteral("Semillas Batlle"), Typing::Replace);
       auto* group = d->findChild<QComboBox*>(QStringLiteral("Grupo"));
       group->setCurrentIndex(group->findText(QStringLiteral("005 - Semillas")));
-      click(d, "btnAccept");
+      click(d, "btnAccept", MustBe::Anything);
     });
     EXPECT_EQ(rows(w, "suppliersGrid"), 2);
 
@@ -143,7 +118,7 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
       d->reject();
     });
     // Nor can it be deleted.
-    click(w, "btnGroupDelete");
+    click(w, "btnGroupDelete", MustBe::Anything);
     EXPECT_EQ(f.fakes.prompter.lastText(),
               QStringLiteral(" Los grupos de Gastos/Ingresos 001, 002, 003 y 004 no se pueden eliminar "));
     EXPECT_EQ(rows(w, "groupsGrid"), 5);
@@ -154,17 +129,17 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
     EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("btnRegister"))->isVisibleTo(w));
     EXPECT_FALSE(button(w, "btnLogNew")->isEnabled());  // no machines yet
     inDialog(w, "btnConceptNew", [](QDialog* d) {
-      type(d, "Concepto", QStringLiteral("Tractor"));
-      click(d, "btnAccept");
+      type(d, "Concepto", QStringLiteral("Tractor"), Typing::Replace);
+      click(d, "btnAccept", MustBe::Anything);
     });
     EXPECT_TRUE(button(w, "btnLogNew")->isEnabled());
     EXPECT_FALSE(button(w, "btnLogEdit")->isEnabled());
     EXPECT_FALSE(w->findChild<QLabel*>(QStringLiteral("totalLabel"))->isVisibleTo(w));
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("machineLabel"))->text(), QStringLiteral("1 - Tractor"));
     inDialog(w, "btnLogNew", [](QDialog* d) {
-      type(d, "Concepto", QStringLiteral("Cambio de aceite"));
-      type(d, "Importe", QStringLiteral("120,5"));
-      click(d, "btnAccept");
+      type(d, "Concepto", QStringLiteral("Cambio de aceite"), Typing::Replace);
+      type(d, "Importe", QStringLiteral("120,5"), Typing::Replace);
+      click(d, "btnAccept", MustBe::Anything);
     });
     EXPECT_TRUE(button(w, "btnLogEdit")->isEnabled());
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("totalLabel"))->text(), QStringLiteral("   120.50"));
@@ -173,9 +148,9 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
 
     // The supplier order by code is stored; the fixed supplier cannot be deleted.
     QTest::mouseClick(w->findChild<QRadioButton*>(QStringLiteral("orderByCode")), Qt::LeftButton);
-    click(w, "btnSupplierDelete");
+    click(w, "btnSupplierDelete", MustBe::Anything);
     EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral(" El proveedor 000 no se puede eliminar "));
-    click(w, "btnSupplierExit");
+    click(w, "btnSupplierExit", MustBe::Anything);
   });
   f.s().workspace().select("EXPLOTA");
   economics::BROWCODIGAS(f.s(), 2022, nullptr);

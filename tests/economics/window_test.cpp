@@ -3,23 +3,22 @@
 // the dialog open, and the refusal of a value its field cannot hold.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-#include <functional>
 
 #include "data/tables.h"
 #include "economics/economics.h"
 #include "holdings/holdings_testing.h"
+#include "support/dialogs.h"
 #include "ui/tget.h"
 
 using namespace holdingstest;
+using namespace testsupport::dialogs;
 using Kind = testsupport::Shown::Kind;
 using platform::db::RowValues;
 using Pr = tables::PRODU;
@@ -27,35 +26,6 @@ using Exp = tables::EXPLOTA;
 namespace alias = tables::alias;
 
 namespace {
-
-void onNextDialog(std::function<void(QDialog*)> fill, QDialog* over = nullptr) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill, over] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible() || dlg == over) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
-
-void type(QDialog* dlg, const char* field, const QString& keys) {
-  auto* g = dlg->findChild<ui::TGet*>(QString::fromLatin1(field));
-  ASSERT_NE(g, nullptr) << field;
-  dlg->activateWindow();
-  g->setFocus(Qt::TabFocusReason);
-  g->selectAll();
-  QTest::keyClicks(g, keys);
-  QTest::keyClick(g, Qt::Key_Tab);
-}
-
-void click(QDialog* dlg, const char* name) {
-  auto* b = dlg->findChild<QAbstractButton*>(QString::fromLatin1(name));
-  ASSERT_NE(b, nullptr) << name;
-  QTest::mouseClick(b, Qt::LeftButton);
-}
 
 struct EconomicsFarm : Farm {
   EconomicsFarm() {
@@ -96,11 +66,11 @@ TEST(EconomicsWindow, AnExpenseSharedOutOverThreeSelectedPlots) {
     emit supplier->activated(supplier->currentIndex());
     EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("Codigo"))->currentText(), QStringLiteral("002 - Fertilizantes y otros"));
     d->findChild<QComboBox*>(QStringLiteral("Concepto"))->setEditText(QStringLiteral("Abono foliar"));
-    type(d, "Precio", QStringLiteral("2"));
-    type(d, "Cantidad", QStringLiteral("60"));
-    type(d, "PorIVA", QStringLiteral("10"));
+    type(d, "Precio", QStringLiteral("2"), Typing::Replace);
+    type(d, "Cantidad", QStringLiteral("60"), Typing::Replace);
+    type(d, "PorIVA", QStringLiteral("10"), Typing::Replace);
     EXPECT_EQ(d->findChild<ui::TGet*>(QStringLiteral("Total"))->text().trimmed(), QStringLiteral("132,00"));
-    click(d, "btnAccept");
+    click<QAbstractButton>(d, "btnAccept", MustBe::Anything);
   });
   EXPECT_TRUE(economics::GASTOS(f.s(), QStringLiteral("Alta de nuevo apunte"), true, 2022, nullptr));
   EXPECT_EQ(f.column("GASTOS", "NParcela"), (QStringList{"1", "2", "3"}));
@@ -120,13 +90,13 @@ TEST(EconomicsWindow, AnExpenseWithoutGroupStaysOpenAndNoToTheShareOutSavesNothi
   f.selectAll();
   f.fakes.prompter.answers = {false};  // No to the share-out; the concept of group 003 is known
   onNextDialog([&f](QDialog* d) {
-    click(d, "btnAccept");
+    click<QAbstractButton>(d, "btnAccept", MustBe::Anything);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Debe señalar un Grupo de Gastos/Ingresos"));
     auto* group = d->findChild<QComboBox*>(QStringLiteral("Codigo"));
     group->setCurrentIndex(group->findText(QStringLiteral("001 - Productos fitosanitarios")));
     emit group->activated(group->currentIndex());
-    click(d, "btnAccept");
+    click<QAbstractButton>(d, "btnAccept", MustBe::Anything);
   });
   EXPECT_FALSE(economics::GASTOS(f.s(), QStringLiteral("Alta de nuevo apunte"), true, 2022, nullptr));
   EXPECT_TRUE(f.column("GASTOS", "NParcela").isEmpty());
@@ -140,11 +110,11 @@ TEST(EconomicsWindow, AProductionEntryWithASameDayBreakdown) {
   onNextDialog([](QDialog* d) {
     EXPECT_FALSE(d->findChild<QToolButton*>(QStringLiteral("btnBreakdown"))->isEnabled());  // a new entry
     EXPECT_EQ(d->findChild<ui::TGet*>(QStringLiteral("NumFactu"))->text().trimmed(), QStringLiteral("8"));
-    type(d, "Producto", QStringLiteral("ACEITUNA"));
-    type(d, "CantiBru", QStringLiteral("1500"));
-    type(d, "Rendto", QStringLiteral("100"));
-    type(d, "Precio", QStringLiteral("0.5"));
-    click(d, "btnAccept");
+    type(d, "Producto", QStringLiteral("ACEITUNA"), Typing::Replace);
+    type(d, "CantiBru", QStringLiteral("1500"), Typing::Replace);
+    type(d, "Rendto", QStringLiteral("100"), Typing::Replace);
+    type(d, "Precio", QStringLiteral("0.5"), Typing::Replace);
+    click<QAbstractButton>(d, "btnAccept", MustBe::Anything);
   });
   ASSERT_TRUE(economics::PRODU(f.s(), QStringLiteral("Alta de nuevo apunte de producción"), true, 2022, nullptr));
   EXPECT_EQ(f.numbers("PRODU", "Importe"), (std::vector<double>{750}));
@@ -156,17 +126,17 @@ TEST(EconomicsWindow, AProductionEntryWithASameDayBreakdown) {
     ASSERT_TRUE(button->isEnabled());
     onNextDialog(
         [](QDialog* b) {
-          type(b, "CantiBru1", QStringLiteral("1000"));
-          type(b, "Rendto1", QStringLiteral("90"));
-          type(b, "CantiBru2", QStringLiteral("500"));
-          type(b, "Rendto2", QStringLiteral("80"));
+          type(b, "CantiBru1", QStringLiteral("1000"), Typing::Replace);
+          type(b, "Rendto1", QStringLiteral("90"), Typing::Replace);
+          type(b, "CantiBru2", QStringLiteral("500"), Typing::Replace);
+          type(b, "Rendto2", QStringLiteral("80"), Typing::Replace);
           EXPECT_EQ(b->findChild<ui::TGet*>(QStringLiteral("totalYield"))->text().trimmed(), QStringLiteral("86,67"));
-          click(b, "btnAccept");
+          click<QAbstractButton>(b, "btnAccept", MustBe::Anything);
         },
         d);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("breakdownIndicator"))->text(), QStringLiteral("2"));
-    click(d, "btnAccept");
+    click<QAbstractButton>(d, "btnAccept", MustBe::Anything);
   });
   ASSERT_TRUE(economics::PRODU(f.s(), QStringLiteral("Modificar apunte de producción"), false, 2022, nullptr));
   EXPECT_EQ(f.numbers("PRODU", "CantiBru"), (std::vector<double>{1500}));
@@ -194,13 +164,13 @@ TEST(EconomicsWindow, ABreakdownOfACancelledEntryIsNotStoredAndOverflowsAreRefus
   onNextDialog([&f](QDialog* d) {
     onNextDialog(
         [](QDialog* b) {
-          type(b, "CantiBru2", QStringLiteral("50"));
-          type(b, "Rendto2", QStringLiteral("50"));
-          click(b, "btnAccept");
+          type(b, "CantiBru2", QStringLiteral("50"), Typing::Replace);
+          type(b, "Rendto2", QStringLiteral("50"), Typing::Replace);
+          click<QAbstractButton>(b, "btnAccept", MustBe::Anything);
         },
         d);
-    click(d, "btnBreakdown");
-    type(d, "PorDC", QStringLiteral("100"));  // 100 % in N 5,2: refused by the field
+    click<QAbstractButton>(d, "btnBreakdown", MustBe::Anything);
+    type(d, "PorDC", QStringLiteral("100"), Typing::Replace);  // 100 % in N 5,2: refused by the field
     EXPECT_TRUE(d->isVisible());
     d->reject();
   });

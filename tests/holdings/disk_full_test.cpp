@@ -8,37 +8,23 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 
 #include "holdings/browfincas.h"
 #include "holdings_testing.h"
 #include "platform/db/index_testing.h"
 #include "platform/gui/data_grid.h"
+#include "support/dialogs.h"
 #include "ui/tget.h"
 
 using namespace holdingstest;
+using namespace testsupport::dialogs;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs `fill` on the next modal dialog as soon as it shows; `fill` closes it (or not).
-void onNextDialog(std::function<void(QDialog*)> fill) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible() || qobject_cast<holdings::HoldingsWindow*>(dlg)) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
 
 QString fieldText(QDialog* d, const char* field) {
   auto* g = d->findChild<ui::TGet*>(QString::fromLatin1(field));
@@ -171,7 +157,7 @@ AGRO_CHILD(holdings_saves_on_a_full_disk) {
         if (fieldText(d, "Nombre") != typed) fault("the second Aceptar lost what was typed");
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
         closedAfterCancel = !d->isVisible();
-      });
+      }, isA<holdings::HoldingsWindow>);
       QTest::mouseClick(w.findChild<QPushButton*>(QString::fromLatin1(buttonOf(save))), Qt::LeftButton);
       if (!refused) {
         saved << typed;
@@ -209,7 +195,7 @@ AGRO_CHILD(holdings_saves_on_a_full_disk) {
     onNextDialog([&](QDialog* d) {
       opened = fieldText(d, "Nombre") == kPlots[1];
       QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-    });
+    }, isA<holdings::HoldingsWindow>);
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnPlotEdit")), Qt::LeftButton);
     if (!opened) fault("the second plot's dialog did not open on it");
     const size_t shownBeforeExit = fakes.prompter.shown.size();

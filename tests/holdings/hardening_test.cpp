@@ -9,11 +9,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 
 #include "holdings/browfincas.h"
 #include "holdings/notes_logic.h"
@@ -22,46 +20,15 @@
 #include "platform/gui/data_grid.h"
 #include "platform/gui/screen_fit.h"
 #include "platform/report/painter.h"
+#include "support/dialogs.h"
 #include "ui/tget.h"
 
 using namespace holdingstest;
+using namespace testsupport::dialogs;
 using platform::gui::DataGrid;
 using Kind = testsupport::Shown::Kind;
 
 namespace {
-
-// Runs `fill` on the next modal dialog as soon as it shows; `fill` closes it (or not).
-void onNextDialog(std::function<void(QDialog*)> fill) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible() || qobject_cast<holdings::HoldingsWindow*>(dlg)) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
-
-void type(QDialog* dlg, const char* field, const QString& keys) {
-  auto* g = dlg->findChild<ui::TGet*>(QString::fromLatin1(field));
-  ASSERT_NE(g, nullptr) << field;
-  dlg->activateWindow();
-  g->setFocus(Qt::TabFocusReason);
-  QTest::keyClicks(g, keys);
-  QTest::keyClick(g, Qt::Key_Tab);
-}
-
-void accept(QDialog* dlg) { QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("btnAccept")), Qt::LeftButton); }
-
-template <typename T = QPushButton>
-void click(QWidget& w, const char* name) {
-  T* b = w.findChild<T*>(QString::fromLatin1(name));
-  ASSERT_NE(b, nullptr) << name;
-  ASSERT_TRUE(b->isEnabled()) << name;
-  QTest::mouseClick(b, Qt::LeftButton);
-}
 
 DataGrid* grid(QWidget& w, const char* name) { return w.findChild<DataGrid*>(QString::fromLatin1(name)); }
 
@@ -118,7 +85,7 @@ TEST(HoldingsHardening, ADocumentPathTheFileCannotNameIsRefusedAndNothingIsStore
     EXPECT_EQ(d->findChild<ui::TGet*>(QStringLiteral("Ubicado1"))->text().trimmed(), QString());
     type(d, "Nombre", QStringLiteral("la loma"));
     accept(d);
-  });
+  }, isA<holdings::HoldingsWindow>);
   click(w, "btnPlotNew");
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(prompter.selectedFilter, QStringLiteral("All Files (*.*)"));  // all files preselected
@@ -147,7 +114,7 @@ TEST(HoldingsHardening, NotesTheFileCannotHoldKeepTheDialogOpenWithTheText) {
     editor->setPlainText(QStringLiteral("Poda en febrero"));
     accept(d);
     EXPECT_FALSE(d->isVisible());
-  });
+  }, isA<holdings::HoldingsWindow>);
   click(w, "btnPlotNotes");
   EXPECT_EQ(kept, QStringLiteral("Poda en łuty ☃"));
   ASSERT_FALSE(f.fakes.prompter.shown.empty());
@@ -177,7 +144,7 @@ TEST(HoldingsHardening, AceptarNeverSavesAnEnclosureOverARefusedDate) {
     date->selectAll();
     QTest::keyClicks(date, QStringLiteral("28022024"));
     accept(d);
-  });
+  }, isA<holdings::HoldingsWindow>);
   click(w, "btnEnclosureNew");
   EXPECT_TRUE(openAfterRefusal);
   ASSERT_EQ(f.column("RECINTOS", "NRecinto"), QStringList{"1"});  // one row, with the mended date
@@ -225,7 +192,7 @@ TEST(HoldingsHardening, ALockThatFailsWhileSavingKeepsTheDialogAndWhatWasTyped) 
     storetest::touch(release);
     testsupport::waitChild(holder);
     accept(d);
-  });
+  }, isA<holdings::HoldingsWindow>);
   click(w, "btnPlotEdit");
   EXPECT_TRUE(openAfterLock);
   EXPECT_EQ(f.fakes.prompter.shown.front().text, QStringLiteral("No es posible la modificación;inténtelo más tarde, por favor."));
@@ -259,7 +226,7 @@ TEST(HoldingsHardening, TheSelectionKeepsPlotsByRecord) {
     QTest::keyClicks(name, QStringLiteral("OLIVAR VIEJO"));
     QTest::keyClick(name, Qt::Key_Tab);
     accept(d);
-  });
+  }, isA<holdings::HoldingsWindow>);
   click(w, "btnPlotEdit");
   EXPECT_EQ(sel.records(), (std::vector<uint32_t>{one, two}));
   EXPECT_TRUE(sel.texts().first().startsWith(QStringLiteral("  1-OLIVAR VIEJO")));

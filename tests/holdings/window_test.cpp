@@ -3,7 +3,6 @@
 // campaign, the spinner, the plot selection and the delete rules reached from the buttons.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -11,9 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-#include <functional>
 
 #include "economics/economics.h"
 #include "holdings/browfincas.h"
@@ -22,48 +19,16 @@
 #include "platform/gui/data_grid.h"
 #include "platform/gui/hotkeys.h"
 #include "register/register.h"
+#include "support/dialogs.h"
 #include "ui/dialog_support.h"
 #include "ui/tget.h"
 
 using namespace holdingstest;
+using namespace testsupport::dialogs;
 using platform::gui::DataGrid;
 using Kind = testsupport::Shown::Kind;
 
 namespace {
-
-// Runs `fill` on the next modal dialog as soon as it shows; `fill` closes it.
-void onNextDialog(std::function<void(QDialog*)> fill) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
-
-// Types into a field of the dialog the way a user does, then leaves it with Tab.
-void type(QDialog* dlg, const char* field, const QString& keys) {
-  auto* g = dlg->findChild<ui::TGet*>(QString::fromLatin1(field));
-  ASSERT_NE(g, nullptr) << field;
-  dlg->activateWindow();
-  g->setFocus(Qt::TabFocusReason);
-  QTest::keyClicks(g, keys);
-  QTest::keyClick(g, Qt::Key_Tab);
-}
-
-void accept(QDialog* dlg) { QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("btnAccept")), Qt::LeftButton); }
-
-template <typename T = QPushButton>
-void click(QWidget& w, const char* name) {
-  T* b = w.findChild<T*>(QString::fromLatin1(name));
-  ASSERT_NE(b, nullptr) << name;
-  ASSERT_TRUE(b->isEnabled()) << name;
-  QTest::mouseClick(b, Qt::LeftButton);
-}
 
 DataGrid* grid(QWidget& w, const char* name) { return w.findChild<DataGrid*>(QString::fromLatin1(name)); }
 QString label(QWidget& w, const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); }

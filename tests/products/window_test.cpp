@@ -3,51 +3,29 @@
 // panels by type, the shared type-ahead text and the six-product stop box.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include "data/tables.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/hotkeys.h"
-#include "products/dialogs.h"
 #include "products/browoper.h"
+#include "products/dialogs.h"
 #include "products/operator_logic.h"
 #include "products/window_logic.h"
 #include "products_testing.h"
+#include "support/dialogs.h"
 #include "ui/tget.h"
 
 using namespace productstest;
+using namespace testsupport::dialogs;
 using platform::gui::DataGrid;
 
 namespace {
-
-void onNextDialog(std::function<void(QDialog*)> fill) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible() || qobject_cast<products::OperatorsWindow*>(dlg)) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
-
-void type(QDialog* dlg, const char* field, const QString& keys) {
-  auto* g = dlg->findChild<ui::TGet*>(QString::fromLatin1(field));
-  ASSERT_NE(g, nullptr) << field;
-  dlg->activateWindow();
-  g->setFocus(Qt::TabFocusReason);
-  QTest::keyClicks(g, keys);
-  QTest::keyClick(g, Qt::Key_Tab);
-}
 
 void retype(QDialog* dlg, const char* field, const QString& keys) {
   auto* g = dlg->findChild<ui::TGet*>(QString::fromLatin1(field));
@@ -57,21 +35,6 @@ void retype(QDialog* dlg, const char* field, const QString& keys) {
   QTest::keyClick(g, Qt::Key_Delete);
   QTest::keyClicks(g, keys);
   QTest::keyClick(g, Qt::Key_Tab);
-}
-
-// Accepts; a dialog that stays open is cancelled so that the test goes on (and fails).
-void accept(QDialog* dlg, bool mayStay = false) {
-  QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("btnAccept")), Qt::LeftButton);
-  if (!mayStay && dlg->isVisible()) {
-    ADD_FAILURE() << "dialog stayed open: " << dlg->windowTitle().toStdString();
-    dlg->reject();
-  }
-}
-
-void click(QWidget& w, const char* name) {
-  auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
-  ASSERT_NE(b, nullptr) << name;
-  QTest::mouseClick(b, Qt::LeftButton);
 }
 
 DataGrid* grid(QWidget& w, const char* name) { return w.findChild<DataGrid*>(QString::fromLatin1(name)); }
@@ -97,12 +60,12 @@ TEST(OperatorsWindow, ApplicatorProductAndLotThroughTheDialogs) {
     type(d, "Codigo", "12");  // refused: short
     type(d, "Nombre", "TRATAMIENTOS DEL ALJARAFE SL");
     type(d, "Nif", "b41000002");
-    accept(d, true);
+    accept(d);
     EXPECT_TRUE(d->isVisible());
     retype(d, "Codigo", "201");
-    accept(d);
-  });
-  click(w, "btnOperatorNew");
+    accept(d, AfterAccept::MustClose);
+  }, isA<products::OperatorsWindow>);
+  click(w, "btnOperatorNew", MustBe::Anything);
   EXPECT_EQ(s.fakes.prompter.shown.at(0).text, products::kCodeShort);
   EXPECT_EQ(s.column("OPERADOR", "Codigo"), QStringList{"201"});
   EXPECT_EQ(s.column("OPERADOR", "Nif"), QStringList{"B41000002"});
@@ -120,9 +83,9 @@ TEST(OperatorsWindow, ApplicatorProductAndLotThroughTheDialogs) {
     type(d, "CMXHL", "0,5");
     EXPECT_FALSE(d->findChild<ui::TGet*>("CMXH")->isEnabled());
     type(d, "Precio", "12.5");
-    accept(d);
-  });
-  click(w, "btnProductNew");
+    accept(d, AfterAccept::MustClose);
+  }, isA<products::OperatorsWindow>);
+  click(w, "btnProductNew", MustBe::Anything);
   EXPECT_EQ(s.column("PRODUFI", "Concepto"), QStringList{"AZUFRE MOJABLE"});
   EXPECT_EQ(grid(w, "catalogueGrid")->model()->rowCount(), 1);
   EXPECT_DOUBLE_EQ(s.c("PRODUFI").num("CMXH"), 5.0);
@@ -131,9 +94,9 @@ TEST(OperatorsWindow, ApplicatorProductAndLotThroughTheDialogs) {
     type(d, "Lote", "L-2026-07");
     type(d, "Cantidad", "100");
     type(d, "PorIVA", "21");
-    accept(d);
-  });
-  click(w, "btnLotNew");
+    accept(d, AfterAccept::MustClose);
+  }, isA<products::OperatorsWindow>);
+  click(w, "btnLotNew", MustBe::Anything);
   EXPECT_EQ(s.column("ADQUISI", "Lote"), QStringList{"L-2026-07"});
   EXPECT_EQ(grid(w, "lotsGrid")->model()->rowCount(), 1);
   Cursor& lot = s.c("ADQUISI");
@@ -173,8 +136,8 @@ TEST(OperatorsWindow, ContractDataShowsTheOperatorAndStoresTheSlots) {
     d->findChild<QComboBox*>("TipApli2")->setCurrentText(QStringLiteral("Fumigador"));
     type(d, "DesEqui3", "ATOMIZADOR 2000");
     type(d, "Cuba3", "2000");
-    accept(d);
-  });
+    accept(d, AfterAccept::MustClose);
+  }, isA<products::OperatorsWindow>);
   ASSERT_TRUE(products::DATOSADICIONALESCONTRATO(s.s(), nullptr));
 
   using Op = tables::OPERADOR;
@@ -199,7 +162,7 @@ TEST(OperatorsWindow, ContractDataShowsTheOperatorAndStoresTheSlots) {
   onNextDialog([](QDialog* d) {
     retype(d, "NomApli2", "OTRO");
     d->reject();
-  });
+  }, isA<products::OperatorsWindow>);
   EXPECT_FALSE(products::DATOSADICIONALESCONTRATO(s.s(), nullptr));
   EXPECT_EQ(s.c("OPERADOR").trimmed(Op::NomApli2), QStringLiteral("LUIS PEREZ"));
 }

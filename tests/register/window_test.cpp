@@ -3,15 +3,12 @@
 // year-dependent layout and the options whose windows come later.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-#include <functional>
 
 #include "economics/economics.h"
 #include "platform/gui/data_grid.h"
@@ -19,39 +16,20 @@
 #include "register/register.h"
 #include "register/treatment_dialog.h"
 #include "register_testing.h"
+#include "support/dialogs.h"
 #include "ui/dialog_support.h"
 #include "ui/tget.h"
 
 using namespace registertest;
+using namespace testsupport::dialogs;
 using namespace farmregister;
 using platform::gui::DataGrid;
 
 namespace {
 
-void onNextDialog(std::function<void(QDialog*)> fill) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
-
 template <typename T = QPushButton>
 T* find(QWidget& w, const char* name) {
   return w.findChild<T*>(QString::fromLatin1(name));
-}
-
-template <typename T = QPushButton>
-void click(QWidget& w, const char* name) {
-  T* b = find<T>(w, name);
-  ASSERT_NE(b, nullptr) << name;
-  ASSERT_TRUE(b->isEnabled()) << name;
-  QTest::mouseClick(b, Qt::LeftButton);
 }
 
 struct Seeded : Register {

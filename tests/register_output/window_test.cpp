@@ -3,23 +3,22 @@
 // boxes reach the sheets they belong to and no other.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <filesystem>
-#include <functional>
 
 #include "register/browcuaderno.h"
 #include "register/register.h"
 #include "register_output/generarpdf.h"
 #include "register_output/register_output_testing.h"
+#include "support/dialogs.h"
 
 namespace {
 
 using namespace regouttest;
+using testsupport::dialogs::onNextDialog;
 namespace fs = std::filesystem;
 
 struct WindowFarm : Farm {
@@ -51,19 +50,6 @@ void click(QWidget& w, const QString& name) {
   ASSERT_NE(b, nullptr) << name.toStdString();
   ASSERT_TRUE(b->isEnabled()) << name.toStdString();
   QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void onNextDialog(std::function<void(QDialog*)> answer) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    answer(dlg);
-  });
-  timer->start();
 }
 
 TEST(RegisterWindowPrinting, EachSectionButtonPreviewsItsSheetInItsOrderWithItsOwnAmountsBox) {
