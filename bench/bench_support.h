@@ -5,9 +5,12 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,22 @@ int run(F&& body) {
   }
   detail::removeFolders();
   return 0;
+}
+
+// ---- timing ----
+
+// Wall-clock seconds of one call.
+inline double seconds(const std::function<void()>& fn) {
+  const auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The fastest of `rounds` calls: what the job costs with the machine's noise left out.
+inline double best(const std::function<void()>& fn, int rounds) {
+  double b = 1e300;
+  for (int r = 0; r < rounds; ++r) b = std::min(b, seconds(fn));
+  return b;
 }
 
 // ---- SQLite, every return code checked ----

@@ -49,11 +49,7 @@ std::vector<Row> makeRows() {
 
 bool engineOnly = false;  // --engine-only: skip SQLite, for profiling the engine alone
 
-double seconds(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::seconds;
 
 void report(const char* what, double engine, double sqlite) {
   std::printf("%-44s engine %9.3f s   sqlite %9.3f s   ratio %6.3f\n", what, engine, sqlite, engine / sqlite);

@@ -54,11 +54,7 @@ std::vector<Row> makeRows() {
   return rows;
 }
 
-double seconds(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::seconds;
 
 void report(const char* what, int times, double grid, double sqlite, const char* each = "page") {
   std::printf("%-40s grid %8.3f s (%7.1f us/%s)   sqlite %8.3f s (%7.1f us/%s)   ratio %6.2f\n", what, grid,

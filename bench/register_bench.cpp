@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "data/catalogue.h"
 #include "data/store.h"
 #include "data/tables.h"
@@ -29,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/text/codepage.h"
+#include "quiet_services.h"
 #include "register/enclosure_logic.h"
 #include "register/register_store.h"
 #include "register/treatment_logic.h"
@@ -54,42 +56,8 @@ constexpr int kSelected = 200;
 constexpr int kScreen = 30;  // rows a section grid shows
 constexpr int kRounds = 5;
 
-class QuietPrompter : public platform::Prompter {
- public:
-  using platform::Prompter::info;
-  void info(const QString&, const QString&) override {}
-  void stop(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
-  void alert(const QString&, const QString&) override {}
-  bool yesNo(const QString&, const QString&, bool) override { return true; }
-};
-class QuietSound : public platform::Sound {
- public:
-  void tone(int, int) override {}
-  void beep() override {}
-  void wave(const QString&) override {}
-};
-class WallClock : public platform::Clock {
- public:
-  QDateTime now() const override { return QDateTime::currentDateTime(); }
-  void sleepMs(int) override {}
-};
-
-QuietPrompter prompter;
-QuietSound sound;
-WallClock wallClock;
-platform::Services services() { return {&prompter, &sound, &wallClock, nullptr}; }
-
-double seconds(const std::function<void()>& fn) {
-  const auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double best(const std::function<void()>& fn) {
-  double b = 1e300;
-  for (int r = 0; r < kRounds; ++r) b = std::min(b, seconds(fn));
-  return b;
-}
+using bench::best;
+using bench::seconds;
 
 void report(const char* what, double ours, double sqlite) {
   std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f\n", what, ours, sqlite, ours / sqlite);
@@ -449,12 +417,12 @@ int main(int argc, char** argv) {
   const std::vector<Enclosure> encl = enclosures();
   const std::vector<SectionRow> rows = sectionRows();
   {
-    data::Store fresh(folder, services());
+    data::Store fresh(folder, bench::quietServices());
     fresh.startUp();
     fresh.closeAll();
   }
   fillFolder(folder, encl, rows);
-  data::Store store(folder, services());
+  data::Store store(folder, bench::quietServices());
   store.ABREFI();
 
   sqlite3* db = nullptr;
@@ -463,8 +431,8 @@ int main(int argc, char** argv) {
 
   std::printf("farm register, holding with %d enclosure rows among %d register rows\n", kOwnEnclosures, kRegisterRows);
   size_t sink1 = 0, sink2 = 0;
-  const double ours = best([&] { sink1 += openOurs(store); });
-  const double theirs = best([&] { sink2 += openSqlite(db); });
+  const double ours = best([&] { sink1 += openOurs(store); }, kRounds);
+  const double theirs = best([&] { sink2 += openSqlite(db); }, kRounds);
   report("open the register: scopes, totals, 2,000 rows, 6 sections", ours, theirs);
 
   // The selection: 200 of the holding's enclosures, spread over its plots.
@@ -496,7 +464,7 @@ int main(int argc, char** argv) {
       std::exit(1);
     }
     written += out.rows;
-  });
+  }, kRounds);
 
   // SQLite: read each selected enclosure by its row id, then two rows for it; one transaction.
   std::vector<sqlite3_int64> ids;
@@ -556,7 +524,7 @@ int main(int argc, char** argv) {
       }
     }
     exec(db, "COMMIT");
-  });
+  }, kRounds);
   check(db, sqlite3_finalize(read), "finalize");
   check(db, sqlite3_finalize(ins), "finalize");
   report("record one treatment, 2 products over 200 enclosures", save, sqlSave);

@@ -48,17 +48,8 @@ std::vector<Entry> makeEntries() {
   return out;
 }
 
-double seconds(const std::function<void()>& fn) {
-  const auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double best(const std::function<void()>& fn) {
-  double b = 1e300;
-  for (int r = 0; r < kRounds; ++r) b = std::min(b, seconds(fn));
-  return b;
-}
+using bench::best;
+using bench::seconds;
 
 ColumnReport makeReport(const std::vector<Entry>& e, int& i) {
   ColumnReport r;
@@ -124,7 +115,7 @@ double sqliteGroupTotals(const std::vector<Entry>& entries) {
     sqlite3_stmt* q = bench::prepare(db, sql);
     while (bench::stepRow(q)) sink += sqlite3_column_double(q, 4);
     bench::finalize(q);
-  });
+  }, kRounds);
   bench::close(db);
   if (sink < 0) std::printf("?\n");
   return t;
@@ -149,9 +140,9 @@ void runAll() {
   int i = 0;
   const ColumnReport report = makeReport(entries, i);
   Document doc;
-  const double layout = best([&] { doc = report.build(listRows(kRows, i)); });
-  const double write = best([&] { writePdf(doc, pdf); });
-  const double whole = best([&] { report.toPdf(listRows(kRows, i), pdf); });
+  const double layout = best([&] { doc = report.build(listRows(kRows, i)); }, kRounds);
+  const double write = best([&] { writePdf(doc, pdf); }, kRounds);
+  const double whole = best([&] { report.toPdf(listRows(kRows, i), pdf); }, kRounds);
   const double sqlite = sqliteGroupTotals(entries);
   const auto pages = static_cast<double>(doc.pages.size());
   if (doc.pages.empty() || QFileInfo(pdf).size() <= 0) bench::fail("el informe no ha salido");

@@ -17,6 +17,7 @@
 #include "platform/db/table.h"
 #include "platform/files.h"
 #include "platform/text/codepage.h"
+#include "quiet_services.h"
 #include "shell/principal.h"
 #include "shell/session.h"
 
@@ -31,26 +32,6 @@ using platform::text::Date;
 
 constexpr int kRegisterRows = 100000;
 
-class QuietPrompter : public platform::Prompter {
- public:
-  using platform::Prompter::info;
-  using platform::Prompter::yesNo;
-  void info(const QString&, const QString&) override {}
-  void stop(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
-  void alert(const QString&, const QString&) override {}
-  bool yesNo(const QString&, const QString&, bool) override { return true; }
-};
-class QuietSound : public platform::Sound {
- public:
-  void tone(int, int) override {}
-  void beep() override {}
-  void wave(const QString&) override {}
-};
-class WallClock : public platform::Clock {
- public:
-  QDateTime now() const override { return QDateTime::currentDateTime(); }
-  void sleepMs(int) override {}
-};
 class NoShell : public platform::Shell {
  public:
   bool open(const QString&) override { return true; }
@@ -62,9 +43,6 @@ class Screen : public platform::Screen {
   QSize size() const override { return {1600, 1000}; }
 };
 
-QuietPrompter prompter;
-QuietSound sound;
-WallClock wallClock;
 Screen screen;
 NoShell desktop;
 
@@ -73,7 +51,9 @@ double startToLogin(const fs::path& folder) {
   shell::ProgramOptions o;
   o.argv0 = QString::fromStdString((folder / "TARNELO").string());
   o.workingFolder = QStringLiteral("/");
-  o.services = {&prompter, &sound, &wallClock, &screen, &desktop, nullptr};
+  o.services = bench::quietServices();
+  o.services.screen = &screen;
+  o.services.shell = &desktop;
   o.splashMs = 0;
   const auto t0 = std::chrono::steady_clock::now();
   double seconds = -1;

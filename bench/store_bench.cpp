@@ -20,6 +20,7 @@
 #include "platform/db/table.h"
 #include "platform/files.h"
 #include "platform/text/codepage.h"
+#include "quiet_services.h"
 
 namespace {
 
@@ -32,36 +33,7 @@ using platform::text::Date;
 
 constexpr int kRegisterRows = 100000;
 
-class QuietPrompter : public platform::Prompter {
- public:
-  using platform::Prompter::info;
-  void info(const QString&, const QString&) override {}
-  void stop(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
-  void alert(const QString&, const QString&) override {}
-  bool yesNo(const QString&, const QString&, bool) override { return true; }
-};
-class QuietSound : public platform::Sound {
- public:
-  void tone(int, int) override {}
-  void beep() override {}
-  void wave(const QString&) override {}
-};
-class WallClock : public platform::Clock {
- public:
-  QDateTime now() const override { return QDateTime::currentDateTime(); }
-  void sleepMs(int) override {}
-};
-
-QuietPrompter prompter;
-QuietSound sound;
-WallClock clock;
-platform::Services services() { return {&prompter, &sound, &clock, nullptr}; }
-
-double seconds(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::seconds;
 
 void line(const char* what, double s, const char* sqliteWhat = nullptr, double sq = 0) {
   if (sqliteWhat)
@@ -170,7 +142,7 @@ void runAll() {
   // Start-up of an empty folder.
   const fs::path fresh = root / "fresh";
   fs::create_directories(fresh);
-  data::Store store(fresh.string(), services());
+  data::Store store(fresh.string(), bench::quietServices());
   double e = seconds([&] { store.startUp(); });
   double s = seconds([&] {
     sqlite3* db = bench::open((root / "fresh.db").string());
@@ -195,7 +167,7 @@ void runAll() {
   const fs::path big = root / "register";
   fs::create_directories(big);
   {
-    data::Store b(big.string(), services());
+    data::Store b(big.string(), bench::quietServices());
     b.startUp();
     b.closeAll();
   }
@@ -203,7 +175,7 @@ void runAll() {
   sqlite3* db = bench::open((root / "register.db").string());
   exec(db, createSql(*data::findTable("CUADER1")));
   fillSqliteRegister(db);
-  data::Store b(big.string(), services());
+  data::Store b(big.string(), bench::quietServices());
   b.ABREFI();
   e = seconds([&] {
     if (!data::INDEXAYA(b)) bench::fail("la reorganización no ha terminado");
