@@ -116,6 +116,30 @@ RowValues newRowValues(const OrderRecord& r, Cursor& enc) {
   return v;
 }
 
+// The columns of the six product slots of a header table (ORDENES / APLICA), slot by slot.
+template <class H>
+struct SlotColumns {
+  decltype(SIX(H, Plaga)) plaga = SIX(H, Plaga);
+  decltype(SIX(H, Lote)) lote = SIX(H, Lote);
+  decltype(SIX(H, NombreAd)) nombreAd = SIX(H, NombreAd);
+  decltype(SIX(H, NifAd)) nifAd = SIX(H, NifAd);
+  decltype(SIX(H, FechaAd)) fechaAd = SIX(H, FechaAd);
+  decltype(SIX(H, FitoNom)) fitoNom = SIX(H, FitoNom);
+  decltype(SIX(H, FitoAct)) fitoAct = SIX(H, FitoAct);
+  decltype(SIX(H, FitoNum)) fitoNum = SIX(H, FitoNum);
+  decltype(SIX(H, Dosis)) dosis = SIX(H, Dosis);
+  decltype(SIX(H, SL)) sl = SIX(H, SL);
+  decltype(SIX(H, PlazoSe)) plazo = SIX(H, PlazoSe);
+  decltype(SIX(H, CMXHL)) cmxhl = SIX(H, CMXHL);
+  decltype(SIX(H, LitrosCal)) litros = SIX(H, LitrosCal);
+  decltype(SIX(H, Precio)) precio = SIX(H, Precio);
+  decltype(SIX(H, FitoCan)) can = SIX(H, FitoCan);
+  decltype(SIX(H, FitoVol)) vol = SIX(H, FitoVol);
+  decltype(SIX(H, Importe)) imp = SIX(H, Importe);
+  decltype(SIX(H, Eficacia)) efi = SIX(H, Eficacia);
+  decltype(SIX(H, FitoToxi)) toxi = SIX(H, FitoToxi);
+};
+
 template <class H>
 RowValues headerRow(const OrderRecord& r, const QString& holding) {
   const Party appl = storedApplicator(r);
@@ -151,49 +175,31 @@ RowValues headerRow(const OrderRecord& r, const QString& holding) {
       .set(H::SuperTra, r.superTra)
       .set(H::SuperCul, r.superCul)
       .set(H::Hora, r.hora);
-  const auto plaga = SIX(H, Plaga);
-  const auto lote = SIX(H, Lote);
-  const auto nombreAd = SIX(H, NombreAd);
-  const auto nifAd = SIX(H, NifAd);
-  const auto fechaAd = SIX(H, FechaAd);
-  const auto fitoNom = SIX(H, FitoNom);
-  const auto fitoAct = SIX(H, FitoAct);
-  const auto fitoNum = SIX(H, FitoNum);
-  const auto dosis = SIX(H, Dosis);
-  const auto sl = SIX(H, SL);
-  const auto plazo = SIX(H, PlazoSe);
-  const auto cmxhl = SIX(H, CMXHL);
-  const auto litros = SIX(H, LitrosCal);
-  const auto precio = SIX(H, Precio);
-  const auto can = SIX(H, FitoCan);
-  const auto vol = SIX(H, FitoVol);
-  const auto imp = SIX(H, Importe);
-  const auto efi = SIX(H, Eficacia);
-  const auto toxi = SIX(H, FitoToxi);
+  const SlotColumns<H> col;
   double total = 0;
   for (size_t i = 0; i < kSlots; ++i) {
     const Slot& s = r.productSlots[i];
     // Orders keep no lot: the lot fields stay blank whatever a line carried.
     const bool lots = r.kind == Kind::Application;
-    v.set(plaga[i], cut(plaga[i], s.plaga))
-        .set(lote[i], lots ? cut(lote[i], s.lote) : QString())
-        .set(nombreAd[i], lots ? cut(nombreAd[i], s.nombreAd) : QString())
-        .set(nifAd[i], lots ? cut(nifAd[i], s.nifAd) : QString())
-        .set(fechaAd[i], lots ? s.fechaAd : Date{})
-        .set(fitoNom[i], cut(fitoNom[i], s.nombre))
-        .set(fitoAct[i], cut(fitoAct[i], s.materia))
-        .set(fitoNum[i], cut(fitoNum[i], s.nRegistro))
-        .set(dosis[i], s.dosis)
-        .set(sl[i], cut(sl[i], s.sl))
-        .set(plazo[i], cut(plazo[i], s.plazoSe))
-        .set(cmxhl[i], s.cmxhl)
-        .set(litros[i], s.litros)
-        .set(precio[i], s.precio)
-        .set(can[i], s.cantidad)
-        .set(vol[i], s.volumen)
-        .set(imp[i], s.importe)
-        .set(efi[i], cut(efi[i], s.eficacia))
-        .set(toxi[i], cut(toxi[i], s.toxi));
+    v.set(col.plaga[i], cut(col.plaga[i], s.plaga))
+        .set(col.lote[i], lots ? cut(col.lote[i], s.lote) : QString())
+        .set(col.nombreAd[i], lots ? cut(col.nombreAd[i], s.nombreAd) : QString())
+        .set(col.nifAd[i], lots ? cut(col.nifAd[i], s.nifAd) : QString())
+        .set(col.fechaAd[i], lots ? s.fechaAd : Date{})
+        .set(col.fitoNom[i], cut(col.fitoNom[i], s.nombre))
+        .set(col.fitoAct[i], cut(col.fitoAct[i], s.materia))
+        .set(col.fitoNum[i], cut(col.fitoNum[i], s.nRegistro))
+        .set(col.dosis[i], s.dosis)
+        .set(col.sl[i], cut(col.sl[i], s.sl))
+        .set(col.plazo[i], cut(col.plazo[i], s.plazoSe))
+        .set(col.cmxhl[i], s.cmxhl)
+        .set(col.litros[i], s.litros)
+        .set(col.precio[i], s.precio)
+        .set(col.can[i], s.cantidad)
+        .set(col.vol[i], s.volumen)
+        .set(col.imp[i], s.importe)
+        .set(col.efi[i], cut(col.efi[i], s.eficacia))
+        .set(col.toxi[i], cut(col.toxi[i], s.toxi));
     total += roundHalfAway(s.importe, 2);
   }
   v.set(H::Importe, total)
@@ -277,46 +283,28 @@ void readHeader(Cursor& c, OrderRecord& r) {
   r.justifi = {c.get(H::Justifi1), c.get(H::Justifi2), c.get(H::Justifi3), QString(), QString(), QString()};
   r.terminar = c.get(H::Terminar);
   r.anotar = c.get(H::Anotar);
-  const auto plaga = SIX(H, Plaga);
-  const auto lote = SIX(H, Lote);
-  const auto nombreAd = SIX(H, NombreAd);
-  const auto nifAd = SIX(H, NifAd);
-  const auto fechaAd = SIX(H, FechaAd);
-  const auto fitoNom = SIX(H, FitoNom);
-  const auto fitoAct = SIX(H, FitoAct);
-  const auto fitoNum = SIX(H, FitoNum);
-  const auto dosis = SIX(H, Dosis);
-  const auto sl = SIX(H, SL);
-  const auto plazo = SIX(H, PlazoSe);
-  const auto cmxhl = SIX(H, CMXHL);
-  const auto litros = SIX(H, LitrosCal);
-  const auto precio = SIX(H, Precio);
-  const auto can = SIX(H, FitoCan);
-  const auto vol = SIX(H, FitoVol);
-  const auto imp = SIX(H, Importe);
-  const auto efi = SIX(H, Eficacia);
-  const auto toxi = SIX(H, FitoToxi);
+  const SlotColumns<H> col;
   for (size_t i = 0; i < kSlots; ++i) {
     Slot& s = r.productSlots[i];
-    s.plaga = c.get(plaga[i]);
-    s.lote = c.get(lote[i]);
-    s.nombreAd = c.get(nombreAd[i]);
-    s.nifAd = c.get(nifAd[i]);
-    s.fechaAd = c.get(fechaAd[i]);
-    s.nombre = c.get(fitoNom[i]);
-    s.materia = c.get(fitoAct[i]);
-    s.nRegistro = c.get(fitoNum[i]);
-    s.dosis = c.get(dosis[i]);
-    s.sl = c.get(sl[i]);
-    s.plazoSe = c.get(plazo[i]);
-    s.cmxhl = c.get(cmxhl[i]);
-    s.litros = c.get(litros[i]);
-    s.precio = c.get(precio[i]);
-    s.cantidad = c.get(can[i]);
-    s.volumen = c.get(vol[i]);
-    s.importe = c.get(imp[i]);
-    s.eficacia = c.get(efi[i]);
-    s.toxi = c.get(toxi[i]);
+    s.plaga = c.get(col.plaga[i]);
+    s.lote = c.get(col.lote[i]);
+    s.nombreAd = c.get(col.nombreAd[i]);
+    s.nifAd = c.get(col.nifAd[i]);
+    s.fechaAd = c.get(col.fechaAd[i]);
+    s.nombre = c.get(col.fitoNom[i]);
+    s.materia = c.get(col.fitoAct[i]);
+    s.nRegistro = c.get(col.fitoNum[i]);
+    s.dosis = c.get(col.dosis[i]);
+    s.sl = c.get(col.sl[i]);
+    s.plazoSe = c.get(col.plazo[i]);
+    s.cmxhl = c.get(col.cmxhl[i]);
+    s.litros = c.get(col.litros[i]);
+    s.precio = c.get(col.precio[i]);
+    s.cantidad = c.get(col.can[i]);
+    s.volumen = c.get(col.vol[i]);
+    s.importe = c.get(col.imp[i]);
+    s.eficacia = c.get(col.efi[i]);
+    s.toxi = c.get(col.toxi[i]);
     s.queda = 0;
   }
 }
