@@ -82,12 +82,7 @@ HoldingsRegisterWindow::HoldingsRegisterWindow(data::Store& store, int startYear
 HoldingsRegisterWindow::~HoldingsRegisterWindow() = default;
 
 QPushButton* HoldingsRegisterWindow::button(const QString& caption, const QString& bitmap, const QString& tip, const char* name) {
-  auto* b = new QPushButton(caption, this);
-  b->setObjectName(QString::fromLatin1(name));
-  ui::setPicture(b, bitmap);
-  b->setToolTip(tip);
-  b->setAutoDefault(false);
-  return b;
+  return ui::pictureButton(this, caption, bitmap, tip, name);
 }
 
 QToolButton* HoldingsRegisterWindow::tool(const QString& bitmap, const QString& tip, const char* name) {

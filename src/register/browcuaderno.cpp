@@ -341,12 +341,7 @@ QToolButton* RegisterWindow::toolButton(const QString& bitmap, const QString& ti
 }
 
 QPushButton* RegisterWindow::pushButton(const QString& caption, const QString& bitmap, const QString& tip, const char* name) {
-  auto* b = new QPushButton(caption, this);
-  b->setObjectName(QString::fromLatin1(name));
-  ui::setPicture(b, bitmap);
-  b->setToolTip(tip);
-  b->setAutoDefault(false);
-  return b;
+  return ui::pictureButton(this, caption, bitmap, tip, name);
 }
 
 void RegisterWindow::buildEnclosurePanel() {

@@ -19,6 +19,16 @@ void setPicture(QAbstractButton* button, const QString& name, const QString& hov
   if (size > 0 || !qobject_cast<QToolButton*>(button)) button->setIconSize(QSize(side, side));
 }
 
+QPushButton* pictureButton(QWidget* parent, const QString& caption, const QString& bitmap, const QString& tip,
+                           const char* name) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  setPicture(b, bitmap);
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  return b;
+}
+
 void useHandCursor(QWidget* root) {
   const QCursor hand = platform::gui::handCursor();
   for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) b->setCursor(hand);

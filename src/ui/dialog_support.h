@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace ui {
@@ -17,6 +18,10 @@ namespace ui {
 // The picture of a push button or flat button, and the hand cursor on every button below `root`.
 void setPicture(QAbstractButton* button, const QString& name, const QString& hover = {}, int size = 0);
 void useHandCursor(QWidget* root);
+// A push button built in code: named `name` for the tests, with its picture and tip, and never
+// the default button (Enter stays with the grid or field that has the focus).
+QPushButton* pictureButton(QWidget* parent, const QString& caption, const QString& bitmap, const QString& tip,
+                           const char* name);
 
 // A label's colours as the windows give them (RGB hex).
 void paint(QLabel* label, const QColor& background, const QColor& text = Qt::black);
