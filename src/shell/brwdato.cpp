@@ -175,8 +175,10 @@ MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table,
   }
   connect(model_, &platform::gui::CursorModel::refreshed, this, [this] { updateCount(); });
   refreshGrid();
-  if (isRegister) {
-    // As wide as the register's columns with their scroll bar, so no blank band trails them.
+  // The short lists' last column takes what the buttons' row leaves over.
+  if (!isRegister) grid_->horizontalHeader()->setStretchLastSection(true);
+  {
+    // As wide as the columns with their scroll bar, so no blank band trails them.
     int columns = 0;
     for (int c = 0; c < model_->columnCount(); ++c) columns += grid_->columnWidth(c);
     const int gridWidth = columns + grid_->verticalHeader()->sizeHint().width() + 2 * grid_->frameWidth() +
