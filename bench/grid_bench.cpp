@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "platform/core/date.h"
 #include "platform/db/workspace.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/text/codepage.h"
-#include "platform/text/date.h"
 
 using namespace platform::db;
 using namespace platform::gui;

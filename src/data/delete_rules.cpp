@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/locks.h"
+#include "data/own_cursor.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "platform/db/error.h"
@@ -25,37 +26,9 @@ namespace {
 
 const QString kNl = QStringLiteral("\n");
 
-// A cursor of the rule's own on a table (sharing the open file), so that the cursors the
-// windows use keep their position, order, scope and filter whatever the rule reads.
-class Probe {
- public:
-  Probe(Workspace& ws, std::string_view table, TagRef order) : ws_(ws), selected_(ws.selected()) {
-    static int serial = 0;
-    alias_ = "~" + std::string(table) + std::to_string(++serial);
-    cursor_ = &ws_.open(alias_, std::string(table), platform::db::OpenMode::Shared);
-    // By name, so that a tag of another table fails instead of ordering by a foreign tag.
-    cursor_->setOrder(order.name);
-    ws_.select(selected_);
-  }
-  ~Probe() {
-    ws_.close(alias_);
-    ws_.select(selected_);
-  }
-  Probe(const Probe&) = delete;
-  Probe& operator=(const Probe&) = delete;
-  Cursor& operator*() { return *cursor_; }
-  Cursor* operator->() { return cursor_; }
-
- private:
-  Workspace& ws_;
-  std::string selected_;
-  std::string alias_;
-  Cursor* cursor_ = nullptr;
-};
-
 template <class Table>
-std::unique_ptr<Probe> probe(Workspace& ws, TagRef order) {
-  return std::make_unique<Probe>(ws, Table::kName, order);
+std::unique_ptr<OwnCursor> probe(Workspace& ws, TagRef order) {
+  return std::make_unique<OwnCursor>(ws, Table::kName, order);
 }
 
 // Keys are built from fields as the table holds them (trailing blanks kept).
@@ -183,7 +156,7 @@ QString postedNotice(Cursor& c) {
 // and the locks the cascade took on them (released when they go, and only those: other
 // cursors share these tables).
 struct Dependents {
-  std::unique_ptr<Probe> probe;
+  std::unique_ptr<OwnCursor> probe;
   std::vector<uint32_t> rows;
   std::vector<SaveLock> locks;
 };

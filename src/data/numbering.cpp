@@ -23,9 +23,9 @@ const std::string kOwnAlias = "~NUMERO";
 
 // A cursor of the numbering's own on the table of `source`: the same file and page cache,
 // none of the caller's position, order, scope or filter.
-class OwnCursor {
+class DetachedCursor {
  public:
-  OwnCursor(Cursor& source, TagRef tag) : cursor_(source.tablePtr(), kOwnAlias) {
+  DetachedCursor(Cursor& source, TagRef tag) : cursor_(source.tablePtr(), kOwnAlias) {
     // By name, so that a tag of another table fails instead of ordering by a foreign tag.
     cursor_.setOrder(tag.name);
   }
@@ -67,7 +67,7 @@ long long highestInScope(Cursor& c, const QString& prefix, const Field<QString>&
 // The last number of the scope in a table whose tag keys the scope and then the number.
 long long lastIn(Cursor* table, TagRef tag, const QString& prefix, const Field<QString>& field) {
   if (!table) return 0;
-  OwnCursor c(*table, tag);
+  DetachedCursor c(*table, tag);
   return lastInScope(*c, prefix, field);
 }
 
@@ -88,7 +88,7 @@ const Field<QString>& fieldOf(Level level) {
 template <class T>
 long long highestInRegister(Cursor* table, TagRef tag, Level level, const QString& prefix) {
   if (!table) return 0;
-  OwnCursor c(*table, tag);
+  DetachedCursor c(*table, tag);
   const Field<QString>& field = fieldOf<T>(level);
   long long best = 0;
   c->goTop();
@@ -210,7 +210,7 @@ NumberScope NumberScope::enclosuresOf(const NumberedTables& t, const QString& ne
 }
 
 long long highestNumber(Cursor& numbered, const Field<QString>& numberField, const NumberScope& scope) {
-  OwnCursor own(numbered, scope.tag);
+  DetachedCursor own(numbered, scope.tag);
   long long best = scope.lastIsHighest ? lastInScope(*own, scope.prefix, numberField)
                                        : highestInScope(*own, scope.prefix, numberField);
   if (scope.heldElsewhere) best = std::max(best, scope.heldElsewhere());

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/core/date.h"
 #include "platform/db/field.h"
-#include "platform/text/date.h"
 
 namespace tables {
 

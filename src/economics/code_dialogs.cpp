@@ -11,10 +11,10 @@
 #include "data/tables.h"
 #include "economics/codes_logic.h"
 #include "economics/expense_logic.h"
-#include "economics/form_binding.h"
 #include "economics/money.h"
-#include "holdings/dialog_support.h"
 #include "platform/text/codepage.h"
+#include "ui/dialog_support.h"
+#include "ui/record_binding.h"
 #include "ui/tget.h"
 #include "ui_ALMACEN.h"
 #include "ui_CODIGOS.h"
@@ -25,13 +25,13 @@
 
 namespace economics {
 
-using holdings::paint;
-using holdings::setPicture;
+using ui::paint;
+using ui::setPicture;
 using Cod = tables::CODIGOS;
 using Con = tables::CONCEPTO;
 using Pro = tables::PROVEEDO;
 using Alm = tables::ALMACEN;
-using products::nameOf;
+using data::nameOf;
 
 namespace {
 
@@ -69,11 +69,11 @@ platform::text::Date today(data::Store& store) {
 void CatalogueDialog::finishButtons() {
   auto* accept = findChild<QPushButton*>(QStringLiteral("btnAccept"));
   auto* cancel = findChild<QPushButton*>(QStringLiteral("btnCancel"));
-  setPicture(accept, QStringLiteral("ACEPTAR"));
-  setPicture(cancel, QStringLiteral("CANCELAR"));
+  ui::setPicture(accept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(cancel, QStringLiteral("CANCELAR"));
   cancel->setAutoDefault(false);
   accept->setAutoDefault(false);
-  holdings::useHandCursor(this);
+  ui::useHandCursor(this);
   connect(accept, &QPushButton::clicked, this, &CatalogueDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -88,7 +88,7 @@ void CatalogueDialog::accept() {
     }
   }
   SaveOutcome outcome = SaveOutcome::Refused;
-  holdings::guarded(store_, [&] { outcome = save_ ? save_() : SaveOutcome::Saved; });
+  ui::guarded(store_.services(), [&] { outcome = save_ ? save_() : SaveOutcome::Saved; });
   if (outcome != SaveOutcome::Saved) return;  // what was typed stays; the user may try again
   saved_ = true;
   QDialog::accept();
@@ -101,7 +101,7 @@ GroupDialog::GroupDialog(data::Store& store, Record& f, bool isNew, const QStrin
     : CatalogueDialog(store, parent), ui_(std::make_unique<Ui::CODIGOS>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  bindRecord(this, f, store.alias(nameOf(tables::alias::CODIGOS)), {picture(Cod::Codigo, QStringLiteral("!!!"))});
+  ui::bindRecord(this, f, store.alias(nameOf(tables::alias::CODIGOS)), {ui::picture(Cod::Codigo, QStringLiteral("!!!"))});
   const QString own = f.get(Cod::Codigo);
   const bool fixed = !isNew && isFixedGroup(own);
   ui_->Codigo->setReadOnly(fixed);
@@ -122,9 +122,9 @@ GroupDialog::~GroupDialog() = default;
 ConceptDialog::ConceptDialog(data::Store& store, Record& f, bool isNew, const QString& title, QWidget* parent)
     : CatalogueDialog(store, parent), f_(f) {
   const ConceptTemplate kind = conceptTemplate(f.get(Con::NCodigo));
-  std::vector<Picture> pictures;
+  std::vector<ui::FieldPicture> pictures;
   auto pic = [&](const platform::db::Field<double>& field, const char* text) {
-    pictures.push_back(picture(field, fittedPicture(field, QString::fromLatin1(text))));
+    pictures.push_back(ui::picture(field, fittedPicture(field, QString::fromLatin1(text))));
   };
   switch (kind) {
     case ConceptTemplate::Product:
@@ -151,22 +151,22 @@ ConceptDialog::ConceptDialog(data::Store& store, Record& f, bool isNew, const QS
       break;
   }
   setWindowTitle(title);
-  bindRecord(this, f_, store.alias(nameOf(tables::alias::CONCEPTO)), pictures);
+  ui::bindRecord(this, f_, store.alias(nameOf(tables::alias::CONCEPTO)), pictures);
 
   if (kind == ConceptTemplate::Product) {
     // The official register fills name and active substance; a number it lacks changes nothing.
-    editOf(this, Con::NRegistro)->setValid([this](ui::TGet& g) {
+    ui::editOf(this, Con::NRegistro)->setValid([this](ui::TGet& g) {
       if (const std::optional<Value> typed = g.bufferValue()) f_.value(Con::NRegistro) = *typed;
       if (const std::optional<OfficialProduct> p = officialProduct(store_, f_.get(Con::NRegistro))) {
         f_.set(Con::Concepto, p->name);
         f_.set(Con::MACTIVA, p->substance);
-        editOf(this, Con::Concepto)->refresh();
-        editOf(this, Con::MACTIVA)->refresh();
+        ui::editOf(this, Con::Concepto)->refresh();
+        ui::editOf(this, Con::MACTIVA)->refresh();
       }
       return true;
     });
     for (const platform::db::Field<double>& field : {Con::CMXHL, Con::LitrosCal}) {
-      editOf(this, field)->setValid([this, field](ui::TGet& g) {
+      ui::editOf(this, field)->setValid([this, field](ui::TGet& g) {
         if (const std::optional<Value> typed = g.bufferValue()) f_.value(field) = *typed;
         doseChanged();
         return true;
@@ -180,13 +180,13 @@ ConceptDialog::ConceptDialog(data::Store& store, Record& f, bool isNew, const QS
   }
   setSave([this, isNew] { return saveConcept(store_, f_, isNew); });
   finishButtons();
-  editOf(this, Con::Concepto)->setFocus();
+  ui::editOf(this, Con::Concepto)->setFocus();
 }
 
 ConceptDialog::~ConceptDialog() = default;
 
 void ConceptDialog::doseChanged() {
-  ui::TGet* perHectare = editOf(this, Con::CMXH);
+  ui::TGet* perHectare = ui::editOf(this, Con::CMXH);
   // The typed dose per hectare stays while no dose per hectolitre is given.
   if (const std::optional<Value> typed = perHectare->bufferValue(); typed && perHectare->isEnabled())
     f_.value(Con::CMXH) = *typed;
@@ -207,9 +207,9 @@ SupplierDialog::SupplierDialog(data::Store& store, SupplierForm& s, bool isNew, 
     : CatalogueDialog(store, parent), s_(s), ui_(std::make_unique<Ui::PROVEEDO>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  bindRecord(this, s_.f, store.alias(nameOf(tables::alias::PROVEEDO)),
-             {picture(Pro::Codigo, QStringLiteral("!!!")), picture(Pro::Nif, QStringLiteral("@!")),
-              picture(Pro::Cpostal, QStringLiteral("99999"))});
+  ui::bindRecord(this, s_.f, store.alias(nameOf(tables::alias::PROVEEDO)),
+             {ui::picture(Pro::Codigo, QStringLiteral("!!!")), ui::picture(Pro::Nif, QStringLiteral("@!")),
+              ui::picture(Pro::Cpostal, QStringLiteral("99999"))});
   ui_->Grupo->addItem(QString());
   ui_->Grupo->addItems(groupItems(store));
   const int at = ui_->Grupo->findText(s_.group);
@@ -223,9 +223,9 @@ SupplierDialog::SupplierDialog(data::Store& store, SupplierForm& s, bool isNew, 
   ui_->Grupo->setEnabled(!fixed);
   ui_->Codigo->setValid([this, isNew, own](ui::TGet& g) { return VALIDACODIGO(store_, Pro::kName, typedText(g), isNew, own); });
 
-  setPicture(ui_->btnMap, QStringLiteral("MUNDO"));
+  ui::setPicture(ui_->btnMap, QStringLiteral("MUNDO"));
   // The map dialog comes with the common controls.
-  connect(ui_->btnMap, &QToolButton::clicked, this, [this] { holdings::notAvailable(store_); });
+  connect(ui_->btnMap, &QToolButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
   setSave([this, isNew] { return saveSupplier(store_.services(), store_.cursor(tables::alias::PROVEEDO), s_, isNew); });
   finishButtons();
   (fixed ? static_cast<QWidget*>(ui_->Nif) : ui_->Codigo)->setFocus();
@@ -244,12 +244,12 @@ LogDialog::LogDialog(data::Store& store, Record& f, bool isNew, const QString& t
   platform::db::Cursor& machine = store.cursor(tables::alias::CONCEPTO);
   ui_->groupHeader->setText(groupHeader(group.get(Cod::Codigo), group.get(Cod::NomCodigo)));
   ui_->machineHeader->setText(machineLabel(machine.get(Con::NConcepto), machine.get(Con::Concepto)));
-  paint(ui_->groupHeader, kGroupColour);
-  paint(ui_->machineHeader, kMachineColour);
+  ui::paint(ui_->groupHeader, kGroupColour);
+  ui::paint(ui_->machineHeader, kMachineColour);
   headerFont(ui_->groupHeader);
   headerFont(ui_->machineHeader);
-  bindRecord(this, f, store.alias(nameOf(tables::alias::ALMACEN)),
-             {picture(Alm::Importe, fittedPicture(Alm::Importe, QStringLiteral("@E 99,999,999.99")))});
+  ui::bindRecord(this, f, store.alias(nameOf(tables::alias::ALMACEN)),
+             {ui::picture(Alm::Importe, fittedPicture(Alm::Importe, QStringLiteral("@E 99,999,999.99")))});
   const QString groupCode = group.get(Cod::Codigo);
   const QString machineNumber = machine.get(Con::NConcepto);
   setSave([this, &f, isNew, groupCode, machineNumber] { return saveLogEntry(store_, f, isNew, groupCode, machineNumber); });
@@ -264,7 +264,7 @@ LogDialog::~LogDialog() = default;
 
 bool CODIGOS(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
-  holdings::guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     platform::db::Cursor& groups = store.cursor(tables::alias::CODIGOS);
     if (!isNew && groups.eof()) return;
     Record f = isNew ? newGroup() : groupOf(groups);
@@ -281,7 +281,7 @@ bool CODIGOS(data::Store& store, const QString& title, bool isNew, QWidget* pare
 
 bool CONCEPTO(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
-  holdings::guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     platform::db::Cursor& group = store.cursor(tables::alias::CODIGOS);
     platform::db::Cursor& concepts = store.cursor(tables::alias::CONCEPTO);
     if (group.eof() || (!isNew && concepts.eof())) return;
@@ -297,7 +297,7 @@ bool CONCEPTO(data::Store& store, const QString& title, bool isNew, QWidget* par
 
 bool PROVEEDO(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
-  holdings::guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     if (!isNew && store.cursor(tables::alias::PROVEEDO).eof()) return;
     SupplierForm s = isNew ? newSupplier() : supplierOf(store);
     SupplierDialog dlg(store, s, isNew, title, parent);
@@ -309,7 +309,7 @@ bool PROVEEDO(data::Store& store, const QString& title, bool isNew, QWidget* par
 
 bool ALMACEN(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
-  holdings::guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     platform::db::Cursor& log = store.cursor(tables::alias::ALMACEN);
     if (store.cursor(tables::alias::CONCEPTO).eof() || (!isNew && log.eof())) return;
     Record f = isNew ? newLogEntry(today(store)) : logEntryOf(log);

@@ -2,8 +2,9 @@
 
 #include "data/locks.h"
 #include "data/numbering.h"
-#include "data/tables.h"
+#include "data/own_cursor.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "economics/codes_logic.h"
 #include "economics/expense_logic.h"
 #include "economics/money.h"
@@ -97,7 +98,7 @@ bool VALIDACODIGO(data::Store& store, std::string_view table, const QString& cod
   const QString own = code3(ownCode);
   bool exists = false;
   if (codeNeedsLookup(typed, isNew, own)) {
-    OwnCursor c(store.workspace(), table, table == Pro::kName ? Pro::Tag::CODIGO : Cod::Tag::Codigo);
+    data::OwnCursor c(store.workspace(), table, table == Pro::kName ? Pro::Tag::CODIGO : Cod::Tag::Codigo);
     exists = c->seek(key(typed));
   }
   const CodeCheck check = checkCode(typed, isNew, own, exists);
@@ -110,7 +111,7 @@ bool VALIDACODIGO(data::Store& store, std::string_view table, const QString& cod
 // Groups
 
 const FieldSet& groupFields() {
-  static const FieldSet f = products::fieldSet(Cod::NExplota, Cod::Codigo, Cod::NomCodigo);
+  static const FieldSet f = data::fieldSet(Cod::NExplota, Cod::Codigo, Cod::NomCodigo);
   return f;
 }
 
@@ -127,7 +128,7 @@ SaveOutcome saveGroup(const platform::Services& services, Cursor& groups, Record
 
 const FieldSet& conceptFields() {
   static const FieldSet f =
-      products::fieldSet(Con::NExplota, Con::NCodigo, Con::NConcepto, Con::MACTIVA, Con::Concepto, Con::NRegistro,
+      data::fieldSet(Con::NExplota, Con::NCodigo, Con::NConcepto, Con::MACTIVA, Con::Concepto, Con::NRegistro,
                          Con::CMXH, Con::CMXHL, Con::LitrosCal, Con::PlazoSe, Con::FitoToxi, Con::Precio, Con::Objeto,
                          Con::Justifi, Con::FRiego, Con::TanNi, Con::TanFo, Con::TanPo);
   return f;
@@ -145,7 +146,7 @@ Record conceptOf(Cursor& concepts) { return Record::read(concepts, conceptFields
 std::optional<OfficialProduct> officialProduct(data::Store& store, const QString& registration) {
   if (registration.trimmed().isEmpty()) return std::nullopt;
   // The engine gives FITOSA's DOS text as Windows-1252, as every other table's.
-  OwnCursor c(store.workspace(), Fit::kName, Fit::Tag::REGISTRO);
+  data::OwnCursor c(store.workspace(), Fit::kName, Fit::Tag::REGISTRO);
   if (!c->seek(key(registration.leftJustified(Fit::Registro.width, QLatin1Char(' '), true)))) return std::nullopt;
   return OfficialProduct{c->get(Fit::Nombre), c->get(Fit::Formulado)};
 }
@@ -179,7 +180,7 @@ SaveOutcome saveConcept(data::Store& store, Record& f, bool isNew) {
 
   // The number is read under the append lock; the row is appended through the pane's cursor,
   // which stands on it afterwards.
-  static const FieldSet numberless = products::fieldSet(
+  static const FieldSet numberless = data::fieldSet(
       Con::NExplota, Con::NCodigo, Con::MACTIVA, Con::Concepto, Con::NRegistro, Con::CMXH, Con::CMXHL, Con::LitrosCal,
       Con::PlazoSe, Con::FitoToxi, Con::Precio, Con::Objeto, Con::Justifi, Con::FRiego, Con::TanNi, Con::TanFo,
       Con::TanPo);
@@ -195,7 +196,7 @@ SaveOutcome saveConcept(data::Store& store, Record& f, bool isNew) {
 // Suppliers
 
 const FieldSet& supplierFields() {
-  static const FieldSet f = products::fieldSet(Pro::NExplota, Pro::Codigo, Pro::Grupo, Pro::Nombre, Pro::Nif,
+  static const FieldSet f = data::fieldSet(Pro::NExplota, Pro::Codigo, Pro::Grupo, Pro::Nombre, Pro::Nif,
                                                Pro::Domicilio, Pro::Telefono1, Pro::Telefono2, Pro::Mail, Pro::Cpostal,
                                                Pro::Localidad, Pro::Provincia, Pro::Observa1, Pro::Observa2,
                                                Pro::Observa3, Pro::Observa4);
@@ -212,7 +213,7 @@ SupplierForm supplierOf(data::Store& store) {
 
 QStringList groupItems(data::Store& store) {
   QStringList out;
-  OwnCursor c(store.workspace(), Cod::kName, Cod::Tag::Codigo);
+  data::OwnCursor c(store.workspace(), Cod::kName, Cod::Tag::Codigo);
   for (c->goTop(); !c->eof(); c->skip()) out << listText(c->get(Cod::Codigo), c->get(Cod::NomCodigo));
   return out;
 }
@@ -233,7 +234,7 @@ bool GRABAPROVEORD(const platform::Services& services, Cursor& settingsRow, int 
 // Machinery log
 
 const FieldSet& logFields() {
-  static const FieldSet f = products::fieldSet(Alm::NExplota, Alm::NConcepto, Alm::Fecha, Alm::NCodigo, Alm::Concepto,
+  static const FieldSet f = data::fieldSet(Alm::NExplota, Alm::NConcepto, Alm::Fecha, Alm::NCodigo, Alm::Concepto,
                                                Alm::Contador, Alm::Importe, Alm::Observa1, Alm::Observa2,
                                                Alm::Observa3);
   return f;
@@ -261,7 +262,7 @@ std::string machineKey(const QString& groupCode, const QString& machine) {
 }
 
 double machineTotal(data::Store& store, const std::string& machine) {
-  OwnCursor c(store.workspace(), Alm::kName, Alm::Tag::NCODIGO);
+  data::OwnCursor c(store.workspace(), Alm::kName, Alm::Tag::NCODIGO);
   c->setScope(Value::ofChar(machine));
   double sum = 0;
   for (c->goTop(); !c->eof(); c->skip()) sum += c->get(Alm::Importe);

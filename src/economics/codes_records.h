@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "economics/entries.h"
+#include "platform/core/date.h"
 #include "platform/db/cursor.h"
-#include "platform/text/date.h"
 
 namespace data {
 class Store;

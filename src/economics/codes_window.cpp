@@ -15,13 +15,13 @@
 #include "economics/codes_records.h"
 #include "economics/economics.h"
 #include "economics/expense_logic.h"
-#include "holdings/dialog_support.h"
-#include "holdings/table_browser.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/text/codepage.h"
-#include "shell/brwdato.h"
+#include "ui/dialog_support.h"
 #include "ui/imprimir.h"
+#include "ui/openers.h"
+#include "ui/table_browser.h"
 #include "ui_CODIGAS.h"
 
 namespace economics {
@@ -32,11 +32,11 @@ using platform::gui::DataGrid;
 using platform::gui::GridColumn;
 using platform::gui::RowColors;
 using platform::gui::RowView;
-using holdings::guarded;
-using holdings::paint;
-using holdings::setPicture;
+using ui::guarded;
+using ui::paint;
+using ui::setPicture;
 using Value = platform::expr::Value;
-using products::nameOf;
+using data::nameOf;
 using Cod = tables::CODIGOS;
 using Con = tables::CONCEPTO;
 using Pro = tables::PROVEEDO;
@@ -77,7 +77,7 @@ void printCatalogueList(data::Store& store, const QString& key, QWidget* parent)
 }
 
 void BROWCODIGAS(data::Store& store, int campaign, QWidget* parent) {
-  guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     CodesWindow window(store, campaign, parent);
     window.exec();
   });
@@ -92,9 +92,9 @@ CodesWindow::CodesWindow(data::Store& store, int campaign, QWidget* parent)
   ui_->setupUi(this);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   for (QLabel* l : {ui_->groupsTitle, ui_->conceptsTitle, ui_->suppliersTitle}) bold(l, 12);
-  paint(ui_->groupLabel, kGroupColour);
-  paint(ui_->machineLabel, kMachineColour);
-  paint(ui_->totalLabel, kTotalColour);
+  ui::paint(ui_->groupLabel, kGroupColour);
+  ui::paint(ui_->machineLabel, kMachineColour);
+  ui::paint(ui_->totalLabel, kTotalColour);
   for (QLabel* l : {ui_->groupLabel, ui_->machineLabel, ui_->totalLabel}) bold(l, 11);
   ui_->totalLabel->setFont([&] {
     QFont f(QStringLiteral("DejaVu Sans Mono"));
@@ -189,22 +189,22 @@ void CodesWindow::buildGrids() {
 
 void CodesWindow::connectButtons() {
   Ui::CODIGAS& u = *ui_;
-  setPicture(u.btnGroupsClose, QStringLiteral("RECIBOS"), {}, 28);
-  setPicture(u.btnConceptsClose, QStringLiteral("CONCEP"), {}, 28);
-  setPicture(u.btnSuppliersClose, QStringLiteral("USUA"), {}, 28);
-  setPicture(u.btnMachineryClose, QStringLiteral("TRACTOR"), QStringLiteral("ALMACEN"), 28);
-  setPicture(u.btnRegister, QStringLiteral("FITOSA1"), {}, 28);
-  setPicture(u.btnSupplierMap, QStringLiteral("MUNDO"), {}, 28);
-  for (QPushButton* b : {u.btnGroupNew, u.btnConceptNew, u.btnSupplierNew, u.btnLogNew}) setPicture(b, QStringLiteral("NUEVO"));
+  ui::setPicture(u.btnGroupsClose, QStringLiteral("RECIBOS"), {}, 28);
+  ui::setPicture(u.btnConceptsClose, QStringLiteral("CONCEP"), {}, 28);
+  ui::setPicture(u.btnSuppliersClose, QStringLiteral("USUA"), {}, 28);
+  ui::setPicture(u.btnMachineryClose, QStringLiteral("TRACTOR"), QStringLiteral("ALMACEN"), 28);
+  ui::setPicture(u.btnRegister, QStringLiteral("FITOSA1"), {}, 28);
+  ui::setPicture(u.btnSupplierMap, QStringLiteral("MUNDO"), {}, 28);
+  for (QPushButton* b : {u.btnGroupNew, u.btnConceptNew, u.btnSupplierNew, u.btnLogNew}) ui::setPicture(b, QStringLiteral("NUEVO"));
   for (QPushButton* b : {u.btnGroupEdit, u.btnConceptEdit, u.btnSupplierEdit, u.btnLogEdit})
-    setPicture(b, QStringLiteral("MODIFICAR"));
+    ui::setPicture(b, QStringLiteral("MODIFICAR"));
   for (QPushButton* b : {u.btnGroupDelete, u.btnConceptDelete, u.btnSupplierDelete, u.btnLogDelete})
-    setPicture(b, QStringLiteral("CANCELAR"));
+    ui::setPicture(b, QStringLiteral("CANCELAR"));
   for (QPushButton* b : {u.btnGroupPrint, u.btnConceptPrint, u.btnSupplierPrint, u.btnLogPrint})
-    setPicture(b, QStringLiteral("IMPRIMIR"));
-  for (QPushButton* b : {u.btnGroupExit, u.btnConceptExit, u.btnSupplierExit}) setPicture(b, QStringLiteral("SALIR"));
-  for (QPushButton* b : {u.btnGroupExport, u.btnSupplierExport}) setPicture(b, QStringLiteral("EXCEL"));
-  holdings::useHandCursor(this);
+    ui::setPicture(b, QStringLiteral("IMPRIMIR"));
+  for (QPushButton* b : {u.btnGroupExit, u.btnConceptExit, u.btnSupplierExit}) ui::setPicture(b, QStringLiteral("SALIR"));
+  for (QPushButton* b : {u.btnGroupExport, u.btnSupplierExport}) ui::setPicture(b, QStringLiteral("EXCEL"));
+  ui::useHandCursor(this);
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
   // Closing
@@ -235,7 +235,7 @@ void CodesWindow::connectButtons() {
   });
   connect(u.btnGroupPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, kGroupsList, this); });
   connect(u.btnGroupExport, &QPushButton::clicked, this, [this] {
-    holdings::browseTable(store_, nameOf(alias::CODIGOS), kGroupsList, this);
+    ui::browseTable(store_, nameOf(alias::CODIGOS), kGroupsList, this);
     ui_->groupsGrid->refresh();
   });
   connect(u.groupsGrid, &DataGrid::rowChanged, this, [this] { groupChanged(); });
@@ -263,7 +263,7 @@ void CodesWindow::connectButtons() {
   connect(u.btnConceptPrint, &QPushButton::clicked, this,
           [this] { printCatalogueList(store_, conceptListKey(groupCode()), this); });
   connect(u.btnRegister, &QToolButton::clicked, this, [this] {
-    shell::BRWDATO(store_, QString::fromLatin1(tables::FITOSA::kName.data(), tables::FITOSA::kName.size()), this);
+    ui::open(store_, ui::openers().openBrwdato, QString::fromLatin1(tables::FITOSA::kName.data(), tables::FITOSA::kName.size()), this);
   });
   connect(u.conceptsGrid, &DataGrid::rowChanged, this, [this] { conceptChanged(); });
 
@@ -282,9 +282,9 @@ void CodesWindow::connectButtons() {
           [this] { deleteRow(alias::PROVEEDO.name, QStringLiteral("Proveedor: ") + store_.cursor(alias::PROVEEDO).get(Pro::Nombre)); });
   connect(u.btnSupplierPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, kSuppliersList, this); });
   // The map dialog comes with the common controls.
-  connect(u.btnSupplierMap, &QToolButton::clicked, this, [this] { holdings::notAvailable(store_); });
+  connect(u.btnSupplierMap, &QToolButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
   connect(u.btnSupplierExport, &QPushButton::clicked, this, [this] {
-    holdings::browseTable(store_, nameOf(alias::PROVEEDO), kSuppliersList, this);
+    ui::browseTable(store_, nameOf(alias::PROVEEDO), kSuppliersList, this);
     ui_->suppliersGrid->refresh();
   });
   connect(u.orderByCode, &QRadioButton::clicked, this, [this] { setSupplierOrder(1); });
@@ -317,7 +317,7 @@ bool CodesWindow::eventFilter(QObject* watched, QEvent* event) {
 // Re-scoping
 
 void CodesWindow::groupChanged() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     const QString group = groupCode();
     Cursor& concepts = store_.cursor(alias::CONCEPTO);
     concepts.setOrder(Con::Tag::NCODIGO);
@@ -332,7 +332,7 @@ void CodesWindow::groupChanged() {
 }
 
 void CodesWindow::conceptChanged() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     const QString group = groupCode();
     if (paneState(group, 0, 0).machinery) {
       Cursor& machine = store_.cursor(alias::CONCEPTO);
@@ -351,7 +351,7 @@ void CodesWindow::conceptChanged() {
 }
 
 void CodesWindow::enableLog() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     const QString group = groupCode();
     const PaneState s = paneState(group, store_.cursor(alias::CONCEPTO).keyCount(),
                                   paneState(group, 0, 0).machinery ? store_.cursor(alias::ALMACEN).keyCount() : 0);
@@ -364,7 +364,7 @@ void CodesWindow::enableLog() {
 }
 
 void CodesWindow::machineTotal() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     double total = 0;
     const QString group = groupCode();
     Cursor& machine = store_.cursor(alias::CONCEPTO);
@@ -377,7 +377,7 @@ void CodesWindow::machineTotal() {
 }
 
 void CodesWindow::setSupplierOrder(int order) {
-  guarded(store_, [this, order] {
+  ui::guarded(store_.services(), [this, order] {
     Cursor& suppliers = store_.cursor(alias::PROVEEDO);
     suppliers.setOrder(order == 1 ? Pro::Tag::CODIGO : Pro::Tag::NOMBRE);
     suppliers.goTop();
@@ -429,7 +429,7 @@ void CodesWindow::deleteRow(std::string_view table, const QString& description) 
                    : table == alias::PROVEEDO.name ? ui_->suppliersGrid
                                                    : ui_->logGrid;
   bool deleted = false;
-  guarded(store_, [&] {
+  ui::guarded(store_.services(), [&] {
     if (store_.cursor(table).eof()) return;
     deleted = data::BORRAREGISTRO(store_, table, description) == data::DeleteOutcome::Deleted;
   });

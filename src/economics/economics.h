@@ -28,4 +28,7 @@ void BROWCODIGAS(data::Store& store, int campaign, QWidget* parent);
 // "CONCEPTO", "PROVEEDO", "ALMACEN"): the one place the economics windows reach it.
 void printCatalogueList(data::Store& store, const QString& key, QWidget* parent);
 
+// Hands the lower layers' windows the entry dialogs and the codes window (ui/openers.h).
+void registerOpeners();
+
 }  // namespace economics

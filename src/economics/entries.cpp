@@ -2,8 +2,9 @@
 
 #include "data/locks.h"
 #include "data/numbering.h"
-#include "data/tables.h"
+#include "data/own_cursor.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "economics/expense_logic.h"
 #include "platform/text/codepage.h"
 
@@ -32,7 +33,7 @@ QString cut(const QString& s, const Field<QString>& field) { return s.left(field
 template <typename Fn>
 void withLastEntry(platform::db::Workspace& ws, std::string_view table, platform::db::TagRef order,
                    const EntryPlace& place, Fn fn) {
-  OwnCursor c(ws, table, order);
+  data::OwnCursor c(ws, table, order);
   c->setScope(Value::ofChar(place.nexplota + place.nparcela + place.campaignKey()));
   c->goBottom();
   if (!c->eof()) fn(*c);
@@ -58,20 +59,20 @@ EntryPlace activePlace(Cursor& holding, Cursor& plot, int campaign) {
 }
 
 QString supplierText(platform::db::Workspace& ws, const QString& code) {
-  OwnCursor c(ws, Pro::kName, Pro::Tag::CODIGO);
+  data::OwnCursor c(ws, Pro::kName, Pro::Tag::CODIGO);
   if (!code.trimmed().isEmpty() && c->seek(Value::ofChar(bytes(code)))) return listText(c->get(Pro::Codigo), c->get(Pro::Nombre));
   return kNoSupplier;
 }
 
 QString groupText(platform::db::Workspace& ws, const QString& code) {
   if (code.trimmed().isEmpty()) return {};
-  OwnCursor c(ws, Cod::kName, Cod::Tag::Codigo);
+  data::OwnCursor c(ws, Cod::kName, Cod::Tag::Codigo);
   if (c->seek(Value::ofChar(bytes(code)))) return listText(c->get(Cod::Codigo), c->get(Cod::NomCodigo));
   return {};
 }
 
 QString usualGroupText(platform::db::Workspace& ws, const QString& supplierCode) {
-  OwnCursor c(ws, Pro::kName, Pro::Tag::CODIGO);
+  data::OwnCursor c(ws, Pro::kName, Pro::Tag::CODIGO);
   if (!c->seek(Value::ofChar(bytes(supplierCode)))) return {};
   return groupText(ws, c->get(Pro::Grupo));
 }
@@ -79,7 +80,7 @@ QString usualGroupText(platform::db::Workspace& ws, const QString& supplierCode)
 QStringList conceptNames(platform::db::Workspace& ws, const QString& groupCode) {
   QStringList out;
   if (groupCode.trimmed().isEmpty()) return out;
-  OwnCursor c(ws, Con::kName, Con::Tag::NCODIGO);
+  data::OwnCursor c(ws, Con::kName, Con::Tag::NCODIGO);
   c->setScope(Value::ofChar(bytes(groupCode)));
   for (c->goTop(); !c->eof(); c->skip()) out << c->trimmed(Con::Concepto);
   return out;
@@ -90,7 +91,7 @@ QStringList conceptNames(platform::db::Workspace& ws, const QString& groupCode) 
 
 const FieldSet& expenseFields() {
   static const FieldSet f =
-      products::fieldSet(Gas::NExplota, Gas::NParcela, Gas::CAMPANA, Gas::Fecha, Gas::FPago, Gas::Codigo, Gas::Concepto,
+      data::fieldSet(Gas::NExplota, Gas::NParcela, Gas::CAMPANA, Gas::Fecha, Gas::FPago, Gas::Codigo, Gas::Concepto,
                          Gas::Proveedo, Gas::Tipo, Gas::Precio, Gas::Cantidad, Gas::Importe, Gas::PorIVA, Gas::IVA,
                          Gas::Total, Gas::Observa1, Gas::Observa2, Gas::Observa3, Gas::NombrePr, Gas::NifPr);
   return f;
@@ -146,7 +147,7 @@ void completeExpense(data::Store& store, ExpenseForm& e) {
   e.f.set(Gas::Codigo, cut(codeOf(e.group), Gas::Codigo));
   // The entry keeps the first 30 characters of a 40-character concept name.
   e.f.set(Gas::Concepto, cut(e.conceptText, Gas::Concepto));
-  OwnCursor c(store.workspace(), Pro::kName, Pro::Tag::CODIGO);
+  data::OwnCursor c(store.workspace(), Pro::kName, Pro::Tag::CODIGO);
   const bool found = c->seek(Value::ofChar(bytes(supplier)));
   e.f.set(Gas::NombrePr, cut(found ? c->trimmed(Pro::Nombre) : QString(), Gas::NombrePr));
   e.f.set(Gas::NifPr, cut(found ? c->trimmed(Pro::Nif) : QString(), Gas::NifPr));
@@ -187,7 +188,7 @@ SaveOutcome saveExpense(data::Store& store, ExpenseForm& e, bool isNew, const st
   std::vector<std::string> plotNumbers;
   std::vector<double> surfaces;
   {
-    OwnCursor plots(store.workspace(), Par::kName);
+    data::OwnCursor plots(store.workspace(), Par::kName);
     for (uint32_t recno : selectedPlots) {
       plots->go(recno);
       if (plots->eof()) continue;  // deleted meanwhile by another station
@@ -214,7 +215,7 @@ void learnConcept(data::Store& store, const ExpenseForm& e) {
   const QString group = codeOf(e.group);
   if (group.trimmed().isEmpty()) return;
   const QString conceptName = e.conceptText;
-  OwnCursor concepts(store.workspace(), Con::kName, Con::Tag::NCODIGO2);
+  data::OwnCursor concepts(store.workspace(), Con::kName, Con::Tag::NCODIGO2);
   const bool found = concepts->seek(Value::ofChar(bytes(group + conceptName.trimmed().toUpper())));
   const platform::Services& services = store.services();
   switch (learningStep(group, found)) {
@@ -240,7 +241,7 @@ void learnConcept(data::Store& store, const ExpenseForm& e) {
       if (!services.prompter ||
           !services.prompter->yesNo(addConceptQuestion(conceptName, e.group), kAddConceptTitle, true))
         return;
-      OwnCursor numbered(store.workspace(), Con::kName, Con::Tag::NCODIGO);
+      data::OwnCursor numbered(store.workspace(), Con::kName, Con::Tag::NCODIGO);
       data::saveNewNumbered(services, *numbered, Con::NConcepto, data::NumberScope{Con::Tag::NCODIGO, group, true, {}},
                             RowValues().set(Con::NCodigo, group).set(Con::Concepto, cut(conceptName.trimmed(), Con::Concepto)));
       return;
@@ -252,17 +253,17 @@ void learnConcept(data::Store& store, const ExpenseForm& e) {
 // Production
 
 const FieldSet& productionFields() {
-  static const FieldSet f = products::joined(
-      {products::fieldSet(Pr::NExplota, Pr::NParcela, Pr::CAMPANA, Pr::Fecha, Pr::Proveedo, Pr::Producto, Pr::Calidad,
+  static const FieldSet f = data::joined(
+      {data::fieldSet(Pr::NExplota, Pr::NParcela, Pr::CAMPANA, Pr::Fecha, Pr::Proveedo, Pr::Producto, Pr::Calidad,
                           Pr::Calidad2, Pr::Calidad3, Pr::Concepto, Pr::Rendto, Pr::RendtoX, Pr::FactorR, Pr::CantiBru,
                           Pr::Cantidad, Pr::Precio, Pr::Importe, Pr::Jornales, Pr::Observa1, Pr::Observa2, Pr::Observa3,
                           Pr::PorDC, Pr::PorIV, Pr::PorIR, Pr::PreJor, Pr::BaseIV, Pr::BaseIR, Pr::ImporDC, Pr::ImporIV,
                           Pr::ImporIR, Pr::ImporNE, Pr::ImporJor, Pr::OtrosGas, Pr::TotalGas, Pr::NumFactu, Pr::FPago,
                           Pr::Jornales2, Pr::PreJor2, Pr::ImporJor2, Pr::Jornales3, Pr::PreJor3, Pr::ImporJor3,
                           Pr::Combusti, Pr::JornalesT, Pr::PreJorT, Pr::ImporJorT),
-       products::fieldSet(Pr::CantiBru1, Pr::CantiBru2, Pr::CantiBru3, Pr::CantiBru4, Pr::CantiBru5),
-       products::fieldSet(Pr::Rendto1, Pr::Rendto2, Pr::Rendto3, Pr::Rendto4, Pr::Rendto5),
-       products::fieldSet(Pr::Cantidad1, Pr::Cantidad2, Pr::Cantidad3, Pr::Cantidad4, Pr::Cantidad5)});
+       data::fieldSet(Pr::CantiBru1, Pr::CantiBru2, Pr::CantiBru3, Pr::CantiBru4, Pr::CantiBru5),
+       data::fieldSet(Pr::Rendto1, Pr::Rendto2, Pr::Rendto3, Pr::Rendto4, Pr::Rendto5),
+       data::fieldSet(Pr::Cantidad1, Pr::Cantidad2, Pr::Cantidad3, Pr::Cantidad4, Pr::Cantidad5)});
   return f;
 }
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "data/own_cursor.h"
+#include "data/record.h"
 #include "data/tables.h"
 #include "economics/money.h"
 #include "economics/sale_logic.h"
 #include "platform/db/cursor.h"
-#include "products/record.h"
 
 namespace data {
 class Store;
@@ -21,10 +22,10 @@ class Store;
 namespace economics {
 
 // A dialog's copy of a row keyed by the table's typed handles, and a cursor of the module's
-// own (products/record.h; both are shared by the feature modules).
-using products::FieldSet;
-using products::OwnCursor;
-using products::Record;
+// own (data/record.h, data/own_cursor.h; both are shared by the feature modules).
+using data::FieldSet;
+using data::OwnCursor;
+using data::Record;
 using Value = platform::expr::Value;
 
 // The active holding, plot and campaign the entry belongs to.

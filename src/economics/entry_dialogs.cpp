@@ -13,11 +13,11 @@
 #include "data/tables.h"
 #include "economics/economics.h"
 #include "economics/expense_logic.h"
-#include "economics/form_binding.h"
-#include "holdings/dialog_support.h"
 #include "holdings/holdings.h"
 #include "platform/gui/resources.h"
 #include "platform/report/painter.h"
+#include "ui/dialog_support.h"
+#include "ui/record_binding.h"
 #include "ui/tget.h"
 #include "ui_PANGASTOS.h"
 #include "ui_PANGASTOS2.h"
@@ -26,10 +26,10 @@
 
 namespace economics {
 
-using holdings::paint;
-using holdings::setPicture;
+using ui::paint;
+using ui::setPicture;
 using platform::db::Field;
-using products::nameOf;
+using data::nameOf;
 using Gas = tables::GASTOS;
 using Pr = tables::PRODU;
 using Exp = tables::EXPLOTA;
@@ -61,7 +61,7 @@ void chooseText(QComboBox* box, const QString& text) {
 
 // A TGet's typed value reaches the form at once, so that the computation sees it.
 void onLeave(QWidget* form, Record& f, const Field<double>& field, std::function<void()> then) {
-  editOf(form, field)->setValid([&f, field, then](ui::TGet& g) {
+  ui::editOf(form, field)->setValid([&f, field, then](ui::TGet& g) {
     if (const std::optional<Value> typed = g.bufferValue()) f.value(field) = *typed;
     then();
     return true;
@@ -87,12 +87,12 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
     single_->setupUi(this);
     platform::db::Cursor& plot = store.cursor(tables::alias::PARCELAS);
     single_->plotHeader->setText(plotHeader(plot));
-    paint(single_->plotHeader, kPlotColour);
+    ui::paint(single_->plotHeader, kPlotColour);
     setWindowTitle(title + QStringLiteral(" en la finca ") + plotHeader(plot));
   }
   auto* holding = findChild<QLabel*>(QStringLiteral("holdingHeader"));
   holding->setText(holdingHeader(store.cursor(tables::alias::EXPLOTA)));
-  paint(holding, kHoldingColour);
+  ui::paint(holding, kHoldingColour);
   for (QLabel* l : findChildren<QLabel*>()) {
     if (!l->objectName().endsWith(QStringLiteral("Header"))) continue;
     QFont font = l->font();
@@ -103,8 +103,8 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
   }
 
   const QString money = QStringLiteral("@E 99,999,999.99");
-  auto fitted = [](const Field<double>& field, const QString& pic) { return picture(field, fittedPicture(field, pic)); };
-  bindRecord(this, form_.f, store.alias(nameOf(tables::alias::GASTOS)),
+  auto fitted = [](const Field<double>& field, const QString& pic) { return ui::picture(field, fittedPicture(field, pic)); };
+  ui::bindRecord(this, form_.f, store.alias(nameOf(tables::alias::GASTOS)),
              {fitted(Gas::Precio, QStringLiteral("@E 9,999,999.9999")), fitted(Gas::Cantidad, money),
               fitted(Gas::PorIVA, QStringLiteral("@E 99.99")), fitted(Gas::Importe, money), fitted(Gas::IVA, money),
               fitted(Gas::Total, money)});
@@ -119,9 +119,9 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
     colour();
   });
 
-  groups_ = findChild<QComboBox*>(nameText(Gas::Codigo));
-  suppliers_ = findChild<QComboBox*>(nameText(Gas::Proveedo));
-  concepts_ = findChild<QComboBox*>(nameText(Gas::Concepto));
+  groups_ = findChild<QComboBox*>(ui::nameText(Gas::Codigo));
+  suppliers_ = findChild<QComboBox*>(ui::nameText(Gas::Proveedo));
+  concepts_ = findChild<QComboBox*>(ui::nameText(Gas::Concepto));
   groups_->addItem(QString());
   groups_->addItems(holdings::shared().codigos);
   chooseText(groups_, form_.group);
@@ -146,13 +146,13 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
 
   auto* accept = findChild<QPushButton*>(QStringLiteral("btnAccept"));
   auto* cancel = findChild<QPushButton*>(QStringLiteral("btnCancel"));
-  setPicture(accept, QStringLiteral("ACEPTAR"));
-  setPicture(cancel, QStringLiteral("CANCELAR"));
-  holdings::useHandCursor(this);
+  ui::setPicture(accept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(cancel, QStringLiteral("CANCELAR"));
+  ui::useHandCursor(this);
   connect(accept, &QPushButton::clicked, this, &ExpenseDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &ExpenseDialog::reject);
   colour();
-  editOf(this, Gas::Fecha)->setFocus();
+  ui::editOf(this, Gas::Fecha)->setFocus();
 }
 
 ExpenseDialog::~ExpenseDialog() = default;
@@ -162,7 +162,7 @@ void ExpenseDialog::fillConcepts() {
   concepts_->blockSignals(true);
   concepts_->clear();
   QStringList names;
-  holdings::guarded(store_, [&] { names = conceptNames(store_.workspace(), codeOf(form_.group)); });
+  ui::guarded(store_.services(), [&] { names = conceptNames(store_.workspace(), codeOf(form_.group)); });
   if (names.isEmpty()) concepts_->addItem(QString());
   concepts_->addItems(names);
   concepts_->setEditText(typed);
@@ -178,7 +178,7 @@ void ExpenseDialog::colour() {
 
 void ExpenseDialog::recompute() {
   recomputeExpense(form_);
-  for (const Field<double>& field : {Gas::Importe, Gas::IVA, Gas::Total}) editOf(this, field)->refresh();
+  for (const Field<double>& field : {Gas::Importe, Gas::IVA, Gas::Total}) ui::editOf(this, field)->refresh();
 }
 
 void ExpenseDialog::accept() {
@@ -186,7 +186,7 @@ void ExpenseDialog::accept() {
   form_.group = groups_->currentText();
   form_.supplier = suppliers_->currentText();
   SaveOutcome outcome = SaveOutcome::Refused;
-  holdings::guarded(store_, [&] { outcome = saveExpense(store_, form_, isNew_, plots_); });
+  ui::guarded(store_.services(), [&] { outcome = saveExpense(store_, form_, isNew_, plots_); });
   if (outcome == SaveOutcome::Refused) return;
   if (outcome == SaveOutcome::Failed) {
     tried_ = true;  // what was typed stays; the user may try again or give up
@@ -196,7 +196,7 @@ void ExpenseDialog::accept() {
   QDialog::accept();
   if (!learned_) {
     learned_ = true;
-    holdings::guarded(store_, [this] { learnConcept(store_, form_); });
+    ui::guarded(store_.services(), [this] { learnConcept(store_, form_); });
   }
 }
 
@@ -204,7 +204,7 @@ void ExpenseDialog::reject() {
   QDialog::reject();
   if (tried_ && !learned_) {
     learned_ = true;
-    holdings::guarded(store_, [this] { learnConcept(store_, form_); });
+    ui::guarded(store_.services(), [this] { learnConcept(store_, form_); });
   }
 }
 
@@ -224,10 +224,10 @@ ProductionDialog::ProductionDialog(data::Store& store, ProductionForm& form, boo
   setWindowTitle(title);
   ui_->holdingHeader->setText(holdingHeader(store.cursor(tables::alias::EXPLOTA)));
   ui_->plotHeader->setText(plotHeader(store.cursor(tables::alias::PARCELAS)));
-  paint(ui_->holdingHeader, kHoldingColour);
-  paint(ui_->plotHeader, kPlotColour);
+  ui::paint(ui_->holdingHeader, kHoldingColour);
+  ui::paint(ui_->plotHeader, kPlotColour);
   ui_->regimeLabel->setText(QStringLiteral(" Régimen fiscal de estimación DIRECTA "));
-  paint(ui_->regimeLabel, kPlotColour);
+  ui::paint(ui_->regimeLabel, kPlotColour);
   ui_->regimeLabel->setVisible(direct_);
   for (QLabel* l : {ui_->holdingHeader, ui_->plotHeader, ui_->regimeLabel}) {
     QFont f = l->font();
@@ -239,9 +239,9 @@ ProductionDialog::ProductionDialog(data::Store& store, ProductionForm& form, boo
   const QString money = QStringLiteral("@E 99,999,999.99");
   const QString percent = QStringLiteral("@E 999.99");
   const QString day = QStringLiteral("@E 9,999.99");
-  std::vector<Picture> pictures;
+  std::vector<ui::FieldPicture> pictures;
   auto pic = [&](const Field<double>& field, const QString& text) {
-    pictures.push_back(picture(field, fittedPicture(field, text)));
+    pictures.push_back(ui::picture(field, fittedPicture(field, text)));
   };
   for (const Field<double>& f : {Pr::CantiBru, Pr::Cantidad, Pr::Importe, Pr::ImporJor, Pr::ImporJor2, Pr::ImporJor3,
                                  Pr::ImporJorT, Pr::Combusti, Pr::OtrosGas, Pr::TotalGas, Pr::ImporDC, Pr::BaseIV,
@@ -252,7 +252,7 @@ ProductionDialog::ProductionDialog(data::Store& store, ProductionForm& form, boo
        {Pr::Jornales, Pr::Jornales2, Pr::Jornales3, Pr::PreJor, Pr::PreJor2, Pr::PreJor3, Pr::JornalesT, Pr::PreJorT})
     pic(f, day);
   pic(Pr::Precio, QStringLiteral("@E 9,999,999.9999"));
-  bindRecord(this, form_.f, store.alias(nameOf(tables::alias::PRODU)), pictures);
+  ui::bindRecord(this, form_.f, store.alias(nameOf(tables::alias::PRODU)), pictures);
 
   // The fields shown twice and the figures shown only.
   const std::pair<ui::TGet*, Field<double>> twice[] = {
@@ -288,17 +288,17 @@ ProductionDialog::ProductionDialog(data::Store& store, ProductionForm& form, boo
   chooseText(ui_->Proveedo, form_.buyer);
   connect(ui_->Proveedo, &QComboBox::currentTextChanged, this, [this](const QString& t) { form_.buyer = t; });
 
-  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
-  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
-  setPicture(ui_->btnPrintScreen, QStringLiteral("IMPRIMIR"));
-  setPicture(ui_->btnBreakdown, QStringLiteral("LEVELC"), {}, 24);
-  holdings::useHandCursor(this);
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui::setPicture(ui_->btnPrintScreen, QStringLiteral("IMPRIMIR"));
+  ui::setPicture(ui_->btnBreakdown, QStringLiteral("LEVELC"), {}, 24);
+  ui::useHandCursor(this);
   for (ui::TGet* g : {ui_->Rendto, ui_->RendtoX}) g->setCursor(platform::gui::handCursor());
   connect(ui_->btnAccept, &QPushButton::clicked, this, &ProductionDialog::accept);
   connect(ui_->btnCancel, &QPushButton::clicked, this, &ProductionDialog::reject);
   connect(ui_->btnBreakdown, &QToolButton::clicked, this, [this] { openBreakdown(); });
   connect(ui_->btnPrintScreen, &QPushButton::clicked, this, [this] {
-    holdings::guarded(store_, [this] {
+    ui::guarded(store_.services(), [this] {
       platform::report::Document doc;
       doc.name = windowTitle();
       platform::report::Page page;
@@ -359,7 +359,7 @@ void ProductionDialog::accept() {
     return;
   }
   SaveOutcome outcome = SaveOutcome::Refused;
-  holdings::guarded(store_, [&] { outcome = saveProduction(store_, form_, isNew_); });
+  ui::guarded(store_.services(), [&] { outcome = saveProduction(store_, form_, isNew_); });
   if (outcome != SaveOutcome::Saved) return;  // the message was shown; what was typed stays
   saved_ = true;
   QDialog::accept();
@@ -375,9 +375,9 @@ BreakdownDialog::BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines
   const QString gross = fittedPicture(Pr::CantiBru1, QStringLiteral("@E 99,999,999.99"));
   const QString yield = fittedPicture(Pr::Rendto1, QStringLiteral("@E 999.99"));
   for (int i = 0; i < kBreakdownLines; ++i) {
-    auto* g = editOf(this, kLineGross[static_cast<size_t>(i)]);
-    auto* y = editOf(this, kLineYield[static_cast<size_t>(i)]);
-    auto* net = editOf(this, kLineNet[static_cast<size_t>(i)]);
+    auto* g = ui::editOf(this, kLineGross[static_cast<size_t>(i)]);
+    auto* y = ui::editOf(this, kLineYield[static_cast<size_t>(i)]);
+    auto* net = ui::editOf(this, kLineNet[static_cast<size_t>(i)]);
     Value* vg = &values_[static_cast<size_t>(i * 3)];
     Value* vy = &values_[static_cast<size_t>(i * 3 + 1)];
     Value* vn = &values_[static_cast<size_t>(i * 3 + 2)];
@@ -405,9 +405,9 @@ BreakdownDialog::BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines
   ui_->totalGross->setPicture(gross);
   ui_->totalYield->setPicture(yield);
   ui_->totalNet->setPicture(gross);
-  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
-  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
-  holdings::useHandCursor(this);
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui::useHandCursor(this);
   connect(ui_->btnAccept, &QPushButton::clicked, this, &QDialog::accept);
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   recompute();
@@ -432,7 +432,7 @@ void BreakdownDialog::recompute() {
 
 bool GASTOS(data::Store& store, const QString& title, bool isNew, int campaign, QWidget* parent) {
   bool saved = false;
-  holdings::guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     const auto place = [&] {
       return activePlace(store.cursor(tables::alias::EXPLOTA), store.cursor(tables::alias::PARCELAS), campaign);
     };
@@ -447,7 +447,7 @@ bool GASTOS(data::Store& store, const QString& title, bool isNew, int campaign, 
 
 bool PRODU(data::Store& store, const QString& title, bool isNew, int campaign, QWidget* parent) {
   bool saved = false;
-  holdings::guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     platform::text::Date today;
     if (platform::Clock* clock = store.services().clock) {
       const QDate d = clock->now().date();

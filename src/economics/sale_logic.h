@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 namespace economics {
 

@@ -12,22 +12,21 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
-#include "economics/economics.h"
-#include "holdings/dialog_support.h"
 #include "holdings/explo_dialog.h"
 #include "holdings/holdings.h"
 #include "holdings/notes_dialog.h"
-#include "holdings/pictures.h"
 #include "holdings/plot_dialogs.h"
-#include "holdings/sele_dialog.h"
 #include "holdings/seeding_logic.h"
+#include "holdings/sele_dialog.h"
 #include "holdings/sigpac_logic.h"
-#include "holdings/table_browser.h"
 #include "holdings/window_logic.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
-#include "register/register.h"
+#include "ui/dialog_support.h"
+#include "ui/openers.h"
+#include "ui/pictures.h"
+#include "ui/table_browser.h"
 #include "ui/tget.h"
 #include "ui_GENERAL.h"
 
@@ -110,7 +109,7 @@ void setDigits(QWidget* counter, unsigned count) {
   while (layout->count() < digits.size()) layout->addWidget(new QLabel(counter));
   for (int i = 0; i < digits.size(); ++i) {
     auto* l = static_cast<QLabel*>(layout->itemAt(i)->widget());
-    l->setPixmap(picture(QStringLiteral("N") + digits.at(i), 22));
+    l->setPixmap(ui::picture(QStringLiteral("N") + digits.at(i), 22));
     l->setToolTip(counter->toolTip());
   }
   counter->setProperty("count", count);
@@ -125,7 +124,7 @@ HoldingsWindow::HoldingsWindow(data::Store& store, int campaign, QWidget* parent
 
   // Opening: both selection lists emptied, the code and supplier lists built.
   shared().selection.clear();
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     CARGACODIGOS(store_);
     CARGAPROVEEDO(store_);
   });
@@ -140,16 +139,16 @@ HoldingsWindow::HoldingsWindow(data::Store& store, int campaign, QWidget* parent
   store_.cursor(al::PRODU).setOrder(Pr::Tag::UNO);
 
   for (QLabel* l : {ui_->label601, ui_->label602}) l->setStyleSheet(QStringLiteral("color: black;"));
-  paint(ui_->label604, kHoldingHeader);
-  paint(ui_->label605, kPlotHeader);
-  paint(ui_->totalCultivated, kGreen);
-  paint(ui_->totalSigpac, kCyan);
-  paint(ui_->totalIncome, kCyan);
-  paint(ui_->totalExpenses, kRed);
-  paint(ui_->totalBalance, kOrange);
-  paint(ui_->totalGross, kCyan);
-  paint(ui_->totalNet, kGreen);
-  paint(ui_->totalAmount, kOrange);
+  ui::paint(ui_->label604, kHoldingHeader);
+  ui::paint(ui_->label605, kPlotHeader);
+  ui::paint(ui_->totalCultivated, kGreen);
+  ui::paint(ui_->totalSigpac, kCyan);
+  ui::paint(ui_->totalIncome, kCyan);
+  ui::paint(ui_->totalExpenses, kRed);
+  ui::paint(ui_->totalBalance, kOrange);
+  ui::paint(ui_->totalGross, kCyan);
+  ui::paint(ui_->totalNet, kGreen);
+  ui::paint(ui_->totalAmount, kOrange);
 
   // The campaign: label 601 shows Y, the spinner Y+1.
   spinner_ = platform::expr::Value::ofNum(campaign_ + 1);
@@ -176,7 +175,7 @@ HoldingsWindow::HoldingsWindow(data::Store& store, int campaign, QWidget* parent
 
   buildGrids();
   connectButtons();
-  useHandCursor(this);
+  ui::useHandCursor(this);
   drawCounters();
   holdingChanged();
   ui_->holdingsGrid->setFocus();
@@ -204,7 +203,7 @@ void HoldingsWindow::buildGrids() {
       column(QStringLiteral(" Nombre o Denominación"), H::Nombre, w(276)),
       GridColumn::image(QStringLiteral("Notas"),
                         [](const RowView& r) {
-                          return trimmed(r, H::Anotacion).isEmpty() ? QPixmap() : picture(QStringLiteral("LevelAZ"), 16);
+                          return trimmed(r, H::Anotacion).isEmpty() ? QPixmap() : ui::picture(QStringLiteral("LevelAZ"), 16);
                         },
                         w(16) + 8),
   });
@@ -214,7 +213,7 @@ void HoldingsWindow::buildGrids() {
       GridColumn::image(QStringLiteral("S"),
                         [](const RowView& r) {
                           return shared().selection.contains(r.recno())
-                                     ? picture(QStringLiteral("LevelR"), 16)
+                                     ? ui::picture(QStringLiteral("LevelR"), 16)
                                      : QPixmap();
                         },
                         w(16) + 4),
@@ -222,7 +221,7 @@ void HoldingsWindow::buildGrids() {
       column(QStringLiteral(" Nombre o Denominación"), P::Nombre, w(200)),
       GridColumn::image(QStringLiteral("Notas"),
                         [](const RowView& r) {
-                          return trimmed(r, P::Anotacion).isEmpty() ? QPixmap() : picture(QStringLiteral("LevelAZ"), 16);
+                          return trimmed(r, P::Anotacion).isEmpty() ? QPixmap() : ui::picture(QStringLiteral("LevelAZ"), 16);
                         },
                         w(16) + 8),
       number(QStringLiteral("Superf."), P::Superficie, w(50), QStringLiteral("999.9999")),
@@ -351,37 +350,37 @@ void HoldingsWindow::buildGrids() {
 void HoldingsWindow::connectButtons() {
   Ui::GENERAL& u = *ui_;
   // Pictures
-  setPicture(u.headHoldings, QStringLiteral("EXPLOTA"), {}, 28);
-  setPicture(u.headPlots, QStringLiteral("PARCELA"), {}, 28);
-  setPicture(u.headEnclosures, QStringLiteral("RECINTOS"), {}, 28);
-  setPicture(u.headExpenses, QStringLiteral("50EU"), QStringLiteral("100EU"), 28);
-  setPicture(u.headProduction, QStringLiteral("CEREZAS"), QStringLiteral("JUDIAS"), 28);
+  ui::setPicture(u.headHoldings, QStringLiteral("EXPLOTA"), {}, 28);
+  ui::setPicture(u.headPlots, QStringLiteral("PARCELA"), {}, 28);
+  ui::setPicture(u.headEnclosures, QStringLiteral("RECINTOS"), {}, 28);
+  ui::setPicture(u.headExpenses, QStringLiteral("50EU"), QStringLiteral("100EU"), 28);
+  ui::setPicture(u.headProduction, QStringLiteral("CEREZAS"), QStringLiteral("JUDIAS"), 28);
   for (QPushButton* b : {u.btnHoldingNew, u.btnPlotNew, u.btnEnclosureNew, u.btnExpenseNew, u.btnProductionNew})
-    setPicture(b, QStringLiteral("NUEVO"));
+    ui::setPicture(b, QStringLiteral("NUEVO"));
   for (QPushButton* b : {u.btnHoldingEdit, u.btnPlotEdit, u.btnEnclosureEdit, u.btnExpenseEdit, u.btnProductionEdit})
-    setPicture(b, QStringLiteral("MODIFICAR"));
+    ui::setPicture(b, QStringLiteral("MODIFICAR"));
   for (QPushButton* b :
        {u.btnHoldingDelete, u.btnPlotDelete, u.btnEnclosureDelete, u.btnExpenseDelete, u.btnProductionDelete})
-    setPicture(b, QStringLiteral("CANCELAR"));
-  for (QPushButton* b : {u.btnHoldingNotes, u.btnPlotNotes}) setPicture(b, QStringLiteral("NOTAS"));
+    ui::setPicture(b, QStringLiteral("CANCELAR"));
+  for (QPushButton* b : {u.btnHoldingNotes, u.btnPlotNotes}) ui::setPicture(b, QStringLiteral("NOTAS"));
   for (QPushButton* b : {u.btnPlotPrint, u.btnEnclosurePrint, u.btnExpensePrint, u.btnProductionPrint, u.btnInvoice})
-    setPicture(b, QStringLiteral("IMPRIMIR"));
-  for (QPushButton* b : {u.btnExpenseExport, u.btnProductionExport}) setPicture(b, QStringLiteral("EXCEL"));
-  setPicture(u.btnExit, QStringLiteral("SALIR"));
-  setPicture(u.btnPrinter, QStringLiteral("IMPRE"));
-  setPicture(u.btnCodes, QStringLiteral("RECIBOS"));
-  setPicture(u.btnRegister, QStringLiteral("CONTABLE"));
-  setPicture(u.btnAdvice, QStringLiteral("GIP2"));
-  setPicture(u.btnPlotMap, QStringLiteral("MUNDO"));
-  setPicture(u.btnSelectAll, QStringLiteral("LEVELT"));
-  setPicture(u.btnSelect, QStringLiteral("LEVELR"));
+    ui::setPicture(b, QStringLiteral("IMPRIMIR"));
+  for (QPushButton* b : {u.btnExpenseExport, u.btnProductionExport}) ui::setPicture(b, QStringLiteral("EXCEL"));
+  ui::setPicture(u.btnExit, QStringLiteral("SALIR"));
+  ui::setPicture(u.btnPrinter, QStringLiteral("IMPRE"));
+  ui::setPicture(u.btnCodes, QStringLiteral("RECIBOS"));
+  ui::setPicture(u.btnRegister, QStringLiteral("CONTABLE"));
+  ui::setPicture(u.btnAdvice, QStringLiteral("GIP2"));
+  ui::setPicture(u.btnPlotMap, QStringLiteral("MUNDO"));
+  ui::setPicture(u.btnSelectAll, QStringLiteral("LEVELT"));
+  ui::setPicture(u.btnSelect, QStringLiteral("LEVELR"));
   u.btnViewSelection->setIcon([] {
-    QIcon i(picture(QStringLiteral("VERSELE1")));
-    i.addPixmap(picture(QStringLiteral("VERSELE2")), QIcon::Disabled);
+    QIcon i(ui::picture(QStringLiteral("VERSELE1")));
+    i.addPixmap(ui::picture(QStringLiteral("VERSELE2")), QIcon::Disabled);
     return i;
   }());
-  setPicture(u.btnSigpac, QStringLiteral("SIGPAC"));
-  setPicture(u.btnSigpac2, QStringLiteral("SIGPAC2"));
+  ui::setPicture(u.btnSigpac, QStringLiteral("SIGPAC"));
+  ui::setPicture(u.btnSigpac2, QStringLiteral("SIGPAC2"));
 
   // Closing
   for (QToolButton* head : {u.headHoldings, u.headPlots, u.headEnclosures, u.headExpenses, u.headProduction})
@@ -414,7 +413,7 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnPlotDelete, &QPushButton::clicked, this, [this] {
     Cursor& p = store_.cursor(al::PARCELAS);
     deleteRow(al::PARCELAS.name, QStringLiteral("Finca: ") + p.get(P::NParcela) + QStringLiteral(" - ") + p.get(P::Nombre));
-    guarded(store_, [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
+    ui::guarded(store_.services(), [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
     ui_->holdingsGrid->refresh();
   });
   connect(u.btnPlotNotes, &QPushButton::clicked, this, [this] {
@@ -449,7 +448,8 @@ void HoldingsWindow::connectButtons() {
     if (!isNew && (production ? store_.cursor(al::PRODU) : store_.cursor(al::GASTOS)).eof()) return;
     const QString title = production ? (isNew ? QStringLiteral("Alta de nuevo apunte de producción") : QStringLiteral("Modificar apunte de producción"))
                                      : (isNew ? QStringLiteral("Alta de nuevo apunte") : QStringLiteral("Modificar gasto/ingreso"));
-    if (production ? economics::PRODU(store_, title, isNew, campaign_, this) : economics::GASTOS(store_, title, isNew, campaign_, this))
+    if (production ? ui::open(store_, ui::openers().openProduction, title, isNew, campaign_, this)
+                   : ui::open(store_, ui::openers().openExpense, title, isNew, campaign_, this))
       plotChanged();
   };
   connect(u.btnExpenseNew, &QPushButton::clicked, this, [entry] { entry(false, true); });
@@ -465,11 +465,11 @@ void HoldingsWindow::connectButtons() {
     deleteRow(al::PRODU.name, QStringLiteral("Apunte: ") + e.get(Pr::Fecha).toText() + QLatin1Char('-') + e.get(Pr::Producto));
   });
   connect(u.btnExpenseExport, &QPushButton::clicked, this, [this] {
-    browseTable(store_, std::string(al::GASTOS.name), platform::db::nameText(al::GASTOS.name), this);
+    ui::browseTable(store_, std::string(al::GASTOS.name), platform::db::nameText(al::GASTOS.name), this);
     plotChanged();
   });
   connect(u.btnProductionExport, &QPushButton::clicked, this, [this] {
-    browseTable(store_, std::string(al::PRODU.name), platform::db::nameText(al::PRODU.name), this);
+    ui::browseTable(store_, std::string(al::PRODU.name), platform::db::nameText(al::PRODU.name), this);
     plotChanged();
   });
 
@@ -521,7 +521,7 @@ bool HoldingsWindow::eventFilter(QObject* watched, QEvent* event) {
 // Re-scoping
 
 void HoldingsWindow::holdingChanged() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& plots = store_.cursor(al::PARCELAS);
     plots.setScope(platform::expr::Value::ofChar(holdingKey()));
     plots.goTop();
@@ -534,7 +534,7 @@ void HoldingsWindow::holdingChanged() {
 }
 
 void HoldingsWindow::plotChanged() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& enclosures = store_.cursor(al::RECINTOS);
     enclosures.setScope(platform::expr::Value::ofChar(plotKey()));
     enclosures.goTop();
@@ -556,7 +556,7 @@ void HoldingsWindow::plotChanged() {
 }
 
 void HoldingsWindow::enclosureChanged() {
-  guarded(store_, [this] { buildAddresses(); });
+  ui::guarded(store_.services(), [this] { buildAddresses(); });
 }
 
 void HoldingsWindow::buildAddresses() {
@@ -691,7 +691,7 @@ void HoldingsWindow::deleteRow(std::string_view alias, const QString& descriptio
                                          : ui_->productionGrid;
   bool deleted = false;
   uint32_t record = 0;
-  guarded(store_, [&] {
+  ui::guarded(store_.services(), [&] {
     if (store_.cursor(alias).eof()) return;
     record = store_.cursor(alias).recno();
     deleted = data::BORRAREGISTRO(store_, alias, description) == data::DeleteOutcome::Deleted;
@@ -711,13 +711,13 @@ void HoldingsWindow::deleteRow(std::string_view alias, const QString& descriptio
   } else if (alias == al::PARCELAS.name) {
     plotChanged();
   } else if (alias == al::RECINTOS.name) {
-    guarded(store_, [this] {
+    ui::guarded(store_.services(), [this] {
       enableButtons();
       buildAddresses();
       refreshTotals();
     });
   } else {
-    guarded(store_, [this] {
+    ui::guarded(store_.services(), [this] {
       drawCounters();
       enableButtons();
       refreshTotals();
@@ -746,7 +746,7 @@ void HoldingsWindow::editPlotRow(bool isNew, const QString& title) {
   if (editPlot(store_, isNew, title, this)) {
     Cursor& p = store_.cursor(al::PARCELAS);
     if (!p.eof()) shared().selection.relabel(p.recno(), selectionText(p.get(P::NParcela), p.get(P::Nombre)));
-    guarded(store_, [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
+    ui::guarded(store_.services(), [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
     ui_->holdingsGrid->refresh();
     ui_->plotsGrid->refresh();
     if (isNew) plotChanged();
@@ -761,7 +761,7 @@ void HoldingsWindow::editEnclosureRow(bool isNew, const QString& title) {
     enableButtons();
     buildAddresses();
   }
-  guarded(store_, [this] { refreshTotals(); });
+  ui::guarded(store_.services(), [this] { refreshTotals(); });
 }
 
 void HoldingsWindow::openAddress(const QUrl& url) {
@@ -775,14 +775,14 @@ void HoldingsWindow::openAddress(const QUrl& url) {
 }
 
 void HoldingsWindow::openRegister() {
-  guarded(store_, [this] { COMPRUEBARECINTOS(store_, campaign_); });
+  ui::guarded(store_.services(), [this] { COMPRUEBARECINTOS(store_, campaign_); });
   ui_->enclosuresGrid->refresh();
-  guarded(store_, [this] { farmregister::BROWCUADERNO(store_, campaign_, campaign_, QString(), this); });
+  ui::guarded(store_.services(), [this] { ui::open(store_, ui::openers().openRegister, campaign_, campaign_, QString(), this); });
 }
 
 void HoldingsWindow::openCodes() {
-  economics::BROWCODIGAS(store_, campaign_, this);
-  guarded(store_, [this] { CARGAPROVEEDO(store_); });
+  ui::open(store_, ui::openers().openCodes, campaign_, this);
+  ui::guarded(store_.services(), [this] { CARGAPROVEEDO(store_); });
 }
 
 void HoldingsWindow::printerSetup() {
@@ -791,6 +791,6 @@ void HoldingsWindow::printerSetup() {
   else later();
 }
 
-void HoldingsWindow::later() { notAvailable(store_); }
+void HoldingsWindow::later() { ui::notAvailable(store_.services()); }
 
 }  // namespace holdings

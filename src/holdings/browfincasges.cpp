@@ -5,18 +5,18 @@
 
 #include "data/delete_rules.h"
 #include "data/locks.h"
+#include "data/own_cursor.h"
 #include "data/store.h"
 #include "data/tables.h"
-#include "holdings/dialog_support.h"
 #include "holdings/explo_dialog.h"
 #include "holdings/holdings.h"
 #include "holdings/notes_dialog.h"
-#include "holdings/own_cursor.h"
 #include "holdings/plot_dialogs.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
-#include "register/register.h"
+#include "ui/dialog_support.h"
 #include "ui/filtexto.h"
+#include "ui/openers.h"
 #include "ui_GENERALGES.h"
 
 namespace holdings {
@@ -58,7 +58,7 @@ YearStep stepYear(int year, int direction) {
 bool CALCULAPARCELAS(data::Store& store) {
   Cursor& h = store.cursor(tables::alias::EXPLOTA);
   if (h.eof()) return false;
-  OwnCursor plots(store.workspace(), std::string(P::kName), P::Tag::PARCELAS.number);
+  data::OwnCursor plots(store.workspace(), std::string(P::kName), P::Tag::PARCELAS.number);
   plots->setScope(Value::ofChar(h.get(X::NExplota).toStdString()));
   double surface = 0, plants = 0;
   for (plots->goTop(); !plots->eof(); plots->skip()) {
@@ -74,7 +74,7 @@ HoldingsRegisterWindow::HoldingsRegisterWindow(data::Store& store, int startYear
   setWindowTitle(QStringLiteral("Mantenimiento de datos de explotaciones, fincas o parcelas y recintos catastrales"));
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   build();
-  useHandCursor(this);
+  ui::useHandCursor(this);
   holdingChanged();
   ui_->holdingsGrid->setFocus();
 }
@@ -84,7 +84,7 @@ HoldingsRegisterWindow::~HoldingsRegisterWindow() = default;
 QPushButton* HoldingsRegisterWindow::button(const QString& caption, const QString& bitmap, const QString& tip, const char* name) {
   auto* b = new QPushButton(caption, this);
   b->setObjectName(QString::fromLatin1(name));
-  setPicture(b, bitmap);
+  ui::setPicture(b, bitmap);
   b->setToolTip(tip);
   b->setAutoDefault(false);
   return b;
@@ -94,7 +94,7 @@ QToolButton* HoldingsRegisterWindow::tool(const QString& bitmap, const QString& 
   auto* b = new QToolButton(this);
   b->setObjectName(QString::fromLatin1(name));
   b->setAutoRaise(true);
-  setPicture(b, bitmap, {}, 26);
+  ui::setPicture(b, bitmap, {}, 26);
   b->setToolTip(tip);
   return b;
 }
@@ -109,9 +109,9 @@ void HoldingsRegisterWindow::build() {
   head.setPointSize(font().pointSize() + 3);
   for (QLabel* l : {u.holdingsTitle, u.plotsTitle, u.enclosuresTitle}) l->setFont(title);
   for (QLabel* l : {u.yearCaption, u.label604, u.label605}) l->setFont(head);
-  paint(u.label604, QColor(0xBD, 0xD3, 0xFD));
-  paint(u.label605, QColor(0xC6, 0xFF, 0xC6));
-  paint(u.label516, QColor(Qt::yellow), QColor(Qt::red));
+  ui::paint(u.label604, QColor(0xBD, 0xD3, 0xFD));
+  ui::paint(u.label605, QColor(0xC6, 0xFF, 0xC6));
+  ui::paint(u.label516, QColor(Qt::yellow), QColor(Qt::red));
   u.label515->setText(QStringLiteral(
       "Para filtrar el contenido de los datos teclee cualquier cadena de caracteres incluída en Nombre explotación, Nombre "
       "representante, Localidad, Asesor 1, Aplicador 1 u Observaciones 1"));
@@ -119,7 +119,7 @@ void HoldingsRegisterWindow::build() {
       {u.btnHoldingsExit, "EXPLOTA"}, {u.btnPlotsExit, "PARCELA"}, {u.btnEnclosuresExit, "RECINTOS"}};
   for (const auto& [b, bitmap] : exits) {
     b->setAutoRaise(true);
-    setPicture(b, QString::fromLatin1(bitmap), {}, 28);
+    ui::setPicture(b, QString::fromLatin1(bitmap), {}, 28);
     b->setToolTip(QStringLiteral(" Salir "));
     connect(b, &QToolButton::clicked, this, &QDialog::accept);
   }
@@ -215,7 +215,7 @@ void HoldingsRegisterWindow::build() {
     if (!isNew && h.eof()) return;
     const QString title = isNew ? QStringLiteral("Alta de nueva explotación")
                                 : QStringLiteral("Ver/Modificar explotación ") + h.get(X::NExplota) + QLatin1Char('-') + h.get(X::Nombre);
-    guarded(store_, [&] { editHolding(store_, isNew, title, HoldingForm::WithoutInvoices, this); });
+    ui::guarded(store_.services(), [&] { editHolding(store_, isNew, title, HoldingForm::WithoutInvoices, this); });
     ui_->holdingsGrid->refresh();
     holdingChanged();
   };
@@ -239,7 +239,7 @@ void HoldingsRegisterWindow::build() {
   connect(u.holdingsGrid, &QAbstractItemView::doubleClicked, this, [editHoldingRow] { editHoldingRow(false); });
   connect(u.holdingsGrid, &DataGrid::editRequested, this, [editHoldingRow] { editHoldingRow(false); });
   connect(hDel, &QPushButton::clicked, this, [this] {
-    guarded(store_, [this] {
+    ui::guarded(store_.services(), [this] {
       Cursor& h = store_.cursor(tables::alias::EXPLOTA);
       if (h.eof()) return;
       data::BORRAREGISTRO(store_, tables::alias::EXPLOTA,
@@ -253,9 +253,9 @@ void HoldingsRegisterWindow::build() {
   });
   connect(hExit, &QPushButton::clicked, this, &QDialog::accept);
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{hPrint, printer, import})
-    connect(b, &QAbstractButton::clicked, this, [this] { notAvailable(store_); });
+    connect(b, &QAbstractButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
   connect(farm, &QPushButton::clicked, this, [this] {
-    guarded(store_, [this] { BROWFINCAS(store_, startYear_, this); });
+    ui::guarded(store_.services(), [this] { BROWFINCAS(store_, startYear_, this); });
     ui_->holdingsGrid->refresh();
     holdingChanged();
   });
@@ -270,7 +270,7 @@ void HoldingsRegisterWindow::build() {
   auto editPlotRow = [this](bool isNew, const QString& title) {
     if (!isNew && store_.cursor(tables::alias::PARCELAS).eof()) return;
     bool saved = false;
-    guarded(store_, [&] { saved = editPlot(store_, isNew, title, this); });
+    ui::guarded(store_.services(), [&] { saved = editPlot(store_, isNew, title, this); });
     if (saved) afterPlotChange(isNew);
   };
   QPushButton* pNew = button(QStringLiteral("    Nueva"), QStringLiteral("NUEVO"), QStringLiteral(" Alta de nueva finca o parcela "), "btnPlotNew");
@@ -287,7 +287,7 @@ void HoldingsRegisterWindow::build() {
   connect(u.plotsGrid, &DataGrid::editRequested, this, change);
   connect(plotDelete_, &QPushButton::clicked, this, [this] {
     bool deleted = false;
-    guarded(store_, [&] {
+    ui::guarded(store_.services(), [&] {
       Cursor& p = store_.cursor(tables::alias::PARCELAS);
       if (p.eof()) return;
       deleted = data::BORRAREGISTRO(store_, tables::alias::PARCELAS,
@@ -300,14 +300,14 @@ void HoldingsRegisterWindow::build() {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{pPrint, map})
-    connect(b, &QAbstractButton::clicked, this, [this] { notAvailable(store_); });
+    connect(b, &QAbstractButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
   for (QWidget* w : std::initializer_list<QWidget*>{pNew, plotEdit_, plotDelete_, plotNotes_, map, pPrint}) u.plotsButtons->addWidget(w);
   u.plotsButtons->addStretch();
 
   // Enclosure buttons
   auto editEnclosureRow = [this](bool isNew, const QString& title) {
     if (store_.cursor(tables::alias::PARCELAS).eof() || (!isNew && store_.cursor(tables::alias::RECINTOS).eof())) return;
-    guarded(store_, [&] { editEnclosure(store_, isNew, title, this); });
+    ui::guarded(store_.services(), [&] { editEnclosure(store_, isNew, title, this); });
     ui_->enclosuresGrid->refresh();
     plotChanged();
   };
@@ -324,7 +324,7 @@ void HoldingsRegisterWindow::build() {
   connect(u.enclosuresGrid, &QAbstractItemView::doubleClicked, this, changeEnclosure);
   connect(u.enclosuresGrid, &DataGrid::editRequested, this, changeEnclosure);
   connect(enclosureDelete_, &QPushButton::clicked, this, [this] {
-    guarded(store_, [this] {
+    ui::guarded(store_.services(), [this] {
       Cursor& r = store_.cursor(tables::alias::RECINTOS);
       if (r.eof()) return;
       const QString sep = QStringLiteral(" - ");
@@ -334,7 +334,7 @@ void HoldingsRegisterWindow::build() {
     });
     plotChanged();
   });
-  connect(ePrint, &QPushButton::clicked, this, [this] { notAvailable(store_); });
+  connect(ePrint, &QPushButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
   connect(eExit, &QPushButton::clicked, this, &QDialog::accept);
   for (QWidget* w : std::initializer_list<QWidget*>{enclosureNew_, enclosureEdit_, enclosureDelete_, ePrint})
     u.enclosuresButtons->addWidget(w);
@@ -344,7 +344,7 @@ void HoldingsRegisterWindow::build() {
 
 void HoldingsRegisterWindow::afterPlotChange(bool rescope) {
   // The holding's surface is the sum of its plots: kept so after every plot change.
-  guarded(store_, [this] { CALCULAPARCELAS(store_); });
+  ui::guarded(store_.services(), [this] { CALCULAPARCELAS(store_); });
   ui_->plotsGrid->refresh();
   ui_->holdingsGrid->refresh();
   if (rescope) plotChanged();
@@ -352,7 +352,7 @@ void HoldingsRegisterWindow::afterPlotChange(bool rescope) {
 }
 
 void HoldingsRegisterWindow::holdingChanged() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& h = store_.cursor(tables::alias::EXPLOTA);
     Cursor& plots = store_.cursor(tables::alias::PARCELAS);
     plots.setOrder(P::Tag::PARCELAS);
@@ -365,7 +365,7 @@ void HoldingsRegisterWindow::holdingChanged() {
 }
 
 void HoldingsRegisterWindow::plotChanged() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& h = store_.cursor(tables::alias::EXPLOTA);
     Cursor& p = store_.cursor(tables::alias::PARCELAS);
     Cursor& r = store_.cursor(tables::alias::RECINTOS);
@@ -400,15 +400,15 @@ void HoldingsRegisterWindow::stepYear(int direction) {
 
 void HoldingsRegisterWindow::openRegister() {
   if (store_.cursor(tables::alias::EXPLOTA).eof()) return;
-  guarded(store_, [this] { COMPRUEBARECINTOS(store_, year_); });
+  ui::guarded(store_.services(), [this] { COMPRUEBARECINTOS(store_, year_); });
   ui_->enclosuresGrid->refresh();
-  guarded(store_, [this] { farmregister::BROWCUADERNO(store_, startYear_, year_, mode_, this); });
+  ui::guarded(store_.services(), [this] { ui::open(store_, ui::openers().openRegister, startYear_, year_, mode_, this); });
   plotChanged();
 }
 
 void HoldingsRegisterWindow::done(int r) {
   // The filter goes with the window: other windows and every later look-up see all holdings.
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& h = store_.cursor(tables::alias::EXPLOTA);
     const uint32_t at = h.eof() ? 0 : h.recno();
     h.clearFilter();

@@ -11,9 +11,10 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
-#include "holdings/dialog_support.h"
+#include "holdings/field_binding.h"
 #include "platform/files.h"
 #include "ui/accept.h"
+#include "ui/dialog_support.h"
 #include "ui_EXPLO.h"
 
 namespace holdings {
@@ -60,10 +61,10 @@ HoldingDialog::HoldingDialog(data::Store& store, Fields& fields, HoldingForm for
 
   const bool invoices = form == HoldingForm::WithInvoices;
   ui_->groupInvoices->setVisible(invoices);
-  setPicture(ui_->btnAdvice, QStringLiteral("GIP2"));
-  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
-  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
-  useHandCursor(this);
+  ui::setPicture(ui_->btnAdvice, QStringLiteral("GIP2"));
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui::useHandCursor(this);
   connect(ui_->btnAdvice, &QToolButton::clicked, this, [this] { openExemptionList(store_); });
   new ui::Acceptance(this, ui_->btnAccept, std::move(save));
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,7 +132,7 @@ void HoldingDialog::openDocument(QTreeWidgetItem* item) {
 
 bool editHolding(data::Store& store, bool isNew, const QString& title, HoldingForm form, QWidget* parent) {
   bool saved = false;
-  guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     const Holdings h(store);
     Fields f = isNew ? newHoldingFields(h.explota) : holdingFields(h.explota);
     // A new holding numbered by a save that failed later is the row now: it is changed, not

@@ -7,10 +7,10 @@
 
 #include "data/store.h"
 #include "data/tables.h"
-#include "holdings/dialog_support.h"
 #include "holdings/notes_logic.h"
 #include "platform/gui/colors.h"
 #include "ui/accept.h"
+#include "ui/dialog_support.h"
 #include "ui/storable_text.h"
 #include "ui_NOTAS.h"
 
@@ -26,9 +26,9 @@ NotesDialog::NotesDialog(const QString& titlePart, const QString& text, QWidget*
   ui_->editor->setPalette(pal);
   ui_->editor->setPlainText(text);
   ui_->editor->installEventFilter(this);
-  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
-  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
-  useHandCursor(this);
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui::useHandCursor(this);
   auto* acceptance = new ui::Acceptance(this, ui_->btnAccept, std::move(save));
   acceptance->addCheck(ui_->editor, [this] { return ui::unstorableMessage(QStringLiteral("Las notas"), this->text()); });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -52,7 +52,7 @@ bool editNotes(data::Store& store, NotesOf whose, QWidget* parent) {
   using H = tables::EXPLOTA;
   using P = tables::PARCELAS;
   bool written = false;
-  guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     platform::db::Cursor& holding = store.cursor(tables::alias::EXPLOTA);
     const bool plot = whose == NotesOf::Plot;
     platform::db::Cursor& row = plot ? store.cursor(tables::alias::PARCELAS) : holding;

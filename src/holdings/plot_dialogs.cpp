@@ -10,10 +10,11 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
-#include "holdings/dialog_support.h"
+#include "holdings/field_binding.h"
 #include "holdings/sigpac_logic.h"
 #include "platform/text/codepage.h"
 #include "ui/accept.h"
+#include "ui/dialog_support.h"
 #include "ui/storable_text.h"
 #include "ui/tget.h"
 #include "ui_PARCELAS.h"
@@ -65,26 +66,26 @@ PlotDialog::PlotDialog(data::Store& store, Fields& fields, const QString& title,
   ui_->setupUi(this);
   setWindowTitle(title);
   ui_->holdingHeader->setText(holdingHeader(store));
-  paint(ui_->holdingHeader, kHoldingColour);
+  ui::paint(ui_->holdingHeader, kHoldingColour);
   bindFields(this, fields_, store.alias(tables::alias::PARCELAS),
              {{key(P::Nombre), QStringLiteral("@!")},
               {key(P::Superficie), QStringLiteral("999.9999")},
               {key(P::Plantas), QStringLiteral("99999999")},
               {key(P::Latitud), QStringLiteral("9999.999999")},
               {key(P::Longitud), QStringLiteral("9999.999999")}});
-  setPicture(ui_->btnMap, QStringLiteral("MUNDO"));
+  ui::setPicture(ui_->btnMap, QStringLiteral("MUNDO"));
   for (int i = 1; i <= 3; ++i) {
     auto* viewButton = findChild<QToolButton*>(QStringLiteral("btnView%1").arg(i));
     auto* openButton = findChild<QToolButton*>(QStringLiteral("btnOpen%1").arg(i));
-    setPicture(viewButton, QStringLiteral("VER"));
-    setPicture(openButton, QStringLiteral("OPEN"));
+    ui::setPicture(viewButton, QStringLiteral("VER"));
+    ui::setPicture(openButton, QStringLiteral("OPEN"));
     connect(viewButton, &QToolButton::clicked, this, [this, i] { view(i); });
     connect(openButton, &QToolButton::clicked, this, [this, i] { choose(i); });
   }
-  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
-  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
-  useHandCursor(this);
-  connect(ui_->btnMap, &QToolButton::clicked, this, [this] { notAvailable(store_); });
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui::useHandCursor(this);
+  connect(ui_->btnMap, &QToolButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
   new ui::Acceptance(this, ui_->btnAccept, std::move(save));
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   refreshDocuments();
@@ -150,8 +151,8 @@ EnclosureDialog::EnclosureDialog(data::Store& store, Fields& fields, const QStri
   setWindowTitle(title);
   ui_->holdingHeader->setText(holdingHeader(store));
   ui_->plotHeader->setText(plotHeader(store));
-  paint(ui_->holdingHeader, kHoldingColour);
-  paint(ui_->plotHeader, kPlotColour);
+  ui::paint(ui_->holdingHeader, kHoldingColour);
+  ui::paint(ui_->plotHeader, kPlotColour);
   QHash<QString, QString> pictures{{key(R::Localidad), QStringLiteral("@!")},
                                    {key(R::Parcela), QStringLiteral("99999")},
                                    {key(R::Superficie), QStringLiteral("999.9999")},
@@ -181,9 +182,9 @@ EnclosureDialog::EnclosureDialog(data::Store& store, Fields& fields, const QStri
     if (uses->item(i)->text() == current) uses->setCurrentRow(i);
   connect(uses, &QListWidget::currentTextChanged, this, [this](const QString& t) { setText(fields_, R::UsoSig1, t); });
 
-  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
-  setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
-  useHandCursor(this);
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui::useHandCursor(this);
   new ui::Acceptance(this, ui_->btnAccept, std::move(save));
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   ui_->Fecha->setFocus();
@@ -195,7 +196,7 @@ EnclosureDialog::~EnclosureDialog() = default;
 
 bool editPlot(data::Store& store, bool isNew, const QString& title, QWidget* parent) {
   bool saved = false;
-  guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     const Holdings h(store);
     Fields f = isNew ? newPlotFields(h.parcelas, h.explota.get(E::NExplota.name).str) : plotFieldsOf(h.parcelas);
     PlotDialog dlg(store, f, title, parent, [&] {
@@ -212,7 +213,7 @@ bool editPlot(data::Store& store, bool isNew, const QString& title, QWidget* par
 
 bool editEnclosure(data::Store& store, bool isNew, const QString& title, QWidget* parent) {
   bool saved = false;
-  guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     const Holdings h(store);
     Fields f = isNew ? newEnclosureFields(h.recintos, h.explota.get(E::NExplota.name).str,
                                           h.parcelas.get(P::NParcela.name).str)

@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
-#include "holdings/dialog_support.h"
 #include "holdings/selection_logic.h"
 #include "ui/accept.h"
+#include "ui/dialog_support.h"
 #include "ui_SELE.h"
 
 namespace holdings {
@@ -14,8 +14,8 @@ SelectionDialog::SelectionDialog(const QString& kind, const QStringList& texts, 
   ui_->setupUi(this);
   setWindowTitle(selectionTitle(kind, static_cast<int>(texts.size())));
   ui_->list->addItems(texts);
-  setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
-  useHandCursor(this);
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::useHandCursor(this);
   new ui::Acceptance(this, ui_->btnAccept);
 }
 

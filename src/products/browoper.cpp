@@ -18,14 +18,13 @@
 #include "platform/gui/resources.h"
 #include "platform/report/painter.h"
 #include "products/catalogue.h"
-#include "shell/brwdato.h"
 #include "products/dialogs.h"
 #include "products/lot_logic.h"
 #include "products/operators.h"
 #include "products/products.h"
 #include "products/window_logic.h"
-#include "treatments/treatments.h"
 #include "ui/filtexto.h"
+#include "ui/openers.h"
 #include "ui/tssay.h"
 #include "ui_CODIOPER.h"
 
@@ -387,7 +386,7 @@ void OperatorsWindow::connectButtons() {
   for (ui::TSSay* l : {u.linkOrders, u.linkTemplate}) l->setAction([this](ui::TSSay&) { later(); });
   // The official register of products, browsed with the start year.
   u.linkProducts->setAction([this](ui::TSSay&) {
-    shell::BRWDATO(store_, tableText(tables::FITOSA::kName), this);
+    ui::open(store_, ui::openers().openBrwdato, QString(tableText(tables::FITOSA::kName)), this);
     catalogueRowChanged();
   });
   connect(u.btnApplicationDelete, &QPushButton::clicked, this, [this] {
@@ -557,12 +556,12 @@ void OperatorsWindow::editTreatment(bool order, bool isNew) {
   const QString table = tableText(order ? Ord::kName : App::kName);
   if (store_.cursor(alias::OPERADOR).eof() || (!isNew && (order ? store_.cursor(alias::ORDENES) : store_.cursor(alias::APLICA)).eof())) return;
   if (isNew)
-    treatments::ORDENTRATAMIENTO(store_, order ? QStringLiteral("Alta de nueva orden de tratamiento") : QStringLiteral("Alta de nueva aplicación de tratamiento"),
+    ui::open(store_, ui::openers().openTreatmentWizard, order ? QStringLiteral("Alta de nueva orden de tratamiento") : QStringLiteral("Alta de nueva aplicación de tratamiento"),
                                  ui_->lotsGrid->cursorModel()->selection(), ui_->catalogueGrid->cursorModel()->selection(), startYear_,
                                  activeYear_, table, this);
   else
-    treatments::CONFECCIONORDENTRATAMIENTO(store_, order ? QStringLiteral("Ver/Modificar orden de tratamiento ") : QStringLiteral("Ver/Modificar aplicación de tratamiento "),
-                                           false, activeYear_, table, {}, {}, {}, this);
+    ui::open(store_, ui::openers().openTreatmentEditor, order ? QStringLiteral("Ver/Modificar orden de tratamiento ") : QStringLiteral("Ver/Modificar aplicación de tratamiento "),
+                                           false, activeYear_, table, this);
   ACTUALIZAOPER();
 }
 

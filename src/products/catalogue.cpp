@@ -1,6 +1,7 @@
 #include "products/catalogue.h"
 
 #include "data/locks.h"
+#include "data/own_cursor.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "products/columns.h"
@@ -36,7 +37,7 @@ Record positionedProductFields(platform::db::Cursor& catalogue) { return Record:
 
 bool lookUpRegister(platform::db::Workspace& ws, Record& f, const QString& nregistro) {
   if (nregistro.trimmed().isEmpty()) return false;
-  OwnCursor reg(ws, Reg::kName, Reg::Tag::REGISTRO);
+  data::OwnCursor reg(ws, Reg::kName, Reg::Tag::REGISTRO);
   if (!reg->seek(nregistro.leftJustified(Reg::Registro.width, QLatin1Char(' '), true))) return false;
   const std::pair<Field<QString>, Field<QString>> copies[] = {
       {Cat::Concepto, Reg::Nombre}, {Cat::MACTIVA, Reg::Formulado}, {Cat::Titular, Reg::Titular}};
@@ -61,7 +62,7 @@ bool saveProduct(data::Store& store, Record& f, bool isNew) {
   platform::db::Cursor& cat = store.cursor(tables::alias::PRODUFI);
   const QString nregistro = f.get(Cat::NRegistro);
   if (isNew && !nregistro.trimmed().isEmpty()) {
-    OwnCursor look(store.workspace(), Cat::kName, Cat::Tag::NREGISTRO);
+    data::OwnCursor look(store.workspace(), Cat::kName, Cat::Tag::NREGISTRO);
     if (look->seek(nregistro.leftJustified(Cat::NRegistro.width, QLatin1Char(' '), true))) {
       platform::Prompter* p = store.services().prompter;
       if (!p || !p->yesNo(duplicateRegistrationQuestion(nregistro), QStringLiteral("Seleccione una opción"), false))

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "products/catalogue_logic.h"
-#include "products/record.h"
+#include "products/copies.h"
 
 namespace data {
 class Store;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 namespace products {
 

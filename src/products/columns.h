@@ -3,7 +3,7 @@
 // fixed start and width, so a line is read back by column whatever its content.
 #include <QString>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 namespace products {
 

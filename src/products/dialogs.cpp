@@ -19,6 +19,8 @@
 #include "products/lots.h"
 #include "products/operators.h"
 #include "products/products.h"
+#include "ui/dialog_support.h"
+#include "ui/record_binding.h"
 #include "ui/tget.h"
 #include "ui/tssay.h"
 #include "ui_ADQUISI.h"
@@ -30,30 +32,10 @@ namespace products {
 
 namespace {
 
+using ui::guarded;
 using Op = tables::OPERADOR;
 using Cat = tables::PRODUFI;
 using Lot = tables::ADQUISI;
-using Pictures = std::vector<std::pair<std::string_view, QString>>;
-
-// Every edit control named as a field of the copy edits that field.
-void bindFields(QWidget* form, Record& f, const platform::db::Alias& table, const Pictures& pictures) {
-  for (ui::TGet* g : form->findChildren<ui::TGet*>()) {
-    const std::string name = g->objectName().toStdString();
-    Value* v = f.find(name);
-    if (!v) continue;
-    g->setAccessor(ui::bindTo(*v));
-    g->setTableField(table, name);
-    for (const auto& [field, picture] : pictures)
-      if (field == name) g->setPicture(picture);
-    g->refresh();
-  }
-}
-
-// The edit control of a field.
-template <class T>
-ui::TGet* getOf(QWidget* form, const Field<T>& field) {
-  return form->findChild<ui::TGet*>(QString::fromLatin1(field.name.data(), static_cast<qsizetype>(field.name.size())));
-}
 
 // The one accept path: every editable field is stored and checked in tab order; the first
 // refused keeps the focus and the dialog stays open.
@@ -165,19 +147,19 @@ struct ProductBlock {
     sl2->setEnabled(editable);
     QObject::connect(sl1, &QRadioButton::toggled, dlg, [this](bool on) { f.set(T::SL, on ? QStringLiteral("S") : QStringLiteral("L")); });
     for (const Field<double>& n : {T::CMXHL, T::LitrosCal})
-      getOf(dlg, n)->setValid([this, n](ui::TGet& g) {
+      ui::editOf(dlg, n)->setValid([this, n](ui::TGet& g) {
         if (auto v = g.bufferValue()) f.value(n) = *v;
         dose();
         return true;
       });
-    getOf(dlg, T::FCadu)->setValid([this](ui::TGet& g) {
+    ui::editOf(dlg, T::FCadu)->setValid([this](ui::TGet& g) {
       if (auto v = g.bufferValue()) f.value(T::FCadu) = *v;
       markers();
       return true;
     });
-    getOf(dlg, T::FCadu)
+    ui::editOf(dlg, T::FCadu)
         ->setToolTip(QStringLiteral("Fecha de caducidad de la autorización del producto para su aplicación. \r\nEste dato figura en la ficha oficial del producto"));
-    getOf(dlg, T::CMXHL)
+    ui::editOf(dlg, T::CMXHL)
         ->setToolTip(QStringLiteral(" Si se introduce alguna cantidad aquí se calculará la cantidad por hectárea automáticamente según la cantidad por hectólitro y la cantidad de litros de caldo por hectárea "));
 
     auto* view = dlg->findChild<QToolButton*>(QStringLiteral("btnView"));
@@ -205,7 +187,7 @@ struct ProductBlock {
           QStringLiteral("All Files (*.*);;Bitmap (*.bmp);;DIB (*.dib);;PCX (*.pcx);;PNG (*.png);;JPEG (*.jpg);;GIF (*.gif);;"
                          "TARGA (*.tga);;RLE (*.rle);;TXT (*.txt);;DOC (*.doc);;RTF (*.rtf);;PDF (*.pdf)"));
       f.set(T::Ubicado1, chosen);
-      getOf(dlg, T::Ubicado1)->refresh();
+      ui::editOf(dlg, T::Ubicado1)->refresh();
       enable();
     });
     QObject::connect(view, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, f.trimmed(T::Ubicado1)); });
@@ -241,19 +223,6 @@ void wireButtons(QDialog* dlg, QPushButton* accept, QPushButton* cancel) {
   setIcon(cancel, QStringLiteral("CANCELAR"), 18);
   QObject::connect(accept, &QPushButton::clicked, dlg, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-}
-
-bool guarded(data::Store& store, const std::function<void()>& fn) {
-  try {
-    fn();
-    return true;
-  } catch (const std::exception& e) {
-    if (platform::Prompter* p = store.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
-  } catch (...) {
-    if (platform::Prompter* p = store.services().prompter)
-      p->stop(QStringLiteral("Error inesperado al trabajar con los datos."), data::kAttentionTitle);
-  }
-  return false;
 }
 
 }  // namespace
@@ -298,7 +267,7 @@ OperatorDialog::OperatorDialog(data::Store& store, Record& f, bool isNew, const 
   setWindowTitle(title);
   platform::db::Cursor& operators = store.cursor(tables::alias::OPERADOR);
   recno_ = isNew ? 0 : operators.recno();
-  bindFields(this, f_, store.alias(nameOf(tables::alias::OPERADOR)),
+  ui::bindRecord(this, f_, store.alias(nameOf(tables::alias::OPERADOR)),
              {{Op::Codigo.name, QStringLiteral("!!!")}, {Op::Nif.name, QStringLiteral("@!")}, {Op::Cpostal.name, QStringLiteral("99999")}});
   const QString tipo = f_.trimmed(Op::Tipo);
   QRadioButton* radios[] = {ui_->Tipo1, ui_->Tipo2, ui_->Tipo3};
@@ -346,7 +315,7 @@ void OperatorDialog::done(int result) {
   if (result == QDialog::Accepted) {
     if (!acceptFields(this)) return;
     QStringList messages;
-    guarded(store_, [&] { messages = operatorAcceptMessages(store_.cursor(tables::alias::OPERADOR), store_.workspace(), f_, isNew_, recno_); });
+    ui::guarded(store_.services(), [&] { messages = operatorAcceptMessages(store_.cursor(tables::alias::OPERADOR), store_.workspace(), f_, isNew_, recno_); });
     if (!messages.isEmpty()) {
       if (platform::Prompter* p = store_.services().prompter)
         for (const QString& m : messages) p->stop(m, data::kAttentionTitle);
@@ -361,11 +330,11 @@ ContractDialog::ContractDialog(data::Store& store, Record& f, QWidget* parent)
     : QDialog(parent), f_(f), ui_(std::make_unique<Ui::OPERADICIO>()) {
   ui_->setupUi(this);
   setWindowTitle(QStringLiteral("Datos adicionales empresa o aplicador profesional"));
-  Pictures pictures{{Op::NifRe.name, QStringLiteral("@!")}};
+  std::vector<ui::FieldPicture> pictures{{Op::NifRe.name, QStringLiteral("@!")}};
   for (const Field<QString>& nif : applicatorNifs()) pictures.emplace_back(nif.name, QStringLiteral("@!"));
   for (const Field<double>& cuba : {Op::Cuba1, Op::Cuba2, Op::Cuba3, Op::Cuba4, Op::Cuba5, Op::Cuba6, Op::Cuba7, Op::Cuba8})
     pictures.emplace_back(cuba.name, QStringLiteral("9999"));
-  bindFields(this, f_, store.alias(nameOf(tables::alias::OPERADOR)), pictures);
+  ui::bindRecord(this, f_, store.alias(nameOf(tables::alias::OPERADOR)), pictures);
   // The chosen applicator and machine: one radio button per slot, the slot's number stored.
   auto radioGroup = [this](const std::vector<QRadioButton*>& radios, const Field<double>& field) {
     const int chosen = static_cast<int>(f_.get(field));
@@ -396,7 +365,7 @@ ContractDialog::~ContractDialog() = default;
 
 bool OPERADORES(data::Store& store, int startYear, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
-  guarded(store, [&] {
+  guarded(store.services(), [&] {
     platform::db::Cursor& operators = store.cursor(tables::alias::OPERADOR);
     if (!isNew && operators.eof()) return;
     Record f = isNew ? newOperatorFields() : positionedOperatorFields(operators);
@@ -409,7 +378,7 @@ bool OPERADORES(data::Store& store, int startYear, const QString& title, bool is
 
 bool DATOSADICIONALESCONTRATO(data::Store& store, QWidget* parent) {
   bool saved = false;
-  guarded(store, [&] {
+  guarded(store.services(), [&] {
     platform::db::Cursor& operators = store.cursor(tables::alias::OPERADOR);
     if (operators.eof()) return;
     Record f = contractDataFields(operators);
@@ -455,13 +424,13 @@ ProductDialog::ProductDialog(data::Store& store, Record& f, const QString& title
     : QDialog(parent), store_(store), f_(f), ui_(std::make_unique<Ui::PRODUFI>()) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  bindFields(this, f_, store.alias(nameOf(tables::alias::PRODUFI)),
+  ui::bindRecord(this, f_, store.alias(nameOf(tables::alias::PRODUFI)),
              {{Cat::Codigo.name, QStringLiteral("!!!!!!")}, {Cat::CMXH.name, QStringLiteral("999.999")},
               {Cat::CMXHL.name, QStringLiteral("999.999")}, {Cat::LitrosCal.name, QStringLiteral("999999")},
               {Cat::PlazoSe.name, QStringLiteral("999")}, {Cat::Precio.name, QStringLiteral("99999.99")}});
   ui_->NRegistro->setValid([this](ui::TGet& g) {
     if (auto v = g.bufferValue()) f_.value(Cat::NRegistro) = *v;
-    if (guarded(store_, [this] { lookUpRegister(store_.workspace(), f_, f_.get(Cat::NRegistro)); })) refreshAll(this);
+    if (guarded(store_.services(), [this] { lookUpRegister(store_.workspace(), f_, f_.get(Cat::NRegistro)); })) refreshAll(this);
     ui_->btnSheet->setEnabled(!f_.trimmed(Cat::NRegistro).isEmpty());
     return true;
   });
@@ -483,7 +452,7 @@ void ProductDialog::done(int result) {
 
 bool PRODUFI(data::Store& store, const QString& title, bool isNew, QWidget* parent) {
   bool saved = false;
-  guarded(store, [&] {
+  guarded(store.services(), [&] {
     platform::db::Cursor& catalogue = store.cursor(tables::alias::PRODUFI);
     if (!isNew && catalogue.eof()) return;
     Record f = isNew ? newProductFields(store.cursor(tables::alias::FITOSA)) : positionedProductFields(catalogue);
@@ -502,7 +471,7 @@ LotDialog::LotDialog(data::Store& store, Record& f, bool isNew, int activeYear, 
   ui_->setupUi(this);
   setWindowTitle(title);
   const QString money = QStringLiteral("@E 99,999,999.99");
-  bindFields(this, f_, store.alias(nameOf(tables::alias::ADQUISI)),
+  ui::bindRecord(this, f_, store.alias(nameOf(tables::alias::ADQUISI)),
              {{Lot::CMXH.name, QStringLiteral("999.999")}, {Lot::CMXHL.name, QStringLiteral("999.999")},
               {Lot::LitrosCal.name, QStringLiteral("999999")}, {Lot::PlazoSe.name, QStringLiteral("999")},
               {Lot::Precio.name, QStringLiteral("99999.99")}, {Lot::Cantidad.name, money}, {Lot::Utiliza.name, money},
@@ -538,7 +507,7 @@ LotDialog::LotDialog(data::Store& store, Record& f, bool isNew, int activeYear, 
   connect(this, &QObject::destroyed, [block] { delete block; });
 
   QStringList sellers;
-  guarded(store_, [&] { sellers = FILTRASUMINISTRADOR(store_, f_.trimmed(Lot::NifOper)); });
+  guarded(store_.services(), [&] { sellers = FILTRASUMINISTRADOR(store_, f_.trimmed(Lot::NifOper)); });
   for (const QString& s : sellers) ui_->sellerList->addItem(s.trimmed().isEmpty() ? QString() : parsePartyLine(s).nombre, s);
   ui_->sellerList->setCurrentIndex(-1);
   connect(ui_->sellerList, &QComboBox::activated, this, [this](int i) {
@@ -568,7 +537,7 @@ void LotDialog::done(int result) {
 
 bool ADQUISI(data::Store& store, const QString& title, bool isNew, int activeYear, QWidget* parent) {
   bool saved = false;
-  guarded(store, [&] {
+  guarded(store.services(), [&] {
     platform::db::Cursor& lots = store.cursor(tables::alias::ADQUISI);
     if (!isNew && lots.eof()) return;
     Record f = isNew ? newLotFields(store.cursor(tables::alias::PRODUFI), store.cursor(tables::alias::OPERADOR), today(store))

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "products/record.h"
+#include "products/copies.h"
 
 namespace Ui {
 class OPERADOR;

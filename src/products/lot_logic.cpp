@@ -1,9 +1,9 @@
 #include "products/lot_logic.h"
 
-#include "platform/text/rounding.h"
 #include "data/tables.h"
+#include "platform/text/rounding.h"
 #include "products/columns.h"
-#include "products/record.h"
+#include "products/copies.h"
 
 namespace products {
 

@@ -1,6 +1,7 @@
 #include "products/lots.h"
 
 #include "data/locks.h"
+#include "data/own_cursor.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "products/catalogue.h"
@@ -113,7 +114,7 @@ bool saveLot(data::Store& store, Record& f, bool isNew, double loadedUtiliza) {
 
 DecrementResult decrementLot(platform::db::Workspace& ws, const platform::Services& services, uint32_t lotRecno,
                              double quantity) {
-  OwnCursor lot(ws, Lot::kName);
+  data::OwnCursor lot(ws, Lot::kName);
   lot->go(lotRecno);
   if (lot->eof())
     return {false, failedDecrementLine(quantity, QString(), QString(), QString(), QStringLiteral("el lote ya no existe"))};
@@ -147,7 +148,7 @@ bool VALIDACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lot
                             bool isNew, const QString& table, std::vector<QString>* labels) {
   std::vector<Slot> parts;
   {
-    OwnCursor lot(store.workspace(), Lot::kName);
+    data::OwnCursor lot(store.workspace(), Lot::kName);
     for (size_t i = 0; i < lots.size() && i < 6; ++i) {
       Slot s;
       s.needed = i < needed.size() ? needed[i] : 0;

@@ -3,8 +3,8 @@
 // save that never overwrites stock it did not change, and the stock decrement.
 #include <QString>
 
+#include "products/copies.h"
 #include "products/lot_logic.h"
-#include "products/record.h"
 
 namespace data {
 class Store;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "data/locks.h"
+#include "data/own_cursor.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "products/lot_logic.h"
@@ -17,7 +18,7 @@ using Op = tables::OPERADOR;
 // A look-up over every row of a table by a condition, on a cursor of our own.
 template <typename Fn>
 bool anyRow(platform::db::Workspace& ws, std::string_view table, Fn fn) {
-  OwnCursor c(ws, table);
+  data::OwnCursor c(ws, table);
   for (c->goTop(); !c->eof(); c->skip())
     if (fn(*c)) return true;
   return false;
@@ -72,13 +73,13 @@ Record positionedOperatorFields(platform::db::Cursor& operators) { return Record
 
 std::vector<OperatorRef> operatorRefs(platform::db::Workspace& ws) {
   std::vector<OperatorRef> out;
-  OwnCursor c(ws, Op::kName);
+  data::OwnCursor c(ws, Op::kName);
   for (c->goTop(); !c->eof(); c->skip()) out.push_back({c->recno(), c->get(Op::Codigo), c->get(Op::Nombre), c->get(Op::Nif)});
   return out;
 }
 
 bool operatorCodeInUse(platform::db::Workspace& ws, const QString& code) {
-  OwnCursor c(ws, Op::kName, Op::Tag::CODIGO);
+  data::OwnCursor c(ws, Op::kName, Op::Tag::CODIGO);
   return c->seek(code.leftJustified(3, QLatin1Char(' '), true));
 }
 
@@ -173,7 +174,7 @@ namespace {
 QStringList partyList(data::Store& store, const std::function<bool(platform::db::Cursor&)>& keep) {
   QStringList out{kPartyListHead};
   platform::db::Cursor& live = store.cursor(tables::alias::OPERADOR);
-  OwnCursor c(store.workspace(), Op::kName);
+  data::OwnCursor c(store.workspace(), Op::kName);
   c->setOrder(live.order());
   for (c->goTop(); !c->eof(); c->skip()) {
     if (!keep(*c)) continue;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "products/copies.h"
 #include "products/operator_logic.h"
-#include "products/record.h"
 
 namespace data {
 class Store;

@@ -16,9 +16,6 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
-#include "economics/economics.h"
-#include "holdings/dialog_support.h"
-#include "holdings/pictures.h"
 #include "holdings/sele_dialog.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
@@ -29,14 +26,17 @@
 #include "register/row_dialogs.h"
 #include "register/treatment_dialog.h"
 #include "register_output/register_output.h"
+#include "ui/dialog_support.h"
+#include "ui/openers.h"
+#include "ui/pictures.h"
 #include "ui_CUADERNO.h"
 
 namespace farmregister {
 
-using holdings::guarded;
-using holdings::paint;
-using holdings::picture;
-using holdings::setPicture;
+using ui::guarded;
+using ui::paint;
+using ui::picture;
+using ui::setPicture;
 using platform::db::Cursor;
 using platform::gui::CursorModel;
 using platform::gui::DataGrid;
@@ -276,14 +276,14 @@ RegisterWindow::RegisterWindow(data::Store& store, int startYear, int year, cons
   setWindowTitle(QStringLiteral("Cuaderno de Explotación ") + h.get(X::NExplota).trimmed() + QLatin1Char('-') + h.get(X::Nombre).trimmed() +
                  QStringLiteral(" del AÑO ") + QString::number(year_));
   selection().clear();
-  guarded(store_, [this] { createPostHarvest(); });
+  ui::guarded(store_.services(), [this] { createPostHarvest(); });
 
   const platform::Screen* screen = store_.services().screen;
   const QSize size = screen ? screen->size() : QSize(1024, 768);
   templateName_ = size.width() > 1270 && size.height() > 768 ? QStringLiteral("CUADERNO2") : QStringLiteral("CUADERNO");
   resize(templateName_ == QLatin1String("CUADERNO2") ? QSize(1260, 800) : QSize(1000, 700));
 
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& rows = store_.cursor(kEnclosures);
     rows.setOrder(E::Tag::CUADERNO);
     rows.setScope(Value::ofChar(campaignKey(year_) + store_.cursor(kHoldings).get(X::NExplota).toStdString()));
@@ -292,8 +292,8 @@ RegisterWindow::RegisterWindow(data::Store& store, int startYear, int year, cons
   });
   buildEnclosurePanel();
   buildSections();
-  holdings::useHandCursor(this);
-  guarded(store_, [this] {
+  ui::useHandCursor(this);
+  ui::guarded(store_.services(), [this] {
     refreshTotals();
     rescopeSections();
   });
@@ -309,7 +309,7 @@ bool RegisterWindow::printAmounts(int section) const {
 }
 
 void RegisterWindow::done(int r) {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& rows = store_.cursor(kEnclosures);
     rows.clearScope();
     rows.goTop();
@@ -335,7 +335,7 @@ QToolButton* RegisterWindow::toolButton(const QString& bitmap, const QString& ti
   auto* b = new QToolButton(this);
   b->setObjectName(QString::fromLatin1(name));
   b->setAutoRaise(true);
-  setPicture(b, bitmap, {}, 26);
+  ui::setPicture(b, bitmap, {}, 26);
   b->setToolTip(tip);
   return b;
 }
@@ -343,7 +343,7 @@ QToolButton* RegisterWindow::toolButton(const QString& bitmap, const QString& ti
 QPushButton* RegisterWindow::pushButton(const QString& caption, const QString& bitmap, const QString& tip, const char* name) {
   auto* b = new QPushButton(caption, this);
   b->setObjectName(QString::fromLatin1(name));
-  setPicture(b, bitmap);
+  ui::setPicture(b, bitmap);
   b->setToolTip(tip);
   b->setAutoDefault(false);
   return b;
@@ -353,15 +353,15 @@ void RegisterWindow::buildEnclosurePanel() {
   Ui::CUADERNO& u = *ui_;
   const QString y = QString::number(year_);
   const bool recent = year_ > 2012;
-  setPicture(u.btn107, QStringLiteral("RECINTOS"), {}, 28);
+  ui::setPicture(u.btn107, QStringLiteral("RECINTOS"), {}, 28);
   u.btn107->setToolTip(QStringLiteral(" Salir "));
   connect(u.btn107, &QToolButton::clicked, this, &QDialog::accept);
   QFont bold16 = font();
   bold16.setBold(true);
   bold16.setPointSize(font().pointSize() + 4);
   u.enclosureTitle->setFont(bold16);
-  paint(u.label113, kToTreat);
-  paint(u.label114, kSigpac);
+  ui::paint(u.label113, kToTreat);
+  ui::paint(u.label114, kSigpac);
   for (QLabel* l : {u.label113, u.label114}) l->setFont(QFont(QStringLiteral("Liberation Mono"), font().pointSize()));
 
   enclosures_ = new CursorModel(store_.alias(std::string(kEnclosures.name)), this);
@@ -371,7 +371,7 @@ void RegisterWindow::buildEnclosurePanel() {
   const auto str = [](const std::string& f, const char* format) { return "STR(" + f + format + ")"; };
   std::vector<GridColumn> cols = {
       GridColumn::image(QStringLiteral("S"),
-                        [](const RowView& r) { return selection().contains(r.recno()) ? picture(QStringLiteral("LevelR"), 16) : QPixmap(); },
+                        [](const RowView& r) { return selection().contains(r.recno()) ? ui::picture(QStringLiteral("LevelR"), 16) : QPixmap(); },
                         20),
       text(QStringLiteral("Código"), pad(trim(name(E::Identifi))), 55),
       text(QStringLiteral("Ag."), pad(trim(name(E::Identi2))), 30),
@@ -396,7 +396,7 @@ void RegisterWindow::buildEnclosurePanel() {
   g->installEventFilter(this);
   g->setToolTip(QStringLiteral(" Recintos SIGPAC Año ") + y);
   g->horizontalHeader()->setStretchLastSection(true);
-  connect(g, &DataGrid::rowChanged, this, [this] { guarded(store_, [this] { rescopeSections(); }); });
+  connect(g, &DataGrid::rowChanged, this, [this] { ui::guarded(store_.services(), [this] { rescopeSections(); }); });
   connect(g, &DataGrid::rightClicked, this, [this] { toggleCurrent(); });
   auto change = [this] { editEnclosure(); };
   connect(g, &DataGrid::editRequested, this, change);
@@ -457,8 +457,8 @@ void RegisterWindow::buildEnclosurePanel() {
                                                " . o haciendo 'clic' sobre este botón "),
                                 "btn111");
   viewSelection_ = toolButton(QStringLiteral("VERSELE1"), QStringLiteral(" Ver selección "), "btn110");
-  QIcon view(picture(QStringLiteral("VERSELE1"), 26));
-  view.addPixmap(picture(QStringLiteral("VERSELE2"), 26), QIcon::Disabled);
+  QIcon view(ui::picture(QStringLiteral("VERSELE1"), 26));
+  view.addPixmap(ui::picture(QStringLiteral("VERSELE2"), 26), QIcon::Disabled);
   viewSelection_->setIcon(view);
   QToolButton* printer = toolButton(QStringLiteral("IMPRE"), QStringLiteral(" Configurar impresión "), "btn115");
   QToolButton* whole = toolButton(QStringLiteral("IMPRET"),
@@ -473,7 +473,7 @@ void RegisterWindow::buildEnclosurePanel() {
   connect(whole, &QToolButton::clicked, this, [this] { register_output::GENERATODOPDF(store_, year_, mode_, amounts(), this); });
   if (farmEdition) {
     // The codes window is given the program's start year, as the other catalogues are.
-    connect(catalogue, &QToolButton::clicked, this, [this] { economics::BROWCODIGAS(store_, startYear_, this); });
+    connect(catalogue, &QToolButton::clicked, this, [this] { ui::open(store_, ui::openers().openCodes, startYear_, this); });
   } else {
     connect(catalogue, &QToolButton::clicked, this, [this] { later(); });
   }
@@ -682,7 +682,7 @@ void RegisterWindow::selectionChanged() {
 }
 
 void RegisterWindow::toggleCurrent() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& rows = store_.cursor(kEnclosures);
     if (!rows.eof()) selection().toggle(enclosureRow(rows));
   });
@@ -690,12 +690,12 @@ void RegisterWindow::toggleCurrent() {
 }
 
 void RegisterWindow::toggleAll() {
-  guarded(store_, [this] { selection().toggleAll(enclosureRows(store_.cursor(kEnclosures))); });
+  ui::guarded(store_.services(), [this] { selection().toggleAll(enclosureRows(store_.cursor(kEnclosures))); });
   selectionChanged();
 }
 
 void RegisterWindow::toggleSamePlotCrop() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& rows = store_.cursor(kEnclosures);
     if (rows.eof()) return;
     selection().toggleSamePlotCrop(enclosureRows(rows), enclosureRow(rows));
@@ -706,7 +706,7 @@ void RegisterWindow::toggleSamePlotCrop() {
 void RegisterWindow::deleteEnclosure() {
   bool deleted = false;
   uint32_t recno = 0;
-  guarded(store_, [&] {
+  ui::guarded(store_.services(), [&] {
     Cursor& r = store_.cursor(kEnclosures);
     if (r.eof()) return;
     recno = r.recno();
@@ -718,7 +718,7 @@ void RegisterWindow::deleteEnclosure() {
   if (!deleted) return;
   selection().remove(recno);
   ui_->grid109->refresh();
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& r = store_.cursor(kEnclosures);
     if (r.eof()) r.goTop();
     ui_->grid109->refresh();
@@ -729,36 +729,36 @@ void RegisterWindow::deleteEnclosure() {
 }
 
 void RegisterWindow::deleteSectionRow(int i) {
-  guarded(store_, [&] {
+  ui::guarded(store_.services(), [&] {
     Cursor& c = store_.cursor(kSectionTables[i]);
     if (c.eof()) return;
     data::BORRAREGISTRO(store_, kSectionTables[i], rowDescription(i, c));
   });
-  guarded(store_, [this] { rescopeSections(); });
+  ui::guarded(store_.services(), [this] { rescopeSections(); });
 }
 
 void RegisterWindow::deleteWholeEntry(int i) {
-  guarded(store_, [&] {
+  ui::guarded(store_.services(), [&] {
     Cursor& c = store_.cursor(kSectionTables[i]);
     if (c.eof()) return;
     BORRAMISMODIA(store_, c, entryDescription(i, c));
   });
-  guarded(store_, [this] { rescopeSections(); });
+  ui::guarded(store_.services(), [this] { rescopeSections(); });
 }
 
 void RegisterWindow::changeEfficacy() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& c = store_.cursor(kTreatments);
     if (c.eof()) return;
     const QString title = QStringLiteral("Modificar apuntes de tratamiento fitosanitario del día ") + c.get(S1::Fecha).toText();
     const std::optional<QString> efficacy = chooseEfficacy(title, this);
     if (efficacy) modifyEntryEfficacy(store_, c, title, *efficacy);
   });
-  guarded(store_, [this] { rescopeSections(); });
+  ui::guarded(store_.services(), [this] { rescopeSections(); });
 }
 
 void RegisterWindow::groupRow() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& r = store_.cursor(kEnclosures);
     if (r.eof()) return;
     if (platform::Prompter* p = store_.services().prompter) p->info(groupNotice(r.get(E::Identi2)), QStringLiteral(" Información "));
@@ -768,7 +768,7 @@ void RegisterWindow::groupRow() {
                         true, year_, this);
     if (dlg.exec() != QDialog::Accepted) r.go(at);
   });
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     ui_->grid109->refresh();
     refreshTotals();
     rescopeSections();
@@ -776,21 +776,21 @@ void RegisterWindow::groupRow() {
 }
 
 void RegisterWindow::editEnclosure() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& r = store_.cursor(kEnclosures);
     if (r.eof()) return;
     EnclosureDialog dlg(store_.services(), r, QStringLiteral("Ver/Modificar recinto SIGPAC en el Año ") + QString::number(year_), false,
                         year_, this);
     dlg.exec();
   });
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     ui_->grid109->refresh();
     refreshTotals();
   });
 }
 
 void RegisterWindow::changeTreatment() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     Cursor& t = store_.cursor(kTreatments);
     if (t.eof()) return;
     const bool catalogue = settings().edition != QLatin1String("TARNELO") || mode_ == QLatin1String("GIP");
@@ -799,20 +799,20 @@ void RegisterWindow::changeTreatment() {
                               QStringLiteral("Ver/Modificar apunte de tratamiento fitosanitario"), year_, this);
     dlg.exec();
   });
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     if (DataGrid* g = sectionGrids_[0]) g->refresh();
   });
 }
 
 void RegisterWindow::newTreatment() {
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     if (store_.cursor(kEnclosures).eof()) return;
     if (selection().empty()) selection().add(enclosureRow(store_.cursor(kEnclosures)));
     selectionChanged();
     TreatmentDialog dlg(store_, year_, mode_, QStringLiteral("Alta de apunte de nuevo tratamiento fitosanitario"), this);
     dlg.exec();
   });
-  guarded(store_, [this] {
+  ui::guarded(store_.services(), [this] {
     ui_->grid109->refresh();
     rescopeSections();
   });
@@ -820,7 +820,7 @@ void RegisterWindow::newTreatment() {
 }
 
 void RegisterWindow::openPostHarvest() {
-  if (!QFileInfo::exists(postHarvest_)) guarded(store_, [this] { createPostHarvest(); });
+  if (!QFileInfo::exists(postHarvest_)) ui::guarded(store_.services(), [this] { createPostHarvest(); });
   if (platform::Shell* shell = store_.services().shell) shell->open(postHarvest_);
 }
 
@@ -847,6 +847,6 @@ void RegisterWindow::printerSetup() {
   else later();
 }
 
-void RegisterWindow::later() { holdings::notAvailable(store_); }
+void RegisterWindow::later() { ui::notAvailable(store_.services()); }
 
 }  // namespace farmregister

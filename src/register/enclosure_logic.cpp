@@ -175,26 +175,4 @@ QString changedMessage(int count) {
          QStringLiteral(" registros.");
 }
 
-const QStringList& landUses() {
-  static const QStringList list = {
-      QStringLiteral("AG-Corrientes y superficies de agua"), QStringLiteral("CA-Viales"),
-      QStringLiteral("CF-Cítricos-frutal"),                  QStringLiteral("CI-Cítricos"),
-      QStringLiteral("CS-Cítricos-frutal de cáscara"),       QStringLiteral("CV-Cítricos-viñedo"),
-      QStringLiteral("DH-Sistemas adehesados"),              QStringLiteral("ED-Edificaciones"),
-      QStringLiteral("FL-Frutal de cáscara-olivar"),         QStringLiteral("FM-Forestal-monte bajo"),
-      QStringLiteral("FO-Forestal"),                         QStringLiteral("FS-Frutal de cáscara"),
-      QStringLiteral("FV-Frutal de cáscara-viñedo"),         QStringLiteral("FY-Frutal"),
-      QStringLiteral("IM-Improductivos"),                    QStringLiteral("IV-Invern. y cult. bajo plástico"),
-      QStringLiteral("MB-Monte bajo y matorral"),            QStringLiteral("OC-Olivar-Cítricos"),
-      QStringLiteral("OF-Asoc.olivar-frutal"),               QStringLiteral("OV-Olivar"),
-      QStringLiteral("PA-Pasto con arbolado"),               QStringLiteral("PR-Pasto arbustivo"),
-      QStringLiteral("PS-Pastizal"),                         QStringLiteral("TA-Tierra arable"),
-      QStringLiteral("TH-Huerta"),                           QStringLiteral("VF-Asoc.frutal-viñedo"),
-      QStringLiteral("VI-Viñedo"),                           QStringLiteral("VO-Asoc.olivar-viñedo"),
-      QStringLiteral("ZU-Zona urbana"),                      QStringLiteral("CO-Contorno de olivar"),
-      QStringLiteral("ZV-Zona censurada"),                   QStringLiteral("ZC-Zona concentr.no reflej.en ortofoto"),
-  };
-  return list;
-}
-
 }  // namespace farmregister

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 namespace farmregister {
 
@@ -110,8 +110,5 @@ std::string campaignKey(int year);
 // "Se han eliminado   6 registros." / "Se han modificado   6 registros."
 QString deletedMessage(int count);
 QString changedMessage(int count);
-
-// The SIGPAC land-use list of the enclosure-row dialog.
-const QStringList& landUses();
 
 }  // namespace farmregister

@@ -28,4 +28,7 @@ RegisterSelection& selection();
 // `year`; `mode` is "GIP" or empty. Returns the selected CUADERNO record numbers.
 std::vector<uint32_t> BROWCUADERNO(data::Store& store, int startYear, int year, const QString& mode, QWidget* parent);
 
+// Hands the lower layers' windows the register window (ui/openers.h).
+void registerOpeners();
+
 }  // namespace farmregister

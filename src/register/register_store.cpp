@@ -1,6 +1,7 @@
 #include "register/register_store.h"
 
 #include "data/locks.h"
+#include "data/own_cursor.h"
 #include "data/store.h"
 #include "platform/db/error.h"
 
@@ -11,25 +12,6 @@ using platform::db::RowValues;
 using Value = platform::expr::Value;
 using E = tables::CUADERNO;
 using T = tables::CUADER1;
-
-OwnCursor::OwnCursor(platform::db::Workspace& ws, std::string_view table, platform::db::TagRef order)
-    : OwnCursor(ws, table, order.number) {}
-
-OwnCursor::OwnCursor(platform::db::Workspace& ws, std::string_view table, int order) : ws_(ws), selected_(ws.selected()) {
-  static unsigned serial = 0;
-  alias_ = "~REG" + std::string(table) + std::to_string(++serial);
-  cursor_ = &ws_.open(alias_, std::string(table), platform::db::OpenMode::Shared);
-  cursor_->setOrder(order);
-  ws_.select(selected_);
-}
-
-OwnCursor::~OwnCursor() {
-  try {
-    ws_.close(alias_);
-  } catch (...) {
-  }
-  ws_.select(selected_);
-}
 
 namespace {
 
@@ -126,7 +108,7 @@ std::vector<uint32_t> entryRows(data::Store& store, Cursor& current) {
   const std::string key = entryKey(current.date(T::Fecha.name), current.text(T::Hora.name));
   const QString campaign = current.text(T::CAMPANA.name);
   const QString holding = current.text(T::NExplota.name);
-  OwnCursor entry(store.workspace(), current.table().baseName(), kEntryTag);
+  data::OwnCursor entry(store.workspace(), current.table().baseName(), kEntryTag);
   entry->setScope(Value::ofChar(key));
   std::vector<uint32_t> out;
   for (entry->goTop(); !entry->eof(); entry->skip())
@@ -137,7 +119,7 @@ std::vector<uint32_t> entryRows(data::Store& store, Cursor& current) {
 // Runs `change` on each row of the entry under its lock; stops when the user gives up.
 int forEachEntryRow(data::Store& store, Cursor& current, const QString& failure, const std::function<void(Cursor&)>& change) {
   const std::vector<uint32_t> rows = entryRows(store, current);
-  OwnCursor c(store.workspace(), current.table().baseName(), 0);
+  data::OwnCursor c(store.workspace(), current.table().baseName(), 0);
   int count = 0;
   for (uint32_t recno : rows) {
     c->go(recno);
@@ -177,7 +159,7 @@ std::vector<EnclosureRow> enclosureRows(Cursor& c) {
 }
 
 std::vector<EnclosureRow> enclosureRows(data::Store& store, int year, const std::string& nexplota) {
-  OwnCursor c(store.workspace(), E::kName, E::Tag::CUADERNO);
+  data::OwnCursor c(store.workspace(), E::kName, E::Tag::CUADERNO);
   c->setScope(Value::ofChar(campaignKey(year) + nexplota));
   std::vector<EnclosureRow> rows;
   for (c->goTop(); !c->eof(); c->skip()) rows.push_back(enclosureRow(*c));
@@ -189,13 +171,13 @@ QStringList treatmentPickList(data::Store& store, bool catalogue) {
   if (catalogue) {
     using P = tables::PRODUFI;
     Cursor& products = store.cursor(tables::alias::PRODUFI);
-    OwnCursor c(store.workspace(), P::kName, products.order());
+    data::OwnCursor c(store.workspace(), P::kName, products.order());
     for (c->goTop(); !c->eof(); c->skip())
       lines << pickLine({c->get(P::NRegistro), c->get(P::Concepto), c->get(P::MACTIVA), c->get(P::Objeto), c->get(P::CMXH),
                          c->get(P::LitrosCal), c->get(P::Precio)});
   } else {
     using C = tables::CONCEPTO;
-    OwnCursor c(store.workspace(), C::kName, kConceptGroupTag);
+    data::OwnCursor c(store.workspace(), C::kName, kConceptGroupTag);
     c->setScope(Value::ofChar(kTreatmentConceptGroup));
     for (c->goTop(); !c->eof(); c->skip())
       lines << pickLine({c->get(C::NRegistro), c->get(C::Concepto), c->get(C::MACTIVA), c->get(C::Objeto), c->get(C::CMXH),
@@ -228,7 +210,7 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
     return {EntryResult::Refused};
   }
 
-  OwnCursor enclosures(store.workspace(), E::kName, 0);
+  data::OwnCursor enclosures(store.workspace(), E::kName, 0);
   std::vector<Target> targets;
   std::vector<EnclosureRow> chosen;
   for (uint32_t recno : selection) {

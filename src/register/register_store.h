@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/locks.h"
+#include "data/own_cursor.h"
 #include "data/tables.h"
 #include "platform/db/workspace.h"
 #include "platform/services.h"
@@ -31,25 +32,6 @@ inline constexpr auto kTreatments = tables::alias::CUADER1;
 inline constexpr auto kHoldings = tables::alias::EXPLOTA;
 inline constexpr platform::db::TagRef kDateTag = tables::CUADER1::Tag::CAMPANA;
 inline constexpr platform::db::TagRef kEntryTag = tables::CUADER1::Tag::HORA;
-
-// A cursor of the register's own on an open table (sharing its file), so that counting,
-// reading by record number and whole-entry work never move the cursors the grids show.
-class OwnCursor {
- public:
-  OwnCursor(platform::db::Workspace& ws, std::string_view table, platform::db::TagRef order);
-  OwnCursor(platform::db::Workspace& ws, std::string_view table, int order);
-  ~OwnCursor();
-  OwnCursor(const OwnCursor&) = delete;
-  OwnCursor& operator=(const OwnCursor&) = delete;
-  platform::db::Cursor& operator*() { return *cursor_; }
-  platform::db::Cursor* operator->() { return cursor_; }
-
- private:
-  platform::db::Workspace& ws_;
-  std::string selected_;
-  std::string alias_;
-  platform::db::Cursor* cursor_ = nullptr;
-};
 
 // The current row of a CUADERNO cursor.
 EnclosureRow enclosureRow(platform::db::Cursor& c);

@@ -1,3 +1,4 @@
+#include "holdings/sigpac_logic.h"
 #include "register/row_dialogs.h"
 
 #include <QCheckBox>
@@ -8,10 +9,10 @@
 
 #include "data/locks.h"
 #include "data/tables.h"
-#include "holdings/dialog_support.h"
 #include "platform/db/error.h"
 #include "register/enclosure_logic.h"
 #include "register/register_store.h"
+#include "ui/dialog_support.h"
 #include "ui_ALTERNA.h"
 #include "ui_CUADER.h"
 #include "ui_PANCUADER1.h"
@@ -35,12 +36,12 @@ void header(QLabel* label, const QString& text, const QColor& colour, const QFon
   bold.setPointSize(base.pointSize() + 3);
   label->setFont(bold);
   label->setText(text);
-  holdings::paint(label, colour);
+  ui::paint(label, colour);
 }
 
 void buttons(QPushButton* ok, QPushButton* cancel) {
-  holdings::setPicture(ok, QStringLiteral("ACEPTAR"));
-  holdings::setPicture(cancel, QStringLiteral("CANCELAR"));
+  ui::setPicture(ok, QStringLiteral("ACEPTAR"));
+  ui::setPicture(cancel, QStringLiteral("CANCELAR"));
   ok->setAutoDefault(false);
   cancel->setAutoDefault(false);
 }
@@ -165,7 +166,7 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
   field(423, ui::bindTo(v_.sisteCer), QStringLiteral("Sistema de cultivo:"), 7, 0);
   auto* uses = new QComboBox(ui_->form);
   uses->setObjectName(QStringLiteral("combo425"));
-  uses->addItems(landUses());
+  uses->addItems(holdings::landUses());
   int at = uses->findText(v_.usoSig1.trimmed());
   if (v_.usoSig1.trimmed().isEmpty()) {
     uses->insertItem(0, QString());  // a row without a land use keeps none unless one is chosen
@@ -197,7 +198,7 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
     if (save()) accept();
   });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  holdings::useHandCursor(this);
+  ui::useHandCursor(this);
 }
 
 EnclosureDialog::~EnclosureDialog() = default;
@@ -282,7 +283,7 @@ AlternativeDialog::AlternativeDialog(const platform::Services& services, Cursor&
     if (save()) accept();
   });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  holdings::useHandCursor(this);
+  ui::useHandCursor(this);
 }
 
 AlternativeDialog::~AlternativeDialog() = default;
@@ -432,7 +433,7 @@ TreatmentChangeDialog::TreatmentChangeDialog(const platform::Services& services,
   if (h.get(X::NoExenta)) {
     auto* gip = new QPushButton(form);
     gip->setObjectName(QStringLiteral("btn451"));
-    holdings::setPicture(gip, QStringLiteral("GIP2"), {}, 26);
+    ui::setPicture(gip, QStringLiteral("GIP2"), {}, 26);
     gip->setToolTip(QStringLiteral(" Justificación y alternativa no química "));
     gip->setAutoDefault(false);
     connect(gip, &QPushButton::clicked, this, [this] { ALTERNATIVANOQUIMICA(services_, treatments_, this); });
@@ -445,7 +446,7 @@ TreatmentChangeDialog::TreatmentChangeDialog(const platform::Services& services,
     if (save()) accept();
   });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  holdings::useHandCursor(this);
+  ui::useHandCursor(this);
 }
 
 TreatmentChangeDialog::~TreatmentChangeDialog() = default;

@@ -15,9 +15,9 @@
 
 #include "data/locks.h"
 #include "data/store.h"
-#include "holdings/dialog_support.h"
 #include "register/register.h"
 #include "register/register_store.h"
+#include "ui/dialog_support.h"
 #include "ui/tget.h"
 #include "ui_PANCUADER1N.h"
 
@@ -68,7 +68,7 @@ TreatmentDialog::TreatmentDialog(data::Store& store, int year, const QString& mo
   bold.setBold(true);
   bold.setPointSize(font().pointSize() + 3);
   ui_->label604->setFont(bold);
-  holdings::paint(ui_->label604, kHeader);
+  ui::paint(ui_->label604, kHeader);
 
   // The captions keep their own blanks; the tabs add no padding of their own to them, so all
   // three fit beside each other without scroll arrows.
@@ -88,15 +88,15 @@ TreatmentDialog::TreatmentDialog(data::Store& store, int year, const QString& mo
                          QStringLiteral("                   Datos  de  Productos   3 - 4 - 5 - 6                   "));
   if (h.get(X::NoExenta))
     ui_->folder103->addTab(scrolled(buildJustificationPage()), QStringLiteral("         Justificación y alternativa no química          "));
-  holdings::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
-  holdings::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
   ui_->btnAccept->setAutoDefault(false);
   ui_->btnCancel->setAutoDefault(false);
   connect(ui_->btnAccept, &QPushButton::clicked, this, [this] {
     if (save()) accept();
   });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  holdings::useHandCursor(this);
+  ui::useHandCursor(this);
   enableSlots();
 }
 
@@ -319,7 +319,7 @@ bool TreatmentDialog::save() {
     return false;
   }
   EntryOutcome out;
-  if (!holdings::guarded(store_, [&] { out = saveTreatmentEntry(store_, header_, products_, selection().records()); })) return false;
+  if (!ui::guarded(store_.services(), [&] { out = saveTreatmentEntry(store_, header_, products_, selection().records()); })) return false;
   return out.result == EntryResult::Saved;
 }
 
@@ -342,8 +342,8 @@ std::optional<QString> chooseEfficacy(const QString& title, QWidget* parent) {
   auto* cancel = new QPushButton(QStringLiteral("    Cancelar"), &dlg);
   cancel->setObjectName(QStringLiteral("btnCancel"));
   cancel->setToolTip(QStringLiteral("Cancelar la edición"));
-  holdings::setPicture(ok, QStringLiteral("ACEPTAR"));
-  holdings::setPicture(cancel, QStringLiteral("CANCELAR"));
+  ui::setPicture(ok, QStringLiteral("ACEPTAR"));
+  ui::setPicture(cancel, QStringLiteral("CANCELAR"));
   row->addStretch();
   row->addWidget(ok);
   row->addWidget(cancel);

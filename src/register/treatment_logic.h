@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 namespace farmregister {
 

@@ -3,8 +3,8 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
-#include "holdings/dialog_support.h"
 #include "ui/accept.h"
+#include "ui/dialog_support.h"
 #include "ui_GENERARPDF.h"
 
 namespace register_output {
@@ -34,9 +34,9 @@ bool storeChoices(data::Store& store, const Choices& choices) {
 GenerarPdfDialog::GenerarPdfDialog(data::Store& store, QWidget* parent)
     : QDialog(parent), store_(store), ui_(std::make_unique<Ui::GENERARPDF>()) {
   ui_->setupUi(this);
-  holdings::setPicture(ui_->btn106, QStringLiteral("MODIFICAR"), {}, 22);
-  holdings::setPicture(ui_->btnAceptar, QStringLiteral("ACEPTAR"));
-  holdings::setPicture(ui_->btnCancelar, QStringLiteral("CANCELAR"));
+  ui::setPicture(ui_->btn106, QStringLiteral("MODIFICAR"), {}, 22);
+  ui::setPicture(ui_->btnAceptar, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancelar, QStringLiteral("CANCELAR"));
   const Choices c = storedChoices(store);
   ui_->check103->setChecked(c.view);
   ui_->check104->setChecked(c.copy);
@@ -44,12 +44,12 @@ GenerarPdfDialog::GenerarPdfDialog(data::Store& store, QWidget* parent)
   ui_->btn106->setEnabled(c.mail);
   connect(ui_->check105, &QCheckBox::toggled, ui_->btn106, &QWidget::setEnabled);
   connect(ui_->btn106, &QToolButton::clicked, this, [this] {
-    if (hooks().mailText) holdings::guarded(store_, [this] { hooks().mailText(store_, this); });
-    else holdings::notAvailable(store_);
+    if (hooks().mailText) ui::guarded(store_.services(), [this] { hooks().mailText(store_, this); });
+    else ui::notAvailable(store_.services());
   });
   new ui::Acceptance(this, ui_->btnAceptar, [this] { return save(); });
   connect(ui_->btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-  holdings::useHandCursor(this);
+  ui::useHandCursor(this);
 }
 
 GenerarPdfDialog::~GenerarPdfDialog() = default;
@@ -66,7 +66,7 @@ bool GenerarPdfDialog::save() {
 void GENERATODOPDF(data::Store& store, int year, const QString& windowMode, const Amounts& amounts, QWidget* parent) {
   Choices chosen;
   bool accepted = false;
-  holdings::guarded(store, [&] {
+  ui::guarded(store.services(), [&] {
     GenerarPdfDialog dialog(store, parent);
     accepted = dialog.exec() == QDialog::Accepted;
     chosen = dialog.choices();

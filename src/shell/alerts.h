@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 #include "shell/alerts_logic.h"
 
 class QCheckBox;

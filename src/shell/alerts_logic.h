@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 namespace shell {
 

@@ -17,19 +17,20 @@
 #include "economics/economics.h"
 #include "holdings/browfincasges.h"
 #include "holdings/holdings.h"
-#include "register/register.h"
 #include "platform/files.h"
 #include "platform/gui/hotkeys.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/screen_fit.h"
 #include "platform/report/painter.h"
+#include "products/products.h"
+#include "register/register.h"
 #include "shell/about_dialog.h"
 #include "shell/alerts.h"
 #include "shell/brwdato.h"
 #include "shell/indices_dialog.h"
 #include "shell/login_logic.h"
 #include "shell/main_window.h"
-#include "products/products.h"
+#include "shell/openers.h"
 #include "shell/pending.h"
 #include "shell/session.h"
 #include "ui/services.h"
@@ -129,6 +130,7 @@ bool Program::start() {
   forHoldings.sigpacHost = settings_.sigpacHost;
   holdings::setSettings(forHoldings);
   farmregister::settings().edition = edition_->value;
+  registerOpeners();
   if (!platform::gui::loadResourceLibrary(folder_))
     qWarning("No se encuentra la biblioteca de recursos %s en %s", qPrintable(platform::gui::kResourceLibrary),
              qPrintable(folder_));

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 namespace treatments {
 

@@ -4,10 +4,11 @@
 #include <optional>
 
 #include "data/locks.h"
+#include "data/own_cursor.h"
+#include "data/record.h"
 #include "data/tables.h"
 #include "platform/db/error.h"
 #include "platform/text/rounding.h"
-#include "products/record.h"
 #include "register/enclosure_logic.h"
 #include "register/treatment_logic.h"
 
@@ -16,7 +17,7 @@ namespace treatments {
 using platform::db::Cursor;
 using platform::db::RowValues;
 using platform::text::roundHalfAway;
-using products::OwnCursor;
+using data::OwnCursor;
 
 namespace {
 
@@ -81,7 +82,7 @@ EnclosureRow readRow(Cursor& c) {
 }
 
 std::vector<EnclosureRow> enclosureRows(platform::db::Workspace& ws, const OrderRecord& r) {
-  OwnCursor c(ws, tableName(r.kind, false), platform::db::TagRef{1, ""});
+  data::OwnCursor c(ws, tableName(r.kind, false), platform::db::TagRef{1, ""});
   c->setScope(RowValues::textValue(rowsKey(r), tables::ORDENESR::NifAse.name));
   std::vector<EnclosureRow> out;
   for (c->goTop(); !c->eof(); c->skip())
@@ -662,7 +663,7 @@ OrderRecord loadRecord(Kind kind, int year, OrderTables& t) {
 }
 
 bool numberInUse(OrderTables& t, Kind kind, const QString& nif, const QString& number, uint32_t except) {
-  OwnCursor c(t.workspace, tableName(kind, true), platform::db::TagRef{3, ""});
+  data::OwnCursor c(t.workspace, tableName(kind, true), platform::db::TagRef{3, ""});
   c->setScope(RowValues::textValue(padded(nif, 10) + number.left(4), tables::ORDENES::NifAse.name));
   for (c->goTop(); !c->eof(); c->skip()) {
     const QString n = kind == Kind::Order ? c->get(tables::ORDENES::NOrden) : c->get(tables::APLICA::NOrden);
@@ -712,7 +713,7 @@ namespace {
 bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& r, const QString& holding) {
   platform::Clock& clock = *services.clock;
   const QString operatorNif = t.operators.eof() ? QString() : t.operators.get(Op::Nif);
-  OwnCursor bd(t.workspace, Bd::kName);
+  data::OwnCursor bd(t.workspace, Bd::kName);
   // Every lock first: a refusal leaves nothing written.
   data::SaveLock rowsLock(t.rows, data::SaveLock::Append, clock);
   if (!rowsLock) return data::saveFailed(services, data::SaveKind::NewRow), false;
@@ -730,7 +731,7 @@ bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& 
     t.header.append(headerRowOf(r, holding));
     appended.add(t.header);
     r.recno = t.header.recno();
-    OwnCursor rows(t.workspace, tableName(r.kind, false));
+    data::OwnCursor rows(t.workspace, tableName(r.kind, false));
     for (uint32_t n : r.enclosures) {
       t.enclosures.go(n);
       if (t.enclosures.eof()) continue;
@@ -765,7 +766,7 @@ bool laterSave(const platform::Services& services, OrderTables& t, OrderRecord& 
   data::SaveLock headerLock(t.header, data::SaveLock::Record, clock);
   if (!headerLock) return data::saveFailed(services, data::SaveKind::Change), false;
 
-  OwnCursor bd(t.workspace, Bd::kName);
+  data::OwnCursor bd(t.workspace, Bd::kName);
   std::optional<std::vector<data::SaveLock>> oldLocks;
   std::optional<data::SaveLock> bdLock;
   std::vector<uint32_t> old;
@@ -824,7 +825,7 @@ int postIntoRegister(const platform::Services& services, OrderTables& t, OrderRe
     data::saveFailed(services, data::SaveKind::NewRow);
     return 0;
   }
-  OwnCursor existing(t.workspace, Reg::kName, Reg::Tag::IDENTIFI);
+  data::OwnCursor existing(t.workspace, Reg::kName, Reg::Tag::IDENTIFI);
   int written = 0, present = 0;
   bool failed = false;
   try {

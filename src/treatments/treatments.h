@@ -31,4 +31,7 @@ bool CONFECCIONORDENTRATAMIENTO(data::Store& store, const QString& title, bool i
                                 const QStringList& lines = {}, const std::vector<uint32_t>& enclosures = {},
                                 const std::vector<uint32_t>& sources = {}, QWidget* parent = nullptr);
 
+// Hands the products hub the wizard and the editor (ui/openers.h).
+void registerOpeners();
+
 }  // namespace treatments

@@ -8,13 +8,14 @@
 #include <QVBoxLayout>
 
 #include "data/locks.h"
+#include "data/own_cursor.h"
+#include "data/record.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "holdings/holdings.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
-#include "products/record.h"
 #include "register/row_dialogs.h"
 #include "treatments/order_store.h"
 #include "treatments/treatments.h"
@@ -165,7 +166,7 @@ bool ORDENTRATAMIENTO(data::Store& store, const QString& title, const std::vecto
       if (chosen.size() > static_cast<size_t>(kSlots)) return p->stop(kTooManyProducts, data::kAttentionTitle), false;
       if (chosen.empty())
         return p->stop(kind == Kind::Application ? kNoLot : kNoCatalogueProduct, data::kAttentionTitle), false;
-      products::OwnCursor src(store.workspace(), kind == Kind::Application ? tables::ADQUISI::kName : tables::PRODUFI::kName);
+      data::OwnCursor src(store.workspace(), kind == Kind::Application ? tables::ADQUISI::kName : tables::PRODUFI::kName);
       for (uint32_t n : chosen) {
         src->go(n);
         if (kind == Kind::Application) {

@@ -6,6 +6,7 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "platform/core/strings.h"
 #include "platform/report/column_report.h"
 #include "platform/report/painter.h"
 #include "ui/services.h"
@@ -28,10 +29,7 @@ using platform::text::Date;
 const QString kGroupProducts = QStringLiteral("001");
 const QString kGroupFertilisers = QStringLiteral("002");
 
-QString rtrim(QString s) {
-  while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);
-  return s;
-}
+using platform::core::rtrim;
 
 // Cell builders over the printed cursor's current row.
 struct Cells {

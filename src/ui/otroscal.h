@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 class QLabel;
 namespace Ui {

@@ -4,7 +4,7 @@
 // code (CCC), and the span between two dates. Plain functions: the window only shows them.
 #include <QString>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 
 namespace ui {
 

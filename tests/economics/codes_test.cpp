@@ -4,6 +4,7 @@
 // supplier order.
 #include <gtest/gtest.h>
 
+#include "data/own_cursor.h"
 #include "data/tables.h"
 #include "economics/codes_records.h"
 #include "holdings/holdings_testing.h"
@@ -114,7 +115,7 @@ TEST(CodesRecords, ConceptsAreNumberedPerGroupAndKeepTheFieldsTheirTemplateHides
   product.set(Con::Concepto, QStringLiteral("Cobre"));
   ASSERT_EQ(saveConcept(f.s(), product, true), SaveOutcome::Saved);
 
-  OwnCursor all(f.s().workspace(), Con::kName, Con::Tag::NCODIGO);
+  data::OwnCursor all(f.s().workspace(), Con::kName, Con::Tag::NCODIGO);
   QStringList keys;
   for (all->goTop(); !all->eof(); all->skip())
     keys << all->get(Con::NCodigo) + all->get(Con::NConcepto) + all->trimmed(Con::Concepto);

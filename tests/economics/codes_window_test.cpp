@@ -85,6 +85,10 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
                                                "asociados, Proveedores y Maquinaria"));
     wipeSuspended = platform::gui::HotKeys::wipeSuspensions();
     EXPECT_EQ(rows(w, "groupsGrid"), 4);
+    // Captions cut to their first letters ("S", "Ex") tell the user nothing: each says its action.
+    for (const auto& [button, caption] : {std::pair{"btnGroupExit", "       Salir"}, std::pair{"btnConceptExit", "       Salir"},
+                                          std::pair{"btnGroupExport", "     Exportar"}})
+      EXPECT_EQ(w->findChild<QPushButton*>(QString::fromLatin1(button))->text(), QString::fromLatin1(caption)) << button;
     // Group 001 opened first: its register button shows, the machinery pane does not.
     EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("btnRegister"))->isVisibleTo(w));
     EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("machineryPane"))->isVisibleTo(w));

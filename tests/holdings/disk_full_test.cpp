@@ -275,7 +275,7 @@ TEST_P(DiskFull, ARefusedSaveIsAMessageAndTheNextStartFindsTablesAndIndexesInSte
   (k.save == Save::NewHolding ? wantHoldings : wantPlots) << (isNew(k.save) ? saved : QStringList{});
   std::map<const char*, QStringList> want = {{"EXPLOTA", wantHoldings}, {"PARCELAS", wantPlots}};
   for (const auto& [table, names] : want) {
-    holdings::OwnCursor c(store.workspace(), table, 0);
+    data::OwnCursor c(store.workspace(), table, 0);
     QStringList got, numbers;
     for (c->goTop(); !c->eof(); c->skip()) {
       got << c->text("Nombre").trimmed();

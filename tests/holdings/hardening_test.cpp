@@ -181,7 +181,7 @@ TEST(HoldingsHardening, AceptarNeverSavesAnEnclosureOverARefusedDate) {
   click(w, "btnEnclosureNew");
   EXPECT_TRUE(openAfterRefusal);
   ASSERT_EQ(f.column("RECINTOS", "NRecinto"), QStringList{"1"});  // one row, with the mended date
-  holdings::OwnCursor r(f.s().workspace(), "RECINTOS", 0);
+  data::OwnCursor r(f.s().workspace(), "RECINTOS", 0);
   r->goTop();
   EXPECT_EQ(r->date("Fecha"), Date::fromYmd(2024, 2, 28));
 }

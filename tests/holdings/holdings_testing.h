@@ -4,9 +4,9 @@
 #include <QString>
 #include <string>
 
+#include "data/own_cursor.h"
 #include "data/store_testing.h"
 #include "holdings/holdings.h"
-#include "holdings/own_cursor.h"
 #include "ui/services.h"
 
 namespace holdingstest {
@@ -102,13 +102,13 @@ struct Farm : storetest::Folder {
 
   // The live rows of a table by a field's trimmed values, in record order.
   QStringList column(const char* table, const char* field) {
-    holdings::OwnCursor cur(s().workspace(), table, 0);
+    data::OwnCursor cur(s().workspace(), table, 0);
     QStringList out;
     for (cur->goTop(); !cur->eof(); cur->skip()) out << cur->text(field).trimmed();
     return out;
   }
   std::vector<double> numbers(const char* table, const char* field) {
-    holdings::OwnCursor cur(s().workspace(), table, 0);
+    data::OwnCursor cur(s().workspace(), table, 0);
     std::vector<double> out;
     for (cur->goTop(); !cur->eof(); cur->skip()) out.push_back(cur->num(field));
     return out;

@@ -23,7 +23,7 @@ struct TwoPlots : Farm {
     activate(2, 1);
   }
   QStringList keys() {
-    holdings::OwnCursor c(s().workspace(), "CUADERNO", 1);
+    data::OwnCursor c(s().workspace(), "CUADERNO", 1);
     QStringList out;
     for (c->goTop(); !c->eof(); c->skip())
       out << QString::fromLatin1(c->get("CAMPANA").str + c->get("NExplota").str + c->get("NParcela").str + c->get("NRecinto").str);
@@ -46,13 +46,13 @@ TEST(Seeding, RowsKeepTheirCopyAndANewCampaignTakesTheNewData) {
   TwoPlots f;
   holdings::COMPRUEBARECINTOS(f.s(), 2022);
   // The cultivated surface of enclosure 2/1/1 changes after seeding.
-  holdings::OwnCursor r(f.s().workspace(), "RECINTOS", 1);
+  data::OwnCursor r(f.s().workspace(), "RECINTOS", 1);
   r->seek(Value::ofChar(n4(2) + n3(1)));
   r->put("SuperTra", 1.4);
   r->put("UsoSig", "PICUAL");
   holdings::COMPRUEBARECINTOS(f.s(), 2023);
 
-  holdings::OwnCursor c(f.s().workspace(), "CUADERNO", 1);
+  data::OwnCursor c(f.s().workspace(), "CUADERNO", 1);
   ASSERT_TRUE(c->seek(Value::ofChar("2022" + n4(2) + n3(1) + n3(1))));
   EXPECT_DOUBLE_EQ(c->num("SuperTra"), 1.25);
   EXPECT_DOUBLE_EQ(c->num("SuperCul"), 1.25);

@@ -15,12 +15,14 @@
 #include <QToolButton>
 #include <functional>
 
+#include "economics/economics.h"
 #include "holdings/browfincas.h"
-#include "holdings/dialog_support.h"
 #include "holdings/notes_logic.h"
 #include "holdings_testing.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/hotkeys.h"
+#include "register/register.h"
+#include "ui/dialog_support.h"
 #include "ui/tget.h"
 
 using namespace holdingstest;
@@ -77,6 +79,9 @@ void goToRow(QWidget& w, const char* gridName, int row) {
 
 struct Window {
   explicit Window(Farm& f, int campaign = 2022) : w(f.s(), campaign) {
+    // The windows the holdings window opens, as the shell hands them over at start.
+    farmregister::registerOpeners();
+    economics::registerOpeners();
     w.resize(1500, 900);
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -3,9 +3,10 @@
 // and lots in as the tables hold them.
 #include <QString>
 
+#include "data/own_cursor.h"
+#include "data/record.h"
 #include "data/store_testing.h"
 #include "products/products.h"
-#include "products/record.h"
 #include "ui/services.h"
 
 namespace productstest {
@@ -52,13 +53,13 @@ struct Shop : storetest::Folder {
                               .set("Texto", QString::fromUtf8(name)));
   }
   QStringList column(const char* table, const char* field) {
-    products::OwnCursor cur(s().workspace(), table);
+    data::OwnCursor cur(s().workspace(), table);
     QStringList out;
     for (cur->goTop(); !cur->eof(); cur->skip()) out << cur->text(field).trimmed();
     return out;
   }
   double num(const char* table, uint32_t recno, const char* field) {
-    products::OwnCursor cur(s().workspace(), table);
+    data::OwnCursor cur(s().workspace(), table);
     cur->go(recno);
     return cur->num(field);
   }

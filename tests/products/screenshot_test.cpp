@@ -7,13 +7,13 @@
 #include <QProcess>
 #include <QTest>
 
+#include "data/tables.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
 #include "products/browoper.h"
+#include "products/catalogue.h"
 #include "products/dialogs.h"
 #include "products/lots.h"
-#include "products/catalogue.h"
-#include "data/tables.h"
 #include "products_testing.h"
 
 using namespace productstest;
@@ -90,13 +90,13 @@ TEST(Screenshots, OperatorsWindowAndDialogs) {
 
   s.c("PRODUFI").setOrder(1);
   s.c("PRODUFI").goTop();
-  products::Record pf = products::positionedProductFields(s.c("PRODUFI"));
+  data::Record pf = products::positionedProductFields(s.c("PRODUFI"));
   products::ProductDialog pd(s.s(), pf, QStringLiteral("Ver/Modificar producto fitosanitario AZUFRE MOJABLE 80"), &w);
   pd.show();
   save(pd, folder, "product_dialog.png");
   pd.reject();
 
-  products::Record lf = products::positionedLotFields(s.c("ADQUISI"));
+  data::Record lf = products::positionedLotFields(s.c("ADQUISI"));
   products::LotDialog ld(s.s(), lf, false, 2026, QStringLiteral("Ver/Modificar apunte de Adquisición"), &w);
   ld.show();
   save(ld, folder, "lot_dialog.png");

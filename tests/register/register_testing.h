@@ -1,6 +1,7 @@
 #pragma once
 // A started program folder with a holding's register rows and treatment entries as the tables
 // hold them, reached through the typed table handles.
+#include "data/own_cursor.h"
 #include "data/tables.h"
 #include "holdings/holdings_testing.h"
 #include "register/register_store.h"
@@ -38,14 +39,14 @@ struct Register : Farm {
   // in record order.
   template <class Table>
   QStringList column(platform::db::AliasRef<Table>, const platform::db::Field<QString>& field) {
-    farmregister::OwnCursor cur(s().workspace(), Table::kName, 0);
+    data::OwnCursor cur(s().workspace(), Table::kName, 0);
     QStringList out;
     for (cur->goTop(); !cur->eof(); cur->skip()) out << cur->get(field).trimmed();
     return out;
   }
   template <class Table>
   std::vector<double> numbers(platform::db::AliasRef<Table>, const platform::db::Field<double>& field) {
-    farmregister::OwnCursor cur(s().workspace(), Table::kName, 0);
+    data::OwnCursor cur(s().workspace(), Table::kName, 0);
     std::vector<double> out;
     for (cur->goTop(); !cur->eof(); cur->skip()) out.push_back(cur->get(field));
     return out;

@@ -13,12 +13,13 @@
 #include <QToolButton>
 #include <functional>
 
-#include "holdings/dialog_support.h"
+#include "economics/economics.h"
 #include "platform/gui/data_grid.h"
 #include "register/browcuaderno.h"
 #include "register/register.h"
 #include "register/treatment_dialog.h"
 #include "register_testing.h"
+#include "ui/dialog_support.h"
 #include "ui/tget.h"
 
 using namespace registertest;
@@ -178,7 +179,7 @@ TEST(RegisterWindow, YearDecidesTheLayoutAndLaterOptionsSaySo) {
   now.show();
   find<QTabWidget>(now, "sections")->setCurrentIndex(1);
   click(now, "btn306");
-  EXPECT_EQ(f.fakes.prompter.lastText(), holdings::kNotAvailable);
+  EXPECT_EQ(f.fakes.prompter.lastText(), ui::kNotAvailable);
   // the post-harvest document is made once from the template and opened through the desktop
   click<QToolButton>(now, "btn216");
   ASSERT_EQ(f.fakes.shell.opened.size(), 1u);
@@ -188,6 +189,7 @@ TEST(RegisterWindow, YearDecidesTheLayoutAndLaterOptionsSaySo) {
 TEST(RegisterWindow, FarmEditionReachesTheCodesWindowAndComesBackScoped) {
   Seeded f;
   settings().edition = QStringLiteral("TARNELO");
+  economics::registerOpeners();  // as the shell hands it over at start
   RegisterWindow w(f.s(), 2020, 2022, QString());
   w.show();
   EXPECT_EQ(find<QToolButton>(w, "btn116")->toolTip(), QStringLiteral(" Acceso a Códigos de Gastos/Ingresos "));
@@ -206,7 +208,7 @@ TEST(RegisterWindow, FarmEditionReachesTheCodesWindowAndComesBackScoped) {
   products.show();
   EXPECT_EQ(find<QToolButton>(products, "btn116")->toolTip(), QStringLiteral(" Productos fitosanitarios "));
   click<QToolButton>(products, "btn116");
-  EXPECT_EQ(f.fakes.prompter.lastText(), holdings::kNotAvailable);
+  EXPECT_EQ(f.fakes.prompter.lastText(), ui::kNotAvailable);
 }
 
 }  // namespace

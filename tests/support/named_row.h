@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/date.h"
+#include "platform/core/value.h"
 #include "platform/db/error.h"
-#include "platform/expr/value.h"
 #include "platform/text/codepage.h"
-#include "platform/text/date.h"
 
 namespace data {
 

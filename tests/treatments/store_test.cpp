@@ -58,7 +58,7 @@ struct BdRow {
   double fitoCan, importe, dosis;
 };
 std::vector<BdRow> breakdown(Farm& f) {
-  products::OwnCursor c(f.s().workspace(), Bd::kName);
+  data::OwnCursor c(f.s().workspace(), Bd::kName);
   std::vector<BdRow> out;
   for (c->goTop(); !c->eof(); c->skip())
     out.push_back({c->trimmed(Bd::Identifi), c->trimmed(Bd::FitoNum), c->get(Bd::FitoCan), c->get(Bd::Importe), c->get(Bd::Dosis)});
@@ -98,7 +98,7 @@ TEST(ApplicationSave, FirstSaveWritesEverythingOnceThenPostingWritesTheRegister)
   EXPECT_EQ(h.trimmed(App::NifApli), QStringLiteral("B23000001"));
   EXPECT_EQ(h.trimmed(App::NifAplix), QStringLiteral("66666666C"));
   EXPECT_DOUBLE_EQ(h.get(App::Importe), 40 + 10);
-  products::OwnCursor rows(f.s().workspace(), tables::APLICAR::kName);
+  data::OwnCursor rows(f.s().workspace(), tables::APLICAR::kName);
   rows->goTop();
   EXPECT_EQ(rows->trimmed(tables::APLICAR::NifAse), QStringLiteral("B23000001"));
 
@@ -127,7 +127,7 @@ TEST(ApplicationSave, FirstSaveWritesEverythingOnceThenPostingWritesTheRegister)
   EXPECT_TRUE(second.posted);
   EXPECT_EQ(f.count(Reg::kName), 4);
   EXPECT_TRUE(f.fakes.prompter.lastText().contains(QStringLiteral("se han anotado   4 registros correspondientes a esta aplicación")));
-  products::OwnCursor reg(f.s().workspace(), Reg::kName);
+  data::OwnCursor reg(f.s().workspace(), Reg::kName);
   reg->goTop();
   EXPECT_EQ(reg->get(Reg::Hora), r.hora);
   EXPECT_EQ(reg->get(Reg::Fecha), r.fecha);
@@ -305,7 +305,7 @@ TEST(OrderSave, AnOrderStoresNoLotAndItsRowsCarryTheAdviser) {
   EXPECT_EQ(h.trimmed(tables::ORDENES::Lote1), QString());
   EXPECT_EQ(h.trimmed(tables::ORDENES::NifApli), QStringLiteral("55555555B"));
   EXPECT_EQ(f.count(Bd::kName), 0);
-  products::OwnCursor rows(f.s().workspace(), tables::ORDENESR::kName);
+  data::OwnCursor rows(f.s().workspace(), tables::ORDENESR::kName);
   rows->goTop();
   EXPECT_EQ(rows->trimmed(tables::ORDENESR::NifAse), QStringLiteral("33333333P"));
   op.go(f.adviser);

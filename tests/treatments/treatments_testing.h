@@ -4,10 +4,11 @@
 // application tests; and a second process that holds a lock on a table.
 #include <QString>
 
+#include "data/own_cursor.h"
+#include "data/record.h"
 #include "data/store_testing.h"
 #include "data/tables.h"
 #include "products/products.h"
-#include "products/record.h"
 #include "treatments/order_store.h"
 #include "ui/services.h"
 
@@ -170,13 +171,13 @@ struct Farm : storetest::Folder {
 
   // Live rows of a table (through a cursor of its own).
   int count(std::string_view table) {
-    products::OwnCursor cur(s().workspace(), table);
+    data::OwnCursor cur(s().workspace(), table);
     int n = 0;
     for (cur->goTop(); !cur->eof(); cur->skip()) ++n;
     return n;
   }
   double lotLeft(uint32_t n) {
-    products::OwnCursor cur(s().workspace(), tables::ADQUISI::kName);
+    data::OwnCursor cur(s().workspace(), tables::ADQUISI::kName);
     cur->go(n);
     return cur->get(tables::ADQUISI::Queda);
   }

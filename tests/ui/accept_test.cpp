@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/date.h"
+#include "platform/core/date.h"
 #include "support/fakes.h"
 #include "ui/accept.h"
 #include "ui/services.h"

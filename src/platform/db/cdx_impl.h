@@ -43,6 +43,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/core/strings.h"
 #include "platform/db/cdx_page.h"
 #include "platform/db/error.h"
 #include "platform/db/file.h"
@@ -82,12 +83,7 @@ inline int comparePrefix(const char* key, size_t keyLen, std::string_view prefix
   return prefix.size() > keyLen ? -1 : 0;
 }
 
-inline std::string upperAscii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
+using platform::core::upperAscii;
 
 }  // namespace cdx
 

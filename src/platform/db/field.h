@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/expr/value.h"
-#include "platform/text/date.h"
+#include "platform/core/date.h"
+#include "platform/core/value.h"
 
 namespace platform::db {
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/core/strings.h"
 #include "platform/db/error.h"
 #include "platform/db/keys.h"
 #include "platform/files.h"
@@ -53,11 +54,8 @@ void invertSpans(std::string& key, size_t chars, bool withBytes, const std::vect
   }
 }
 
-std::string upperAscii(std::string_view s) {
-  std::string r(s);
-  for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
+// Names upper-cased as ASCII only: a Latin-1 locale must not change an accented byte.
+using platform::core::upperAscii;
 
 // The index side of one record change: the index's write lock for its duration, then either
 // commit() or, when anything on the way failed, the index forgets the change. Never throws from

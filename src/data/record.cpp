@@ -1,9 +1,9 @@
-#include "products/record.h"
+#include "data/record.h"
 
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
 
-namespace products {
+namespace data {
 
 using platform::db::DbError;
 using platform::db::FieldDef;
@@ -97,22 +97,4 @@ platform::db::RowValues Record::row(const FieldSet& only) const {
   return out;
 }
 
-OwnCursor::OwnCursor(platform::db::Workspace& ws, std::string_view table, platform::db::TagRef order)
-    : ws_(ws), selected_(ws.selected()) {
-  static unsigned serial = 0;
-  alias_ = "~PROD" + std::string(table) + std::to_string(++serial);
-  cursor_ = &ws_.open(alias_, std::string(table), platform::db::OpenMode::Shared);
-  cursor_->setOrder(order);
-  ws_.select(selected_);
-}
-
-OwnCursor::~OwnCursor() {
-  try {
-    ws_.close(alias_);
-    ws_.select(selected_);
-  } catch (...) {
-    // A cursor that cannot be closed is dropped with the workspace.
-  }
-}
-
-}  // namespace products
+}  // namespace data

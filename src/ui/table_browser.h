@@ -15,7 +15,7 @@ class DataGrid;
 class CursorModel;
 }  // namespace platform::gui
 
-namespace holdings {
+namespace ui {
 
 class TableBrowser : public QDialog {
   Q_OBJECT
@@ -33,4 +33,4 @@ class TableBrowser : public QDialog {
 // Shows the browser over `alias`; the table selected before is selected again afterwards.
 void browseTable(data::Store& store, const std::string& alias, const QString& title, QWidget* parent);
 
-}  // namespace holdings
+}  // namespace ui

@@ -1,7 +1,7 @@
 #pragma once
-// A dialog's copy of some fields of one row, reached through the typed handles of its table,
-// and a cursor of this module's own on an open table, so that look-ups never move the cursors
-// the grids show.
+// A dialog's copy of some fields of one row, reached through the typed handles of its table:
+// nothing reaches the table before the dialog is accepted; then the copy becomes the row to
+// write. Bound to a dialog's edit controls by ui/record_binding.h.
 #include <QString>
 #include <map>
 #include <string>
@@ -12,7 +12,7 @@
 #include "platform/db/field.h"
 #include "platform/db/workspace.h"
 
-namespace products {
+namespace data {
 
 using Value = platform::expr::Value;
 template <class T>
@@ -79,22 +79,6 @@ class Record {
   std::map<int, Value> values_;
 };
 
-class OwnCursor {
- public:
-  OwnCursor(platform::db::Workspace& ws, std::string_view table, platform::db::TagRef order = {});
-  ~OwnCursor();
-  OwnCursor(const OwnCursor&) = delete;
-  OwnCursor& operator=(const OwnCursor&) = delete;
-  platform::db::Cursor& operator*() { return *cursor_; }
-  platform::db::Cursor* operator->() { return cursor_; }
-
- private:
-  platform::db::Workspace& ws_;
-  std::string selected_;
-  std::string alias_;
-  platform::db::Cursor* cursor_ = nullptr;
-};
-
 // The name of a handle as the string-keyed layers (grids, edit controls) take it.
 template <class T>
 std::string nameOf(const Field<T>& field) {
@@ -108,4 +92,4 @@ std::string nameOf(platform::db::AliasRef<Table> alias) {
 // A table's name as the callers' texts carry it ("APLICA", "SUMINIS").
 inline QLatin1String tableText(std::string_view name) { return QLatin1String(name.data(), static_cast<qsizetype>(name.size())); }
 
-}  // namespace products
+}  // namespace data

@@ -1,4 +1,4 @@
-#include "holdings/table_browser.h"
+#include "ui/table_browser.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -8,10 +8,10 @@
 
 #include "data/locks.h"
 #include "data/store.h"
-#include "holdings/dialog_support.h"
 #include "platform/gui/data_grid.h"
+#include "ui/dialog_support.h"
 
-namespace holdings {
+namespace ui {
 
 TableBrowser::TableBrowser(data::Store& store, const std::string& alias, const QString& title, QWidget* parent)
     : QDialog(parent), store_(store), title_(title) {
@@ -40,16 +40,16 @@ TableBrowser::TableBrowser(data::Store& store, const std::string& alias, const Q
   auto* exportButton = new QPushButton(QStringLiteral("     Exportar"), this);
   exportButton->setObjectName(QStringLiteral("btnExport"));
   exportButton->setToolTip(QStringLiteral(" Exportar a Excel "));
-  setPicture(exportButton, QStringLiteral("EXCEL"));
+  ui::setPicture(exportButton, QStringLiteral("EXCEL"));
   auto* close = new QPushButton(QStringLiteral("       Salir"), this);
   close->setObjectName(QStringLiteral("btnClose"));
-  setPicture(close, QStringLiteral("SALIR"));
+  ui::setPicture(close, QStringLiteral("SALIR"));
   exportButton->setAutoDefault(false);
   close->setAutoDefault(false);
   buttons->addWidget(exportButton);
   buttons->addWidget(close);
   root->addLayout(buttons);
-  useHandCursor(this);
+  ui::useHandCursor(this);
   connect(exportButton, &QPushButton::clicked, this, &TableBrowser::exportRows);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   grid_->refresh();
@@ -62,7 +62,7 @@ void TableBrowser::exportRows() {
   QString path = p->saveFile(QStringLiteral("Exportar a Excel"), suggested, QStringLiteral("Libro de Excel (*.xlsx)"));
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
-  if (guarded(store_, [&] { grid_->exportXlsx(path); }))
+  if (ui::guarded(store_.services(), [&] { grid_->exportXlsx(path); }))
     p->info(QStringLiteral("Datos exportados a ") + QDir::toNativeSeparators(path), kNotAvailableTitle);
 }
 
@@ -75,4 +75,4 @@ void browseTable(data::Store& store, const std::string& alias, const QString& ti
   store.workspace().select(selected);
 }
 
-}  // namespace holdings
+}  // namespace ui

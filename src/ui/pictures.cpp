@@ -1,4 +1,4 @@
-#include "holdings/pictures.h"
+#include "ui/pictures.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 
 #include "platform/gui/resources.h"
 
-namespace holdings {
+namespace ui {
 
 namespace {
 
@@ -54,4 +54,4 @@ QIcon icon(const QString& name, const QString& hover, int size) {
   return i;
 }
 
-}  // namespace holdings
+}  // namespace ui

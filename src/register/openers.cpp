@@ -1,0 +1,8 @@
+#include "register/register.h"
+#include "ui/openers.h"
+
+namespace farmregister {
+
+void registerOpeners() { ui::openers().openRegister = BROWCUADERNO; }
+
+}  // namespace farmregister

@@ -1,0 +1,60 @@
+#pragma once
+// The windows of higher layers that a lower layer's window opens (the holdings window opens the
+// register and the economics entries, the register window the codes window, the products hub
+// the treatment orders, the codes window and the products hub the maintenance browser). The
+// layer that owns a window fills its entry (each subsystem's registerOpeners(), which the shell
+// calls at start; tests call the ones their windows need). An entry nobody filled tells the user
+// that the option is not available rather than doing nothing.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace data {
+class Store;
+}
+
+namespace ui {
+
+struct Openers {
+  // BROWCUADERNO: the register window of the positioned holding; the selected CUADERNO rows.
+  std::function<std::vector<uint32_t>(data::Store&, int startYear, int year, const QString& mode, QWidget* parent)>
+      openRegister;
+  // GASTOS and PRODU: an expense or production entry; true when something was written.
+  std::function<bool(data::Store&, const QString& title, bool isNew, int campaign, QWidget* parent)> openExpense;
+  std::function<bool(data::Store&, const QString& title, bool isNew, int campaign, QWidget* parent)> openProduction;
+  // BROWCODIGAS: the codes window.
+  std::function<void(data::Store&, int campaign, QWidget* parent)> openCodes;
+  // BRWDATO: the maintenance browser of a table ("USUARIOS", "ACCESOS", "ALERTAS", "FITOSA").
+  std::function<void(data::Store&, const QString& table, QWidget* parent)> openBrwdato;
+  // ORDENTRATAMIENTO: the wizard of a new order or application; true when a record was saved.
+  std::function<bool(data::Store&, const QString& title, const std::vector<uint32_t>& lots,
+                     const std::vector<uint32_t>& catalogue, int startYear, int year, const QString& table,
+                     QWidget* parent)>
+      openTreatmentWizard;
+  // CONFECCIONORDENTRATAMIENTO on the current row of `table`; true when it saved.
+  std::function<bool(data::Store&, const QString& title, bool isNew, int year, const QString& table, QWidget* parent)>
+      openTreatmentEditor;
+};
+Openers& openers();
+
+// Calls the opener, or tells the user the option is not available when nobody filled it.
+template <class R, class... P, class... A>
+R open(data::Store& store, const std::function<R(data::Store&, P...)>& opener, A&&... args);
+
+// The notice for an opener nobody filled (through the store's prompter).
+void openerMissing(data::Store& store);
+
+template <class R, class... P, class... A>
+R open(data::Store& store, const std::function<R(data::Store&, P...)>& opener, A&&... args) {
+  if (opener) return opener(store, std::forward<A>(args)...);
+  openerMissing(store);
+  if constexpr (!std::is_void_v<R>) return R{};
+}
+
+}  // namespace ui
