@@ -356,6 +356,7 @@ void IrrigationDialog::build(QWidget* form, QGridLayout* g) {
     });
   };
 
+  periodDate_ = v_.fecha;
   ui::TGet* date = add(201, ui::bindTo(v_.fecha), QStringLiteral("Fecha:"), {}, true);
   ui::TGet* period = add(202, ui::bindTo(v_.periodo), QStringLiteral("Periodo:"), {}, true);
   date->setValid([this, period](ui::TGet& t) {
@@ -365,11 +366,12 @@ void IrrigationDialog::build(QWidget* form, QGridLayout* g) {
       stop(services_, *refused);
       return false;
     }
-    if (d != v_.fecha) {
+    // The field has stored the date already: the period follows only a date that changed.
+    if (d != periodDate_) {
+      periodDate_ = d;
       v_.periodo = monthName(d);
       period->refresh();
     }
-    t.assign();
     return true;
   });
   recomputing(add(203, ui::bindTo(v_.horas), QStringLiteral("Horas/riego:"), QStringLiteral("@E 99.99"), true));

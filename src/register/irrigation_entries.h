@@ -83,6 +83,7 @@ class IrrigationDialog : public QDialog {
   std::vector<uint32_t> selection_;
   IrrigationTarget current_;  // the enclosure of a new entry with nothing selected
   IrrigationValues v_;
+  platform::text::Date periodDate_;  // the date the period was last set for
 };
 
 }  // namespace farmregister
