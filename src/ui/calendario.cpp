@@ -31,6 +31,8 @@ QDate calendarToday() {
 }
 
 CalendarioDialog* CALENDARIO(QWidget* over) {
+  // Under a modal dialog the calendar must belong to it, or the dialog would block it.
+  if (!over) over = QApplication::activeModalWidget();
   if (!over) over = QApplication::activeWindow();
   auto* dialog = new CalendarioDialog(calendarToday(), over);
   dialog->adjustSize();

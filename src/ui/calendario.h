@@ -28,7 +28,8 @@ class CalendarioDialog : public QDialog {
 // Today by the clock seam (the system clock when none is wired).
 QDate calendarToday();
 
-// Opens a new calendar centred over `over` (the active window when null) and returns at once.
+// Opens a new calendar centred over `over` (the modal dialog running, else the active window,
+// when null) and returns at once.
 CalendarioDialog* CALENDARIO(QWidget* over = nullptr);
 
 }  // namespace ui
