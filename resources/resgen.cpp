@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTextStream>
+#include <QTransform>
 #include <QtEndian>
 #include <cmath>
 #include <cstdio>
@@ -833,6 +834,139 @@ QImage drawGip() {
   return c.done();
 }
 
+// --- the official register's window: product sheet, reference documents, export -----------
+
+// The product's sheet on the ministry's site: a sheet under an official seal.
+QImage drawOficial() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  paperSheet(p, 7, 4, 28, 38, 6);
+  shape(p, polygon({{29, 34}, {33, 45}, {35.5, 41}, {40, 42}, {36, 32}}), kRedDark, 0.9);
+  shape(p, polygon({{39, 34}, {35, 45}, {32.5, 41}, {28, 42}, {32, 32}}), kRed, 0.9);
+  shape(p, circle(34, 29, 8), kAmber, 1.1, 140);
+  p.setPen(QPen(kAmberDark.darker(120), 1.0));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QPointF(34, 29), 5.2, 5.2);
+  checkMark(p, 34, 29.5, 2.8, kRedDark, 1.6);
+  return c.done();
+}
+
+// Classification and storage: three product drums on a store's shelf, each of its class's colour.
+QImage drawClasifi() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(3, 38, 42, 5, 1.5), kBrown, 1.0, 120);
+  line(p, {7, 43}, {7, 46}, kBrownDark, 2.4);
+  line(p, {41, 43}, {41, 46}, kBrownDark, 2.4);
+  const QColor drums[] = {kRed, kAmber, kGreen};
+  for (int i = 0; i < 3; ++i) {
+    const double x = 5 + i * 13.5;
+    const double top = 14 + (i % 2) * 4;
+    shape(p, rounded(x + 3.5, top - 4, 5, 4, 1), kGreyDark, 0.9);
+    shape(p, rounded(x, top, 12, 38 - top, 2.5), drums[i], 1.1, 135);
+    shape(p, rounded(x + 2, top + 6, 8, 8, 1), kPaper, 0.8, 100);
+    p.setPen(QPen(drums[i].darker(140), 1.2));
+    p.drawLine(QPointF(x + 4, top + 10), QPointF(x + 8, top + 10));
+  }
+  return c.done();
+}
+
+// The hazard statements: a sheet under a warning triangle.
+QImage drawFriesgo() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  paperSheet(p, 5, 4, 26, 34, 6);
+  shape(p, polygon({{32, 17}, {46, 43}, {18, 43}}), kOrange, 1.2, 130);
+  text(p, QRectF(24, 24, 16, 18), QStringLiteral("!"), kBrownDark, 14);
+  return c.done();
+}
+
+// The precautionary statements: a sheet under a protective shield.
+QImage drawFpruden() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  paperSheet(p, 5, 4, 26, 34, 6);
+  shape(p, polygon({{33, 18}, {45, 22}, {44, 33}, {33, 45}, {22, 33}, {21, 22}}), kBlue, 1.2, 130);
+  checkMark(p, 33, 30.5, 5, Qt::white, 2.8);
+  return c.done();
+}
+
+// Other means of plant defence: a yellow sticky trap hanging from a branch, a few insects caught.
+QImage drawAndroid() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  line(p, {3, 7}, {45, 5}, kBrownDark, 3);
+  QPainterPath leaf;
+  leaf.moveTo(33, 6);
+  leaf.cubicTo(36, 0, 43, 0, 45, 1);
+  leaf.cubicTo(42, 5, 37, 7, 33, 6);
+  shape(p, leaf, kGreen, 0.8);
+  line(p, {24, 6}, {24, 12}, kGreyDark, 1.2);
+  shape(p, rounded(11, 12, 26, 32, 2), kYellow, 1.1, 115);
+  p.setPen(QPen(kAmberDark, 0.6));
+  for (double x = 15; x < 36; x += 5) p.drawLine(QPointF(x, 13), QPointF(x, 43));
+  for (double y = 16; y < 43; y += 5) p.drawLine(QPointF(12, y), QPointF(36, y));
+  p.setPen(Qt::NoPen);
+  p.setBrush(kGreyDark);
+  for (const QPointF& bug : {QPointF(17, 20), QPointF(29, 25), QPointF(20, 35), QPointF(31, 38)}) {
+    p.drawEllipse(bug, 1.6, 1.1);
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(bug + QPointF(-0.6, -1.3), 1.1, 0.7);
+    p.drawEllipse(bug + QPointF(0.8, -1.3), 1.1, 0.7);
+    p.setBrush(kGreyDark);
+  }
+  return c.done();
+}
+
+// Biological control organisms: a butterfly.
+QImage drawMariposa() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  QPainterPath upperLeft;
+  upperLeft.moveTo(24, 22);
+  upperLeft.cubicTo(18, 6, 4, 4, 4, 13);
+  upperLeft.cubicTo(4, 20, 14, 25, 24, 24);
+  QPainterPath lowerLeft;
+  lowerLeft.moveTo(24, 25);
+  lowerLeft.cubicTo(14, 25, 7, 32, 11, 38);
+  lowerLeft.cubicTo(15, 43, 22, 35, 24, 28);
+  QTransform mirror;
+  mirror.translate(48, 0);
+  mirror.scale(-1, 1);
+  for (const QPainterPath& wing : {upperLeft, mirror.map(upperLeft)}) shape(p, wing, kOrange, 1.1, 130);
+  for (const QPainterPath& wing : {lowerLeft, mirror.map(lowerLeft)}) shape(p, wing, kAmber, 1.1, 130);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kBrownDark);
+  for (double x : {10.0, 38.0}) p.drawEllipse(QPointF(x, 13), 2.4, 2.4);
+  p.setBrush(kPaper);
+  for (double x : {10.5, 37.5}) p.drawEllipse(QPointF(x, 12.5), 0.9, 0.9);
+  shape(p, rounded(22.5, 15, 3, 24, 1.5), kBrownDark, 0.8, 140);
+  p.setPen(QPen(kBrownDark, 1.1, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  QPainterPath antennae;
+  antennae.moveTo(23.5, 15.5);
+  antennae.cubicTo(22, 10, 19, 8, 17, 7);
+  antennae.moveTo(24.5, 15.5);
+  antennae.cubicTo(26, 10, 29, 8, 31, 7);
+  p.drawPath(antennae);
+  return c.done();
+}
+
+// The grid's rows out to a spreadsheet: a workbook with an arrow leaving it.
+QImage drawExcel2() {
+  Canvas c(96);
+  QPainter& p = c.p;
+  shape(p, rounded(4, 8, 30, 34, 2.5), kPaper, 1.1, 100);
+  shape(p, rounded(4, 8, 30, 8, 2.5), kGreenDark, 1.0, 130);
+  p.setPen(QPen(kGreenLight.darker(115), 1.0));
+  for (double y : {22.0, 28.0, 34.0}) p.drawLine(QPointF(5, y), QPointF(33, y));
+  for (double x : {14.0, 24.0}) p.drawLine(QPointF(x, 16), QPointF(x, 41));
+  text(p, QRectF(4, 8, 30, 8), QStringLiteral("XLS"), Qt::white, 6.5);
+  badgeCircle(p, 36, 33, 10, kGreen);
+  arrow(p, {31, 33}, {39, 33}, Qt::white, 2.6);
+  return c.done();
+}
+
 // --- icons and cursor ------------------------------------------------------------------------
 
 QImage drawAppIcon(bool tarnelo) {
@@ -1618,6 +1752,14 @@ int main(int argc, char** argv) {
       {QStringLiteral("LIBROCP"), [] { return drawLibro(kTeal, QStringLiteral("P")); }},
       {QStringLiteral("FERTILI2"), [] { return drawLabelledSheet(kBrown, QStringLiteral("NPK"), 3); }},
       {QStringLiteral("EXPLOTAS"), [] { return drawLabelledSheet(kGreen, QStringLiteral("XLS"), 3); }},
+      // the official register's window
+      {QStringLiteral("OFICIAL"), drawOficial},
+      {QStringLiteral("CLASIFI"), drawClasifi},
+      {QStringLiteral("FRIESGO"), drawFriesgo},
+      {QStringLiteral("FPRUDEN"), drawFpruden},
+      {QStringLiteral("ANDROID"), drawAndroid},
+      {QStringLiteral("MARIPOSA"), drawMariposa},
+      {QStringLiteral("EXCEL2"), drawExcel2},
       // the holdings windows
       {QStringLiteral("NOTAS"), [] { return flat::image(flat::notes); }},
       {QStringLiteral("IMPRE"), [] { return flat::image(flat::printerSetup); }},

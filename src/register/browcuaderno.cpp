@@ -21,9 +21,11 @@
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
 #include "platform/text/codepage.h"
+#include "register/irrigation_entries.h"
 #include "register/register.h"
 #include "register/register_store.h"
 #include "register/row_dialogs.h"
+#include "register/section_entries.h"
 #include "register/treatment_dialog.h"
 #include "register_output/register_output.h"
 #include "ui/dialog_support.h"
@@ -532,11 +534,48 @@ QWidget* RegisterWindow::buildSection(int i) {
     for (auto* b : {edit}) connect(b, &QPushButton::clicked, this, [this] { changeTreatment(); });
     connect(grid, &DataGrid::editRequested, this, [this] { changeTreatment(); });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { changeTreatment(); });
+  } else if (i == 5) {
+    const auto irrigation = [this](bool isNew) {
+      ui::guarded(store_.services(), [this, isNew] {
+        Cursor& rows = store_.cursor(kIrrigations);
+        const SectionText& t = sectionText(5);
+        if (isNew) {
+          if (store_.cursor(kEnclosures).eof()) return;
+          IrrigationDialog dlg(store_.services(), rows, store_.cursor(kEnclosures), store_.cursor(kHoldings), selection().records(),
+                               selection().labels(), t.newTitle, year_, this);
+          dlg.exec();
+        } else if (!rows.eof()) {
+          IrrigationDialog dlg(store_.services(), rows, store_.cursor(kHoldings), t.changeTitle, year_, this);
+          dlg.exec();
+        }
+      });
+      // A new entry may add rows anywhere in date order; a change repaints the grid where it is.
+      ui::guarded(store_.services(), [this, isNew] {
+        if (isNew) rescopeSections();
+        else if (DataGrid* g = sectionGrids_[5]) g->refresh();
+      });
+    };
+    connect(add, &QPushButton::clicked, this, [irrigation] { irrigation(true); });
+    connect(edit, &QPushButton::clicked, this, [irrigation] { irrigation(false); });
+    connect(grid, &DataGrid::editRequested, this, [irrigation] { irrigation(false); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [irrigation] { irrigation(false); });
   } else {
-    connect(add, &QPushButton::clicked, this, [this] { later(); });
-    connect(edit, &QPushButton::clicked, this, [this] { later(); });
-    connect(grid, &DataGrid::editRequested, this, [this] { later(); });
-    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { later(); });
+    switch (i) {
+      case 1:  // analyses, harvest sold, tillage and sowing
+      case 2:
+      case 4:
+        connect(add, &QPushButton::clicked, this, [this, i] { openSectionEntry(i, true); });
+        connect(edit, &QPushButton::clicked, this, [this, i] { openSectionEntry(i, false); });
+        connect(grid, &DataGrid::editRequested, this, [this, i] { openSectionEntry(i, false); });
+        connect(grid, &QAbstractItemView::doubleClicked, this, [this, i] { openSectionEntry(i, false); });
+        break;
+      default:
+        connect(add, &QPushButton::clicked, this, [this] { later(); });
+        connect(edit, &QPushButton::clicked, this, [this] { later(); });
+        connect(grid, &DataGrid::editRequested, this, [this] { later(); });
+        connect(grid, &QAbstractItemView::doubleClicked, this, [this] { later(); });
+        break;
+    }
   }
   connect(del, &QPushButton::clicked, this, [this, i] { deleteSectionRow(i); });
   for (QPushButton* b : {add, edit, del}) buttons->addWidget(b);
@@ -812,6 +851,31 @@ void RegisterWindow::newTreatment() {
     rescopeSections();
   });
   selectionChanged();
+}
+
+void RegisterWindow::openSectionEntry(int i, bool isNew) {
+  ui::guarded(store_.services(), [&] {
+    Cursor& enclosures = store_.cursor(kEnclosures);
+    Cursor& section = store_.cursor(kSectionTables[i]);
+    if (isNew ? enclosures.eof() : section.eof()) return;
+    const SectionCursors cursors{section, enclosures, store_.cursor(kHoldings)};
+    const SectionText& t = sectionText(i);
+    const QString& title = isNew ? t.newTitle : t.changeTitle;
+    if (i == 1) {
+      AnalysisDialog dlg(store_.services(), cursors, title, isNew, year_, this);
+      dlg.exec();
+    } else if (i == 2) {
+      HarvestDialog dlg(store_.services(), cursors, selection(), title, isNew, year_, this);
+      dlg.exec();
+    } else {
+      TillageDialog dlg(store_.services(), cursors, selection(), CARGAMODALIDAD(store_.workspace()), title, isNew, year_, this);
+      dlg.exec();
+    }
+  });
+  ui::guarded(store_.services(), [this, i] {
+    ui_->grid109->refresh();
+    if (DataGrid* g = sectionGrids_[static_cast<size_t>(i)]) g->refresh();
+  });
 }
 
 void RegisterWindow::openPostHarvest() {

@@ -2,15 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QLayout>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 
@@ -33,6 +31,8 @@
 #include "ui/imprimir.h"
 #include "ui/register_links.h"
 #include "ui/tssay.h"
+#include "ui_MENUDATO.h"
+#include "ui_MENUFITO.h"
 
 namespace shell {
 
@@ -87,55 +87,29 @@ const QColor kOddRow(189, 211, 253);
 
 Value text1252(const QString& s) { return Value::ofChar(platform::text::encode(s)); }
 
-// A flat button's picture: the library's bitmap, or a drawn badge with a short caption where
-// the library has none of that name.
-QIcon flatIcon(const QString& bitmap, const QString& badge, const QColor& colour) {
-  const QPixmap p = platform::gui::bitmap(bitmap);
-  if (!p.isNull()) return QIcon(p);
-  QPixmap drawn(40, 40);
-  drawn.fill(Qt::transparent);
-  QPainter g(&drawn);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(QPen(colour.darker(150), 1.5));
-  g.setBrush(colour);
-  g.drawRoundedRect(QRectF(2, 2, 36, 36), 7, 7);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(badge.size() > 3 ? 9 : 12);
-  font.setBold(true);
-  g.setFont(font);
-  g.setPen(Qt::white);
-  g.drawText(QRectF(2, 2, 36, 36), Qt::AlignCenter, badge);
-  return QIcon(drawn);
-}
-
-QToolButton* flat(QWidget* parent, int id, const QIcon& icon, const QString& tip) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QStringLiteral("c%1").arg(id));
-  b->setAutoRaise(true);
-  b->setIcon(icon);
-  b->setIconSize(QSize(32, 32));
-  b->setToolTip(tip);
-  b->setCursor(platform::gui::handCursor());
-  return b;
+// A flat button shows the library's bitmap; without a library its tooltip stands as its caption,
+// so the button stays visible and usable.
+void setFlatBitmap(QToolButton* button, const QString& bitmap) {
+  setButtonBitmap(button, bitmap);
+  if (button->icon().isNull()) button->setText(button->toolTip().trimmed());
 }
 
 struct TableLook {
-  QString title, header, bitmap, badge;
+  QString title, header, bitmap;
 };
 
 TableLook lookOf(const QString& table) {
   if (names(table, al::USUARIOS))
     return {QStringLiteral("Mantenimiento de datos de usuarios del programa"), QStringLiteral("USUARIOS"),
-            QStringLiteral("USUA"), QStringLiteral("USU")};
+            QStringLiteral("USUA")};
   if (names(table, al::ACCESOS))
     return {QStringLiteral("Mantenimiento de datos de accesos al programa"), QStringLiteral("ACCESOS"),
-            QStringLiteral("ACCESOS"), QStringLiteral("ACC")};
+            QStringLiteral("ACCESOS")};
   if (names(table, al::ALERTAS))
     return {QStringLiteral("Mantenimiento de datos de alertas - avisos ") + currentSession().name.trimmed(),
-            QStringLiteral("ALERTAS - AVISOS"), QStringLiteral("ALERTAS"), QStringLiteral("AL")};
+            QStringLiteral("ALERTAS - AVISOS"), QStringLiteral("ALERTAS")};
   return {QStringLiteral("Registro oficial de productos fitosanitarios"),
-          QStringLiteral("REGISTRO OFICIAL DE PRODUCTOS FITOSANITARIOS"), QStringLiteral("FITOSA1"),
-          QStringLiteral("ROPF")};
+          QStringLiteral("REGISTRO OFICIAL DE PRODUCTOS FITOSANITARIOS"), QStringLiteral("FITOSA1")};
 }
 
 }  // namespace
@@ -143,138 +117,49 @@ TableLook lookOf(const QString& table) {
 MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table, QWidget* parent)
     : QDialog(parent), store_(store), table_(table) {
   const bool isRegister = names(table_, al::FITOSA);
-  setObjectName(isRegister ? QStringLiteral("MENUFITO") : QStringLiteral("MENUDATO"));
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
+  QTabBar* tabs = nullptr;
+  if (isRegister) {
+    register_ = std::make_unique<Ui::MENUFITO>();
+    register_->setupUi(this);
+    grid_ = register_->c109;
+    header_ = register_->c108;
+    tabs = register_->c110;
+  } else {
+    lists_ = std::make_unique<Ui::MENUDATO>();
+    lists_->setupUi(this);
+    grid_ = lists_->c200;
+    header_ = lists_->c108;
+    tabs = lists_->c110;
+  }
   const TableLook look = lookOf(table_);
   setWindowTitle(look.title);
-  resize(isRegister ? 1060 : 760, isRegister ? 640 : 480);
-
-  auto* root = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  QToolButton* close = flat(this, 107, flatIcon(look.bitmap, look.badge, QColor(40, 110, 60)), QStringLiteral(" Salir "));
+  header_->setText(look.header);
+  QToolButton* close = flatButton(107);
+  setFlatBitmap(close, look.bitmap);
   connect(close, &QToolButton::clicked, this, &QDialog::accept);
-  top->addWidget(close);
-  header_ = new QLabel(look.header, this);
-  header_->setObjectName(QStringLiteral("c108"));
-  QFont big = font();
-  big.setPointSize(16);
-  big.setBold(true);
-  header_->setFont(big);
-  top->addWidget(header_, 1);
-  root->addLayout(top);
-
-  tabs_ = new QTabBar(this);
-  tabs_->setObjectName(QStringLiteral("c110"));
   if (isRegister) {
-    for (const char* t : {"Núm. Registro ", "Nombre ", "Formulado", "Empresa", "Fecha"}) tabs_->addTab(QString::fromUtf8(t));
+    for (const char* t : {"Núm. Registro ", "Nombre ", "Formulado", "Empresa", "Fecha"}) tabs->addTab(QString::fromUtf8(t));
   } else {
-    tabs_->addTab(QStringLiteral(" "));
+    tabs->addTab(QStringLiteral(" "));
   }
-  root->addWidget(tabs_);
 
-  grid_ = new platform::gui::DataGrid(this);
-  grid_->setObjectName(isRegister ? QStringLiteral("c109") : QStringLiteral("c200"));
   model_ = isRegister ? new RegisterModel(store_.alias(aliasName(al::FITOSA)), this)
                       : new platform::gui::CursorModel(store_.alias(table_.toStdString()), this);
-
   if (names(table_, al::USUARIOS)) buildUsers();
   else if (names(table_, al::ACCESOS)) buildAccessLog();
   else if (names(table_, al::ALERTAS)) buildAlerts();
   else buildRegister();
-
   grid_->setCursorModel(model_);
   grid_->applyEstilo();
   grid_->setSpaceTogglesSelection(false);
-  root->addWidget(grid_, 1);
+  if (isRegister) wireRegister();
 
-  if (isRegister) {
-    auto* filterRow = new QHBoxLayout;
-    auto* hint = new QLabel(QStringLiteral("Para filtrar el contenido de la base de datos teclee cualquier cadena de "
-                                           "caracteres incluída en NÚMERO,NOMBRE, FORMULADO o EMPRESA :"),
-                            this);
-    hint->setObjectName(QStringLiteral("c801"));
-    hint->setWordWrap(true);
-    filterLabel_ = new QLabel(this);
-    filterLabel_->setObjectName(QStringLiteral("c800"));
-    filterLabel_->setMinimumWidth(220);
-    filterLabel_->setAutoFillBackground(true);
-    filterLabel_->setStyleSheet(QStringLiteral("QLabel { color: #ff0000; background-color: #ffff00; font-weight: bold; padding: 2px 6px; }"));
-    filterRow->addWidget(hint, 1);
-    filterRow->addWidget(filterLabel_);
-    root->addLayout(filterRow);
-    filter_ = ui::installProductRegisterKeys(grid_, store_.alias(aliasName(al::FITOSA)), filterLabel_,
-                                             [this] { updateCount(); });
-
-    auto* links = new QHBoxLayout;
-    link_ = new ui::TSSay(QStringLiteral("Enlace a la página web del Ministerio "), this);
-    link_->setObjectName(QStringLiteral("c510"));
-    link_->setColors(QColor(128, 0, 0));
-    link_->setHoverColor(QColor(0, 0, 255));
-    link_->setEnterSound(QStringLiteral(":/sounds/Deselect.wav"));
-    link_->setAction([this](ui::TSSay&) { openMinistryPage(); });
-    QFont linkFont = font();
-    linkFont.setBold(true);
-    linkFont.setUnderline(true);
-    link_->setFont(linkFont);
-    links->addWidget(link_);
-    links->addStretch();
-    struct Ref {
-      int id;
-      const char* bitmap;
-      const char* badge;
-      QColor colour;
-      const char* tip;
-      const char* file;
-    };
-    const Ref refs[] = {
-        {512, "OFICIAL", "MAPA", QColor(150, 30, 30), " Acceso a la ficha del producto seleccionado en la página web del Ministerio ", nullptr},
-        {513, "CLASIFI", "CLA", QColor(200, 120, 0), " Clasificación y normas de almacenaje ", "clasificafito.pdf"},
-        {514, "FRIESGO", "H", QColor(200, 40, 40), " Frases de riesgos ", "frasesriesgos.pdf"},
-        {515, "FPRUDEN", "P", QColor(30, 90, 180), " Frases de prudencias ", "frasespruden.pdf"},
-        {518, "ANDROID", "OMD", QColor(60, 140, 60), " Otros medios de defensa fitosanitaria ", "OtrosMedios.pdf"},
-        {517, "MARIPOSA", "OCB", QColor(130, 60, 160), " Organismos de control biológico ", "OrganismosControl.pdf"},
-        {516, "EXCEL2", "XLS", QColor(30, 120, 70), " Exportar datos a excel ", nullptr},
-    };
-    for (const Ref& r : refs) {
-      QToolButton* b = flat(this, r.id, flatIcon(QString::fromUtf8(r.bitmap), QString::fromUtf8(r.badge), r.colour),
-                            QString::fromUtf8(r.tip));
-      links->addWidget(b);
-      const QString file = r.file ? QString::fromUtf8(r.file) : QString();
-      const int id = r.id;
-      connect(b, &QToolButton::clicked, this, [this, id, file] {
-        if (id == 512) openProductSheet();
-        else if (id == 516) exportRows();
-        else openReference(file);
-        grid_->setFocus();
-      });
-    }
-    root->addLayout(links);
-  }
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
   struct Btn {
     int id;
-    const char* caption;
     const char* bitmap;
-    const char* tip;
   };
-  const Btn btns[] = {
-      {101, isRegister ? "    Nueva" : "    Nuevo", "NUEVO", " Añadir Registro "},
-      {102, "    Modificar", "MODIFICAR", " Ver/Modificar Registro "},
-      {103, isRegister ? "   Borrar" : "    Borrar", "CANCELAR", " Eliminar Registro "},
-      {104, "    Imprimir", "IMPRIMIR", ""},
-      {106, "    Salir", "SALIR", " Salir "},
-  };
-  for (const Btn& b : btns) {
-    auto* w = new QPushButton(QString::fromUtf8(b.caption), this);
-    w->setObjectName(QStringLiteral("c%1").arg(b.id));
-    setButtonBitmap(w, QString::fromUtf8(b.bitmap));
-    if (*b.tip) w->setToolTip(QString::fromUtf8(b.tip));
-    w->setAutoDefault(false);
-    buttons->addWidget(w);
-  }
-  root->addLayout(buttons);
+  for (const Btn& b : {Btn{101, "NUEVO"}, Btn{102, "MODIFICAR"}, Btn{103, "CANCELAR"}, Btn{104, "IMPRIMIR"}, Btn{106, "SALIR"}})
+    setButtonBitmap(button(b.id), QString::fromUtf8(b.bitmap));
   connect(button(101), &QPushButton::clicked, this, &MaintenanceBrowser::newRow);
   connect(button(102), &QPushButton::clicked, this, &MaintenanceBrowser::changeRow);
   connect(button(103), &QPushButton::clicked, this, &MaintenanceBrowser::deleteRow);
@@ -290,16 +175,56 @@ MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table,
   }
   connect(model_, &platform::gui::CursorModel::refreshed, this, [this] { updateCount(); });
   refreshGrid();
-  if (isRegister) {
-    // As wide as the register's columns with their scroll bar, so no blank band trails them.
+  // The short lists' last column takes what the buttons' row leaves over.
+  if (!isRegister) grid_->horizontalHeader()->setStretchLastSection(true);
+  {
+    // As wide as the columns with their scroll bar, so no blank band trails them.
     int columns = 0;
     for (int c = 0; c < model_->columnCount(); ++c) columns += grid_->columnWidth(c);
     const int gridWidth = columns + grid_->verticalHeader()->sizeHint().width() + 2 * grid_->frameWidth() +
                           grid_->verticalScrollBar()->sizeHint().width();
-    const QMargins m = root->contentsMargins();
+    const QMargins m = layout()->contentsMargins();
     resize(std::max(minimumSizeHint().width(), gridWidth + m.left() + m.right()), height());
   }
   grid_->setFocus();
+}
+
+// The register's filter, its link to the ministry and its document buttons.
+void MaintenanceBrowser::wireRegister() {
+  filterLabel_ = register_->c800;
+  filter_ = ui::installProductRegisterKeys(grid_, store_.alias(aliasName(al::FITOSA)), filterLabel_,
+                                           [this] { updateCount(); });
+  link_ = register_->c510;
+  link_->setColors(QColor(128, 0, 0));
+  link_->setHoverColor(QColor(0, 0, 255));
+  link_->setEnterSound(QStringLiteral(":/sounds/Deselect.wav"));
+  link_->setAction([this](ui::TSSay&) { openMinistryPage(); });
+  struct Ref {
+    int id;
+    const char* bitmap;
+    const char* file;
+  };
+  const Ref refs[] = {
+      {512, "OFICIAL", nullptr},
+      {513, "CLASIFI", "clasificafito.pdf"},
+      {514, "FRIESGO", "frasesriesgos.pdf"},
+      {515, "FPRUDEN", "frasespruden.pdf"},
+      {518, "ANDROID", "OtrosMedios.pdf"},
+      {517, "MARIPOSA", "OrganismosControl.pdf"},
+      {516, "EXCEL2", nullptr},
+  };
+  for (const Ref& r : refs) {
+    QToolButton* b = flatButton(r.id);
+    setFlatBitmap(b, QString::fromUtf8(r.bitmap));
+    const QString file = r.file ? QString::fromUtf8(r.file) : QString();
+    const int id = r.id;
+    connect(b, &QToolButton::clicked, this, [this, id, file] {
+      if (id == 512) openProductSheet();
+      else if (id == 516) exportRows();
+      else openReference(file);
+      grid_->setFocus();
+    });
+  }
 }
 
 MaintenanceBrowser::~MaintenanceBrowser() = default;

@@ -5,13 +5,17 @@
 // selected again.
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <string>
 
 class QLabel;
 class QPushButton;
-class QTabBar;
 class QToolButton;
 
+namespace Ui {
+class MENUDATO;
+class MENUFITO;
+}  // namespace Ui
 namespace data {
 class Store;
 }
@@ -63,13 +67,17 @@ class MaintenanceBrowser : public QDialog {
   void updateCount();
   void stop(const QString& text) const;
 
+  void wireRegister();
+
+  // One of the two templates: the register's, or the frame of the three other lists.
+  std::unique_ptr<Ui::MENUDATO> lists_;
+  std::unique_ptr<Ui::MENUFITO> register_;
   data::Store& store_;
   QString table_;
   QString registerHost_;
   platform::gui::DataGrid* grid_ = nullptr;
   platform::gui::CursorModel* model_ = nullptr;
   QLabel* header_ = nullptr;
-  QTabBar* tabs_ = nullptr;
   QLabel* filterLabel_ = nullptr;
   ui::TSSay* link_ = nullptr;
   ui::TypeAheadFilter* filter_ = nullptr;

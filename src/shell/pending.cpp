@@ -10,6 +10,4 @@ void notAvailable() {
 
 void COPIASAUTO(data::Store&, char) {}
 
-void TapeCalculator::open(QWidget*, const QString&) { notAvailable(); }
-
 }  // namespace shell

@@ -21,10 +21,4 @@ void notAvailable();
 // settings record asks. Nothing yet.
 void COPIASAUTO(data::Store& store, char moment);
 
-// OCALC: the one tape calculator of the run, opened over the main window by F9 and the ribbon.
-class TapeCalculator {
- public:
-  void open(QWidget* over, const QString& picture);
-};
-
 }  // namespace shell

@@ -33,7 +33,9 @@
 #include "shell/openers.h"
 #include "shell/pending.h"
 #include "shell/session.h"
+#include "ui/calendario.h"
 #include "ui/services.h"
+#include "ui/tcalc_logic.h"
 
 namespace shell {
 
@@ -169,8 +171,8 @@ bool Program::start() {
   window_->buildRibbon([this](Command c) { run(c); });
   window_->setCloseHandler([this] { return SALIDA(); });
 
-  tape_ = std::make_unique<TapeCalculator>();
-  hotKeys_->bind(HotKeys::Action::TapeCalculator, [this] { tape_->open(window_.get(), kTapePicture); });
+  tape_ = std::make_unique<ui::TCalc>();
+  hotKeys_->bind(HotKeys::Action::TapeCalculator, [this] { tape_->calculadora(window_.get(), kTapePicture); });
 
   if (splash) {
     wait(options_.splashMs - static_cast<int>(shown.elapsed()));
@@ -181,10 +183,10 @@ bool Program::start() {
 
 void Program::bindHotKeys() {
   hotKeys_->bind(HotKeys::Action::Help, [this] { openHelp(); });
-  // PUERTATRASERA, AGENDA, CALENDARIO, CALCULADOR and ELIMINARDATOS arrive with their issues.
+  // PUERTATRASERA, AGENDA, CALCULADOR and ELIMINARDATOS are not built yet: their keys say so.
   hotKeys_->bind(HotKeys::Action::Maintenance, [] { notAvailable(); });
   hotKeys_->bind(HotKeys::Action::Agenda, [] { notAvailable(); });
-  hotKeys_->bind(HotKeys::Action::Calendar, [] { notAvailable(); });
+  hotKeys_->bind(HotKeys::Action::Calendar, [] { ui::CALENDARIO(); });
   hotKeys_->bind(HotKeys::Action::DeskCalculator, [] { notAvailable(); });
   hotKeys_->bind(HotKeys::Action::Wipe, [] { notAvailable(); });
 }
@@ -275,7 +277,10 @@ void Program::run(Command command) {
         ALERTAME(store_->cursor(tables::alias::ALERTAS), store_->services(), 2, parent);
         break;
       case Command::TapeCalculator:
-        tape_->open(parent, kTapePicture);
+        tape_->calculadora(parent, kTapePicture);
+        break;
+      case Command::Calendar:
+        ui::CALENDARIO(parent);
         break;
       case Command::WordProcessor:
         startWordProcessor();
@@ -293,7 +298,6 @@ void Program::run(Command command) {
       case Command::Agenda:
       case Command::Restore:
       case Command::BackupSettings:
-      case Command::Calendar:
         notAvailable();
         break;
     }

@@ -19,11 +19,13 @@ namespace platform::gui {
 class HotKeys;
 class ScreenFit;
 }
+namespace ui {
+class TCalc;
+}
 
 namespace shell {
 
 class MainWindow;
-class TapeCalculator;
 enum class Command;
 
 struct ProgramOptions {
@@ -89,7 +91,7 @@ class Program : public QObject {
   std::unique_ptr<data::Store> store_;
   std::unique_ptr<platform::gui::HotKeys> hotKeys_;
   std::unique_ptr<platform::gui::ScreenFit> screenFit_;
-  std::unique_ptr<TapeCalculator> tape_;
+  std::unique_ptr<ui::TCalc> tape_;  // OCALC
   std::unique_ptr<MainWindow> window_;
   bool started_ = false;
   bool ended_ = false;

@@ -240,6 +240,20 @@ TEST_F(BrowserTest, Screenshots) {
   shoot(b, folder, "brwdato_fitosa_filtered.png");
   QTest::keyClick(b.grid(), Qt::Key_Delete);
 
+  // The users' list with the accounts of a small cooperative's office.
+  const char* users[][2] = {{"ANA", "ANA GARCÍA LÓPEZ"},        {"LUIS", "LUIS MARTÍN PÉREZ"},
+                            {"CARMEN", "CARMEN RUIZ SÁNCHEZ"},   {"JAVIER", "JAVIER NAVARRO GIL"},
+                            {"TECNICO", "TÉCNICO DE CAMPO (GIP)"}, {"OFICINA", "OFICINA COOPERATIVA"}};
+  for (const auto& u : users)
+    f.s().cursor(tables::alias::USUARIOS).append(
+        RowValues().set(tables::USUARIOS::Clave, u[0]).set(tables::USUARIOS::Nombre, QString::fromUtf8(u[1])));
+  {
+    shell::MaintenanceBrowser list(f.s(), "USUARIOS");
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    shoot(list, folder, "brwdato_usuarios.png");
+  }
+
   // Imprimir into the real preview window.
   platform::report::QtPrintOutput printer;
   platform::Services services = f.fakes.services();

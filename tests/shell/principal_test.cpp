@@ -18,6 +18,8 @@
 #include "shell/main_window.h"
 #include "shell/pending.h"
 #include "shell_testing.h"
+#include "ui/calendario.h"
+#include "ui/tcalc.h"
 #include "ui/services.h"
 #include "ui/tget.h"
 #include "ui/tssay.h"
@@ -187,6 +189,7 @@ TEST(Principal, HotKeysBeforeAndAfterTheLoginAndUnderAModalDialog) {
   // Under a modal dialog, and with a data window switching the wipe off.
   QDialog dialog(window);
   int underModal = 0;
+  ui::CalendarioDialog* calendar = nullptr;
   QTimer::singleShot(0, &dialog, [&] {
     const int n = count(run, Shown::Info, shell::kNotAvailable);
     QTest::keyClick(&dialog, Qt::Key_F12);
@@ -195,10 +198,14 @@ TEST(Principal, HotKeysBeforeAndAfterTheLoginAndUnderAModalDialog) {
     platform::gui::resumeWipe();
     QTest::keyClick(&dialog, Qt::Key_F11);
     underModal = count(run, Shown::Info, shell::kNotAvailable) - n;
+    // The calendar opens over the modal dialog, where the user can reach it.
+    calendar = dialog.findChild<ui::CalendarioDialog*>();
+    EXPECT_TRUE(calendar && calendar->isVisible() && !calendar->isModal());
     dialog.accept();
   });
   dialog.exec();
-  EXPECT_EQ(underModal, 2);
+  EXPECT_EQ(underModal, 1);
+  EXPECT_TRUE(calendar);
 
   // F1 without the help page says so.
   QFile::remove(run.folder() + QStringLiteral("/TARNELO.html"));
@@ -259,6 +266,38 @@ TEST(Principal, RibbonButtonsOfLaterWindowsSayNotAvailableAndTheEditorStarts) {
   ASSERT_EQ(run.fakes.shell.started.size(), 1u);
   EXPECT_EQ(run.fakes.shell.started[0].first, p.settings().wordProcessorProgram());
   EXPECT_EQ(run.fakes.shell.started[0].second, p.settings().wordProcessorArguments());
+}
+
+TEST(Principal, CalendarAndTapeCalculatorOpenFromTheirButtonsAndKeys) {
+  ProgramRun run;
+  shell::Program& p = run.startLoggedIn();
+  platform::gui::Ribbon* ribbon = p.window()->ribbon();
+  const int notices = count(run, Shown::Info, shell::kNotAvailable);
+
+  ribbon->button(2, QStringLiteral("  Calendario     ( F11 )"))->click();
+  QTest::keyClick(p.window(), Qt::Key_F11);
+  QTest::keyClick(p.window(), Qt::Key_F12, Qt::ShiftModifier);
+  const auto calendars = p.window()->findChildren<ui::CalendarioDialog*>();
+  EXPECT_EQ(calendars.size(), 3);
+  for (ui::CalendarioDialog* c : calendars) c->close();
+
+  // The tape calculator: modal, and the same tape whether opened by the button or by F9.
+  QStringList entries;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* w = qobject_cast<ui::CalculadoraDialog*>(QApplication::activeModalWidget());
+    if (!w) return;
+    entries << w->resultLine();
+    QTest::keyClicks(w->focusWidget(), entries.size() == 1 ? "2+" : "3=");
+    w->button(ui::calc::kExit)->click();
+  });
+  poll.start();
+  ribbon->button(2, QStringLiteral(" Calculadora     ( F9 ) "))->click();
+  QTest::keyClick(p.window(), Qt::Key_F9);
+  poll.stop();
+  EXPECT_EQ(entries, (QStringList{QStringLiteral("0,00"), QStringLiteral("2,00")}));
+  EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable), notices);
 }
 
 TEST(Principal, TheHoldingsWindowSwitchesTheWipeKeyOffWhileItIsOpen) {

@@ -7,7 +7,7 @@
 namespace platform::gui::resource_names {
 
 // Bitmaps, at ":/bitmaps/NAME" and ":/NAME": button pictures, static pictures and the background brush.
-inline constexpr std::array<std::string_view, 91> kBitmaps = {
+inline constexpr std::array<std::string_view, 98> kBitmaps = {
     // ribbon of the main window
     "EXPLOTA", "RECIBOS", "SOCIOS", "ALERTAS", "ORGANIZA", "CANDADO", "AGENDA2", "AYUDA", "ALERT2", "SALIDA",
     "USUA2", "ACCESOS", "CANDADO2", "CANDADO3", "ALERTASH", "PCALCULA", "PCALENDA", "EDITOR", "PRINT",
@@ -27,7 +27,9 @@ inline constexpr std::array<std::string_view, 91> kBitmaps = {
     // the holdings windows: pane heads, counters, document and SIGPAC buttons, selection marks
     "NOTAS", "IMPRE", "EXCEL", "CONTABLE", "GIP2", "MUNDO", "LEVELR", "LEVELT", "VERSELE1", "VERSELE2", "SIGPAC",
     "SIGPAC2", "VER", "OPEN", "PARCELA", "RECINTOS", "50EU", "100EU", "CEREZAS", "JUDIAS", "N0", "N1", "N2", "N3",
-    "N4", "N5", "N6", "N7", "N8", "N9"};
+    "N4", "N5", "N6", "N7", "N8", "N9",
+    // the official register's window: product sheet, reference documents, spreadsheet export
+    "OFICIAL", "CLASIFI", "FRIESGO", "FPRUDEN", "ANDROID", "MARIPOSA", "EXCEL2"};
 
 // Window icons, at ":/icons/NAME".
 inline constexpr std::array<std::string_view, 2> kIcons = {"TARNELO", "QUINDAR"};
