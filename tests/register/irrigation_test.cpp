@@ -17,11 +17,14 @@
 #include "register/irrigation_logic.h"
 #include "register/register.h"
 #include "register_testing.h"
+#include "support/dialogs.h"
 #include "ui/tget.h"
 
 using namespace registertest;
 using namespace farmregister;
 using platform::gui::DataGrid;
+using testsupport::dialogs::click;
+using testsupport::dialogs::onNextDialog;
 using Irr = tables::CUADER6;
 
 namespace {
@@ -94,29 +97,9 @@ TEST(IrrigationShare, BySurfaceWithWholeCubicMetres) {
   EXPECT_DOUBLE_EQ(start.plantasH, 167);
 }
 
-void onNextDialog(std::function<void(QDialog*)> fill) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
-
 template <typename T = QPushButton>
 T* find(QWidget& w, const char* name) {
   return w.findChild<T*>(QString::fromLatin1(name));
-}
-
-void click(QWidget& w, const char* name) {
-  auto* b = find<QPushButton>(w, name);
-  ASSERT_NE(b, nullptr) << name;
-  ASSERT_TRUE(b->isEnabled()) << name;
-  QTest::mouseClick(b, Qt::LeftButton);
 }
 
 // Types into a field as a user does: focus, the whole buffer replaced, Tab on.

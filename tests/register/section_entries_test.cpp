@@ -20,11 +20,14 @@
 #include "register/section_entries.h"
 #include "register/section_logic.h"
 #include "register_testing.h"
+#include "support/dialogs.h"
 #include "ui/tget.h"
 
 using namespace registertest;
 using namespace farmregister;
 using platform::gui::DataGrid;
+using testsupport::dialogs::click;
+using testsupport::dialogs::onNextDialog;
 using Ana = tables::CUADER2;
 using Har = tables::CUADER3;
 using Til = tables::CUADER5;
@@ -140,29 +143,9 @@ TEST(SectionSaves, RefusedBeforeWritingAndSingleRowsAsTyped) {
 
 // ---------------------------------------------------------------------------------------------
 
-void onNextDialog(std::function<void(QDialog*)> fill) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
-
 template <typename T = QPushButton>
 T* find(QWidget& w, const char* name) {
   return w.findChild<T*>(QString::fromLatin1(name));
-}
-
-void click(QWidget& w, const char* name) {
-  auto* b = find<QAbstractButton>(w, name);
-  ASSERT_NE(b, nullptr) << name;
-  ASSERT_TRUE(b->isEnabled()) << name;
-  QTest::mouseClick(b, Qt::LeftButton);
 }
 
 void type(QDialog& d, const char* field, const QString& text) {
@@ -195,15 +178,15 @@ TEST(SectionWindow, RecordsAnalysisHarvestAndSowingForTwoSelectedEnclosures) {
     EXPECT_TRUE(d->windowTitle().contains(QStringLiteral(" en el recinto 512")));
     type(*d, "field201", QStringLiteral("10-01-2023"));
     type(*d, "field207", QStringLiteral("COBRE"));
-    click(*d, "btnAccept");
+    click<QAbstractButton>(*d, "btnAccept");
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("El año de la fecha debe ser 2022 ó 2021"));
     type(*d, "field201", QStringLiteral("10-06-2022"));
     find<QComboBox>(*d, "combo210")->setCurrentIndex(3);
-    click(*d, "btnAccept");
+    click<QAbstractButton>(*d, "btnAccept");
     EXPECT_FALSE(d->isVisible());
   });
-  click(w, "btn306");
+  click<QAbstractButton>(w, "btn306");
   EXPECT_TRUE(shown);
   EXPECT_EQ(f.column(al::CUADER2, Ana::NRecinto), QStringList{"2"});
   EXPECT_EQ(f.column(al::CUADER2, Ana::Muestra), QStringList{"O"});
@@ -222,14 +205,14 @@ TEST(SectionWindow, RecordsAnalysisHarvestAndSowingForTwoSelectedEnclosures) {
     type(*d, "field203", QStringLiteral("1000"));
     type(*d, "field204", QStringLiteral("COOPERATIVA SAN JOSE"));
     f.fakes.prompter.answers = {false};  // No keeps the dialog and what was typed
-    click(*d, "btnAccept");
+    click<QAbstractButton>(*d, "btnAccept");
     EXPECT_TRUE(d->isVisible());
     EXPECT_DOUBLE_EQ(static_cast<HarvestDialog*>(d)->values().kilos, 1000);
     f.fakes.prompter.answers = {true};
-    click(*d, "btnAccept");
+    click<QAbstractButton>(*d, "btnAccept");
     EXPECT_FALSE(d->isVisible());
   });
-  click(w, "btn406");
+  click<QAbstractButton>(w, "btn406");
   EXPECT_TRUE(shown);
   EXPECT_EQ(f.numbers(al::CUADER3, Har::Kilos), (std::vector<double>{250, 750}));
   EXPECT_EQ(f.column(al::CUADER3, Har::RecepNom), (QStringList{"COOPERATIVA SAN JOSE", "COOPERATIVA SAN JOSE"}));
@@ -244,17 +227,17 @@ TEST(SectionWindow, RecordsAnalysisHarvestAndSowingForTwoSelectedEnclosures) {
     auto* modality = find<QComboBox>(*d, "combo203");
     EXPECT_EQ(modality->count(), 2);  // the blank line and the one recorded
     EXPECT_TRUE(find<ui::TGet>(*d, "field204")->isReadOnly());
-    click(*d, "radio302");
+    click<QAbstractButton>(*d, "radio302");
     EXPECT_FALSE(find<ui::TGet>(*d, "field204")->isReadOnly());
     EXPECT_EQ(find<ui::TGet>(*d, "field211")->cText().trimmed(), QStringLiteral("2,0000"));
     type(*d, "field201", QStringLiteral("01-03-2022"));
     type(*d, "field204", QStringLiteral("90"));
     modality->setEditText(QStringLiteral("SEMBRADORA"));
     f.fakes.prompter.answers = {true};
-    click(*d, "btnAccept");
+    click<QAbstractButton>(*d, "btnAccept");
     EXPECT_FALSE(d->isVisible());
   });
-  click(w, "btn606");
+  click<QAbstractButton>(w, "btn606");
   EXPECT_TRUE(shown);
   EXPECT_EQ(f.column(al::CUADER5, Til::Modalidad), (QStringList{"ARADO", "SEMBRADORA", "SEMBRADORA"}));
   EXPECT_EQ(f.numbers(al::CUADER5, Til::Dosis), (std::vector<double>{0, 22.5, 67.5}));
@@ -270,9 +253,9 @@ TEST(SectionWindow, RecordsAnalysisHarvestAndSowingForTwoSelectedEnclosures) {
     shown = true;
     EXPECT_EQ(d->objectName(), QStringLiteral("PANCUADER3"));
     type(*d, "field203", QStringLiteral("800"));
-    click(*d, "btnAccept");
+    click<QAbstractButton>(*d, "btnAccept");
   });
-  click(w, "btn405");
+  click<QAbstractButton>(w, "btn405");
   EXPECT_TRUE(shown);
   const QStringList stamps = f.column(al::CUADER3, Har::Hora);
   EXPECT_EQ(stamps.count(QStringLiteral("11:00:00")), 1);
