@@ -22,6 +22,7 @@
 #include "platform/report/painter.h"
 #include "platform/text/codepage.h"
 #include "register/fertilisation_entries.h"
+#include "register/irrigation_entries.h"
 #include "register/register.h"
 #include "register/register_store.h"
 #include "register/row_dialogs.h"
@@ -539,6 +540,31 @@ QWidget* RegisterWindow::buildSection(int i) {
     for (auto* b : {edit}) connect(b, &QPushButton::clicked, this, [this] { changeTreatment(); });
     connect(grid, &DataGrid::editRequested, this, [this] { changeTreatment(); });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { changeTreatment(); });
+  } else if (i == 5) {
+    const auto irrigation = [this](bool isNew) {
+      ui::guarded(store_.services(), [this, isNew] {
+        Cursor& rows = store_.cursor(kIrrigations);
+        const SectionText& t = sectionText(5);
+        if (isNew) {
+          if (store_.cursor(kEnclosures).eof()) return;
+          IrrigationDialog dlg(store_.services(), rows, store_.cursor(kEnclosures), store_.cursor(kHoldings), selection().records(),
+                               selection().labels(), t.newTitle, year_, this);
+          dlg.exec();
+        } else if (!rows.eof()) {
+          IrrigationDialog dlg(store_.services(), rows, store_.cursor(kHoldings), t.changeTitle, year_, this);
+          dlg.exec();
+        }
+      });
+      // A new entry may add rows anywhere in date order; a change repaints the grid where it is.
+      ui::guarded(store_.services(), [this, isNew] {
+        if (isNew) rescopeSections();
+        else if (DataGrid* g = sectionGrids_[5]) g->refresh();
+      });
+    };
+    connect(add, &QPushButton::clicked, this, [irrigation] { irrigation(true); });
+    connect(edit, &QPushButton::clicked, this, [irrigation] { irrigation(false); });
+    connect(grid, &DataGrid::editRequested, this, [irrigation] { irrigation(false); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [irrigation] { irrigation(false); });
   } else {
     switch (i) {
       case 1:  // analyses, harvest sold, tillage and sowing

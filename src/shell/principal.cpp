@@ -183,7 +183,7 @@ bool Program::start() {
 
 void Program::bindHotKeys() {
   hotKeys_->bind(HotKeys::Action::Help, [this] { openHelp(); });
-  // PUERTATRASERA, AGENDA, CALCULADOR and ELIMINARDATOS arrive with their issues.
+  // PUERTATRASERA, AGENDA, CALCULADOR and ELIMINARDATOS are not built yet: their keys say so.
   hotKeys_->bind(HotKeys::Action::Maintenance, [] { notAvailable(); });
   hotKeys_->bind(HotKeys::Action::Agenda, [] { notAvailable(); });
   hotKeys_->bind(HotKeys::Action::Calendar, [] { ui::CALENDARIO(); });
