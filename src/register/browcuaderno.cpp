@@ -21,6 +21,7 @@
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
 #include "platform/text/codepage.h"
+#include "register/fertilisation_entries.h"
 #include "register/irrigation_entries.h"
 #include "register/register.h"
 #include "register/register_store.h"
@@ -569,6 +570,12 @@ QWidget* RegisterWindow::buildSection(int i) {
         connect(grid, &DataGrid::editRequested, this, [this, i] { openSectionEntry(i, false); });
         connect(grid, &QAbstractItemView::doubleClicked, this, [this, i] { openSectionEntry(i, false); });
         break;
+      case 3:  // fertilisation
+        connect(add, &QPushButton::clicked, this, [this] { openFertilisation(true); });
+        connect(edit, &QPushButton::clicked, this, [this] { openFertilisation(false); });
+        connect(grid, &DataGrid::editRequested, this, [this] { openFertilisation(false); });
+        connect(grid, &QAbstractItemView::doubleClicked, this, [this] { openFertilisation(false); });
+        break;
       default:
         connect(add, &QPushButton::clicked, this, [this] { later(); });
         connect(edit, &QPushButton::clicked, this, [this] { later(); });
@@ -875,6 +882,32 @@ void RegisterWindow::openSectionEntry(int i, bool isNew) {
   ui::guarded(store_.services(), [this, i] {
     ui_->grid109->refresh();
     if (DataGrid* g = sectionGrids_[static_cast<size_t>(i)]) g->refresh();
+  });
+}
+
+void RegisterWindow::openFertilisation(bool isNew) {
+  constexpr int kFertilisation = 3;
+  ui::guarded(store_.services(), [&] {
+    Cursor& enclosures = store_.cursor(kEnclosures);
+    Cursor& section = store_.cursor(tables::alias::CUADER4);
+    if (isNew ? enclosures.eof() : section.eof()) return;
+    const SectionCursors cursors{section, enclosures, store_.cursor(kHoldings)};
+    const SectionText& t = sectionText(kFertilisation);
+    const bool catalogue = settings().edition != QLatin1String("TARNELO");
+    const QStringList pickList =
+        FILTRANOMFERTILIZA(store_.workspace(), catalogue, catalogue ? store_.cursor(tables::alias::FERTILI).order() : 0);
+    FertilisationDialog dlg(store_.services(), cursors, selection(), pickList, isNew ? t.newTitle : t.changeTitle, isNew, year_, this);
+    dlg.exec();
+  });
+  ui::guarded(store_.services(), [this, isNew] {
+    if (isNew) {
+      // After a new entry the enclosure grid goes back to its top, the sections with it.
+      store_.cursor(kEnclosures).goTop();
+      ui_->grid109->refresh();
+      rescopeSections();
+    } else if (DataGrid* g = sectionGrids_[kFertilisation]) {
+      g->refresh();
+    }
   });
 }
 

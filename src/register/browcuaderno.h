@@ -71,6 +71,8 @@ class RegisterWindow : public QDialog {
   void changeTreatment();
   // The new-entry (isNew) or change dialog of the analyses (1), harvest (2) or tillage (4) section.
   void openSectionEntry(int section, bool isNew);
+  // The fertilisation's new-entry (isNew) or change dialog.
+  void openFertilisation(bool isNew);
   void openPostHarvest();
   void later();
   // The section's sheet to a preview, order 1 by date, 2 by groups of enclosures.

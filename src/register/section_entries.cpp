@@ -14,10 +14,13 @@
 #include "data/own_cursor.h"
 #include "data/tables.h"
 #include "platform/db/error.h"
+#include "register/section_support.h"
 #include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui_PANCUADER2.h"
 #include "ui_PANCUADER3.h"
+#include "ui_PANCUADER4N.h"
+#include "ui_PANCUADER4N2.h"
 #include "ui_PANCUADER32.h"
 #include "ui_PANCUADER5.h"
 #include "ui_PANCUADER52.h"
@@ -34,13 +37,12 @@ using H = tables::CUADER3;
 using L = tables::CUADER5;
 using X = tables::EXPLOTA;
 
+namespace entry {
+
 namespace {
-
-const QColor kHolding(150, 250, 150);
-const QColor kEnclosure(255, 255, 150);
-
 const QString kNoEnclosure = QStringLiteral("No hay ningún recinto seleccionado. No se grabará el registro.");
 const QString kBlankEnclosure = QStringLiteral("Un recinto seleccionado no tiene explotación o código. No se grabará el registro.");
+}  // namespace
 
 void stop(const platform::Services& s, const QString& text) {
   if (platform::Prompter* p = s.prompter) p->stop(text, data::kAttentionTitle);
@@ -51,10 +53,8 @@ EntryOutcome refused(const platform::Services& s, const QString& text) {
   return {EntryResult::Refused};
 }
 
-// A text as wide as its field, so the edit field offers the whole width.
 QString padded(const QString& v, const Field<QString>& f) { return v.leftJustified(f.width, QLatin1Char(' ')); }
 
-// The table's own refusal of a value that does not fit, before anything is written.
 void checkFits(Cursor& c, const RowValues& row) {
   const platform::db::Dbf& dbf = c.table().dbf();
   std::string scratch = dbf.blankRecord();
@@ -78,21 +78,6 @@ Target targetOf(Cursor& c) {
 
 bool blank(const Target& t) { return t.nexplota.trimmed().isEmpty() || t.identifi.trimmed().isEmpty(); }
 
-template <class T>
-void identify(RowValues& row, const Target& t) {
-  row.set(T::Identifi, t.identifi)
-      .set(T::Identi2, t.identi2)
-      .set(T::NExplota, t.nexplota)
-      .set(T::NParcela, t.nparcela)
-      .set(T::NRecinto, t.nrecinto);
-}
-
-// The selected enclosures by record number, in selection order, read through the window's
-// cursor, which comes back to its row. Rows deleted meanwhile are left out.
-struct Chosen {
-  std::vector<Target> targets;
-  std::vector<EnclosureRow> rows;
-};
 Chosen readSelected(Cursor& enclosures, const std::vector<uint32_t>& records) {
   const bool wasEof = enclosures.eof();
   const uint32_t at = wasEof ? 0 : enclosures.recno();
@@ -108,7 +93,6 @@ Chosen readSelected(Cursor& enclosures, const std::vector<uint32_t>& records) {
   return out;
 }
 
-// The checks of a several-enclosures entry; the message that refuses it, or nothing.
 std::optional<QString> selectionRefused(const Chosen& chosen) {
   if (chosen.targets.empty()) return kNoEnclosure;
   for (const Target& t : chosen.targets)
@@ -152,7 +136,6 @@ EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& en
   return {EntryResult::Saved, static_cast<int>(rows.size())};
 }
 
-// One row: a change of the current section row, or a new row for the current enclosure.
 EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, RowValues row, bool isNew,
                       const std::function<void(RowValues&, const Target&)>& identifyFn) {
   if (isNew) {
@@ -168,7 +151,6 @@ EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, RowV
   return saved ? EntryOutcome{EntryResult::Saved, 1} : EntryOutcome{EntryResult::Refused};
 }
 
-// Runs a save, turning the table's refusal of a value into its message.
 EntryOutcome guardedSave(const platform::Services& s, const std::function<EntryOutcome()>& fn) {
   try {
     return fn();
@@ -179,7 +161,9 @@ EntryOutcome guardedSave(const platform::Services& s, const std::function<EntryO
 
 QString campaign(int year) { return QString::fromStdString(campaignKey(year)); }
 
-}  // namespace
+}  // namespace entry
+
+using namespace entry;
 
 // ---------------------------------------------------------------------------------------------
 
@@ -303,9 +287,15 @@ std::shared_ptr<void> setUpTemplate(const QString& name, QDialog* d) {
   if (name == QLatin1String("PANCUADER2")) return setUp<Ui::PANCUADER2>(d);
   if (name == QLatin1String("PANCUADER3")) return setUp<Ui::PANCUADER3>(d);
   if (name == QLatin1String("PANCUADER32")) return setUp<Ui::PANCUADER32>(d);
+  if (name == QLatin1String("PANCUADER4N")) return setUp<Ui::PANCUADER4N>(d);
+  if (name == QLatin1String("PANCUADER4N2")) return setUp<Ui::PANCUADER4N2>(d);
   if (name == QLatin1String("PANCUADER5")) return setUp<Ui::PANCUADER5>(d);
   return setUp<Ui::PANCUADER52>(d);
 }
+
+}  // namespace
+
+namespace entry {
 
 void header(QLabel* label, const QString& text, const QColor& colour, const QFont& base) {
   if (!label) return;
@@ -317,15 +307,13 @@ void header(QLabel* label, const QString& text, const QColor& colour, const QFon
   ui::paint(label, colour);
 }
 
-// The labels a several-enclosures dialog lists: the selection's, or the current enclosure's
-// alone when nothing is selected (the selection itself stays empty).
 QStringList listedLabels(const RegisterSelection& selection, Cursor& enclosures) {
   if (!selection.empty()) return selection.labels();
   if (enclosures.eof()) return {};
   return {selectionLabel(enclosureRow(enclosures))};
 }
 
-}  // namespace
+}  // namespace entry
 
 SectionDialog::SectionDialog(const platform::Services& services, const SectionCursors& cursors, const QString& templateName,
                              bool isNew, bool severalEnclosures, const QString& title, int year, QWidget* parent)
@@ -372,17 +360,6 @@ ui::TGet* SectionDialog::dateField(bool harvest, Date& date) {
   // A new entry's empty date is asked too when Aceptar is pressed.
   if (isNew_) f->uncheck();
   return f;
-}
-
-template <typename Fn>
-void SectionDialog::fromLastRow(Fn fn) {
-  Cursor& c = cursors_.section;
-  const bool wasEof = c.eof();
-  const uint32_t at = wasEof ? 0 : c.recno();
-  c.goBottom();
-  if (!c.eof()) fn(c);
-  if (wasEof) c.goTop();
-  else c.go(at);
 }
 
 void SectionDialog::finish() {

@@ -160,4 +160,15 @@ class TillageDialog : public SectionDialog {
   QRadioButton* sowing_ = nullptr;
 };
 
+template <typename Fn>
+void SectionDialog::fromLastRow(Fn fn) {
+  platform::db::Cursor& c = cursors_.section;
+  const bool wasEof = c.eof();
+  const uint32_t at = wasEof ? 0 : c.recno();
+  c.goBottom();
+  if (!c.eof()) fn(c);
+  if (wasEof) c.goTop();
+  else c.go(at);
+}
+
 }  // namespace farmregister

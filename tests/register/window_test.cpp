@@ -155,8 +155,8 @@ TEST(RegisterWindow, YearDecidesTheLayoutAndLaterOptionsSaySo) {
 
   RegisterWindow now(f.s(), 2022, 2022, QString());
   now.show();
-  find<QTabWidget>(now, "sections")->setCurrentIndex(3);
-  click(now, "btn506");
+  find<QTabWidget>(now, "sections")->setCurrentIndex(2);
+  click(now, "link1408");
   EXPECT_EQ(f.fakes.prompter.lastText(), ui::kNotAvailable);
   // the post-harvest document is made once from the template and opened through the desktop
   click<QToolButton>(now, "btn216");

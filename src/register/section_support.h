@@ -1,0 +1,79 @@
+#pragma once
+// What the register's section entry dialogs share besides their base class: reading the
+// selected enclosures, the checks before anything is written, and the saves of one row or of a
+// whole entry over the selection under its enclosures' locks.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/db/cursor.h"
+#include "platform/services.h"
+#include "register/register_store.h"
+
+class QLabel;
+
+namespace farmregister {
+
+struct SectionCursors;
+
+namespace entry {
+
+inline const QColor kHolding(150, 250, 150);
+inline const QColor kEnclosure(255, 255, 150);
+
+void stop(const platform::Services& s, const QString& text);
+EntryOutcome refused(const platform::Services& s, const QString& text);
+
+// A text as wide as its field, so the edit field offers the whole width.
+QString padded(const QString& v, const platform::db::Field<QString>& f);
+// The table's own refusal of a value that does not fit, before anything is written (throws).
+void checkFits(platform::db::Cursor& c, const platform::db::RowValues& row);
+
+Target targetOf(platform::db::Cursor& enclosures);
+// An enclosure without holding or code cannot take an entry.
+bool blank(const Target& t);
+
+template <class T>
+void identify(platform::db::RowValues& row, const Target& t) {
+  row.set(T::Identifi, t.identifi)
+      .set(T::Identi2, t.identi2)
+      .set(T::NExplota, t.nexplota)
+      .set(T::NParcela, t.nparcela)
+      .set(T::NRecinto, t.nrecinto);
+}
+
+// The selected enclosures by record number, in selection order, read through the window's
+// cursor, which comes back to its row. Rows deleted meanwhile are left out.
+struct Chosen {
+  std::vector<Target> targets;
+  std::vector<EnclosureRow> rows;
+};
+Chosen readSelected(platform::db::Cursor& enclosures, const std::vector<uint32_t>& records);
+// The checks of a several-enclosures entry; the message that refuses it, or nothing.
+std::optional<QString> selectionRefused(const Chosen& chosen);
+// "Añadir apunte a todos los recintos seleccionados": true on Yes.
+bool askAll(const platform::Services& s);
+
+// An entry's rows as one save while every enclosure row of it is held.
+EntryOutcome writeEntry(const platform::Services& s, platform::db::Cursor& section, platform::db::Cursor& enclosures,
+                        const std::vector<Target>& targets, const std::vector<platform::db::RowValues>& rows);
+// One row: a change of the current section row, or a new row for the current enclosure.
+EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, platform::db::RowValues row, bool isNew,
+                      const std::function<void(platform::db::RowValues&, const Target&)>& identifyFn);
+// Runs a save, turning the table's refusal of a value into its message.
+EntryOutcome guardedSave(const platform::Services& s, const std::function<EntryOutcome()>& fn);
+// The campaign as the section tables key it.
+QString campaign(int year);
+
+// A header label of the dialogs: bold, on its colour.
+void header(QLabel* label, const QString& text, const QColor& colour, const QFont& base);
+// The labels a several-enclosures dialog lists: the selection's, or the current enclosure's
+// alone when nothing is selected (the selection itself stays empty).
+QStringList listedLabels(const RegisterSelection& selection, platform::db::Cursor& enclosures);
+
+}  // namespace entry
+}  // namespace farmregister
