@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <QGuiApplication>
 #include <QProcess>
@@ -32,6 +34,8 @@
 #include "register/register.h"
 #include "register/row_dialogs.h"
 #include "register/treatment_dialog.h"
+#include "register/fertilisation_entries.h"
+#include "support/dialogs.h"
 #include "register_output/register_output.h"
 #include "register_testing.h"
 
@@ -458,6 +462,94 @@ TEST(Screenshots, RegisterPrintouts) {
   QFile::remove(QDir(folder).filePath(QStringLiteral("CUADERNO2022.pdf")));
   EXPECT_TRUE(QFile::copy(built, QDir(folder).filePath(QStringLiteral("CUADERNO2022.pdf"))));
   register_output::hooks() = {};
+  farmregister::settings() = farmregister::Settings{};
+  platform::gui::releaseResourceLibrary();
+}
+
+// The section entry dialogs: each new entry for two selected enclosures with figures typed in,
+// and each change of a recorded row, pictured as shown and then cancelled.
+TEST(Screenshots, SectionEntryDialogs) {
+  namespace td = testsupport::dialogs;
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  QDir().mkpath(folder);
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty()) {
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  }
+  platform::gui::ScreenFit fit;
+  Register f;
+  f.fakes.screen.value = QGuiApplication::primaryScreen()->size();
+  f.fakes.clock.current = QDateTime(QDate(2022, 12, 14), QTime(11, 20, 0));
+  fill(f);
+  fillRest(f);
+  farmregister::settings().edition = QStringLiteral("QUINDAR");
+  farmregister::RegisterWindow w(f.s(), 2022, 2022, QString());
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  auto* grid = w.findChild<platform::gui::DataGrid*>(QStringLiteral("grid109"));
+  auto* sections = w.findChild<QTabWidget*>(QStringLiteral("sections"));
+  // The selection made anew: the two enclosures of these codes, the current row on the first.
+  const auto select = [&](std::initializer_list<const char*> codes) {
+    Cursor& rows = f.c(al::CUADERNO);
+    for (int pass = 0; pass < 2; ++pass)
+      for (rows.goTop(); !rows.eof(); rows.skip()) {
+        const bool wanted = std::any_of(codes.begin(), codes.end(), [&](const char* c) { return rows.trimmed(Enc::Identifi) == QLatin1String(c); });
+        const bool selected = farmregister::selection().contains(rows.recno());
+        if ((pass == 0 && selected && !wanted) || (pass == 1 && wanted && !selected)) {
+          grid->syncToCursor();
+          w.toggleCurrent();
+        }
+      }
+    for (rows.goTop(); !rows.eof() && rows.trimmed(Enc::Identifi) != QLatin1String(*codes.begin());) rows.skip();
+    grid->syncToCursor();
+  };
+  const auto shoot = [&](int tab, const char* button, const QString& picture, const td::DialogFill& typeIn) {
+    sections->setCurrentIndex(tab);
+    bool shown = false;
+    td::onNextDialog([&](QDialog* d) {
+      shown = true;
+      if (typeIn) typeIn(d);
+      save(*d, folder, picture);
+      d->reject();
+    });
+    td::click(w, button);
+    EXPECT_TRUE(shown) << button;
+  };
+  using td::Typing;
+  select({"731", "732"});
+  shoot(1, "btn306", QStringLiteral("pancuader2_new"), [](QDialog* d) {
+    td::type(d, "field201", QStringLiteral("14-06-2022"), Typing::Replace);
+    td::type(d, "field207", QStringLiteral("TEBUCONAZOL"), Typing::Replace);
+  });
+  shoot(1, "btn305", QStringLiteral("pancuader2_change"), {});
+  shoot(2, "btn406", QStringLiteral("pancuader32_new"), [](QDialog* d) {
+    td::type(d, "field201", QStringLiteral("28-06-2022"), Typing::Replace);
+    td::type(d, "field203", QStringLiteral("112400"), Typing::Replace);
+    td::type(d, "field204", QStringLiteral("COOP. AGRÍCOLA NTRA. SRA. DE GRACIA"), Typing::Replace);
+  });
+  shoot(2, "btn405", QStringLiteral("pancuader3_change"), {});
+  shoot(4, "btn606", QStringLiteral("pancuader52_new"), [](QDialog* d) {
+    td::click<QAbstractButton>(*d, "radio302");
+    td::type(d, "field201", QStringLiteral("25-11-2022"), Typing::Replace);
+    td::type(d, "field204", QStringLiteral("180"), Typing::Replace);
+    d->findChild<QComboBox*>(QStringLiteral("combo203"))->setEditText(QStringLiteral("SIEMBRA DIRECTA"));
+  });
+  shoot(4, "btn605", QStringLiteral("pancuader5_change"), {});
+  shoot(3, "btn506", QStringLiteral("pancuader4n2_new"), [](QDialog* d) {
+    auto* dlg = static_cast<farmregister::FertilisationDialog*>(d);
+    if (d->findChild<QComboBox*>(QStringLiteral("combo120"))->count() > 1) dlg->pick(1);
+    td::type(d, "field201", QStringLiteral("15-02-2022"), Typing::Replace);
+  });
+  shoot(3, "btn505", QStringLiteral("pancuader4n_change"), {});
+  select({"721", "722"});
+  shoot(5, "btn706", QStringLiteral("pancuader62_new"), [](QDialog* d) {
+    td::type(d, "field201", QStringLiteral("01-06-2022"), Typing::Replace);
+    td::type(d, "field203", QStringLiteral("4"), Typing::Replace);
+    td::type(d, "field204", QStringLiteral("20"), Typing::Replace);
+    td::type(d, "field206", QStringLiteral("4"), Typing::Replace);
+    td::type(d, "field207", QStringLiteral("4"), Typing::Replace);
+  });
+  shoot(5, "btn705", QStringLiteral("pancuader6_change"), {});
   farmregister::settings() = farmregister::Settings{};
   platform::gui::releaseResourceLibrary();
 }
