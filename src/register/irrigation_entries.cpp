@@ -61,8 +61,6 @@ RowValues& identify(RowValues& row, const EnclosureRow& t, int year) {
       .set(R::NRecinto, t.nrecinto);
 }
 
-bool identified(const EnclosureRow& t) { return !t.nexplota.trimmed().isEmpty() && !t.identifi.trimmed().isEmpty(); }
-
 const QString kNoHolding = QStringLiteral("Un recinto seleccionado no tiene explotación o código. No se grabará el registro.");
 
 }  // namespace
@@ -85,7 +83,7 @@ bool saveIrrigation(const platform::Services& s, Cursor& irrigations, const Irri
       .set(R::TotalM3, platform::text::roundHalfAway(v.totalM3, 0))
       .set(R::Plantas, v.plantas);
   if (target) {
-    if (!identified(*target)) {
+    if (entry::blank(*target)) {
       stop(s, kNoHolding);
       return false;
     }
@@ -118,7 +116,7 @@ EntryOutcome saveIrrigationEntry(const platform::Services& s, Cursor& irrigation
     return {EntryResult::Refused};
   }
   for (const EnclosureRow& t : targets)
-    if (!identified(t)) {
+    if (entry::blank(t)) {
       stop(s, kNoHolding);
       return {EntryResult::Refused};
     }
