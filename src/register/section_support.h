@@ -47,9 +47,6 @@ void identify(platform::db::RowValues& row, const EnclosureRow& t) {
 
 // The selected enclosures by record number, in selection order, read through the window's
 // cursor, which comes back to its row. Rows deleted meanwhile are left out.
-struct Chosen {
-  std::vector<EnclosureRow> targets;
-};
 std::vector<EnclosureRow> readSelected(platform::db::Cursor& enclosures, const std::vector<uint32_t>& records);
 // The checks of a several-enclosures entry; the message that refuses it, or nothing.
 std::optional<QString> selectionRefused(const std::vector<EnclosureRow>& chosen);
