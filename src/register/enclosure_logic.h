@@ -14,11 +14,14 @@
 
 namespace farmregister {
 
-// One CUADERNO row, as the selection and the totals need it.
+// One CUADERNO row, as the selection, the totals and the new entries written for it need it.
 struct EnclosureRow {
   uint32_t recno = 0;
   QString identifi;  // 10 characters as stored
   QString identi2;   // the group letter, or a blank
+  QString nexplota;
+  QString nparcela;
+  QString nrecinto;
   QString poligono;
   QString parcela;
   QString usoSig;

@@ -106,31 +106,31 @@ EntryOutcome SALVARCUADER4(const platform::Services& s, const SectionCursors& c,
           .set(F::Importe, l.importe)
           .set(F::TotalKi, l.totalKi)
           .set(F::Plantas, v.plantas);
-      return writeOne(s, c, row, isNew, [](RowValues& r, const Target& t) { identify<F>(r, t); });
+      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<F>(r, t); });
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
-  const Chosen chosen = readSelected(c.enclosures, selection);
+  const std::vector<EnclosureRow> chosen = readSelected(c.enclosures, selection);
   if (const std::optional<QString> why = selectionRefused(chosen)) return refused(s, *why);
   std::vector<double> surfaces;
-  for (const Target& t : chosen.targets) surfaces.push_back(t.superTra);
+  for (const EnclosureRow& t : chosen) surfaces.push_back(t.superTra);
   const std::vector<double> amounts = fertiliserShares(surfaces, l.importe);
   const std::vector<double> quantities = fertiliserShares(surfaces, l.totalKi);
   return guardedSave(s, [&] {
     std::vector<RowValues> rows;
-    for (size_t i = 0; i < chosen.targets.size(); ++i) {
+    for (size_t i = 0; i < chosen.size(); ++i) {
       RowValues row;
       common(row);
-      identify<F>(row, chosen.targets[i]);
-      row.set(F::Cultivo, chosen.targets[i].usoSig)
-          .set(F::Plantas, chosen.rows[i].plantas)
-          .set(F::SuperTra, chosen.targets[i].superTra)
+      identify<F>(row, chosen[i]);
+      row.set(F::Cultivo, chosen[i].usoSig)
+          .set(F::Plantas, chosen[i].plantas)
+          .set(F::SuperTra, chosen[i].superTra)
           .set(F::Importe, amounts[i])
           .set(F::TotalKi, quantities[i]);
       checkFits(c.section, row);
       rows.push_back(std::move(row));
     }
-    return writeEntry(s, c.section, c.enclosures, chosen.targets, rows);
+    return writeEntry(s, c.section, c.enclosures, chosen, rows);
   });
 }
 
@@ -152,9 +152,9 @@ FertilisationDialog::FertilisationDialog(const platform::Services& services, con
       v_.plantas = e.eof() ? 0 : e.get(E::Plantas);
       v_.recintos = 1;
     } else {
-      const Chosen chosen = readSelected(e, records_);
+      const std::vector<EnclosureRow> chosen = readSelected(e, records_);
       v_.superTra = v_.plantas = 0;
-      for (const EnclosureRow& r : chosen.rows) {
+      for (const EnclosureRow& r : chosen) {
         v_.superTra += r.superTra;
         v_.plantas += r.plantas;
       }

@@ -9,6 +9,7 @@
 #include "data/tables.h"
 #include "platform/db/error.h"
 #include "platform/text/rounding.h"
+#include "register/section_support.h"
 #include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui/tget.h"
@@ -22,36 +23,12 @@ using platform::db::RowValues;
 using E = tables::CUADERNO;
 using R = tables::CUADER6;
 using X = tables::EXPLOTA;
+using entry::header;
+using entry::kEnclosure;
+using entry::kHolding;
+using entry::stop;
 
 namespace {
-
-const QColor kHolding(150, 250, 150);
-const QColor kEnclosure(255, 255, 150);
-
-// Brings a cursor back to the row it stood on when the scope ends, on every path.
-class ComeBack {
- public:
-  explicit ComeBack(Cursor& c) : c_(c), eof_(c.eof()), at_(c.eof() ? 0 : c.recno()) {}
-  ~ComeBack() {
-    try {
-      if (eof_) c_.goTop();
-      else c_.go(at_);
-    } catch (...) {
-      // The grid re-reads its cursor when it repaints; a failed move leaves nothing to undo.
-    }
-  }
-  ComeBack(const ComeBack&) = delete;
-  ComeBack& operator=(const ComeBack&) = delete;
-
- private:
-  Cursor& c_;
-  bool eof_;
-  uint32_t at_;
-};
-
-void stop(const platform::Services& s, const QString& text) {
-  if (platform::Prompter* p = s.prompter) p->stop(text, data::kAttentionTitle);
-}
 
 // The values every row of an entry takes as the dialog shows them.
 RowValues entryValues(const IrrigationValues& v, const QString& hora) {
@@ -75,7 +52,7 @@ RowValues entryValues(const IrrigationValues& v, const QString& hora) {
   return row;
 }
 
-RowValues& identify(RowValues& row, const IrrigationTarget& t, int year) {
+RowValues& identify(RowValues& row, const EnclosureRow& t, int year) {
   return row.set(R::CAMPANA, QString::fromStdString(campaignKey(year)))
       .set(R::Identifi, t.identifi)
       .set(R::Identi2, t.identi2)
@@ -84,28 +61,11 @@ RowValues& identify(RowValues& row, const IrrigationTarget& t, int year) {
       .set(R::NRecinto, t.nrecinto);
 }
 
-bool identified(const IrrigationTarget& t) { return !t.nexplota.trimmed().isEmpty() && !t.identifi.trimmed().isEmpty(); }
-
 const QString kNoHolding = QStringLiteral("Un recinto seleccionado no tiene explotación o código. No se grabará el registro.");
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-
-IrrigationTarget irrigationTarget(Cursor& c) {
-  IrrigationTarget t;
-  if (c.eof()) return t;
-  t.recno = c.recno();
-  t.identifi = c.get(E::Identifi);
-  t.identi2 = c.get(E::Identi2);
-  t.nexplota = c.get(E::NExplota);
-  t.nparcela = c.get(E::NParcela);
-  t.nrecinto = c.get(E::NRecinto);
-  t.usoSig = c.get(E::UsoSig);
-  t.superTra = c.get(E::SuperTra);
-  t.plantas = c.get(E::Plantas);
-  return t;
-}
 
 std::pair<QString, double> lastIrrigation(Cursor& irrigations) {
   ComeBack back(irrigations);
@@ -115,7 +75,7 @@ std::pair<QString, double> lastIrrigation(Cursor& irrigations) {
 }
 
 bool saveIrrigation(const platform::Services& s, Cursor& irrigations, const IrrigationValues& v, const QString& hora, int year,
-                    const IrrigationTarget* target) {
+                    const EnclosureRow* target) {
   RowValues row = entryValues(v, hora);
   row.set(R::Cultivo, v.cultivo)
       .set(R::SuperTra, v.superTra)
@@ -123,7 +83,7 @@ bool saveIrrigation(const platform::Services& s, Cursor& irrigations, const Irri
       .set(R::TotalM3, platform::text::roundHalfAway(v.totalM3, 0))
       .set(R::Plantas, v.plantas);
   if (target) {
-    if (!identified(*target)) {
+    if (entry::blank(*target)) {
       stop(s, kNoHolding);
       return false;
     }
@@ -145,24 +105,22 @@ EntryOutcome saveIrrigationEntry(const platform::Services& s, Cursor& irrigation
     return {EntryResult::Cancelled};
 
   ComeBack back(enclosures);
-  std::vector<IrrigationTarget> targets;
-  std::vector<EnclosureRow> chosen;
+  std::vector<EnclosureRow> targets;
   for (uint32_t recno : selection) {
     enclosures.go(recno);
     if (enclosures.eof() || enclosures.deleted()) continue;  // a row deleted meanwhile
-    targets.push_back(irrigationTarget(enclosures));
-    chosen.push_back(enclosureRow(enclosures));
+    targets.push_back(enclosureRow(enclosures));
   }
   if (targets.empty()) {
     stop(s, QStringLiteral("No hay ningún recinto seleccionado. No se grabará el registro."));
     return {EntryResult::Refused};
   }
-  for (const IrrigationTarget& t : targets)
-    if (!identified(t)) {
+  for (const EnclosureRow& t : targets)
+    if (entry::blank(t)) {
       stop(s, kNoHolding);
       return {EntryResult::Refused};
     }
-  if (const std::optional<QString> conflict = groupConflict(chosen)) {
+  if (const std::optional<QString> conflict = groupConflict(targets)) {
     stop(s, *conflict);
     return {EntryResult::Refused};
   }
@@ -171,7 +129,7 @@ EntryOutcome saveIrrigationEntry(const platform::Services& s, Cursor& irrigation
   const double total = irrigationStart(targets).superTra;
   std::vector<RowValues> rows;
   rows.reserve(targets.size());
-  for (const IrrigationTarget& t : targets) {
+  for (const EnclosureRow& t : targets) {
     const IrrigationShare share = shareIrrigation(t.superTra, total, v.totalM3, v.importe);
     RowValues row = entryValues(v, hora);
     identify(row, t, year)
@@ -214,15 +172,6 @@ EntryOutcome saveIrrigationEntry(const platform::Services& s, Cursor& irrigation
 
 namespace {
 
-void header(QLabel* label, const QString& text, const QColor& colour, const QFont& base) {
-  QFont bold = base;
-  bold.setBold(true);
-  bold.setPointSize(base.pointSize() + 3);
-  label->setFont(bold);
-  label->setText(text);
-  ui::paint(label, colour);
-}
-
 QString holdingText(Cursor& h) { return h.get(X::NExplota).trimmed() + QStringLiteral(" - ") + h.get(X::Nombre).trimmed(); }
 
 QString stampNow(const platform::Services& s) {
@@ -246,14 +195,14 @@ IrrigationDialog::IrrigationDialog(const platform::Services& services, Cursor& i
       selection_(selection) {
   new_->setupUi(this);
   setWindowTitle(title + QStringLiteral(" en varios recintos "));
-  std::vector<IrrigationTarget> targets;
+  std::vector<EnclosureRow> targets;
   QStringList shown = labels;
   {
     ComeBack back(enclosures);
-    current_ = irrigationTarget(enclosures);
+    current_ = enclosureRow(enclosures);
     for (uint32_t recno : selection_) {
       enclosures.go(recno);
-      if (!enclosures.eof()) targets.push_back(irrigationTarget(enclosures));
+      if (!enclosures.eof()) targets.push_back(enclosureRow(enclosures));
     }
   }
   if (selection_.empty()) {

@@ -28,9 +28,6 @@ namespace farmregister {
 
 inline constexpr auto kIrrigations = tables::alias::CUADER6;
 
-// The CUADERNO row the cursor stands on, as an irrigation target.
-IrrigationTarget irrigationTarget(platform::db::Cursor& enclosures);
-
 // The crop and price of the last irrigation row, in date order, of the cursor's scope (the
 // holding's campaign); the cursor comes back to its row. Blank and zero without rows.
 std::pair<QString, double> lastIrrigation(platform::db::Cursor& irrigations);
@@ -39,7 +36,7 @@ std::pair<QString, double> lastIrrigation(platform::db::Cursor& irrigations);
 // new row for `*target`. Under the row's lock; a value the table cannot hold is refused with
 // its message and nothing is written. False when nothing was written.
 bool saveIrrigation(const platform::Services& services, platform::db::Cursor& irrigations, const IrrigationValues& v,
-                    const QString& hora, int year, const IrrigationTarget* target);
+                    const QString& hora, int year, const EnclosureRow* target);
 
 // SALVARCUADER6 for the selected enclosures: the question (No: Cancelled, nothing written), then
 // one row per enclosure with its own crop, plants and surface and its share of the cubic metres
@@ -81,7 +78,7 @@ class IrrigationDialog : public QDialog {
   int year_;
   QString hora_;
   std::vector<uint32_t> selection_;
-  IrrigationTarget current_;  // the enclosure of a new entry with nothing selected
+  EnclosureRow current_;  // the enclosure of a new entry with nothing selected
   IrrigationValues v_;
   platform::text::Date periodDate_;  // the date the period was last set for
 };

@@ -48,9 +48,9 @@ QString monthName(platform::text::Date date) {
   return m >= 1 && m <= 12 ? QString::fromLatin1(names[static_cast<size_t>(m - 1)]) : QString();
 }
 
-IrrigationStart irrigationStart(const std::vector<IrrigationTarget>& targets) {
+IrrigationStart irrigationStart(const std::vector<EnclosureRow>& targets) {
   IrrigationStart s;
-  for (const IrrigationTarget& t : targets) {
+  for (const EnclosureRow& t : targets) {
     s.superTra += t.superTra;
     s.plantas += t.plantas;
   }

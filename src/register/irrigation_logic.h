@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/date.h"
+#include "register/enclosure_logic.h"
 
 namespace farmregister {
 
@@ -46,14 +47,6 @@ double plantsPerHectare(double plantas, double superTra);
 // The month of a date in capitals ("MARZO"); blank for an empty date.
 QString monthName(platform::text::Date date);
 
-// An enclosure a new irrigation entry is written for (a CUADERNO row).
-struct IrrigationTarget {
-  uint32_t recno = 0;
-  QString identifi, identi2, nexplota, nparcela, nrecinto, usoSig;
-  double superTra = 0;
-  double plantas = 0;
-};
-
 // What a new entry starts with for the enclosures it covers: S, their plants, their number and
 // the plants per hectare.
 struct IrrigationStart {
@@ -62,7 +55,7 @@ struct IrrigationStart {
   int recintos = 0;
   double plantasH = 0;
 };
-IrrigationStart irrigationStart(const std::vector<IrrigationTarget>& targets);
+IrrigationStart irrigationStart(const std::vector<EnclosureRow>& targets);
 
 // One enclosure's part of an entry shared by surface: s/S of the cubic metres (whole cubic
 // metres, as the table keeps them) and of the amount (2 decimals). Zero when S is zero.

@@ -4,6 +4,7 @@
 #include "data/own_cursor.h"
 #include "data/store.h"
 #include "platform/db/error.h"
+#include "register/section_support.h"
 
 namespace farmregister {
 
@@ -12,6 +13,7 @@ using platform::db::RowValues;
 using Value = platform::expr::Value;
 using E = tables::CUADERNO;
 using T = tables::CUADER1;
+using entry::stop;
 
 namespace {
 
@@ -22,26 +24,8 @@ const std::string kTreatmentConceptGroup = "001";
 // Walks the cursor's scope from the top and comes back to the row it was on.
 template <typename Fn>
 void walk(Cursor& c, Fn fn) {
-  const bool wasEof = c.eof();
-  const uint32_t at = c.recno();
+  ComeBack back(c);
   for (c.goTop(); !c.eof(); c.skip()) fn(c);
-  if (wasEof) c.goTop();
-  else c.go(at);
-}
-
-Target targetOf(Cursor& c) {
-  Target t;
-  t.recno = c.recno();
-  t.identifi = c.get(E::Identifi);
-  t.identi2 = c.get(E::Identi2);
-  t.nexplota = c.get(E::NExplota);
-  t.nparcela = c.get(E::NParcela);
-  t.nrecinto = c.get(E::NRecinto);
-  t.usoSig = c.get(E::UsoSig);
-  t.superficie = c.get(E::Superficie);
-  t.superTra = c.get(E::SuperTra);
-  t.superCul = c.get(E::SuperCul);
-  return t;
 }
 
 RowValues treatmentRow(const TreatmentHeader& h, const TreatmentRow& r) {
@@ -92,10 +76,6 @@ void checkFits(platform::db::Table& table, const RowValues& row) {
   for (const RowValues::Entry& e : row.entries()) dbf.putField(scratch, e.index, e.value);
 }
 
-void stop(const platform::Services& s, const QString& text) {
-  if (platform::Prompter* p = s.prompter) p->stop(text, data::kAttentionTitle);
-}
-
 bool ask(const platform::Services& s, const QString& text, const QString& title) {
   platform::Prompter* p = s.prompter;
   return p && p->yesNo(text, title, false);
@@ -142,6 +122,9 @@ EnclosureRow enclosureRow(Cursor& c) {
   r.recno = c.recno();
   r.identifi = c.get(E::Identifi);
   r.identi2 = c.get(E::Identi2);
+  r.nexplota = c.get(E::NExplota);
+  r.nparcela = c.get(E::NParcela);
+  r.nrecinto = c.get(E::NRecinto);
   r.poligono = c.get(E::Poligono);
   r.parcela = c.get(E::Parcela);
   r.usoSig = c.get(E::UsoSig);
@@ -211,25 +194,23 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
   }
 
   data::OwnCursor enclosures(store.workspace(), E::kName, 0);
-  std::vector<Target> targets;
-  std::vector<EnclosureRow> chosen;
+  std::vector<EnclosureRow> targets;
   for (uint32_t recno : selection) {
     enclosures->go(recno);
     if (enclosures->eof()) continue;  // a row deleted meanwhile
-    targets.push_back(targetOf(*enclosures));
-    chosen.push_back(enclosureRow(*enclosures));
+    targets.push_back(enclosureRow(*enclosures));
   }
   if (targets.empty()) {
     stop(s, QStringLiteral("No hay ningún recinto seleccionado. No se grabará el registro."));
     return {EntryResult::Refused};
   }
-  for (const Target& t : targets) {
+  for (const EnclosureRow& t : targets) {
     if (t.nexplota.trimmed().isEmpty() || t.identifi.trimmed().isEmpty()) {
       stop(s, QStringLiteral("Un recinto seleccionado no tiene explotación o código. No se grabará el registro."));
       return {EntryResult::Refused};
     }
   }
-  if (const std::optional<QString> conflict = groupConflict(chosen)) {
+  if (const std::optional<QString> conflict = groupConflict(targets)) {
     stop(s, *conflict);
     return {EntryResult::Refused};
   }
@@ -256,7 +237,7 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
   std::vector<RowValues> toSave;
   toSave.reserve(rows.size());
   size_t next = 0;
-  for (const Target& t : targets) {
+  for (const EnclosureRow& t : targets) {
     enclosures->go(t.recno);
     data::SaveLock lock(*enclosures, data::SaveLock::Record, *s.clock);
     if (!lock) {

@@ -33,6 +33,27 @@ inline constexpr auto kHoldings = tables::alias::EXPLOTA;
 inline constexpr platform::db::TagRef kDateTag = tables::CUADER1::Tag::CAMPANA;
 inline constexpr platform::db::TagRef kEntryTag = tables::CUADER1::Tag::HORA;
 
+// Brings a cursor back to the row it stood on when the scope ends, on every path.
+class ComeBack {
+ public:
+  explicit ComeBack(platform::db::Cursor& c) : c_(c), eof_(c.eof()), at_(c.eof() ? 0 : c.recno()) {}
+  ~ComeBack() {
+    try {
+      if (eof_) c_.goTop();
+      else c_.go(at_);
+    } catch (...) {
+      // The grid re-reads its cursor when it repaints; a failed move leaves nothing to undo.
+    }
+  }
+  ComeBack(const ComeBack&) = delete;
+  ComeBack& operator=(const ComeBack&) = delete;
+
+ private:
+  platform::db::Cursor& c_;
+  bool eof_;
+  uint32_t at_;
+};
+
 // The current row of a CUADERNO cursor.
 EnclosureRow enclosureRow(platform::db::Cursor& c);
 // Every row of the cursor's scope in key order; the cursor comes back to its row.

@@ -12,6 +12,7 @@
 #include "platform/db/error.h"
 #include "register/enclosure_logic.h"
 #include "register/register_store.h"
+#include "register/section_support.h"
 #include "ui/dialog_support.h"
 #include "ui_ALTERNA.h"
 #include "ui_CUADER.h"
@@ -24,20 +25,11 @@ using platform::db::RowValues;
 using E = tables::CUADERNO;
 using T = tables::CUADER1;
 using X = tables::EXPLOTA;
+using entry::header;
+using entry::kEnclosure;
+using entry::kHolding;
 
 namespace {
-
-const QColor kHolding(150, 250, 150);
-const QColor kEnclosure(255, 255, 150);
-
-void header(QLabel* label, const QString& text, const QColor& colour, const QFont& base) {
-  QFont bold = base;
-  bold.setBold(true);
-  bold.setPointSize(base.pointSize() + 3);
-  label->setFont(bold);
-  label->setText(text);
-  ui::paint(label, colour);
-}
 
 void buttons(QPushButton* ok, QPushButton* cancel) {
   ui::setPicture(ok, QStringLiteral("ACEPTAR"));

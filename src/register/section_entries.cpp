@@ -61,43 +61,24 @@ void checkFits(Cursor& c, const RowValues& row) {
   for (const RowValues::Entry& e : row.entries()) dbf.putField(scratch, e.index, e.value);
 }
 
-Target targetOf(Cursor& c) {
-  Target t;
-  t.recno = c.recno();
-  t.identifi = c.get(E::Identifi);
-  t.identi2 = c.get(E::Identi2);
-  t.nexplota = c.get(E::NExplota);
-  t.nparcela = c.get(E::NParcela);
-  t.nrecinto = c.get(E::NRecinto);
-  t.usoSig = c.get(E::UsoSig);
-  t.superficie = c.get(E::Superficie);
-  t.superTra = c.get(E::SuperTra);
-  t.superCul = c.get(E::SuperCul);
-  return t;
-}
+bool blank(const EnclosureRow& t) { return t.nexplota.trimmed().isEmpty() || t.identifi.trimmed().isEmpty(); }
 
-bool blank(const Target& t) { return t.nexplota.trimmed().isEmpty() || t.identifi.trimmed().isEmpty(); }
-
-Chosen readSelected(Cursor& enclosures, const std::vector<uint32_t>& records) {
-  const bool wasEof = enclosures.eof();
-  const uint32_t at = wasEof ? 0 : enclosures.recno();
-  Chosen out;
+std::vector<EnclosureRow> readSelected(Cursor& enclosures, const std::vector<uint32_t>& records) {
+  ComeBack back(enclosures);
+  std::vector<EnclosureRow> out;
   for (uint32_t recno : records) {
     enclosures.go(recno);
     if (enclosures.eof()) continue;
-    out.targets.push_back(targetOf(enclosures));
-    out.rows.push_back(enclosureRow(enclosures));
+    out.push_back(enclosureRow(enclosures));
   }
-  if (wasEof) enclosures.goTop();
-  else enclosures.go(at);
   return out;
 }
 
-std::optional<QString> selectionRefused(const Chosen& chosen) {
-  if (chosen.targets.empty()) return kNoEnclosure;
-  for (const Target& t : chosen.targets)
+std::optional<QString> selectionRefused(const std::vector<EnclosureRow>& chosen) {
+  if (chosen.empty()) return kNoEnclosure;
+  for (const EnclosureRow& t : chosen)
     if (blank(t)) return kBlankEnclosure;
-  return groupConflict(chosen.rows);
+  return groupConflict(chosen);
 }
 
 bool askAll(const platform::Services& s) {
@@ -108,7 +89,7 @@ bool askAll(const platform::Services& s) {
 
 // Writes an entry's rows as one save while every enclosure row of it is held, so no enclosure
 // changes under the share-out; when one stays locked nothing is written.
-EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& enclosures, const std::vector<Target>& targets,
+EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& enclosures, const std::vector<EnclosureRow>& targets,
                         const std::vector<RowValues>& rows) {
   const bool wasEof = enclosures.eof();
   const uint32_t at = wasEof ? 0 : enclosures.recno();
@@ -118,7 +99,7 @@ EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& en
   };
   std::vector<data::SaveLock> held;
   held.reserve(targets.size());
-  for (const Target& t : targets) {
+  for (const EnclosureRow& t : targets) {
     enclosures.go(t.recno);
     data::SaveLock lock(enclosures, data::SaveLock::Record, *s.clock);
     if (!lock) {
@@ -137,10 +118,10 @@ EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& en
 }
 
 EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, RowValues row, bool isNew,
-                      const std::function<void(RowValues&, const Target&)>& identifyFn) {
+                      const std::function<void(RowValues&, const EnclosureRow&)>& identifyFn) {
   if (isNew) {
     if (c.enclosures.eof()) return refused(s, kNoEnclosure);
-    const Target t = targetOf(c.enclosures);
+    const EnclosureRow t = enclosureRow(c.enclosures);
     if (blank(t)) return refused(s, kBlankEnclosure);
     identifyFn(row, t);
   } else if (c.section.eof()) {
@@ -188,7 +169,7 @@ EntryOutcome saveAnalysis(const platform::Services& s, const SectionCursors& c, 
         .set(A::Materia, v.materia)
         .set(A::Concentra, v.concentra)
         .set(A::Observa, v.observa);
-    return writeOne(s, c, row, isNew, [](RowValues& r, const Target& t) { identify<A>(r, t); });
+    return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<A>(r, t); });
   });
 }
 
@@ -208,26 +189,26 @@ EntryOutcome SALVARCUADER3(const platform::Services& s, const SectionCursors& c,
       RowValues row;
       common(row);
       row.set(H::Cultivo, v.cultivo).set(H::Kilos, v.kilos);
-      return writeOne(s, c, row, isNew, [](RowValues& r, const Target& t) { identify<H>(r, t); });
+      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<H>(r, t); });
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
-  const Chosen chosen = readSelected(c.enclosures, selection);
+  const std::vector<EnclosureRow> chosen = readSelected(c.enclosures, selection);
   if (const std::optional<QString> why = selectionRefused(chosen)) return refused(s, *why);
   std::vector<double> surfaces;
-  for (const Target& t : chosen.targets) surfaces.push_back(t.superTra);
+  for (const EnclosureRow& t : chosen) surfaces.push_back(t.superTra);
   const std::vector<double> kilos = harvestShares(surfaces, v.kilos);
   return guardedSave(s, [&] {
     std::vector<RowValues> rows;
-    for (size_t i = 0; i < chosen.targets.size(); ++i) {
+    for (size_t i = 0; i < chosen.size(); ++i) {
       RowValues row;
       common(row);
-      identify<H>(row, chosen.targets[i]);
-      row.set(H::Cultivo, chosen.targets[i].usoSig).set(H::Kilos, kilos[i]);
+      identify<H>(row, chosen[i]);
+      row.set(H::Cultivo, chosen[i].usoSig).set(H::Kilos, kilos[i]);
       checkFits(c.section, row);
       rows.push_back(std::move(row));
     }
-    return writeEntry(s, c.section, c.enclosures, chosen.targets, rows);
+    return writeEntry(s, c.section, c.enclosures, chosen, rows);
   });
 }
 
@@ -246,29 +227,29 @@ EntryOutcome SALVARCUADER5(const platform::Services& s, const SectionCursors& c,
       RowValues row;
       common(row);
       row.set(L::Cultivo, v.cultivo).set(L::Dosis, v.dosis).set(L::SuperTra, v.superTra).set(L::Recintos, v.recintos);
-      return writeOne(s, c, row, isNew, [](RowValues& r, const Target& t) { identify<L>(r, t); });
+      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<L>(r, t); });
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
-  const Chosen chosen = readSelected(c.enclosures, selection);
+  const std::vector<EnclosureRow> chosen = readSelected(c.enclosures, selection);
   if (const std::optional<QString> why = selectionRefused(chosen)) return refused(s, *why);
   std::vector<double> surfaces;
-  for (const Target& t : chosen.targets) surfaces.push_back(t.superTra);
+  for (const EnclosureRow& t : chosen) surfaces.push_back(t.superTra);
   const std::vector<double> doses = seedShares(surfaces, v.dosis);
   return guardedSave(s, [&] {
     std::vector<RowValues> rows;
-    for (size_t i = 0; i < chosen.targets.size(); ++i) {
+    for (size_t i = 0; i < chosen.size(); ++i) {
       RowValues row;
       common(row);
-      identify<L>(row, chosen.targets[i]);
-      row.set(L::Cultivo, chosen.targets[i].usoSig)
-          .set(L::SuperTra, chosen.targets[i].superTra)
-          .set(L::Recintos, static_cast<double>(chosen.targets.size()))
+      identify<L>(row, chosen[i]);
+      row.set(L::Cultivo, chosen[i].usoSig)
+          .set(L::SuperTra, chosen[i].superTra)
+          .set(L::Recintos, static_cast<double>(chosen.size()))
           .set(L::Dosis, doses[i]);
       checkFits(c.section, row);
       rows.push_back(std::move(row));
     }
-    return writeEntry(s, c.section, c.enclosures, chosen.targets, rows);
+    return writeEntry(s, c.section, c.enclosures, chosen, rows);
   });
 }
 
@@ -529,9 +510,9 @@ TillageDialog::TillageDialog(const platform::Services& services, const SectionCu
       v_.superTra = cursors_.enclosures.eof() ? 0 : cursors_.enclosures.get(E::SuperTra);
       v_.recintos = 1;
     } else {
-      const Chosen chosen = readSelected(cursors_.enclosures, records_);
+      const std::vector<EnclosureRow> chosen = readSelected(cursors_.enclosures, records_);
       v_.superTra = 0;
-      for (const Target& t : chosen.targets) v_.superTra += t.superTra;
+      for (const EnclosureRow& t : chosen) v_.superTra += t.superTra;
       v_.recintos = static_cast<double>(selection.size());
     }
     const QStringList labels = listedLabels(selection, cursors_.enclosures);

@@ -163,12 +163,9 @@ class TillageDialog : public SectionDialog {
 template <typename Fn>
 void SectionDialog::fromLastRow(Fn fn) {
   platform::db::Cursor& c = cursors_.section;
-  const bool wasEof = c.eof();
-  const uint32_t at = wasEof ? 0 : c.recno();
+  ComeBack back(c);
   c.goBottom();
   if (!c.eof()) fn(c);
-  if (wasEof) c.goTop();
-  else c.go(at);
 }
 
 }  // namespace farmregister

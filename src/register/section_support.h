@@ -33,12 +33,11 @@ QString padded(const QString& v, const platform::db::Field<QString>& f);
 // The table's own refusal of a value that does not fit, before anything is written (throws).
 void checkFits(platform::db::Cursor& c, const platform::db::RowValues& row);
 
-Target targetOf(platform::db::Cursor& enclosures);
 // An enclosure without holding or code cannot take an entry.
-bool blank(const Target& t);
+bool blank(const EnclosureRow& t);
 
 template <class T>
-void identify(platform::db::RowValues& row, const Target& t) {
+void identify(platform::db::RowValues& row, const EnclosureRow& t) {
   row.set(T::Identifi, t.identifi)
       .set(T::Identi2, t.identi2)
       .set(T::NExplota, t.nexplota)
@@ -48,22 +47,18 @@ void identify(platform::db::RowValues& row, const Target& t) {
 
 // The selected enclosures by record number, in selection order, read through the window's
 // cursor, which comes back to its row. Rows deleted meanwhile are left out.
-struct Chosen {
-  std::vector<Target> targets;
-  std::vector<EnclosureRow> rows;
-};
-Chosen readSelected(platform::db::Cursor& enclosures, const std::vector<uint32_t>& records);
+std::vector<EnclosureRow> readSelected(platform::db::Cursor& enclosures, const std::vector<uint32_t>& records);
 // The checks of a several-enclosures entry; the message that refuses it, or nothing.
-std::optional<QString> selectionRefused(const Chosen& chosen);
+std::optional<QString> selectionRefused(const std::vector<EnclosureRow>& chosen);
 // "Añadir apunte a todos los recintos seleccionados": true on Yes.
 bool askAll(const platform::Services& s);
 
 // An entry's rows as one save while every enclosure row of it is held.
 EntryOutcome writeEntry(const platform::Services& s, platform::db::Cursor& section, platform::db::Cursor& enclosures,
-                        const std::vector<Target>& targets, const std::vector<platform::db::RowValues>& rows);
+                        const std::vector<EnclosureRow>& targets, const std::vector<platform::db::RowValues>& rows);
 // One row: a change of the current section row, or a new row for the current enclosure.
 EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, platform::db::RowValues row, bool isNew,
-                      const std::function<void(platform::db::RowValues&, const Target&)>& identifyFn);
+                      const std::function<void(platform::db::RowValues&, const EnclosureRow&)>& identifyFn);
 // Runs a save, turning the table's refusal of a value into its message.
 EntryOutcome guardedSave(const platform::Services& s, const std::function<EntryOutcome()>& fn);
 // The campaign as the section tables key it.

@@ -97,17 +97,17 @@ Share shareOut(const ProductSlot& slot, double s, double total) {
   return r;
 }
 
-double treatedSurface(const std::vector<Target>& targets) {
+double treatedSurface(const std::vector<EnclosureRow>& targets) {
   double s = 0;
-  for (const Target& t : targets) s += t.superTra;
+  for (const EnclosureRow& t : targets) s += t.superTra;
   return s;
 }
 
-std::vector<TreatmentRow> planTreatment(const Slots& products, const std::vector<Target>& targets) {
+std::vector<TreatmentRow> planTreatment(const Slots& products, const std::vector<EnclosureRow>& targets) {
   std::vector<TreatmentRow> rows;
   const int n = lastSlotWithQuantity(products);
   const double total = treatedSurface(targets);
-  for (const Target& t : targets) {
+  for (const EnclosureRow& t : targets) {
     for (int k = 1; k <= n; ++k) {
       const ProductSlot& p = products[static_cast<size_t>(k - 1)];
       rows.push_back({t, k, p, shareOut(p, t.superTra, total)});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/date.h"
+#include "register/enclosure_logic.h"
 
 namespace farmregister {
 
@@ -82,13 +83,6 @@ struct Share {
 };
 Share shareOut(const ProductSlot& slot, double s, double total);
 
-// The enclosure a new entry is written for (a selected CUADERNO row).
-struct Target {
-  uint32_t recno = 0;
-  QString identifi, identi2, nexplota, nparcela, nrecinto, usoSig;
-  double superficie = 0, superTra = 0, superCul = 0;
-};
-
 // What the new-entry dialog holds besides the products.
 struct TreatmentHeader {
   int year = 0;
@@ -102,17 +96,17 @@ struct TreatmentHeader {
 
 // One row to append to CUADER1.
 struct TreatmentRow {
-  Target target;
+  EnclosureRow target;
   int slot = 0;  // 1-based
   ProductSlot product;
   Share share;
 };
 
 // S: the sum of the targets' surfaces to treat.
-double treatedSurface(const std::vector<Target>& targets);
+double treatedSurface(const std::vector<EnclosureRow>& targets);
 // The rows of a new entry: for each target in order, products 1 to the last with a quantity (an
 // empty slot between them gives its zero row).
-std::vector<TreatmentRow> planTreatment(const Slots& products, const std::vector<Target>& targets);
+std::vector<TreatmentRow> planTreatment(const Slots& products, const std::vector<EnclosureRow>& targets);
 
 // The change dialog's surface fall-backs: Superficie from the enclosure row when zero, SuperTra
 // from Superficie, SuperCul from SuperTra.

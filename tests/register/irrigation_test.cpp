@@ -90,7 +90,8 @@ TEST(IrrigationShare, BySurfaceWithWholeCubicMetres) {
   }
   EXPECT_EQ(monthName(Date::fromYmd(2022, 9, 1)), QStringLiteral("SEPTIEMBRE"));
   EXPECT_EQ(monthName(Date()), QString());
-  const IrrigationStart start = irrigationStart({{1, {}, {}, {}, {}, {}, {}, 1.5, 300}, {2, {}, {}, {}, {}, {}, {}, 1.5, 200}});
+  const IrrigationStart start = irrigationStart(
+      {{.recno = 1, .superTra = 1.5, .plantas = 300}, {.recno = 2, .superTra = 1.5, .plantas = 200}});
   EXPECT_DOUBLE_EQ(start.superTra, 3);
   EXPECT_DOUBLE_EQ(start.plantas, 500);
   EXPECT_EQ(start.recintos, 2);
@@ -243,10 +244,10 @@ TEST(IrrigationSave, ValuesTooWideOrBlankEnclosuresWriteNothing) {
 
   // nothing selected: the current enclosure alone, with the dialog's values; a blank code refused
   v.importe = 10;
-  IrrigationTarget blank = irrigationTarget(enclosures);
+  EnclosureRow blank = enclosureRow(enclosures);
   blank.identifi = QStringLiteral("   ");
   EXPECT_FALSE(saveIrrigation(f.s().services(), irrigations, v, QStringLiteral("10:11:12"), 2022, &blank));
-  const IrrigationTarget current = irrigationTarget(enclosures);
+  const EnclosureRow current = enclosureRow(enclosures);
   EXPECT_TRUE(saveIrrigation(f.s().services(), irrigations, v, QStringLiteral("10:11:12"), 2022, &current));
   EXPECT_EQ(f.column(al::CUADER6, Irr::Identifi), (QStringList{"513", "512"}));
   EXPECT_EQ(f.numbers(al::CUADER6, Irr::Importe), (std::vector<double>{0, 10}));

@@ -166,8 +166,8 @@ TEST(PickList, MachinesAndObjects) {
   EXPECT_EQ(objectLine(QStringLiteral("  ")), QStringLiteral("Cu: Cultivo"));
 }
 
-Target target(uint32_t recno, double superTra) {
-  Target t;
+EnclosureRow target(uint32_t recno, double superTra) {
+  EnclosureRow t;
   t.recno = recno;
   t.identifi = QStringLiteral("11%1").arg(recno);
   t.superTra = superTra;
