@@ -79,17 +79,17 @@ TEST(TypedTables, EveryHandleMatchesTheCatalogue) {
     int next = 0;
     T::forEachField([&](const auto& f) {
       ASSERT_EQ(f.index, next) << f.name;
-      const auto& spec = def->fields[static_cast<size_t>(next)];
-      EXPECT_EQ(f.layout, &T::kLayout) << spec.name;
-      EXPECT_EQ(f.name, spec.name);
-      EXPECT_EQ(f.type, spec.type) << spec.name;
-      EXPECT_EQ(f.width, spec.length) << spec.name;
-      EXPECT_EQ(f.decimals, spec.decimals) << spec.name;
+      const auto& defined = def->fields[static_cast<size_t>(next)];
+      EXPECT_EQ(f.layout, &T::kLayout) << defined.name;
+      EXPECT_EQ(f.name, defined.name);
+      EXPECT_EQ(f.type, defined.type) << defined.name;
+      EXPECT_EQ(f.width, defined.length) << defined.name;
+      EXPECT_EQ(f.decimals, defined.decimals) << defined.name;
       const auto& col = T::kLayout.fields[next];
-      EXPECT_EQ(col.name, spec.name);
-      EXPECT_EQ(col.type, spec.type);
-      EXPECT_EQ(col.width, spec.length);
-      EXPECT_EQ(col.decimals, spec.decimals);
+      EXPECT_EQ(col.name, defined.name);
+      EXPECT_EQ(col.type, defined.type);
+      EXPECT_EQ(col.width, defined.length);
+      EXPECT_EQ(col.decimals, defined.decimals);
       ++next;
     });
     EXPECT_EQ(next, static_cast<int>(def->fields.size()));
