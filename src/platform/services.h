@@ -97,6 +97,9 @@ struct Services {
   Screen* screen = nullptr;
   Shell* shell = nullptr;
   report::PrintOutput* print = nullptr;
+
+  // The time of day, through the clock every run sets.
+  QDateTime now() const { return clock->now(); }
 };
 
 }  // namespace platform

@@ -117,7 +117,7 @@ std::vector<GridColumn> orderColumns(bool orders) {
 }
 
 platform::text::Date todayOf(data::Store& store) {
-  const QDate d = store.services().clock ? store.services().clock->now().date() : QDate::currentDate();
+  const QDate d = store.services().now().date();
   return platform::text::Date::fromYmd(d.year(), d.month(), d.day());
 }
 

@@ -67,7 +67,7 @@ void paintMarker(QLabel* l, const QColor& c) {
 }
 
 platform::text::Date today(data::Store& store) {
-  const QDate d = store.services().clock ? store.services().clock->now().date() : QDate::currentDate();
+  const QDate d = store.services().now().date();
   return platform::text::Date::fromYmd(d.year(), d.month(), d.day());
 }
 

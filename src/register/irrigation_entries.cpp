@@ -175,7 +175,7 @@ namespace {
 QString holdingText(Cursor& h) { return h.get(X::NExplota).trimmed() + QStringLiteral(" - ") + h.get(X::Nombre).trimmed(); }
 
 QString stampNow(const platform::Services& s) {
-  const QDateTime now = s.clock ? s.clock->now() : QDateTime::currentDateTime();
+  const QDateTime now = s.now();
   return entryStamp(now.time());
 }
 

@@ -355,7 +355,7 @@ void SectionDialog::finish() {
 }
 
 QString SectionDialog::stamp() const {
-  const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTime();
+  const QDateTime now = services_.now();
   return entryStamp(now.time());
 }
 

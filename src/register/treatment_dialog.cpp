@@ -41,7 +41,7 @@ TreatmentDialog::TreatmentDialog(data::Store& store, int year, const QString& mo
   setWindowTitle(title);
   const platform::Services& s = store_.services();
   header_.year = year;
-  const QDateTime now = s.clock ? s.clock->now() : QDateTime::currentDateTime();
+  const QDateTime now = s.now();
   header_.hora = entryStamp(now.time());
   header_.fecha = platform::text::Date::fromYmd(now.date().year(), now.date().month(), now.date().day());
   header_.objeto = objectList().first();

@@ -148,7 +148,7 @@ void CUADERNOPDF(data::Store& store, const QString& mode, int year, const QStrin
     const std::string folder = store.folder();
     const std::string xfdf = store.file(path(form->xfdfName));
     if (!writeFormData(store, holdingFormData(store.cursor(al::EXPLOTA), year, form->templateName), xfdf)) return;
-    const QTime now = store.services().clock ? store.services().clock->now().time() : QTime::currentTime();
+    const QTime now = store.services().now().time();
     const std::string output = platform::pdf::timedOutputName(now);
     const platform::pdf::Result r = platform::pdf::fillWithFixedNames(folder, path(form->templateName), xfdf, output);
     std::error_code ec;

@@ -32,7 +32,7 @@ std::string loginKey(const QString& login) {
 }
 
 Date today(const platform::Services& s) {
-  const QDate d = s.clock ? s.clock->now().date() : QDate::currentDate();
+  const QDate d = s.now().date();
   return Date::fromYmd(d.year(), d.month(), d.day());
 }
 

@@ -290,7 +290,7 @@ void MainWindow::buildRibbon(const std::function<void(Command)>& run) {
 }
 
 void MainWindow::refreshMessageBar() {
-  const QDateTime now = clock_ ? clock_->now() : QDateTime::currentDateTime();
+  const QDateTime now = clock_->now();
   clockLabel_->setText(now.time().toString(QStringLiteral("HH:mm:ss")));
   dateLabel_->setText(now.date().toString(QStringLiteral("dd-MM-yyyy")));
   setLit(caps_, keyboard_->capsLock());

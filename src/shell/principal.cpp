@@ -118,7 +118,7 @@ bool Program::start() {
   const platform::Services& services = options_.services;
   Session& session = currentSession();
   session = Session{};
-  session.started = services.clock ? services.clock->now() : QDateTime::currentDateTime();
+  session.started = services.now();
 
   edition_ = editionFromProgramName(options_.argv0);
   if (!edition_) {
@@ -227,7 +227,7 @@ void Program::finish() {
   ended_ = true;
   if (hotKeys_) hotKeys_->setLoggedIn(false);
   if (store_) {
-    const QDateTime end = options_.services.clock ? options_.services.clock->now() : QDateTime::currentDateTime();
+    const QDateTime end = options_.services.now();
     try {
       appendAccessLog(*store_, currentSession(), end);
     } catch (const std::exception& e) {

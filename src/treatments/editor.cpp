@@ -420,7 +420,7 @@ bool CONFECCIONORDENTRATAMIENTO(data::Store& store, const QString& title, bool i
   OrderRecord r;
   try {
     if (isNew) {
-      const QDateTime now = store.services().clock ? store.services().clock->now() : QDateTime::currentDateTime();
+      const QDateTime now = store.services().now();
       r = newRecord(kind, year,
                     {store.cursor(alias::EXPLOTA), store.cursor(alias::OPERADOR), store.cursor(alias::PATRON),
                      store.cursor(alias::CUADERNO)},

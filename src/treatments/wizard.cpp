@@ -31,7 +31,7 @@ using platform::gui::Footer;
 using platform::gui::GridColumn;
 
 Date today(data::Store& store) {
-  const QDate d = store.services().clock ? store.services().clock->now().date() : QDate::currentDate();
+  const QDate d = store.services().now().date();
   return Date::fromYmd(d.year(), d.month(), d.day());
 }
 

@@ -25,10 +25,7 @@ CalendarioDialog::~CalendarioDialog() = default;
 
 QCalendarWidget* CalendarioDialog::calendar() const { return ui_->c200; }
 
-QDate calendarToday() {
-  if (const platform::Clock* clock = services().clock) return clock->now().date();
-  return QDate::currentDate();
-}
+QDate calendarToday() { return services().now().date(); }
 
 CalendarioDialog* CALENDARIO(QWidget* over) {
   // Under a modal dialog the calendar must belong to it, or the dialog would block it.
