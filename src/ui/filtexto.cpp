@@ -1,7 +1,6 @@
 #include "ui/filtexto.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -107,10 +106,10 @@ TypeAheadFilter* installProductRegisterKeys(platform::gui::DataGrid* grid, platf
 
 QString openFileDialog(const OpenFileRequest& request) {
   const QString filters = request.filters.join(QStringLiteral(";;"));
-  // Through the program's prompter, like every other file dialog; Qt's own when none is wired.
+  // Through the program's prompter, like every other file dialog; with none wired nobody can
+  // choose, so nothing is chosen.
   if (platform::Prompter* p = services().prompter) return p->openFile(request.title, QString(), filters, request.selectedFilter);
-  QString selected = request.selectedFilter;
-  return QFileDialog::getOpenFileName(nullptr, request.title, QString(), filters, &selected);
+  return QString();
 }
 
 QString GETIMAGE(QLabel* imageControl, const OpenFileChooser& choose) {
