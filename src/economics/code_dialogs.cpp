@@ -22,6 +22,7 @@
 #include "ui_CONCEPTO1.h"
 #include "ui_CONCEPTO2.h"
 #include "ui_PROVEEDO.h"
+#include "ui/accept.h"
 
 namespace economics {
 
@@ -79,14 +80,7 @@ void CatalogueDialog::finishButtons() {
 }
 
 void CatalogueDialog::accept() {
-  // Every field is checked as if the focus left it; the first refusal keeps the dialog.
-  for (ui::TGet* g : findChildren<ui::TGet*>()) {
-    if (!g->isEnabled() || g->isReadOnly()) continue;
-    if (!g->validate()) {
-      g->setFocus();
-      return;
-    }
-  }
+  if (!ui::checkFields(this)) return;  // the first refusal keeps the dialog
   SaveOutcome outcome = SaveOutcome::Refused;
   ui::guarded(store_.services(), [&] { outcome = save_ ? save_() : SaveOutcome::Saved; });
   if (outcome != SaveOutcome::Saved) return;  // what was typed stays; the user may try again

@@ -23,6 +23,7 @@
 #include "ui_PANGASTOS2.h"
 #include "ui_PANPRODU.h"
 #include "ui_VARIASCAN.h"
+#include "ui/accept.h"
 
 namespace economics {
 
@@ -182,6 +183,7 @@ void ExpenseDialog::recompute() {
 }
 
 void ExpenseDialog::accept() {
+  if (!ui::checkFields(this)) return;
   form_.conceptText = concepts_->currentText();
   form_.group = groups_->currentText();
   form_.supplier = suppliers_->currentText();
@@ -352,6 +354,7 @@ void ProductionDialog::openBreakdown() {
 }
 
 void ProductionDialog::accept() {
+  if (!ui::checkFields(this)) return;
   const platform::text::Date date = form_.f.get(Pr::Fecha);
   if (!dateInCampaign(date, campaign_)) {
     if (platform::Prompter* p = store_.services().prompter) p->stop(campaignDateMessage(campaign_), data::kAttentionTitle);

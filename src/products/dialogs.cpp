@@ -27,6 +27,7 @@
 #include "ui_OPERADICIO.h"
 #include "ui_OPERADOR.h"
 #include "ui_PRODUFI.h"
+#include "ui/accept.h"
 
 namespace products {
 
@@ -39,16 +40,7 @@ using Lot = tables::ADQUISI;
 
 // The one accept path: every editable field is stored and checked in tab order; the first
 // refused keeps the focus and the dialog stays open.
-bool acceptFields(QDialog* dlg) {
-  for (ui::TGet* g : dlg->findChildren<ui::TGet*>()) {
-    if (!g->isEnabled() || g->isReadOnly() || !g->isVisibleTo(dlg)) continue;
-    if (!g->assign() || !g->validate()) {
-      g->setFocus();
-      return false;
-    }
-  }
-  return true;
-}
+bool acceptFields(QDialog* dlg) { return ui::checkFields(dlg); }
 
 void refreshAll(QWidget* form) {
   for (ui::TGet* g : form->findChildren<ui::TGet*>()) g->refresh();

@@ -17,6 +17,7 @@
 #include "ui_ALTERNA.h"
 #include "ui_CUADER.h"
 #include "ui_PANCUADER1.h"
+#include "ui/accept.h"
 
 namespace farmregister {
 
@@ -187,7 +188,7 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
 
   buttons(ui_->btnAccept, ui_->btnCancel);
   connect(ui_->btnAccept, &QPushButton::clicked, this, [this] {
-    if (save()) accept();
+    if (ui::checkFields(this) && save()) accept();
   });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   ui::useHandCursor(this);
@@ -272,7 +273,7 @@ AlternativeDialog::AlternativeDialog(const platform::Services& services, Cursor&
   ui_->btnCancel->setToolTip(QStringLiteral(" Cancelar la edición "));
   buttons(ui_->btnAccept, ui_->btnCancel);
   connect(ui_->btnAccept, &QPushButton::clicked, this, [this] {
-    if (save()) accept();
+    if (ui::checkFields(this) && save()) accept();
   });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   ui::useHandCursor(this);
@@ -435,7 +436,7 @@ TreatmentChangeDialog::TreatmentChangeDialog(const platform::Services& services,
 
   buttons(ui_->btnAccept, ui_->btnCancel);
   connect(ui_->btnAccept, &QPushButton::clicked, this, [this] {
-    if (save()) accept();
+    if (ui::checkFields(this) && save()) accept();
   });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   ui::useHandCursor(this);

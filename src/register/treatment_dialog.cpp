@@ -20,6 +20,7 @@
 #include "ui/dialog_support.h"
 #include "ui/tget.h"
 #include "ui_PANCUADER1N.h"
+#include "ui/accept.h"
 
 namespace farmregister {
 
@@ -93,7 +94,7 @@ TreatmentDialog::TreatmentDialog(data::Store& store, int year, const QString& mo
   ui_->btnAccept->setAutoDefault(false);
   ui_->btnCancel->setAutoDefault(false);
   connect(ui_->btnAccept, &QPushButton::clicked, this, [this] {
-    if (save()) accept();
+    if (ui::checkFields(this) && save()) accept();
   });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   ui::useHandCursor(this);

@@ -13,6 +13,7 @@
 #include "ui/tget.h"
 #include "ui_ALERTAS.h"
 #include "ui_SELEALER.h"
+#include "ui/accept.h"
 
 namespace shell {
 
@@ -133,7 +134,7 @@ AlertDialog::AlertDialog(Cursor& alerts, const platform::Services& services, con
   setButtonBitmap(ui_->c101, QStringLiteral("ACEPTAR"));
   setButtonBitmap(ui_->c102, QStringLiteral("CANCELAR"));
   connect(ui_->c101, &QPushButton::clicked, this, [this] {
-    if (save()) accept();
+    if (ui::checkFields(this) && save()) accept();
   });
   connect(ui_->c102, &QPushButton::clicked, this, &QDialog::reject);
   date_->evalWhen();
