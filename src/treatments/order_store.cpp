@@ -730,6 +730,19 @@ void refuseUnfit(const platform::Services& s, const platform::db::DbError& e, co
     s.prompter->stop(where + QString::fromUtf8(e.what()) + QStringLiteral("\nNo se ha grabado nada."), data::kAttentionTitle);
 }
 
+// The breakdown rows of an application, one per enclosure and product, each checked against
+// the breakdown table (throws the table's refusal of a value that does not fit).
+std::vector<RowValues> checkedBreakdown(const OrderRecord& r, const std::vector<EnclosureRow>& encs, const QString& operatorNif,
+                                        Cursor& bd) {
+  std::vector<RowValues> out;
+  for (const EnclosureRow& e : encs)
+    for (int i = 0; i < r.numePro; ++i) {
+      out.push_back(breakdownRow(r, e, i, operatorNif));
+      farmregister::entry::checkFits(bd, out.back());
+    }
+  return out;
+}
+
 bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& r, const QString& holding) {
   platform::Clock& clock = *services.clock;
   const QString operatorNif = t.operators.eof() ? QString() : t.operators.get(Op::Nif);
@@ -753,12 +766,7 @@ bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& 
       enclosureValues.push_back(r.kind == Kind::Order ? newRowValues<tables::ORDENESR>(r, e) : newRowValues<tables::APLICAR>(r, e));
       farmregister::entry::checkFits(*rows, enclosureValues.back());
     }
-    if (r.kind == Kind::Application)
-      for (const EnclosureRow& e : chosen)
-        for (int i = 0; i < r.numePro; ++i) {
-          breakdown.push_back(breakdownRow(r, e, i, operatorNif));
-          farmregister::entry::checkFits(*bd, breakdown.back());
-        }
+    if (r.kind == Kind::Application) breakdown = checkedBreakdown(r, chosen, operatorNif, *bd);
   } catch (const platform::db::DbError& e) {
     refuseUnfit(services, e, {});
     return false;
@@ -812,12 +820,7 @@ bool laterSave(const platform::Services& services, OrderTables& t, OrderRecord& 
   std::vector<RowValues> breakdown;
   try {
     farmregister::entry::checkFits(t.header, head);
-    if (r.kind == Kind::Application)
-      for (const EnclosureRow& e : enclosureRows(t.workspace, r))
-        for (int i = 0; i < r.numePro; ++i) {
-          breakdown.push_back(breakdownRow(r, e, i, operatorNif));
-          farmregister::entry::checkFits(*bd, breakdown.back());
-        }
+    if (r.kind == Kind::Application) breakdown = checkedBreakdown(r, enclosureRows(t.workspace, r), operatorNif, *bd);
   } catch (const platform::db::DbError& e) {
     refuseUnfit(services, e, {});
     return false;

@@ -25,6 +25,14 @@ using testsupport::dialogs::onNextDialog;
 
 namespace {
 
+// A section row of the second enclosure of holding 5 in 2022.
+template <class T>
+RowValues ofTheSecond() {
+  RowValues row;
+  row.set(T::CAMPANA, q4(2022)).set(T::NExplota, q4(5)).set(T::NParcela, q3(1)).set(T::NRecinto, q3(2)).set(T::Identifi, QStringLiteral("512"));
+  return row;
+}
+
 // Holding 5 with two register enclosures of 2022 (1 ha and 3 ha to treat) and, in every section,
 // one row of the second enclosure stored with figures no recompute would give.
 struct StoredRows : Register {
@@ -36,12 +44,7 @@ struct StoredRows : Register {
     b = enclosureRow(2022, 5, 1, 2, 3.0, " ", nullptr, "ALMENDRO");
     openRegister(2022, 5);
     using T = tables::CUADER1;
-    add(al::CUADER1, RowValues()
-                         .set(T::CAMPANA, q4(2022))
-                         .set(T::NExplota, q4(5))
-                         .set(T::NParcela, q3(1))
-                         .set(T::NRecinto, q3(2))
-                         .set(T::Identifi, QStringLiteral("512"))
+    add(al::CUADER1, ofTheSecond<T>()
                          .set(T::Fecha, Date::fromYmd(2022, 5, 10))
                          .set(T::Hora, QStringLiteral("08:00:00"))
                          .set(T::Objeto, QStringLiteral("Co"))
@@ -59,12 +62,7 @@ struct StoredRows : Register {
                          .set(T::NOrden, QStringLiteral("20220001"))
                          .set(T::JustiAl, QStringLiteral("UMBRAL")));
     using A = tables::CUADER2;
-    add(al::CUADER2, RowValues()
-                         .set(A::CAMPANA, q4(2022))
-                         .set(A::NExplota, q4(5))
-                         .set(A::NParcela, q3(1))
-                         .set(A::NRecinto, q3(2))
-                         .set(A::Identifi, QStringLiteral("512"))
+    add(al::CUADER2, ofTheSecond<A>()
                          .set(A::Fecha, Date::fromYmd(2022, 6, 1))
                          .set(A::Muestra, QStringLiteral("Pc"))
                          .set(A::Objeto, QStringLiteral("Co"))
@@ -72,24 +70,14 @@ struct StoredRows : Register {
                          .set(A::Materia, QStringLiteral("COBRE"))
                          .set(A::Concentra, QStringLiteral("0,1 mg/kg")));
     using H = tables::CUADER3;
-    add(al::CUADER3, RowValues()
-                         .set(H::CAMPANA, q4(2022))
-                         .set(H::NExplota, q4(5))
-                         .set(H::NParcela, q3(1))
-                         .set(H::NRecinto, q3(2))
-                         .set(H::Identifi, QStringLiteral("512"))
+    add(al::CUADER3, ofTheSecond<H>()
                          .set(H::Fecha, Date::fromYmd(2022, 9, 1))
                          .set(H::Hora, QStringLiteral("08:00:00"))
                          .set(H::Cultivo, QStringLiteral("ALMENDRO"))
                          .set(H::Kilos, 750.0)
                          .set(H::RecepNom, QStringLiteral("COOPERATIVA")));
     using F = tables::CUADER4;
-    add(al::CUADER4, RowValues()
-                         .set(F::CAMPANA, q4(2022))
-                         .set(F::NExplota, q4(5))
-                         .set(F::NParcela, q3(1))
-                         .set(F::NRecinto, q3(2))
-                         .set(F::Identifi, QStringLiteral("512"))
+    add(al::CUADER4, ofTheSecond<F>()
                          .set(F::Fecha, Date::fromYmd(2022, 3, 1))
                          .set(F::Hora, QStringLiteral("08:00:00"))
                          .set(F::Periodo, QStringLiteral("MARZO"))
@@ -109,12 +97,7 @@ struct StoredRows : Register {
                          .set(F::Importe, 100.0)
                          .set(F::Recintos, 2.0));
     using L = tables::CUADER5;
-    add(al::CUADER5, RowValues()
-                         .set(L::CAMPANA, q4(2022))
-                         .set(L::NExplota, q4(5))
-                         .set(L::NParcela, q3(1))
-                         .set(L::NRecinto, q3(2))
-                         .set(L::Identifi, QStringLiteral("512"))
+    add(al::CUADER5, ofTheSecond<L>()
                          .set(L::Fecha, Date::fromYmd(2022, 2, 1))
                          .set(L::Hora, QStringLiteral("08:00:00"))
                          .set(L::Cultivo, QStringLiteral("ALMENDRO"))
@@ -124,12 +107,7 @@ struct StoredRows : Register {
                          .set(L::SuperTra, 1.5)
                          .set(L::Recintos, 2.0));
     using R = tables::CUADER6;
-    add(al::CUADER6, RowValues()
-                         .set(R::CAMPANA, q4(2022))
-                         .set(R::NExplota, q4(5))
-                         .set(R::NParcela, q3(1))
-                         .set(R::NRecinto, q3(2))
-                         .set(R::Identifi, QStringLiteral("512"))
+    add(al::CUADER6, ofTheSecond<R>()
                          .set(R::Fecha, Date::fromYmd(2022, 6, 15))
                          .set(R::Hora, QStringLiteral("08:00:00"))
                          .set(R::Periodo, QStringLiteral("JUNIO"))

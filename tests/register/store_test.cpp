@@ -133,20 +133,15 @@ TEST(TreatmentEntry, ALockedEnclosureIsSkippedWithTheMessage) {
 // Another station deletes a register enclosure row. args: folder, record. Exit code 0 once done.
 AGRO_CHILD(register_delete_enclosure) {
   try {
-    storetest::RealClock clock;
-    testsupport::ScriptedPrompter prompter;
-    testsupport::RecordingSound sound;
-    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    store.ABREFI();
-    Cursor& c = store.cursor(al::CUADERNO);
+    storetest::ChildStation other(args.at(0));
+    Cursor& c = other.store.cursor(al::CUADERNO);
     c.go(static_cast<uint32_t>(std::stoul(args.at(1))));
     {
-      data::SaveLock lock(c, data::SaveLock::Record, clock);
+      data::SaveLock lock(c, data::SaveLock::Record, other.clock);
       if (!lock) return 2;
       c.markDeleted();
     }
     c.commit();
-    store.closeAll();
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

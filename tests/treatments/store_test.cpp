@@ -34,16 +34,10 @@ AGRO_CHILD(treatments_hold) {
 // Another station using a lot: args folder, lot record, quantity. Exit code 0 when it was lowered.
 AGRO_CHILD(treatments_use_lot) {
   try {
-    storetest::RealClock clock;
-    testsupport::ScriptedPrompter prompter;
-    testsupport::RecordingSound sound;
-    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    store.ABREFI();
-    const bool done =
-        products::decrementLot(store.workspace(), store.services(), static_cast<uint32_t>(std::stoul(args.at(1))), std::stod(args.at(2)))
-            .done;
-    store.closeAll();
-    return done ? 0 : 1;
+    storetest::ChildStation other(args.at(0));
+    data::Store& store = other.store;
+    const uint32_t lot = static_cast<uint32_t>(std::stoul(args.at(1)));
+    return products::decrementLot(store.workspace(), store.services(), lot, std::stod(args.at(2))).done ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 100;
@@ -55,14 +49,11 @@ AGRO_CHILD(treatments_use_lot) {
 // args: folder, then the Farm's holding, firm, enclosures and lots. Exit code 0 when the save was refused, undone and reported, without a crash.
 AGRO_CHILD(treatments_save_on_a_full_disk) {
   try {
-    storetest::RealClock clock;
-    testsupport::ScriptedPrompter prompter;
-    testsupport::RecordingSound sound;
-    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    store.ABREFI();
+    storetest::ChildStation other(args.at(0));
+    data::Store& store = other.store;
     std::vector<uint32_t> n;
     for (size_t i = 1; i <= 6; ++i) n.push_back(static_cast<uint32_t>(std::stoul(args.at(i))));
-    treatments::OrderRecord r = Farm::newApplication(store, {n[0], n[1], n[2], n[3], n[4], n[5]}, clock.now());
+    treatments::OrderRecord r = Farm::newApplication(store, {n[0], n[1], n[2], n[3], n[4], n[5]}, other.clock.now());
     std::error_code ec;
     const auto limit = std::filesystem::file_size(platform::findFile(args.at(0), "APLICADE.DBF"), ec) + 1;
     rlimit lim{limit, limit};
@@ -71,13 +62,12 @@ AGRO_CHILD(treatments_save_on_a_full_disk) {
     const treatments::SaveOutcome o =
         treatments::SALVARORDENTRATAMIENTO(store.services(), t, r, true, QStringLiteral("   1"), {});
     if (o.saved) return 21;
-    if (prompter.shown.empty()) return 22;
+    if (other.prompter.shown.empty()) return 22;
     for (std::string_view table : {tables::APLICA::kName, tables::APLICAR::kName}) {
       data::OwnCursor c(store.workspace(), table);
       c->goTop();
       if (!c->eof()) return 23;  // an appended row was not undone
     }
-    store.closeAll();
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
