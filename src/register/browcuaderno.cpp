@@ -836,7 +836,7 @@ void RegisterWindow::changeTreatment() {
     if (t.eof()) return;
     const bool catalogue = settings().edition != QLatin1String("TARNELO") || mode_ == QLatin1String("GIP");
     TreatmentChangeDialog dlg(store_.services(), t, store_.cursor(kHoldings), treatmentPickList(store_, catalogue),
-                              store_.cursor(kEnclosures).get(E::Superficie),
+                              ownEnclosureSuperficie(store_, t),
                               QStringLiteral("Ver/Modificar apunte de tratamiento fitosanitario"), year_, this);
     dlg.exec();
   });
