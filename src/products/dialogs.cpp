@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -389,6 +390,7 @@ void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
   tree->setHeaderHidden(true);
   layout->addWidget(tree);
   auto* exit = new QPushButton(QStringLiteral("       Salir"), &dlg);
+  exit->setAutoDefault(false);  // Enter opens the document under the cursor, not this
   layout->addWidget(exit, 0, Qt::AlignRight);
   QObject::connect(exit, &QPushButton::clicked, &dlg, &QDialog::accept);
   auto* root = new QTreeWidgetItem(tree, {QStringLiteral("Documentos")});
@@ -400,11 +402,15 @@ void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
     }
   }
   tree->expandAll();
-  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &dlg, [&store](QTreeWidgetItem* item) {
-    const QString path = item->data(0, Qt::UserRole).toString();
+  // A document opens as list entries do: double click, Enter, or Space.
+  auto openItem = [&store](QTreeWidgetItem* item) {
+    const QString path = item ? item->data(0, Qt::UserRole).toString() : QString();
     if (!path.isEmpty())
       if (platform::Shell* s = store.services().shell) s->open(path);
-  });
+  };
+  QObject::connect(tree, &QTreeWidget::itemActivated, &dlg, openItem);
+  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), tree, nullptr, nullptr, Qt::WidgetShortcut);
+  QObject::connect(space, &QShortcut::activated, &dlg, [tree, openItem] { openItem(tree->currentItem()); });
   dlg.resize(560, 360);
   dlg.exec();
 }
