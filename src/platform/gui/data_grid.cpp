@@ -529,6 +529,11 @@ void DataGrid::keyPressEvent(QKeyEvent* e) {
   QTableView::keyPressEvent(e);
 }
 
+void DataGrid::repaintRows() {
+  viewport()->update();
+  frozen_->viewport()->update();
+}
+
 void DataGrid::toggleRow(int row) {
   if (row < 0 || !model_) return;
   const bool on = model_->toggleSelection(row);
@@ -550,8 +555,7 @@ bool DataGrid::selectionClick(QMouseEvent* e, int row) {
     toggleRow(row);
   }
   anchor_ = row;
-  viewport()->update();
-  frozen_->viewport()->update();
+  repaintRows();
   e->accept();
   return true;
 }

@@ -88,6 +88,9 @@ class DataGrid : public QTableView {
   // Re-reads the model and puts the current row on the cursor's record.
   void refresh();
   void syncToCursor();
+  // Paints every shown row again, the frozen columns included: for what a row shows that
+  // changed without the model saying so (a selection the window keeps itself).
+  void repaintRows();
   int currentRow() const;
 
   // Columns that stay in place when the grid scrolls sideways: ESTILO's two, fewer when the
