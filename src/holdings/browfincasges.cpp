@@ -43,8 +43,6 @@ GridColumn col(QString header, const platform::db::Field<T>& f, int width) {
   return GridColumn::field(std::move(header), std::string(f.name), width);
 }
 
-QString withYear(const QString& text, int year) { return text + QString::number(year); }
-
 }  // namespace
 
 YearStep stepYear(int year, int direction) {

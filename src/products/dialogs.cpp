@@ -3,12 +3,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -65,21 +65,27 @@ platform::text::Date today(data::Store& store) {
 }
 
 // Clicks on a label run an action.
+// Runs `fn` when the widget is clicked (a mouse button released on it) or, given a key, when
+// that key is pressed on it.
 class ClickFilter : public QObject {
  public:
-  ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) { w->installEventFilter(this); }
+  ClickFilter(QWidget* w, std::function<void()> fn, int key = 0) : QObject(w), fn_(std::move(fn)), key_(key) {
+    w->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease) {
-      fn_();
-      return true;
-    }
-    return false;
+    const bool clicked = key_ == 0 && e->type() == QEvent::MouseButtonRelease;
+    const bool pressed = key_ != 0 && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == key_ &&
+                         static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier;
+    if (!clicked && !pressed) return false;
+    fn_();
+    return true;
   }
 
  private:
   std::function<void()> fn_;
+  int key_;
 };
 
 void showPicture(data::Store& store, QLabel* label, const QString& path) {
@@ -409,8 +415,7 @@ void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
       if (platform::Shell* s = store.services().shell) s->open(path);
   };
   QObject::connect(tree, &QTreeWidget::itemActivated, &dlg, openItem);
-  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), tree, nullptr, nullptr, Qt::WidgetShortcut);
-  QObject::connect(space, &QShortcut::activated, &dlg, [tree, openItem] { openItem(tree->currentItem()); });
+  new ClickFilter(tree, [tree, openItem] { openItem(tree->currentItem()); }, Qt::Key_Space);
   dlg.resize(560, 360);
   dlg.exec();
 }

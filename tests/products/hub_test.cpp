@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "data/store.h"
+#include "data/tables.h"
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
 #include "products/browoper.h"
@@ -71,17 +73,17 @@ TEST(OperatorsHub, RowsAreSelectedWithCtrlShiftAndCtrlSpaceWhereSeveralAreAllowe
   EXPECT_EQ(cat->currentRow(), 2);  // the click also moves to the row
   clickRow(cat, 0, 3, Qt::ControlModifier);
   EXPECT_EQ(selected(), (Sel{p3}));
-  clickRow(frozenOf(cat), 0, 1, Qt::ShiftModifier);  // from the last clicked row to this one
+  clickRow(frozenOf(cat), 2, 1, Qt::ShiftModifier);  // from the last clicked row to this one
   EXPECT_EQ(selected(), (Sel{p3, p1, p2}));
   cat->setFocus();
-  QTest::keyClick(cat, Qt::Key_Space, Qt::ControlModifier);
-  EXPECT_EQ(selected(), (Sel{p3, p2}));
+  QTest::keyClick(cat, Qt::Key_Space, Qt::ControlModifier);  // the current row, the third
+  EXPECT_EQ(selected(), (Sel{p1, p2}));
   // Space alone stays the filter's blank; a plain click only moves.
   QTest::keyClick(cat, Qt::Key_Space);
   EXPECT_EQ(w.filterText(), QStringLiteral(" "));
   QTest::keyClick(cat, Qt::Key_Delete);
   clickRow(cat, 1, 3, Qt::NoModifier);
-  EXPECT_EQ(selected(), (Sel{p3, p2}));
+  EXPECT_EQ(selected(), (Sel{p1, p2}));
 
   // An applicator's lots allow several; a distributor's only one.
   DataGrid* lots = grid(w, "lotsGrid");
@@ -89,7 +91,7 @@ TEST(OperatorsHub, RowsAreSelectedWithCtrlShiftAndCtrlSpaceWhereSeveralAreAllowe
   clickRow(lots, 1, 3, Qt::ControlModifier);
   EXPECT_EQ(lots->cursorModel()->selection().size(), 2u);
   Cursor& op = s.c("OPERADOR");
-  op.put("Tipo", "3");
+  op.put("Tipo", QStringLiteral("3"));
   w.ACTUALIZAOPER();
   EXPECT_TRUE(lots->cursorModel()->selection().empty());
   clickRow(lots, 0, 3, Qt::ControlModifier);
@@ -113,7 +115,7 @@ TEST(OperatorsHub, ListsAndTheFarmRegisterOpenFromTheirButtons) {
   };
   std::vector<Opened> opened;
   ui::openers().openRegister = [&opened](data::Store& st, int startYear, int year, const QString& mode, QWidget*) {
-    opened.push_back({startYear, year, mode, st.cursor(tables::alias::EXPLOTA).trimmed(tables::EXPLOTA::NExplota)});
+    opened.push_back({startYear, year, mode, st.cursor(tables::alias::EXPLOTA).get(tables::EXPLOTA::NExplota).trimmed()});
     return std::vector<uint32_t>{};
   };
   {

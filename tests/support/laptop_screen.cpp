@@ -16,7 +16,7 @@
 namespace testsupport::laptop {
 
 namespace {
-// What a window manager's frame takes around a window: the title bar and thin borders.
+// What a window manager's frame usually takes around a window: the title bar and thin borders.
 const QMargins kFrame(4, 30, 4, 4);
 
 bool scrolls(const QWidget* w, const QWidget* top) {
@@ -54,13 +54,15 @@ QStringList misfits(QWidget& w) {
   const QRect area = w.screen()->availableGeometry();
   if (area.width() != kWidth || area.height() != kHeight)
     out << QStringLiteral("la pantalla mide %1x%2").arg(area.width()).arg(area.height());
-  const QRect frame = w.geometry().marginsAdded(kFrame);
-  if (!area.contains(frame))
-    out << who + QStringLiteral(": ventana %1,%2 %3x%4 fuera de la pantalla")
-                     .arg(frame.x())
-                     .arg(frame.y())
-                     .arg(frame.width())
-                     .arg(frame.height());
+  // With its frame around it (the platform's, else a window manager's usual one) the window
+  // fits, and where the platform put it, it lies within the area.
+  QSize framed = w.frameGeometry().size();
+  if (framed == w.size()) framed = w.size().grownBy(kFrame);
+  if (framed.width() > area.width() || framed.height() > area.height())
+    out << who + QStringLiteral(": %1x%2 con su marco, más que la pantalla").arg(framed.width()).arg(framed.height());
+  const QRect at = w.frameGeometry();
+  if (!area.contains(at))
+    out << who + QStringLiteral(": ventana en %1,%2 %3x%4, fuera de la pantalla").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
   for (QPushButton* b : w.findChildren<QPushButton*>()) {
     if (!b->isVisibleTo(&w)) continue;
     const QString text = b->text().trimmed();

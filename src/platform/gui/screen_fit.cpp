@@ -72,6 +72,7 @@ bool giveWay(QWidget* w) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // the dialog's own colour shows through
   auto* outer = new QVBoxLayout(w);
   outer->setContentsMargins(0, 0, 0, closing.empty() ? 0 : margins.bottom());
   outer->setSpacing(std::max(spacing, 0));
@@ -134,7 +135,10 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
                      w->frameGeometry().bottom() - w->geometry().bottom());
   const QRect area = screen->availableGeometry();
   const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
-  if (w->minimumSize().height() > room.height() || w->minimumSize().width() > room.width()) giveWay(w);
+  // What the layout needs, which it may enforce only after the window shows.
+  QSize need = w->minimumSize();
+  if (QLayout* l = w->layout()) need = need.expandedTo(l->totalMinimumSize());
+  if (need.height() > room.height() || need.width() > room.width()) giveWay(w);
   const QRect fitted = fitWithin(w->geometry(), frame, area, w->minimumSize());
   if (fitted.size() != w->size()) w->resize(fitted.size());
   // A window nobody placed is placed after this (a dialog centres itself over its parent within
