@@ -107,6 +107,8 @@ void HoldingsRegisterWindow::build() {
   ui::paint(u.label604, QColor(0xBD, 0xD3, 0xFD));
   ui::paint(u.label605, QColor(0xC6, 0xFF, 0xC6));
   ui::paint(u.label516, QColor(Qt::yellow), QColor(Qt::red));
+  ui::paint(u.totalCultivated, QColor(0x80, 0xFF, 0x00));
+  ui::paint(u.totalSigpac, QColor(0x00, 0xC8, 0xC8));
   u.label515->setText(QStringLiteral(
       "Para filtrar el contenido de los datos teclee cualquier cadena de caracteres incluída en Nombre explotación, Nombre "
       "representante, Localidad, Asesor 1, Aplicador 1 u Observaciones 1"));
