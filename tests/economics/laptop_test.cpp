@@ -16,10 +16,7 @@ namespace laptop = testsupport::laptop;
 
 namespace {
 
-AGRO_CHILD(economicsOnLaptop) {
-  (void)args;
-  const auto app = laptop::laptopApplication();
-  platform::gui::ScreenFit fit;
+AGRO_LAPTOP_TEST(Laptop, CodesWindowAndEconomicsDialogsFitTheScreen) {
   Farm f;
   f.holding(2, "CORTIJO EL ALAMO");
   f.plot(2, 1, "OLIVAR", 1);
@@ -47,9 +44,7 @@ AGRO_CHILD(economicsOnLaptop) {
   };
   QStringList bad;
   for (const auto& open : opens) bad << laptop::misfitsOfDialog(open);
-  return laptop::report(bad);
+  return bad;
 }
-
-TEST(Laptop, CodesWindowAndEconomicsDialogsFitTheScreen) { EXPECT_EQ(laptop::run("economicsOnLaptop"), 0); }
 
 }  // namespace

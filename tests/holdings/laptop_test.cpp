@@ -20,10 +20,7 @@ namespace laptop = testsupport::laptop;
 
 namespace {
 
-AGRO_CHILD(holdingsOnLaptop) {
-  (void)args;
-  const auto app = laptop::laptopApplication();
-  platform::gui::ScreenFit fit;
+AGRO_LAPTOP_TEST(Laptop, HoldingsWindowsAndTheirDialogsFitTheScreen) {
   Farm f;
   f.holding(1, "LOS OLIVOS", true);
   f.plot(1, 1, "ALTA", 4);
@@ -54,9 +51,7 @@ AGRO_CHILD(holdingsOnLaptop) {
       [&s] { economics::PRODU(s, QStringLiteral("Alta de nuevo apunte de producción"), true, 2022, nullptr); },
   };
   for (const auto& open : opens) bad << laptop::misfitsOfDialog(open);
-  return laptop::report(bad);
+  return bad;
 }
-
-TEST(Laptop, HoldingsWindowsAndTheirDialogsFitTheScreen) { EXPECT_EQ(laptop::run("holdingsOnLaptop"), 0); }
 
 }  // namespace

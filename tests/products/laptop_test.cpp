@@ -16,10 +16,7 @@ namespace laptop = testsupport::laptop;
 
 namespace {
 
-AGRO_CHILD(productsOnLaptop) {
-  (void)args;
-  const auto app = laptop::laptopApplication();
-  platform::gui::ScreenFit fit;
+AGRO_LAPTOP_TEST(Laptop, OperatorsWindowAndItsDialogsFitTheScreen) {
   Shop shop;
   shop.op("201", "TRATAMIENTOS DEL SUR", "B41000002", "2");
   shop.product("P1", "AZUFRE", "11111");
@@ -40,9 +37,7 @@ AGRO_CHILD(productsOnLaptop) {
       [&s] { products::LISTADOCUMENTOS(s, nullptr); },
   };
   for (const auto& open : opens) bad << laptop::misfitsOfDialog(open);
-  return laptop::report(bad);
+  return bad;
 }
-
-TEST(Laptop, OperatorsWindowAndItsDialogsFitTheScreen) { EXPECT_EQ(laptop::run("productsOnLaptop"), 0); }
 
 }  // namespace

@@ -19,10 +19,7 @@ namespace laptop = testsupport::laptop;
 
 namespace {
 
-AGRO_CHILD(registerOnLaptop) {
-  (void)args;
-  const auto app = laptop::laptopApplication();
-  platform::gui::ScreenFit fit;
+AGRO_LAPTOP_TEST(Laptop, RegisterWindowAndItsEntryDialogsFitTheScreen) {
   Register f;
   farmregister::settings().edition = QStringLiteral("QUINDAR");
   f.fakes.clock.current = QDateTime(QDate(2022, 3, 15), QTime(10, 0));
@@ -49,9 +46,7 @@ AGRO_CHILD(registerOnLaptop) {
   }
   w.close();
   farmregister::settings() = farmregister::Settings{};
-  return laptop::report(bad);
+  return bad;
 }
-
-TEST(Laptop, RegisterWindowAndItsEntryDialogsFitTheScreen) { EXPECT_EQ(laptop::run("registerOnLaptop"), 0); }
 
 }  // namespace

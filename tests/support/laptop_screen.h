@@ -37,3 +37,17 @@ QStringList misfitsOfWindow(QWidget& w);
 int report(const QStringList& misfits);
 
 }  // namespace testsupport::laptop
+
+// A test that runs the body below it in a child on the laptop's screen, with the program's
+// screen fit at work (the test file includes platform/gui/screen_fit.h and support/child.h);
+// the body returns the misfits it found, and the test passes when there are none.
+#define AGRO_LAPTOP_TEST(suite, name)                                             \
+  static QStringList suite##_##name##_misfits();                                  \
+  AGRO_CHILD(suite##_##name) {                                                    \
+    (void)args;                                                                   \
+    const auto app = ::testsupport::laptop::laptopApplication();                  \
+    ::platform::gui::ScreenFit fit;                                               \
+    return ::testsupport::laptop::report(suite##_##name##_misfits());             \
+  }                                                                               \
+  TEST(suite, name) { EXPECT_EQ(::testsupport::laptop::run(#suite "_" #name), 0); } \
+  static QStringList suite##_##name##_misfits()

@@ -13,10 +13,7 @@ namespace laptop = testsupport::laptop;
 
 namespace {
 
-AGRO_CHILD(editorOnLaptop) {
-  (void)args;
-  const auto app = laptop::laptopApplication();
-  platform::gui::ScreenFit fit;
+AGRO_LAPTOP_TEST(Laptop, TheOrderEditorFitsTheScreen) {
   Farm f;
   QStringList bad;
   for (const treatments::Kind kind : {treatments::Kind::Application, treatments::Kind::Order}) {
@@ -25,9 +22,7 @@ AGRO_CHILD(editorOnLaptop) {
     treatments::OrderEditor editor(f.s(), r, QStringLiteral("Alta de nueva orden de tratamiento"));
     bad << laptop::misfitsOfWindow(editor);
   }
-  return laptop::report(bad);
+  return bad;
 }
-
-TEST(Laptop, TheOrderEditorFitsTheScreen) { EXPECT_EQ(laptop::run("editorOnLaptop"), 0); }
 
 }  // namespace
