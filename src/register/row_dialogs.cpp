@@ -153,7 +153,7 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
   field(4081, ui::bindTo(v_.superCul), QStringLiteral("Superficie cultivada:"), 4, 2, QStringLiteral("999.9999"), sums);
   field(4088, ui::bindTo(v_.superTra), QStringLiteral("Superficie a tratar:"), 4, 4, QStringLiteral("999.9999"), sums);
   field(409, ui::bindTo(v_.plantas), QStringLiteral("Plantas:"), 5, 0, QStringLiteral("99999999"), sums);
-  field(4089, ui::bindTo(v_.siAgua), QStringLiteral("Agua (m³):"), 5, 2, QStringLiteral("9999"));
+  field(4089, ui::bindTo(v_.siAgua), QStringLiteral("Dist. agua consumo (m):"), 5, 2, QStringLiteral("9999"));
   field(420, ui::bindTo(v_.usoSig), QStringLiteral("Especie/Variedad:"), 6, 0);
   field(421, ui::bindTo(v_.secaRi), QStringLiteral("Secano/Regadío:"), 6, 2);
   field(422, ui::bindTo(v_.airePro), QStringLiteral("Aire libre/Protegido:"), 6, 4);
