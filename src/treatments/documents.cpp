@@ -1,6 +1,7 @@
 #include "treatments/documents.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -64,9 +65,15 @@ class Sheet {
   PagePrinter& printer() { return p_; }
 
   void text(double row, double col, const QString& s, const Font& f) { p_.say(row, col, s, f); }
-  // A number that ends where `width` digits started at `col` would end.
-  void number(double row, double col, int width, const QString& s, const Font& f) {
-    p_.say(row, col, platform::report::TextMetrics::width(f, QString(width, QLatin1Char('0'))), s, f, Align::Right);
+  // A number of a column that ends at the rule `ruleCol`: its figures end where a usual value,
+  // blank-padded to the width as the column prints it, would end from `col`, and never past the
+  // rule; a wider value grows to the left.
+  void number(double row, double col, double ruleCol, int width, int decimals, double value, const Font& f) {
+    const QString usual = decimals > 0 ? QString(std::max(1, width - decimals - 2), QLatin1Char('0')) + QLatin1Char('.') +
+                                             QString(decimals, QLatin1Char('0'))
+                                       : QString(width - 1, QLatin1Char('0'));
+    const double right = std::min(col + platform::report::TextMetrics::width(f, QLatin1Char(' ') + usual), ruleCol - 0.08);
+    p_.say(row, right - 6, 6, numberText(value, width, decimals), f, Align::Right);
   }
   void rule(double top, double left, double bottom, double right) { platform::report::LINEA(p_, top, left, bottom, right, thin()); }
   void box(double top, double left, double bottom, double right, const Pen& pen) {
@@ -117,15 +124,15 @@ void enclosureRow(Sheet& s, double row, const PrintEnclosure& e, bool groups) {
   else
     s.text(row, 12.2, e.parcela, kItemFont);
   s.text(row, 14.2, e.recinto, kItemFont);
-  s.number(row, 16.1, 8, numberText(e.superficie, 8, 4), kItemFont);
-  s.number(row, 18.1, 8, numberText(e.superTra, 8, 4), kItemFont);
+  s.number(row, 16.1, 17.5, 8, 4, e.superficie, kItemFont);
+  s.number(row, 18.1, 19.5, 8, 4, e.superTra, kItemFont);
 }
 
 void totalLine(Sheet& s, double row, const OrderRecord& r) {
   if (r.superficie <= 0) return;
   s.text(row + 0.05, 14.4, QStringLiteral("Total  :"), kItemFont);
-  s.number(row, 16.1, 8, numberText(r.superficie, 8, 4), kItemFont);
-  s.number(row, 18.1, 8, numberText(r.superTra, 8, 4), kItemFont);
+  s.number(row, 16.1, 17.5, 8, 4, r.superficie, kItemFont);
+  s.number(row, 18.1, 19.5, 8, 4, r.superTra, kItemFont);
 }
 
 constexpr int kRowsOnFirstPage = 7;
@@ -243,14 +250,14 @@ void productTable(Sheet& s, const ProductTable& t, const OrderRecord& r) {
     s.text(row, 13.6, numberText(p.litros, 4, 0) + QString(8, kBlank) + numberText(p.volumen, 6, 0), kItemFont);
     if (!p.plazoSe.trimmed().isEmpty()) s.text(row, t.plazoCol, p.plazoSe + QStringLiteral(" días"), kItemFont);
     if (t.last == LastColumns::Amounts) {
-      s.number(row, 18.5, 7, numberText(p.importe, 7, 2), kItemFont);
+      s.number(row, 18.5, 19.5, 7, 2, p.importe, kItemFont);
     } else if (t.last == LastColumns::Tanks && p.cmxhl > 0) {
       s.text(row, i < 2 ? 17.8 : 18.0, numberText(r.cuba / 100 * p.cmxhl, 8, 2) + unitOf(p), kItemFont);
     }
     row += 0.4;
     first = false;
   }
-  if (t.last == LastColumns::Amounts) s.number(bottom, t.sumCol, 8, numberText(r.totalAmount(), 8, 2), kItemFont);
+  if (t.last == LastColumns::Amounts) s.number(bottom, t.sumCol, 19.5, 8, 2, r.totalAmount(), kItemFont);
   if (t.last == LastColumns::Tanks && r.productSlots[0].volumen > 0)
     s.text(19.3 + d, 17.7,
            numberText(platform::text::safeDiv(r.productSlots[0].volumen, r.cuba), 5, 2) + QStringLiteral(" cubas"), kItemFont);
