@@ -185,19 +185,10 @@ ContractSettingsDialog::ContractSettingsDialog(data::Store& store, const Firm& f
   }
   top->addWidget(clauses, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto* accept = ui::pictureButton(this, QStringLiteral("    Aceptar"), QStringLiteral("ACEPTAR"), QStringLiteral("Grabar los cambios"), "btn101");
-  auto* cancel = ui::pictureButton(this, QStringLiteral("    Cancelar"), QStringLiteral("CANCELAR"), QStringLiteral("Cancelar la edición"), "btn102");
-  buttons->addWidget(accept);
-  buttons->addWidget(cancel);
-  top->addLayout(buttons);
-
   ui::bindRecord(this, shown_, store_.alias(std::string(alias::FRECU2.name)),
                  {ui::picture(Set::DiasDifA, QStringLiteral("999")), ui::picture(Set::PlazoA, QStringLiteral("999")),
                   ui::picture(Set::PrecioA, QStringLiteral("99999.99"))});
-  new ui::Acceptance(this, accept, [this] { return save(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  addAcceptCancel(this, top, [this] { return save(); });
   ui::useHandCursor(this);
   resize(1000, 760);
 }

@@ -96,6 +96,11 @@ class Sheet {
     box(top, 1.5, bottom, 19.5, thick());
     fill(top + 0.01, 1.51, bottom - 0.01, 19.49);
   }
+  // Four rows 0.5 apart from `row`, each a text at column 2.0 and another at 14.4.
+  void pairs(double row, const std::array<QString, 8>& texts) {
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (!texts[i].isEmpty()) text(row + 0.5 * static_cast<double>(i / 2), i % 2 == 0 ? 2.0 : 14.4, texts[i], kItemFont);
+  }
   void signature(double row, double col, const QString& nif) {
     const QString file = signatureFile(nif);
     if (!file.isEmpty()) platform::report::SAYBITMAP(p_, row, col, 3, 4, file);
@@ -279,23 +284,17 @@ void commonPart(Sheet& s, const QString& title, const OrderRecord& r, const std:
   s.text(3.0, 14.4, QStringLiteral("Cultivo  :     ") + r.cultivo, kValueFont);
 
   s.section(4.4, 6.7, QStringLiteral(" 1.- Datos de la empresa aplicadora o aplicador profesional"));
-  s.text(4.6, 2.0, QStringLiteral("Nombre            :  ") + f.nombre, kItemFont);
-  s.text(4.6, 14.4, QStringLiteral("NIF o CIF    :  ") + f.nif, kItemFont);
-  s.text(5.1, 2.0, QStringLiteral("Representante :  ") + f.nombreRe, kItemFont);
-  s.text(5.1, 14.4, QStringLiteral("NIF o NIE    :  ") + f.nifRe, kItemFont);
-  s.text(5.6, 2.0, QStringLiteral("Domicilio          :  ") + f.domicilio, kItemFont);
-  s.text(5.6, 14.4, QStringLiteral("Teléfono      :  ") + f.telefono1, kItemFont);
-  s.text(6.1, 2.0, QStringLiteral("CP./Loc./Prov. :  ") + postalLine(f.cpostal, f.localidad, f.provincia), kItemFont);
-  s.text(6.1, 14.4, QStringLiteral("Núm.ROPO :  ") + f.ropoOper, kItemFont);
+  s.pairs(4.6, {QStringLiteral("Nombre            :  ") + f.nombre, QStringLiteral("NIF o CIF    :  ") + f.nif,
+                QStringLiteral("Representante :  ") + f.nombreRe, QStringLiteral("NIF o NIE    :  ") + f.nifRe,
+                QStringLiteral("Domicilio          :  ") + f.domicilio, QStringLiteral("Teléfono      :  ") + f.telefono1,
+                QStringLiteral("CP./Loc./Prov. :  ") + postalLine(f.cpostal, f.localidad, f.provincia),
+                QStringLiteral("Núm.ROPO :  ") + f.ropoOper});
 
   s.section(7.6, 9.9, QStringLiteral(" 2.- Datos de la explotación"));
-  s.text(7.8, 2.0, QStringLiteral("Explotación      :  ") + r.nombreEx, kItemFont);
-  s.text(7.8, 14.4, QStringLiteral("NIF o CIF     :  ") + r.nifEx, kItemFont);
-  s.text(8.3, 2.0, QStringLiteral("Representante :  ") + r.nombreRe, kItemFont);
-  s.text(8.3, 14.4, QStringLiteral("NIF o NIE     :  ") + r.nifRe, kItemFont);
-  s.text(8.8, 2.0, QStringLiteral("Domicilio          :  ") + r.domicilio, kItemFont);
-  s.text(8.8, 14.4, QStringLiteral("Teléfono       :  ") + r.teleEx1, kItemFont);
-  s.text(9.3, 2.0, QStringLiteral("CP./Loc./Prov. :  ") + postalLine(r.cpostal, r.localidad, r.provincia), kItemFont);
+  s.pairs(7.8, {QStringLiteral("Explotación      :  ") + r.nombreEx, QStringLiteral("NIF o CIF     :  ") + r.nifEx,
+                QStringLiteral("Representante :  ") + r.nombreRe, QStringLiteral("NIF o NIE     :  ") + r.nifRe,
+                QStringLiteral("Domicilio          :  ") + r.domicilio, QStringLiteral("Teléfono       :  ") + r.teleEx1,
+                QStringLiteral("CP./Loc./Prov. :  ") + postalLine(r.cpostal, r.localidad, r.provincia), QString()});
 
   s.section(10.8, 14.4, QStringLiteral(" 3.- Fincas/Parcelas destinatarias "));
   enclosureTable(s, 3.0, r, rows);

@@ -220,14 +220,6 @@ TemplateEditor::TemplateEditor(data::Store& store, const QString& title, bool is
   folder_->addTab(scroll, QStringLiteral("   Productos  fitosanitarios a utilizar   "));
   top->addWidget(folder_, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto* accept = ui::pictureButton(this, QStringLiteral("    Aceptar"), QStringLiteral("ACEPTAR"), QStringLiteral("Grabar los cambios"), "btn101");
-  auto* cancel = ui::pictureButton(this, QStringLiteral("    Cancelar"), QStringLiteral("CANCELAR"), QStringLiteral("Cancelar la edición"), "btn102");
-  buttons->addWidget(accept);
-  buttons->addWidget(cancel);
-  top->addLayout(buttons);
-
   std::vector<ui::FieldPicture> pictures{ui::picture(Tpl::DiasDif, QStringLiteral("999")),
                                          ui::picture(Tpl::DiasDifA, QStringLiteral("999"))};
   for (int slot = 1; slot <= 6; ++slot) {
@@ -247,8 +239,7 @@ TemplateEditor::TemplateEditor(data::Store& store, const QString& title, bool is
   second->setEnabled(!generic);
   scroll->setEnabled(!generic);
 
-  new ui::Acceptance(this, accept, [this] { return save(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  addAcceptCancel(this, top, [this] { return save(); });
   ui::useHandCursor(this);
   resize(1100, 720);
 }
@@ -441,6 +432,18 @@ bool TemplateEditor::save() {
   }
   saved_ = saveTemplate(store_.services(), templates, stored_, shown_, isNew_);
   return saved_;
+}
+
+void addAcceptCancel(QDialog* dialog, QBoxLayout* into, std::function<bool()> save) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* accept = ui::pictureButton(dialog, QStringLiteral("    Aceptar"), QStringLiteral("ACEPTAR"), QStringLiteral("Grabar los cambios"), "btn101");
+  auto* cancel = ui::pictureButton(dialog, QStringLiteral("    Cancelar"), QStringLiteral("CANCELAR"), QStringLiteral("Cancelar la edición"), "btn102");
+  buttons->addWidget(accept);
+  buttons->addWidget(cancel);
+  into->addLayout(buttons);
+  new ui::Acceptance(dialog, accept, std::move(save));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 bool PATRON(data::Store& store, const QString& title, bool isNew, QWidget* parent) {

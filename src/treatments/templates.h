@@ -4,12 +4,14 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "data/record.h"
 #include "platform/core/date.h"
 #include "platform/services.h"
 
+class QBoxLayout;
 class QLabel;
 class QComboBox;
 class QTabWidget;
@@ -95,6 +97,10 @@ class TemplateEditor : public QDialog {
   QTabWidget* folder_ = nullptr;
   QStringList catalogue_;
 };
+
+// The "    Aceptar" and "    Cancelar" buttons of an editing window at the end of `into`:
+// Aceptar through the shared checks and `save`, Cancelar (and Escape) closing unsaved.
+void addAcceptCancel(QDialog* dialog, QBoxLayout* into, std::function<bool()> save);
 
 // PATRON: the editor on the current PATRON row or on a new template; true when it saved.
 bool PATRON(data::Store& store, const QString& title, bool isNew, QWidget* parent);

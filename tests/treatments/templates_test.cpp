@@ -293,3 +293,32 @@ TEST(ContractSettings, WindowStoresWhatItShowsAndRefusesALockedRecord) {
   s->goTop();
   EXPECT_DOUBLE_EQ(s->get(Set::PrecioA), 12.5);
 }
+
+// The template editor's two pages, the chooser and the contract settings as pictures in the
+// folder named by AGRO_SCREENSHOTS (skipped without it): for looking at, not for asserting.
+TEST(WindowsToLookAt, TemplateWindowsAndContractSettings) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  Farm f;
+  {
+    treatments::TemplateEditor e(f.s(), treatments::kNewTemplateTitle, true);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    e.grab().save(folder + QStringLiteral("/patron1.png"));
+    e.folder()->setCurrentIndex(1);
+    QTest::qWait(50);
+    e.grab().save(folder + QStringLiteral("/patron2.png"));
+  }
+  onNextDialog([folder](QDialog* d) {
+    QTest::qWait(50);
+    d->grab().save(folder + QStringLiteral("/eligepatron.png"));
+    d->reject();
+  });
+  treatments::ELIGEPATRON(f.s(), nullptr);
+  Cursor& o = f.s().cursor(alias::OPERADOR);
+  o.go(f.firm);
+  treatments::ContractSettingsDialog c(f.s(), treatments::readFirm(o));
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  c.grab().save(folder + QStringLiteral("/pancontrato.png"));
+}
