@@ -10,6 +10,7 @@
 
 #include "data/store_testing.h"
 #include "data/tables.h"
+#include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
 #include "ui/agenda.h"
 #include "ui/calcu.h"
