@@ -185,7 +185,7 @@ void OperatorsWindow::restoreContext() {
   else if (ops.eof()) ops.goTop();
   Cursor& templates = store_.cursor(alias::PATRON);
   const int t = static_cast<int>(s.get(Set::NRegiPatr));
-  if (t > 0) templates.go(static_cast<uint32_t>(t));
+  positionTemplate(templates, t > 0 ? static_cast<uint32_t>(t) : 0);
   ui_->linkTemplate->setText(templateLabel(templates.eof() ? QString() : templates.get(tables::PATRON::Nombre), t > 0));
   store_.cursor(alias::PRODUFI).clearFilter();
   store_.cursor(alias::ADQUISI).clearFilter();
@@ -378,9 +378,8 @@ void OperatorsWindow::connectButtons() {
 
   // Applications, orders, supplies and the lists and documents belong to later windows.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           u.btnLotPrint, u.btnApplicationPrint,
-           u.btnContractSettings, u.btnContract, u.btnCertificate, u.btnOrdersAll, u.btnGuides,
-           u.btnIpm, u.btnOrderPrint, u.btnSupplyNew, u.btnSupplyEdit,
+           u.btnLotPrint, u.btnApplicationPrint, u.btnOrdersAll, u.btnGuides,
+           u.btnIpm, u.btnSupplyNew, u.btnSupplyEdit,
            u.btnSupplyPrint})
     connect(b, &QAbstractButton::clicked, this, [this] { later(); });
   // The lists of operators and of the catalogue, as their grids show them.
@@ -397,7 +396,25 @@ void OperatorsWindow::connectButtons() {
   connect(u.btnApplicationEdit, &QPushButton::clicked, this, [this] { editTreatment(false, false); });
   connect(u.btnOrderNew, &QPushButton::clicked, this, [this] { editTreatment(true, true); });
   connect(u.btnOrderEdit, &QPushButton::clicked, this, [this] { editTreatment(true, false); });
-  for (ui::TSSay* l : {u.linkOrders, u.linkTemplate}) l->setAction([this](ui::TSSay&) { later(); });
+  u.linkOrders->setAction([this](ui::TSSay&) { later(); });
+  // The order documents and the template chooser.
+  connect(u.btnOrderPrint, &QPushButton::clicked, this, [this] {
+    if (!store_.cursor(alias::ORDENES).eof()) ui::open(store_, ui::openers().printOrder);
+  });
+  connect(u.btnContractSettings, &QToolButton::clicked, this, [this] {
+    if (!store_.cursor(alias::OPERADOR).eof()) ui::open(store_, ui::openers().contractSettings, this);
+  });
+  connect(u.btnContract, &QToolButton::clicked, this, [this] {
+    if (!store_.cursor(alias::APLICA).eof()) ui::open(store_, ui::openers().printContract);
+  });
+  connect(u.btnCertificate, &QToolButton::clicked, this, [this] {
+    if (!store_.cursor(alias::APLICA).eof()) ui::open(store_, ui::openers().printCertificate);
+  });
+  u.linkTemplate->setAction([this](ui::TSSay&) {
+    ui::open(store_, ui::openers().chooseTemplate, this);
+    Cursor& templates = store_.cursor(alias::PATRON);
+    ui_->linkTemplate->setText(templateLabel(templates.eof() ? QString() : templates.get(tables::PATRON::Nombre), true));
+  });
   // The official register of products, browsed with the start year.
   u.linkProducts->setAction([this](ui::TSSay&) {
     ui::open(store_, ui::openers().openBrwdato, QString(tableText(tables::FITOSA::kName)), this);
