@@ -1705,16 +1705,17 @@ QImage drawPaidStamp() {
   const QColor ink(200, 30, 40);
   p.setPen(QPen(ink, 14));
   p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(QRectF(-270, -110, 540, 220), 28, 28);
+  // Turned, the stamp keeps inside the picture: 470 x 180 turned by 12 degrees spans 497 x 274.
+  p.drawRoundedRect(QRectF(-235, -90, 470, 180), 26, 26);
   p.setPen(QPen(ink, 5));
-  p.drawRoundedRect(QRectF(-245, -86, 490, 172), 18, 18);
+  p.drawRoundedRect(QRectF(-212, -68, 424, 136), 16, 16);
   QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(118);
+  f.setPixelSize(86);
   f.setBold(true);
-  f.setLetterSpacing(QFont::PercentageSpacing, 108);
+  f.setLetterSpacing(QFont::PercentageSpacing, 106);
   p.setFont(f);
   p.setPen(ink);
-  p.drawText(QRectF(-245, -86, 490, 172), Qt::AlignCenter, QStringLiteral("PAGADO"));
+  p.drawText(QRectF(-212, -68, 424, 136), Qt::AlignCenter, QStringLiteral("PAGADO"));
   p.end();
   return img;
 }

@@ -74,6 +74,18 @@ void productionFigures(PagePrinter& p, double y, const ProductionSums& s, const 
   for (size_t i = 0; i < figures.size(); ++i) p.say(y, at[i], amountText(figures[i].first, figures[i].second), f, Align::Right);
 }
 
+// A stamp's picture with its white paper made transparent.
+QImage inked(const QImage& stamp) {
+  if (stamp.isNull()) return stamp;
+  QImage out = stamp.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      if (qRed(line[x]) > 235 && qGreen(line[x]) > 235 && qBlue(line[x]) > 235) line[x] = qRgba(0, 0, 0, 0);
+  }
+  return out;
+}
+
 }  // namespace
 
 QString amountText(double v, const QString& picture) { return v == 0 ? QString() : pictured(v, picture); }
@@ -163,7 +175,8 @@ rp::Document productionSummaryDocument(const SheetHeading& heading, const std::v
     rp::CAJA(p, 2.5, 1, bottom, right, 0, {}, thick());
     rp::LINEA(p, 3.7, 1, 3.7, right, thick());
     for (double x : verticals) rp::LINEA(p, 2.5, x, bottom, x, thick());
-    for (const Title& t : titles) p.say(t.row, t.col, QString::fromUtf8(t.text), kBold);
+    // In the normal weight: the titles of these narrow columns stay within their rules.
+    for (const Title& t : titles) p.say(t.row, t.col, QString::fromUtf8(t.text), kNormal);
   };
   ProductionSums total;
   for (const ProductionLine& l : lines) total.add(l.sums);
@@ -207,10 +220,6 @@ rp::Document invoiceDocument(const InvoiceData& d, PagePrinter& p) {
     const double c = d.conceptText.trimmed().isEmpty() ? 0 : 1;
     rp::CAJA(p, o + 0.5, 0.5, o + 13.5, 20.5, 0, {}, heavy);
     if (!d.logo.isEmpty()) rp::SAYBITMAP(p, o + 0.7, 1.2, 5.2, 1.6, d.logo);
-    if (!d.paid.isEmpty()) {
-      rp::SAYBITMAP(p, o + 8.0, 0.7, 5.2, 4, kPaidStamp);
-      p.say(o + 10.75, 3.5, d.paid.toText(), small);
-    }
     // The seller
     p.say(o + 2.3, 1.2, d.seller.name.trimmed(), small);
     p.say(o + 2.6, 1.2, QStringLiteral("N.I.F.: ") + d.seller.nif.trimmed(), small);
@@ -295,6 +304,12 @@ rp::Document invoiceDocument(const InvoiceData& d, PagePrinter& p) {
     }
     p.say(o + 11.6, 19.7, figure(d.netAmount, money) + u' ' + d.currency, large, Align::Right);
     p.say(o + 13.0, 1.2, QStringLiteral("Fdo. ") + d.representative.trimmed(), small);
+    // The stamp goes on last, as ink on the printed sheet: its white paper is left out so the
+    // boxes under it still show.
+    if (!d.paid.isEmpty()) {
+      p.picture(o + 8.0, 0.7, 5.2, 4, inked(p.loadPicture(kPaidStamp)));
+      p.say(o + 10.75, 3.5, d.paid.toText(), small);
+    }
   };
   copy(0);
   if (d.secondCopy) {
