@@ -18,6 +18,8 @@
 #include "economics/reports.h"
 #include "holdings/browfincas.h"
 #include "holdings/holdings_testing.h"
+#include "platform/db/table.h"
+#include "support/child.h"
 #include "support/dialogs.h"
 #include "ui/tget.h"
 
@@ -399,4 +401,41 @@ TEST(ReportWindows, TheHoldingsWindowOpensTheReportsAndTheInvoice) {
   ASSERT_EQ(f.print.previewed.size(), 5u);
   EXPECT_EQ(f.print.previewed[4].name, QStringLiteral("Factura"));
   for (const auto& shown : f.fakes.prompter.shown) EXPECT_NE(shown.text, QStringLiteral("Opción no disponible todavía."));
+}
+
+// args: folder, ready file, release file. Holds the settings record as another station would.
+AGRO_CHILD(economics_hold_settings) {
+  try {
+    auto t = platform::db::Table::open(platform::findFile(args.at(0), "FRECU2.DBF"), platform::db::OpenMode::Shared);
+    if (!t->lock(1)) return 2;
+    storetest::touch(args.at(1));
+    return storetest::waitForFile(args.at(2), 120) ? 0 : 3;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+TEST(ReportWindows, CheckBoxesThatCannotBeKeptAreSaidAndTheReportsGoOn) {
+  ReportFarm f;
+  f.entry(1, 2022, Date::fromYmd(2022, 3, 1), "003", 1, 40);
+  f.activate(2, 1);
+  const std::string ready = f.path() + "/.ready", release = f.path() + "/.release";
+  const int child = testsupport::startChild("economics_hold_settings", {f.path(), ready, release});
+  ASSERT_TRUE(storetest::waitForFile(ready));
+  onNextDialog([](QDialog* d) {
+    d->findChild<QCheckBox*>(QStringLiteral("cellLines"))->setChecked(true);
+    d->findChild<QCheckBox*>(QStringLiteral("preview"))->setChecked(true);
+    click(d, "btnPrint");
+    click(d, "btnCancel");
+  });
+  economics::LISTAGASTOS(f.s(), 2022, nullptr);
+  storetest::touch(release);
+  EXPECT_EQ(testsupport::waitChild(child), 0);
+  EXPECT_EQ(f.print.previewed.size(), 1u);
+  ASSERT_FALSE(f.fakes.prompter.shown.empty());
+  EXPECT_TRUE(f.fakes.prompter.shown.back().text.startsWith(QStringLiteral("No es posible la modificación")));
+  ASSERT_GE(f.fakes.sound.tones.size(), 2u);
+  EXPECT_EQ(f.fakes.sound.tones.back(), (std::pair<int, int>{200, 2}));
+  EXPECT_FALSE(flag(f.s(), tables::FRECU2::LFila));
 }
