@@ -113,18 +113,6 @@ rp::ColumnReport listing(const QString& job, const QString& heading, const QStri
   return r;
 }
 
-rp::Column column(QStringList titles, std::vector<rp::CellFn> data, int width, rp::Align align, QString picture = {},
-                  bool total = false) {
-  rp::Column c;
-  c.titles = std::move(titles);
-  c.data = std::move(data);
-  c.width = width;
-  c.align = align;
-  c.picture = std::move(picture);
-  c.total = total;
-  return c;
-}
-
 QString tax(const ReportPlace& place, const char* igic, const char* iva) {
   return QString::fromUtf8(place.canarias ? igic : iva);
 }
@@ -226,23 +214,23 @@ std::optional<Document> expenseReport(data::Store& store, const ReportOptions& o
   auto row = [&shown, &i]() -> const ExpenseRow& { return *shown[static_cast<size_t>(i)]; };
   rp::ColumnReport r = listing(expenseListingJob(o), expenseListingHeading(o, place), place.plotLine(o), o.cellLines);
   using A = rp::Align;
-  r.columns.push_back(column({QStringLiteral("Fecha")}, {[&] { return rp::CellValue(row().date); }}, 8, A::Center));
-  r.columns.push_back(column({QStringLiteral("Cód.")}, {[&] { return rp::CellValue(row().group); }}, 4, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Fecha")}, {[&] { return rp::CellValue(row().date); }}, 8, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cód.")}, {[&] { return rp::CellValue(row().group); }}, 4, A::Center));
   if (o.doubleLine)
-    r.columns.push_back(column({QStringLiteral("   Concepto          "), QStringLiteral(" ")},
+    r.columns.push_back(rp::Column::lines({QStringLiteral("   Concepto          "), QStringLiteral(" ")},
                                {[&] { return rp::CellValue(row().conceptText); }, [] { return rp::CellValue(QString()); }}, 23, A::Left));
   else
-    r.columns.push_back(column({QStringLiteral("   Concepto         ")}, {[&] { return rp::CellValue(row().conceptText); }}, 23, A::Left));
-  if (o.allPlots) r.columns.push_back(column({QStringLiteral("Finca")}, {[&] { return rp::CellValue(row().plot); }}, 4, A::Center));
+    r.columns.push_back(rp::Column::lines({QStringLiteral("   Concepto         ")}, {[&] { return rp::CellValue(row().conceptText); }}, 23, A::Left));
+  if (o.allPlots) r.columns.push_back(rp::Column::lines({QStringLiteral("Finca")}, {[&] { return rp::CellValue(row().plot); }}, 4, A::Center));
   const QString money = QStringLiteral("@E 99,999,999.99");
-  r.columns.push_back(column({QStringLiteral("Precio")}, {[&] { return rp::CellValue(row().price); }}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
-  r.columns.push_back(column({QStringLiteral("Cantidad")}, {[&] { return rp::CellValue(row().quantity); }}, 8, A::Right, money, true));
-  r.columns.push_back(column({QStringLiteral("Importe")}, {[&] { return rp::CellValue(row().amount); }}, 8, A::Right, money, true));
-  r.columns.push_back(column({tax(place, "% IGIC", "% IVA")}, {[&] { return rp::CellValue(row().vatPct); }}, 5, A::Center, QStringLiteral("@E 999.99")));
-  r.columns.push_back(column({tax(place, "I.G.I.C.", "I.V.A.")}, {[&] { return rp::CellValue(row().vat); }}, 7, A::Right, money, true));
-  r.columns.push_back(column({QStringLiteral("Total")}, {[&] { return rp::CellValue(row().total); }}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
-  r.columns.push_back(column({QStringLiteral("F. Pago")}, {[&] { return rp::CellValue(row().paid); }}, 8, A::Center));
-  r.columns.push_back(column({QStringLiteral("Observaciones")}, {[&] { return rp::CellValue(row().notes); }}, 22, A::Left));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Precio")}, {[&] { return rp::CellValue(row().price); }}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cantidad")}, {[&] { return rp::CellValue(row().quantity); }}, 8, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Importe")}, {[&] { return rp::CellValue(row().amount); }}, 8, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({tax(place, "% IGIC", "% IVA")}, {[&] { return rp::CellValue(row().vatPct); }}, 5, A::Center, QStringLiteral("@E 999.99")));
+  r.columns.push_back(rp::Column::lines({tax(place, "I.G.I.C.", "I.V.A.")}, {[&] { return rp::CellValue(row().vat); }}, 7, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {[&] { return rp::CellValue(row().total); }}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("F. Pago")}, {[&] { return rp::CellValue(row().paid); }}, 8, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Observaciones")}, {[&] { return rp::CellValue(row().notes); }}, 22, A::Left));
 
   rp::Group g;
   g.lineAfter = true;
@@ -283,22 +271,22 @@ std::optional<Document> generalListReport(data::Store& store, const GeneralListO
   using A = rp::Align;
   const QString money = QStringLiteral("@E 99,999,999.99");
   auto two = [&](QString first, QString second, int width, std::function<QString()> a, std::function<QString()> b) {
-    return column({std::move(first), std::move(second)}, {[a] { return rp::CellValue(a()); }, [b] { return rp::CellValue(b()); }}, width, A::Left);
+    return rp::Column::lines({std::move(first), std::move(second)}, {[a] { return rp::CellValue(a()); }, [b] { return rp::CellValue(b()); }}, width, A::Left);
   };
-  r.columns.push_back(column({QStringLiteral("Núm.")}, {[&] { return rp::CellValue(QString::number(at().number).rightJustified(4, u' ')); }}, 0, A::Center));
-  r.columns.push_back(column({QStringLiteral("Fecha")}, {[&] { return rp::CellValue(row().date); }}, 8, A::Center));
-  r.columns.push_back(column({QStringLiteral("Cód.")}, {[&] { return rp::CellValue(row().group); }}, 4, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Núm.")}, {[&] { return rp::CellValue(QString::number(at().number).rightJustified(4, u' ')); }}, 0, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Fecha")}, {[&] { return rp::CellValue(row().date); }}, 8, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cód.")}, {[&] { return rp::CellValue(row().group); }}, 4, A::Center));
   r.columns.push_back(two(o.doubleLine ? QStringLiteral("Concepto  /") : QStringLiteral("Concepto"),
                           o.doubleLine ? QStringLiteral("Observaciones ") : QStringLiteral("/Observaciones "), 22,
                           [&] { return row().conceptText; }, [&] { return row().notes; }));
-  r.columns.push_back(column({QStringLiteral("Finca")}, {[&] { return rp::CellValue(row().plot); }}, 4, A::Center));
-  r.columns.push_back(column({QStringLiteral("G/I")}, {[&] { return rp::CellValue(isExpense(row().tipo) ? QStringLiteral("G") : QStringLiteral("I")); }}, 3, A::Center));
-  r.columns.push_back(column({QStringLiteral("Precio")}, {[&] { return rp::CellValue(row().price); }}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
-  r.columns.push_back(column({QStringLiteral("Cantidad")}, {[&] { return rp::CellValue(row().quantity); }}, 8, A::Right, money));
-  r.columns.push_back(column({QStringLiteral("Importe")}, {[&] { return rp::CellValue(sign() * row().amount); }}, 8, A::Right, money, true));
-  r.columns.push_back(column({tax(place, "% IGIC", "% IVA")}, {[&] { return rp::CellValue(row().vatPct); }}, 5, A::Center, QStringLiteral("@E 999.99")));
-  r.columns.push_back(column({tax(place, "I.G.I.C.", "I.V.A.")}, {[&] { return rp::CellValue(sign() * row().vat); }}, 7, A::Right, money, true));
-  r.columns.push_back(column({QStringLiteral("Total")}, {[&] { return rp::CellValue(sign() * row().total); }}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Finca")}, {[&] { return rp::CellValue(row().plot); }}, 4, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("G/I")}, {[&] { return rp::CellValue(isExpense(row().tipo) ? QStringLiteral("G") : QStringLiteral("I")); }}, 3, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Precio")}, {[&] { return rp::CellValue(row().price); }}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cantidad")}, {[&] { return rp::CellValue(row().quantity); }}, 8, A::Right, money));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Importe")}, {[&] { return rp::CellValue(sign() * row().amount); }}, 8, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({tax(place, "% IGIC", "% IVA")}, {[&] { return rp::CellValue(row().vatPct); }}, 5, A::Center, QStringLiteral("@E 999.99")));
+  r.columns.push_back(rp::Column::lines({tax(place, "I.G.I.C.", "I.V.A.")}, {[&] { return rp::CellValue(sign() * row().vat); }}, 7, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {[&] { return rp::CellValue(sign() * row().total); }}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
   r.columns.push_back(two(QStringLiteral("Nombre proveedor /"), QStringLiteral("NIF proveedor"), 17,
                           [&] { return row().supplierName; }, [&] { return row().supplierNif; }));
   return r.build(rp::listRows(static_cast<int>(list.size()), i));
@@ -332,7 +320,7 @@ std::optional<Document> productionReport(data::Store& store, const ReportOptions
   using A = rp::Align;
   const QString big = QStringLiteral("@E 9,999,999.99");
   auto col = [&](QString t1, QString t2, std::function<rp::CellValue()> fn, int width, A align, QString picture = {}, bool total = false) {
-    r.columns.push_back(column({std::move(t1), std::move(t2)}, {std::move(fn)}, width, align, std::move(picture), total));
+    r.columns.push_back(rp::Column::lines({std::move(t1), std::move(t2)}, {std::move(fn)}, width, align, std::move(picture), total));
   };
   col({}, QStringLiteral("Fecha"), [&] { return rp::CellValue(row().date); }, 8, A::Center);
   col({}, o.doubleLine ? QStringLiteral("Cantidad ") : QStringLiteral("Cantidad"), [&] { return rp::CellValue(row().gross); },
@@ -440,9 +428,9 @@ Document expenseBalanceDocument(const std::vector<PlotBalance>& plots, int campa
   rp::ColumnReport r = balanceReport(QStringLiteral("Saldo final por fincas y campañas de ") + holding, holding,
                                      QStringLiteral("Saldo final por fincas y campañas "));
   int i = 0;
-  r.columns.push_back(column({QStringLiteral("  Finca / Campaña")}, {[&] { return rp::CellValue(plots[static_cast<size_t>(i)].name); }}, 25, rp::Align::Left));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("  Finca / Campaña")}, {[&] { return rp::CellValue(plots[static_cast<size_t>(i)].name); }}, 25, rp::Align::Left));
   for (int k = 0; k < kPrintedCampaigns; ++k)
-    r.columns.push_back(column({balanceHeader(campaign, k)}, {[&, k] { return rp::CellValue(plots[static_cast<size_t>(i)].t[static_cast<size_t>(k)]); }},
+    r.columns.push_back(rp::Column::lines({balanceHeader(campaign, k)}, {[&, k] { return rp::CellValue(plots[static_cast<size_t>(i)].t[static_cast<size_t>(k)]); }},
                                9, rp::Align::Right, QStringLiteral("@E 9,999,999.99"), true));
   return r.build(rp::listRows(static_cast<int>(plots.size()), i));
 }
@@ -453,11 +441,11 @@ Document productionBalanceDocument(const std::vector<PlotBalance>& plots, int ca
                                      QStringLiteral("Producción total por fincas y campañas "));
   int i = 0;
   auto plot = [&]() -> const PlotBalance& { return plots[static_cast<size_t>(i)]; };
-  rp::Column first = column({QStringLiteral("  Finca / Campaña")}, {[&] { return rp::CellValue(plot().name); }}, 25, rp::Align::Left);
+  rp::Column first = rp::Column::lines({QStringLiteral("  Finca / Campaña")}, {[&] { return rp::CellValue(plot().name); }}, 25, rp::Align::Left);
   for (const QString& label : productionBalanceLabels()) first.data.push_back([label] { return rp::CellValue(label); });
   r.columns.push_back(std::move(first));
   for (int k = 0; k < kPrintedCampaigns; ++k) {
-    rp::Column c = column({balanceHeader(campaign, k)}, {}, 9, rp::Align::Right, QStringLiteral("@E 9,999,999.99"));
+    rp::Column c = rp::Column::lines({balanceHeader(campaign, k)}, {}, 9, rp::Align::Right, QStringLiteral("@E 9,999,999.99"));
     for (size_t line = 0; line < 8; ++line)
       c.data.push_back([&, k, line] { return rp::CellValue(productionBalanceLines(plot(), k)[line]); });
     r.columns.push_back(std::move(c));
@@ -542,29 +530,20 @@ void run(data::Store& store, bool preview, const std::function<std::optional<Doc
 
 }  // namespace
 
-void REPORTEGAST(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
-  ReportOptions byGroup = o;
-  byGroup.bySupplier = false;
-  run(store, o.preview, [&] { return expenseReport(store, byGroup, place); });
+namespace {
+
+void runReport(data::Store& store, const ReportOptions& o, const ReportPlace& place, bool bySupplier, bool production) {
+  ReportOptions chosen = o;
+  chosen.bySupplier = bySupplier;
+  run(store, o.preview, [&] { return production ? productionReport(store, chosen, place) : expenseReport(store, chosen, place); });
 }
 
-void REPORTEPROVEEDO(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
-  ReportOptions bySupplier = o;
-  bySupplier.bySupplier = true;
-  run(store, o.preview, [&] { return expenseReport(store, bySupplier, place); });
-}
+}  // namespace
 
-void REPORTEPRODU(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
-  ReportOptions byKind = o;
-  byKind.bySupplier = false;
-  run(store, o.preview, [&] { return productionReport(store, byKind, place); });
-}
-
-void REPORTEPROVEPRO(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
-  ReportOptions byBuyer = o;
-  byBuyer.bySupplier = true;
-  run(store, o.preview, [&] { return productionReport(store, byBuyer, place); });
-}
+void REPORTEGAST(data::Store& store, const ReportOptions& o, const ReportPlace& place) { runReport(store, o, place, false, false); }
+void REPORTEPROVEEDO(data::Store& store, const ReportOptions& o, const ReportPlace& place) { runReport(store, o, place, true, false); }
+void REPORTEPRODU(data::Store& store, const ReportOptions& o, const ReportPlace& place) { runReport(store, o, place, false, true); }
+void REPORTEPROVEPRO(data::Store& store, const ReportOptions& o, const ReportPlace& place) { runReport(store, o, place, true, true); }
 
 void REPORTELISTADOGENERAL(data::Store& store, const GeneralListOptions& o, const ReportPlace& place) {
   run(store, o.preview, [&] { return generalListReport(store, o, place); });
