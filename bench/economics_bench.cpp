@@ -37,7 +37,7 @@ double cents(double v) { return std::round(v * 100) / 100; }
 struct Entry {
   int plot, campaign, tipo;
   Date date;
-  std::string group, supplier, concept;
+  std::string group, supplier, what;
   double price, quantity;
 };
 
@@ -55,7 +55,7 @@ std::vector<Entry> makeEntries() {
     e.date = Date::fromYmd(e.campaign, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
     e.group = QString::number(1 + rng() % 12).rightJustified(3, u'0').toStdString();
     e.supplier = QString::number(rng() % 40).rightJustified(3, u'0').toStdString();
-    e.concept = concepts[rng() % 6];
+    e.what = concepts[rng() % 6];
     e.price = static_cast<double>(rng() % 90000) / 100.0;
     e.quantity = static_cast<double>(1 + rng() % 400);
     out.push_back(std::move(e));
@@ -83,7 +83,7 @@ void fillOurs(data::Store& store, const std::vector<Entry>& entries) {
                        .set(Gas::Fecha, e.date)
                        .set(Gas::Codigo, QString::fromStdString(e.group))
                        .set(Gas::Proveedo, QString::fromStdString(e.supplier))
-                       .set(Gas::Concepto, QString::fromStdString(e.concept))
+                       .set(Gas::Concepto, QString::fromStdString(e.what))
                        .set(Gas::Tipo, static_cast<double>(e.tipo))
                        .set(Gas::Precio, e.price)
                        .set(Gas::Cantidad, e.quantity)
@@ -122,7 +122,7 @@ sqlite3* fillSqlite(const std::string& path, const std::vector<Entry>& entries) 
     bench::bindText(ins, 4, e.date.dtos());
     bench::bindText(ins, 5, e.group);
     bench::bindText(ins, 6, e.supplier);
-    bench::bindText(ins, 7, e.concept);
+    bench::bindText(ins, 7, e.what);
     bench::bindInt(ins, 8, e.tipo);
     bench::bindDouble(ins, 9, e.price);
     bench::bindDouble(ins, 10, e.quantity);
