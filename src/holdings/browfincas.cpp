@@ -448,8 +448,14 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnEnclosurePrint, &QPushButton::clicked, this, [this] { later(); });
 
   // Expenses and production: their dialogs and reports belong to the economics windows.
-  for (QPushButton* b : {u.btnExpensePrint, u.btnProductionPrint, u.btnInvoice})
-    connect(b, &QPushButton::clicked, this, [this] { later(); });
+  connect(u.btnExpensePrint, &QPushButton::clicked, this,
+          [this] { ui::open(store_, ui::openers().openExpenseReports, campaign_, this); });
+  connect(u.btnProductionPrint, &QPushButton::clicked, this,
+          [this] { ui::open(store_, ui::openers().openProductionReports, campaign_, this); });
+  connect(u.btnInvoice, &QPushButton::clicked, this, [this] {
+    ui::open(store_, ui::openers().openInvoice, this);
+    ui_->productionGrid->setFocus();
+  });
   auto entry = [this](bool production, bool isNew) {
     if (!isNew && (production ? store_.cursor(al::PRODU) : store_.cursor(al::GASTOS)).eof()) return;
     const QString title = production ? (isNew ? QStringLiteral("Alta de nuevo apunte de producción") : QStringLiteral("Modificar apunte de producción"))

@@ -28,6 +28,12 @@ struct Openers {
   // GASTOS and PRODU: an expense or production entry; true when something was written.
   std::function<bool(data::Store&, const QString& title, bool isNew, int campaign, QWidget* parent)> openExpense;
   std::function<bool(data::Store&, const QString& title, bool isNew, int campaign, QWidget* parent)> openProduction;
+  // LISTAGASTOS and LISTAPRODU: the expense and the production reports of the positioned
+  // holding and plot.
+  std::function<void(data::Store&, int campaign, QWidget* parent)> openExpenseReports;
+  std::function<void(data::Store&, int campaign, QWidget* parent)> openProductionReports;
+  // FACTURA: the sale invoice of the positioned PRODU row.
+  std::function<void(data::Store&, QWidget* parent)> openInvoice;
   // BROWCODIGAS: the codes window.
   std::function<void(data::Store&, int campaign, QWidget* parent)> openCodes;
   // BRWDATO: the maintenance browser of a table ("USUARIOS", "ACCESOS", "ALERTAS", "FITOSA").

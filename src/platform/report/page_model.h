@@ -116,9 +116,10 @@ using Item = std::variant<TextItem, LineItem, BoxItem, PictureItem>;
 
 struct Page {
   Orientation orientation = Orientation::Portrait;
+  QSizeF paper;  // centimetres, width x height as it prints; empty: A4 in the orientation
   std::vector<Item> items;
 
-  QSizeF size() const { return a4Size(orientation); }
+  QSizeF size() const { return paper.isEmpty() ? a4Size(orientation) : paper; }
   // The texts of the page in painting order (for checks and searching).
   QStringList texts() const;
 };

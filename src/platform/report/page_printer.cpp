@@ -23,6 +23,7 @@ PagePrinter::PagePrinter(QString jobName, Orientation orientation) : orientation
 void PagePrinter::startPage() {
   Page page;
   page.orientation = orientation_;
+  page.paper = paper_;
   doc_.pages.push_back(std::move(page));
   open_ = true;
 }

@@ -35,7 +35,10 @@ class PagePrinter {
   // Applies to pages started afterwards.
   void setOrientation(Orientation o) { orientation_ = o; }
   Orientation orientation() const { return orientation_; }
-  QSizeF pageSize() const { return a4Size(orientation_); }
+  // A paper of its own (an invoice sheet), in centimetres; empty: A4. Applies to pages started
+  // afterwards.
+  void setPaper(QSizeF cm) { paper_ = cm; }
+  QSizeF pageSize() const { return paper_.isEmpty() ? a4Size(orientation_) : paper_; }
 
   // A drawing call outside startPage/endPage opens a page first, so nothing is lost.
   void startPage();
@@ -82,6 +85,7 @@ class PagePrinter {
 
   Document doc_;
   Orientation orientation_;
+  QSizeF paper_;
   bool open_ = false;
   Pen pen_;
   QColor brush_ = Qt::white;
