@@ -16,6 +16,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -387,7 +388,8 @@ void TGet::refresh() {
     return;
   }
   edit_.buffer = pic_.editText(v);
-  edit_.pos = std::max(pic_.firstEditable(), 0);
+  edited();
+  edit_.pos = pic_.startPos(edit_.buffer);
   badDate_ = false;
   firstKey_ = pic_.clearsOnFirstKey();
   showBuffer();
@@ -472,7 +474,8 @@ void TGet::beginEdit() {
   }
   adopt(atFocus_);
   edit_.buffer = pic_.editText(atFocus_);
-  const int first = std::max(pic_.firstEditable(), 0);
+  edited();
+  const int first = pic_.startPos(edit_.buffer);
   edit_.pos = type_ == 'C' && rememberedPos_ >= 0 ? std::clamp(rememberedPos_, 0, pic_.length()) : first;
   firstKey_ = pic_.clearsOnFirstKey();
   badDate_ = false;
@@ -481,6 +484,7 @@ void TGet::beginEdit() {
 
 void TGet::endEdit() {
   editing_ = false;
+  edited();
   rememberedPos_ = type_ == 'C' ? edit_.pos : -1;
   showIdle();
 }
@@ -537,7 +541,7 @@ QString TGet::getSel() const { return selectedText(); }
 
 std::pair<int, int> TGet::getSelPos() const { return selection(); }
 
-void TGet::goHome() { moveCaret(std::max(pic_.firstEditable(), 0), false); }
+void TGet::goHome() { moveCaret(pic_.startPos(edit_.buffer), false); }
 
 void TGet::unDo() {
   if (readOnly_) return;
@@ -547,7 +551,8 @@ void TGet::unDo() {
     return;
   }
   edit_.buffer = pic_.editText(atFocus_);
-  edit_.pos = std::max(pic_.firstEditable(), 0);
+  edited();
+  edit_.pos = pic_.startPos(edit_.buffer);
   badDate_ = false;
   firstKey_ = pic_.clearsOnFirstKey();
   showBuffer();
@@ -656,11 +661,12 @@ void TGet::keyPressEvent(QKeyEvent* e) {
       return;
     }
     case Qt::Key_Home:
-      moveCaret(std::max(pic_.firstEditable(), 0), shift);
+      moveCaret(pic_.startPos(edit_.buffer), shift);
       return;
     case Qt::Key_End:
-      // A selection reaches through the last position; the caret stands on it.
-      moveCaret(std::max(pic_.lastEditable(), 0) + (shift ? 1 : 0), shift);
+      // A text's caret stands on its last position (a selection reaches through it); a
+      // number's goes after its last digit.
+      moveCaret(type_ == 'N' ? pic_.endPos() : pic_.endPos() + (shift ? 1 : 0), shift);
       return;
     case Qt::Key_Insert:
       if (shift) paste();
@@ -670,7 +676,7 @@ void TGet::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Delete:
     case Qt::Key_Backspace: {
       if (readOnly_) return;
-      firstKey_ = false;
+      const QString before = edit_.buffer;
       if (hasSelection()) {
         auto [from, to] = selection();
         pic_.deleteRange(edit_, from, to);
@@ -678,6 +684,12 @@ void TGet::keyPressEvent(QKeyEvent* e) {
         pic_.deleteChar(edit_);
       } else {
         pic_.backspace(edit_);
+      }
+      // A key that took nothing leaves the field as it was: the next key still replaces the
+      // whole value.
+      if (edit_.buffer != before) {
+        firstKey_ = false;
+        edited();
       }
       badDate_ = false;
       showBuffer();
@@ -727,6 +739,10 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
     pic_.deleteRange(trial, from, to);
   }
   Picture::Outcome o = pic_.key(trial, c, gInsert);
+  if (o == Picture::Outcome::NoRoom) {
+    refuseForRoom();
+    return;
+  }
   if (o == Picture::Outcome::Refused) {
     // A character the picture refuses is ignored without a sound; one the file cannot store
     // is said by name, so that the text is not quietly stored without it (never for a
@@ -739,6 +755,7 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
   firstKey_ = false;
   badDate_ = false;
   edit_ = trial;
+  edited();
   showBuffer();
   if (o == Picture::Outcome::TypedOut) leaveTo(Move::Next);
   afterKey(key, mods);
@@ -800,6 +817,42 @@ QString TGet::tooWide(const Value& v) const {
   return QStringLiteral("El valor %1 no cabe en este campo.").arg(pic_.display(v).trimmed());
 }
 
+QString TGet::roomText() const {
+  if (type_ == 'N')
+    return QStringLiteral("Este campo admite como máximo %1.").arg(pic_.display(Value::ofNum(pic_.largest())).trimmed());
+  return QStringLiteral("Este campo admite como máximo %1 caracteres.").arg(pic_.length());
+}
+
+// A key dropped for want of room is never dropped unseen: the field marks itself and says its
+// limit, and it cannot be left until the user has corrected what it holds (what is left would
+// be another magnitude, or a text cut short).
+void TGet::refuseForRoom() {
+  roomRefused_ = true;
+  setRefused(true);
+  showTip(roomText());
+}
+
+void TGet::edited() {
+  if (!roomRefused_) return;
+  roomRefused_ = false;
+  showTip({});
+}
+
+void TGet::showTip(const QString& text) {
+  if (text.isEmpty()) {
+    if (tipShown_) {
+      setToolTip(ownTip_);
+      QToolTip::hideText();
+    }
+    tipShown_ = false;
+    return;
+  }
+  if (!tipShown_) ownTip_ = toolTip();
+  tipShown_ = true;
+  setToolTip(text);
+  if (isVisible()) QToolTip::showText(mapToGlobal(QPoint(0, height())), text, this);
+}
+
 bool TGet::fitsTable(const Value& v) {
   if (!table_) return true;
   const platform::db::Dbf* dbf = nullptr;
@@ -848,6 +901,7 @@ void TGet::baseline() {
 void TGet::uncheck() { checked_.reset(); }
 
 void TGet::setRefused(bool on) {
+  if (!on && !roomRefused_) showTip({});
   if (refused_ == on) return;
   refused_ = on;
   applyPalette(hasFocus());
@@ -857,6 +911,13 @@ void TGet::setRefused(bool on) {
 bool TGet::checkAndStore(bool runValid, bool forAccept) {
   const QString judged = candidate();
   const bool same = checked_ && sameJudged(pic_, checked_->text, judged);
+  if (roomRefused_ && editing_) {
+    say(type_ == 'N' ? QStringLiteral("El número tecleado no cabe en este campo. %1\nCorríjalo antes de seguir.").arg(roomText())
+                     : QStringLiteral("El texto tecleado no cabe en este campo. %1\nCorríjalo antes de seguir.").arg(roomText()));
+    markChecked(false, false);
+    showTip(roomText());
+    return false;
+  }
   std::optional<Value> v = bufferValue();
   if (!v) {
     // Text another program stored (control bytes a picture would not take) may always be left
@@ -870,6 +931,9 @@ bool TGet::checkAndStore(bool runValid, bool forAccept) {
         if (hasFocus()) showBuffer();
       }
       markChecked(false, false);
+      // The mark says that something is wrong; the tip says what.
+      showTip(type_ == 'D' ? QStringLiteral("La fecha %1 no existe.").arg(edit_.buffer.trimmed())
+                           : QStringLiteral("«%1» no es un valor válido para este campo.").arg(edit_.buffer.trimmed()));
       return false;
     }
   } else {
@@ -1073,7 +1137,7 @@ void TGet::mouseDoubleClickEvent(QMouseEvent* e) {
 // Clipboard and file
 
 void TGet::say(const QString& text) {
-  if (platform::Prompter* p = services().prompter) p->alert(text);
+  if (platform::Prompter* p = services().prompter) p->alert(text, QStringLiteral("¡¡¡ Atención !!!"));
 }
 
 void TGet::beep() {
@@ -1084,7 +1148,7 @@ void TGet::copy() {
   if (isPassword()) return;
   QClipboard* cb = QGuiApplication::clipboard();
   if (!cb) {
-    say(QStringLiteral("The clipboard is not available now!"));
+    say(QStringLiteral("El portapapeles no está disponible en este momento."));
     return;
   }
   if (hasSelectedText()) cb->setText(selectedText());
@@ -1093,13 +1157,13 @@ void TGet::copy() {
 void TGet::cut() {
   if (readOnly_) {
     if (platform::Prompter* p = services().prompter)
-      p->alert(QStringLiteral("The get is read only!"), QStringLiteral("Can't cut"));
+      p->alert(QStringLiteral("Este campo es de solo lectura."), QStringLiteral("No se puede cortar"));
     return;
   }
   if (isPassword() || !editing_ || !hasSelectedText()) return;
   QClipboard* cb = QGuiApplication::clipboard();
   if (!cb) {
-    say(QStringLiteral("The clipboard is not available now!"));
+    say(QStringLiteral("El portapapeles no está disponible en este momento."));
     return;
   }
   auto [from, to] = selection();
@@ -1107,6 +1171,7 @@ void TGet::cut() {
   const QString before = edit_.buffer;
   pic_.deleteRange(edit_, from, to);
   firstKey_ = false;
+  edited();
   showBuffer();
   std::optional<Value> v = pic_.value(edit_.buffer);
   if (!v) {
@@ -1120,7 +1185,7 @@ void TGet::cut() {
 void TGet::paste() {
   QClipboard* cb = QGuiApplication::clipboard();
   if (!cb) {
-    say(QStringLiteral("The clipboard is not available!"));
+    say(QStringLiteral("El portapapeles no está disponible."));
     return;
   }
   pasteText(cb->text().trimmed());
@@ -1160,7 +1225,8 @@ void TGet::pasteText(const QString& pasted) {
   if (changed && !writeChecked(*v)) return;
   if (editing_) {
     edit_.buffer = pic_.editText(*v);
-    edit_.pos = caretAfter >= 0 ? std::min(caretAfter, pic_.length()) : std::max(pic_.firstEditable(), 0);
+    edited();
+    edit_.pos = caretAfter >= 0 ? std::min(caretAfter, pic_.length()) : pic_.startPos(edit_.buffer);
     badDate_ = false;
     firstKey_ = false;
     showBuffer();
@@ -1237,6 +1303,7 @@ bool TGet::spin(int direction) {
   if (!fitsTable(*next) || !writeChecked(*next)) return false;
   if (editing_) {
     edit_.buffer = pic_.editText(*next);
+    edited();
     badDate_ = false;
     firstKey_ = false;
     if (type_ == 'D') {

@@ -141,7 +141,7 @@ class TGet : public QLineEdit {
   void paste();
   void paste(const QString& text);
   void selFile(const QString& mask = QStringLiteral("*.*"),
-               const QString& title = QStringLiteral("Please select a file"));
+               const QString& title = QStringLiteral("Seleccione un archivo"));
   static void setFileChooser(FileChooser chooser);
 
   // Spin steps (the arrows, or code). False when refused (beep) or not possible.
@@ -154,7 +154,8 @@ class TGet : public QLineEdit {
   // answered from memory (true: nothing runs again); a changed one is checked now, with its
   // messages. Disabled and read-only fields always may. False leaves the field marked.
   bool checkForAccept();
-  // Whether the field's last check refused its value (the field is marked).
+  // Whether the field's last check refused its value, or it dropped a key for want of room (the
+  // field is marked, and its tooltip says why).
   bool isRefused() const { return refused_; }
   // Forgets that the current value was checked: the next Aceptar runs the validation even if
   // the user leaves the field untouched (a required field of a new record).
@@ -222,6 +223,10 @@ class TGet : public QLineEdit {
   void pasteText(const QString& text);
   std::optional<Value> readText(const QString& candidate, const QString& given);
   QString tooWide(const Value& v) const;
+  QString roomText() const;
+  void refuseForRoom();
+  void edited();  // the user changed the buffer: a refusal for room is answered
+  void showTip(const QString& text);  // empty: the field's own tooltip again
   void applyPalette(bool focused);
   void placeSpinner();
   void moveCaret(int pos, bool extend);
@@ -265,6 +270,9 @@ class TGet : public QLineEdit {
   std::optional<Checked> checked_;
   bool refused_ = false;
   bool refusedLeaving_ = false;  // refused as the focus left, and not reclaimed since
+  bool roomRefused_ = false;     // a key was dropped for want of room and not corrected since
+  bool tipShown_ = false;        // the tooltip says why the value was refused
+  QString ownTip_;
 
   QColor textColor_, paneColor_;
   bool readOnly_ = false;
