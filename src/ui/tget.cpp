@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
@@ -11,10 +13,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QShowEvent>
 #include <QStyleFactory>
+#include <QTextEdit>
 #include <QTimer>
+#include <QAbstractButton>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -130,6 +136,70 @@ class SpinArrows : public QWidget {
   QToolButton* down = nullptr;
 };
 
+// Escape on a dialog whose fields were changed asks before what was typed is thrown away. One
+// guard per dialog, set up by its first edit field shown; it takes what every control shows
+// when the dialog opens and compares with it when Escape reaches the dialog.
+class DiscardGuard : public QObject {
+ public:
+  explicit DiscardGuard(QDialog* dialog) : QObject(dialog), dialog_(dialog) {
+    setObjectName(QStringLiteral("agroDiscardGuard"));
+    dialog->installEventFilter(this);
+    if (dialog->isVisible()) takeSnapshot();
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != dialog_) return false;
+    if (e->type() == QEvent::Show && !static_cast<QShowEvent*>(e)->spontaneous()) takeSnapshot();
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !changed()) return false;
+    platform::Prompter* p = services().prompter;
+    if (!p || p->yesNo(QStringLiteral("¿Desea salir sin guardar los cambios?"), QStringLiteral("¡¡¡ Atención !!!"), false))
+      return false;  // the dialog closes as Escape asks
+    e->accept();
+    return true;
+  }
+
+ private:
+  static QString stateOf(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->isCheckable() ? QString(b->isChecked() ? u'1' : u'0') : QString();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return t->toPlainText();
+    if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText();
+    return {};
+  }
+  void takeSnapshot() {
+    fields_.clear();
+    others_.clear();
+    for (TGet* g : dialog_->findChildren<TGet*>()) fields_.emplace_back(g, g->value());
+    for (QWidget* w : dialog_->findChildren<QWidget*>())
+      if (!qobject_cast<TGet*>(w) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                       qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)))
+        others_.emplace_back(w, stateOf(w));
+  }
+  bool changed() const {
+    for (const auto& [g, at] : fields_) {
+      if (!g || g->isReadOnly() || g->isPassword()) continue;
+      std::optional<Value> now = g->bufferValue();
+      if (!now || !sameValue(*now, at)) return true;
+    }
+    for (const auto& [w, at] : others_)
+      if (w && stateOf(w) != at) return true;
+    return false;
+  }
+
+  QDialog* dialog_;
+  std::vector<std::pair<QPointer<TGet>, Value>> fields_;
+  std::vector<std::pair<QPointer<QWidget>, QString>> others_;
+};
+
+void guardDiscard(QWidget* window) {
+  auto* dialog = qobject_cast<QDialog*>(window);
+  if (!dialog || dialog->findChild<DiscardGuard*>(QStringLiteral("agroDiscardGuard"), Qt::FindDirectChildrenOnly)) return;
+  new DiscardGuard(dialog);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -216,8 +286,15 @@ void TGet::setAccessor(Accessor accessor) {
     }
   }
   textWidth_ = 0;
+  contentWidth_ = 0;
   defaultDecimals_ = 0;
   adopt(v);
+  refresh();
+}
+
+void TGet::setWidth(int chars) {
+  maxWidth_ = chars;
+  reparse();
   refresh();
 }
 
@@ -260,7 +337,10 @@ bool TGet::writeChecked(const Value& v) {
 // Takes the variable's type (and a text's width) as the field's.
 void TGet::adopt(const Value& v) {
   type_ = typeLetter(v.type);
-  if (type_ == 'C') textWidth_ = std::max(textWidth_, static_cast<int>(v.str.size()));
+  if (type_ == 'C') {
+    textWidth_ = std::max(textWidth_, static_cast<int>(v.str.size()));
+    contentWidth_ = std::max(contentWidth_, static_cast<int>(rtrim(v.str).size()));
+  }
   if (type_ == 'N') defaultDecimals_ = std::max(defaultDecimals_, decimalsOf(v.num));
   reparse();
 }
@@ -283,13 +363,21 @@ void TGet::reparse() {
     }
   }
   if (type_ == 'C') {
-    width = std::max(width, textWidth_);
+    // A text takes no more than its stored width; only a longer value the window set widens it,
+    // so that it shows whole (and is refused when the field is left, never cut).
+    const int limit = fromTable ? width : maxWidth_;
+    width = limit > 0 ? std::max(limit, contentWidth_) : std::max(width, textWidth_);
     if (width == 0) width = kBlankWidth;
   } else if (type_ == 'N' && !fromTable) {
     width = 0;
     decimals = defaultDecimals_;
   }
   pic_ = Picture::parse(pictureText_, type_, width, decimals);
+  if (type_ == 'N' && fromTable) {
+    // A picture narrower than its field takes what the field holds (N 7,2: 9999.99).
+    const int integers = width - (decimals > 0 ? decimals + 1 : 0);
+    if (pic_.integerDigits() < integers) pic_ = Picture::parse(Picture::widened(pictureText_, integers), type_, width, decimals);
+  }
 }
 
 void TGet::setWhen(WhenFn f) {
@@ -371,6 +459,7 @@ void TGet::varPut(const Value& v) {
   if (!writeChecked(v)) return;
   if (typeLetter(v.type) != type_) {
     textWidth_ = 0;
+    contentWidth_ = 0;
     defaultDecimals_ = 0;
   }
   adopt(v);
@@ -470,6 +559,7 @@ void TGet::beginEdit() {
   atFocus_ = read();
   if (typeLetter(atFocus_.type) != type_) {
     textWidth_ = 0;
+    contentWidth_ = 0;
     defaultDecimals_ = 0;
   }
   adopt(atFocus_);
@@ -1388,6 +1478,7 @@ void TGet::hideEvent(QHideEvent* e) {
 void TGet::showEvent(QShowEvent* e) {
   QLineEdit::showEvent(e);
   if (e->spontaneous()) return;
+  guardDiscard(window());
   evalWhen();
   if (!editing_) showIdle();
 }

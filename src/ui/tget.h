@@ -85,6 +85,8 @@ class TGet : public QLineEdit {
   // the focus leaves, with the table's own message. Without a picture its width and decimals
   // shape the buffer.
   void setTableField(platform::db::Alias table, std::string field);
+  // The width a text is stored in, for a field tied to no table field: it takes no more.
+  void setWidth(int chars);
 
   void setValid(ValidFn f) { valid_ = std::move(f); }
   void setChange(ChangeFn f) { change_ = std::move(f); }
@@ -241,6 +243,8 @@ class TGet : public QLineEdit {
   platform::text::Picture pic_;
   char type_ = 'C';
   int textWidth_ = 0;        // a text's buffer width: never shrinks while bound
+  int contentWidth_ = 0;     // the longest text the variable held, trailing blanks aside
+  int maxWidth_ = 0;         // the stored width given by the window (setWidth)
   int defaultDecimals_ = 0;  // a number without picture or table field shows these
   std::optional<platform::db::Alias> table_;
   std::string tableField_;

@@ -737,3 +737,56 @@ TEST_F(TGetTest, AnImpossibleDateSaysWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TGetTest, EscapeOnAChangedDialogAsksBeforeThrowingTheTypingAway) {
+  Form f;
+  TGet* name = f.add(C("          "));
+  f.add(N(0), "999");
+  ASSERT_TRUE(f.open(name));
+  QTest::keyClick(name, Qt::Key_Escape);  // nothing changed: closes without a question
+  EXPECT_FALSE(f.dlg.isVisible());
+
+  ASSERT_TRUE(f.open(name));
+  type("FINCA");
+  fakes.prompter.answers = {false};
+  QTest::keyClick(name, Qt::Key_Escape);
+  EXPECT_TRUE(f.dlg.isVisible());
+  ASSERT_EQ(fakes.prompter.shown.size(), 1u);
+  EXPECT_EQ(fakes.prompter.lastText(), "¿Desea salir sin guardar los cambios?");
+  EXPECT_EQ(name->text().trimmed(), "FINCA");  // nothing lost
+  type("\t");  // stored in its variable, and still a change to the dialog
+  fakes.prompter.answers = {true};
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(f.dlg.isVisible());
+  EXPECT_EQ(f.dlg.result(), QDialog::Rejected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TGetTest, APictureNarrowerThanItsTableFieldTakesWhatTheFieldHolds) {
+  testsupport::TempDir dir;
+  platform::db::Table::create(dir.file("ABONOS.DBF"), {{"KILOSH", 'N', 7, 2}, {"OBSERVA", 'C', 20, 0}})->close();
+  platform::db::Workspace ws(dir.path().string());
+  ws.open("ABONOS", "ABONOS");
+  platform::db::Alias abonos(ws, "ABONOS");
+  Form f;
+  TGet* kilos = f.add(N(0), "@E 999.99");
+  TGet* notes = f.add(C(""));
+  f.add(C("x"));
+  kilos->setTableField(abonos, "KILOSH");
+  notes->setTableField(abonos, "OBSERVA");
+  ASSERT_TRUE(f.open(kilos));
+  type("1500\t");
+  EXPECT_EQ(f.var(0).num, 1500);
+  EXPECT_EQ(notes->pictureEngine().length(), 20);  // a text takes no more than its field
+  type("Riego por goteo en fila\t");
+  EXPECT_TRUE(notes->hasFocus());
+  EXPECT_EQ(notes->text(), "Riego por goteo en f");
+  EXPECT_EQ(f.var(1).str, "");
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "platform/text/picture.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -790,6 +791,31 @@ double Picture::largest() const {
   if (type_ != 'N') return 0;
   const int integers = integerRoom();
   return (integers > 0 ? std::pow(10.0, integers) : 1.0) - std::pow(10.0, -decimals_);
+}
+
+QString Picture::widened(const QString& picture, int integers) {
+  QString functions, tmpl = picture;
+  if (picture.startsWith(u'@')) {
+    const qsizetype blank = picture.indexOf(u' ');
+    if (blank < 0) return picture;  // no template: the field's own width serves already
+    functions = picture.left(blank + 1);
+    tmpl = picture.mid(blank + 1);
+  }
+  qsizetype point = tmpl.indexOf(u'.');
+  if (point < 0) point = tmpl.size();
+  const qsizetype first = tmpl.indexOf(QRegularExpression(QStringLiteral("[9#]")));
+  if (first < 0 || first > point) return picture;
+  const QString integer = tmpl.mid(first, point - first);
+  int have = 0;
+  for (QChar c : integer) have += c == u'9' || c == u'#';
+  if (have >= integers || integer.contains(QRegularExpression(QStringLiteral("[^9#,]")))) return picture;
+  QString wide;
+  const bool grouped = integer.contains(u',');
+  for (int i = 0; i < integers; ++i) {
+    if (grouped && i > 0 && (integers - i) % 3 == 0) wide += u',';
+    wide += u'9';
+  }
+  return functions + tmpl.left(first) + wide + tmpl.mid(point);
 }
 
 int Picture::startPos(const QString& buffer) const {

@@ -106,6 +106,11 @@ class Picture {
   void deleteRange(Edit& e, int from, int to) const;
   // Blanks every editable position and puts the caret on the first one.
   void clear(Edit& e) const;
+  // Integer digits of a number's template (its edit buffer, without the sign's place).
+  int integerDigits() const { return type_ == 'N' ? integerRoom() : 0; }
+  // A number picture whose integer part takes `integers` digits (more 9s in front, grouped like
+  // the template when it groups thousands); the picture itself when it takes as many already.
+  static QString widened(const QString& picture, int integers);
   // Where Home and the focus put the caret: a text's first position; a number's first digit
   // (the blanks in front of it are no part of it).
   int startPos(const QString& buffer) const;

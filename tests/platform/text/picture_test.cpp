@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/date.h"
@@ -570,3 +571,21 @@ TEST(Picture, SpinStepsThePartOfTheDateUnderTheCaret) {
 }
 
 }  // namespace
+
+// A picture narrower than its field is widened to what the field holds.
+TEST(Picture, WidenedToTheIntegerDigitsOfItsField) {
+  const std::vector<std::tuple<QString, int, QString>> cases = {
+      {"@E 999.99", 4, "@E 9999.99"},
+      {"99.99", 3, "999.99"},
+      {"@E 9,999.99", 7, "@E 9,999,999.99"},
+      {"@E 99,999,999.99", 5, "@E 99,999,999.99"},  // wide enough already
+      {"9999", 6, "999999"},
+      {"@!", 6, "@!"},                                // no template
+  };
+  for (const auto& [picture, integers, expected] : cases) {
+    EXPECT_EQ(Picture::widened(picture, integers), expected) << picture.toStdString();
+    if (picture != u"@!") {
+      EXPECT_GE(Picture::parse(Picture::widened(picture, integers), 'N').integerDigits(), integers);
+    }
+  }
+}
