@@ -49,6 +49,7 @@ TGet::FileChooser gChooser;
 // must let go without checking anything of its own.
 TGet* gReclaiming = nullptr;
 const char* const kLastKey = "agroLastKey";
+const char* const kEscapeKeeps = "agroEscapeKeeps";
 
 constexpr int kBlankWidth = 30;  // a variable holding nothing becomes this many blanks
 constexpr int kOwnWidth = 50;    // the text of a field without accessor
@@ -153,7 +154,8 @@ class DiscardGuard : public QObject {
     if (e->type() == QEvent::Show && !static_cast<QShowEvent*>(e)->spontaneous()) takeSnapshot();
     if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !changed()) return false;
+    if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    if (dialog_->property(kEscapeKeeps).toBool() || !changed()) return false;
     platform::Prompter* p = services().prompter;
     if (!p || p->yesNo(QStringLiteral("¿Desea salir sin guardar los cambios?"), QStringLiteral("¡¡¡ Atención !!!"), false))
       return false;  // the dialog closes as Escape asks
@@ -193,6 +195,14 @@ class DiscardGuard : public QObject {
   std::vector<std::pair<QPointer<TGet>, Value>> fields_;
   std::vector<std::pair<QPointer<QWidget>, QString>> others_;
 };
+
+}  // namespace
+
+void escapeNeverCloses(QDialog* dialog) {
+  if (dialog) dialog->setProperty(kEscapeKeeps, true);
+}
+
+namespace {
 
 void guardDiscard(QWidget* window) {
   auto* dialog = qobject_cast<QDialog*>(window);

@@ -44,6 +44,8 @@
 #include "platform/db/workspace.h"
 #include "platform/text/picture.h"
 
+class QDialog;
+
 namespace ui {
 
 class TGet : public QLineEdit {
@@ -283,6 +285,11 @@ class TGet : public QLineEdit {
   bool password_ = false;
   QWidget* spinner_ = nullptr;
 };
+
+// Escape on a dialog whose fields were changed asks "¿Desea salir sin guardar los cambios?"
+// before the dialog closes. A dialog that Escape never closes (the login) says so here, so that
+// nothing is asked.
+void escapeNeverCloses(QDialog* dialog);
 
 // Accessors over plain variables. A QString binding stores text without trailing blanks.
 TGet::Accessor bindTo(platform::expr::Value& v);
