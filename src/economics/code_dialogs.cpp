@@ -153,8 +153,10 @@ ConceptDialog::ConceptDialog(data::Store& store, Record& f, bool isNew, const QS
     ui::editOf(this, Con::NRegistro)->setValid([this](ui::TGet& g) {
       if (const std::optional<Value> typed = g.bufferValue()) f_.value(Con::NRegistro) = *typed;
       if (const std::optional<OfficialProduct> p = officialProduct(store_, f_.get(Con::NRegistro))) {
-        f_.set(Con::Concepto, p->name);
-        f_.set(Con::MACTIVA, p->substance);
+        // Copied into fields narrower than the register's: cut to their width, as a copy into
+        // them always was (only what the user types is refused when too long).
+        f_.set(Con::Concepto, p->name.left(Con::Concepto.width));
+        f_.set(Con::MACTIVA, p->substance.left(Con::MACTIVA.width));
         ui::editOf(this, Con::Concepto)->refresh();
         ui::editOf(this, Con::MACTIVA)->refresh();
       }

@@ -6,9 +6,10 @@ namespace economics {
 
 Amounts computeAmounts(double price, double quantity, double vatPct) {
   Amounts a;
-  a.amount = price * quantity;
-  a.vat = a.amount * vatPct / 100.0;
-  a.total = a.amount + a.vat;
+  // Worked out on the decimals as typed and stored: the cents are exact, VAT on the stored amount.
+  a.amount = platform::text::roundProduct(price, quantity, 2);
+  a.vat = platform::text::roundExact({a.amount, vatPct}, 2, {100.0});
+  a.total = cents(a.amount + a.vat);
   return a;
 }
 

@@ -4,26 +4,30 @@
 
 namespace economics {
 
+using platform::text::roundExact;
+using platform::text::roundProduct;
+
 Sale computeSale(const SaleInput& in) {
   Sale s;
   const double yield = in.yield1 + in.yield2;
-  s.net = in.factor ? in.gross * yield : in.gross * yield / 100.0;
-  s.amount = cents(in.price * s.net);
+  // Every figure that is stored is worked out on the decimals as stored (exact cents).
+  s.net = in.factor ? roundExact({in.gross, yield}, 2) : roundExact({in.gross, yield}, 2, {100.0});
+  s.amount = roundProduct(in.price, s.net, 2);
   for (size_t i = 0; i < 3; ++i) {
-    s.wages[i] = in.dayPrices[i] * in.days[i];
+    s.wages[i] = roundProduct(in.dayPrices[i], in.days[i], 2);
     s.totalDays += in.days[i];
     s.totalWages += s.wages[i];
   }
-  s.meanDayPrice = cents(div0(s.totalWages, s.totalDays));
+  s.meanDayPrice = roundExact({s.totalWages}, 2, {s.totalDays});
   s.grossPerDay1 = div0(in.gross, in.days[0]);
   s.grossPerDayAll = div0(in.gross, s.totalDays);
   s.totalCosts = s.totalWages + in.fuel + in.otherCosts;
-  s.discount = cents(s.amount * in.discountPct / 100.0);
+  s.discount = roundExact({s.amount, in.discountPct}, 2, {100.0});
   s.vatBase = cents(s.amount - s.discount);
-  s.vat = cents(s.vatBase * in.vatPct / 100.0);
+  s.vat = roundExact({s.vatBase, in.vatPct}, 2, {100.0});
   s.withholdingBase = in.directEstimation ? s.vatBase : s.vatBase + s.vat;
-  s.withholding = cents(s.withholdingBase * in.withholdingPct / 100.0);
-  s.netAmount = s.amount - s.discount + s.vat - s.withholding;
+  s.withholding = roundExact({s.withholdingBase, in.withholdingPct}, 2, {100.0});
+  s.netAmount = cents(s.amount - s.discount + s.vat - s.withholding);
   s.netPerUnit = div0(s.netAmount, s.net);
   s.costsPerUnit = div0(s.totalCosts, s.net);
   s.marginPerUnit = s.netPerUnit - s.costsPerUnit;
@@ -35,16 +39,16 @@ Breakdown computeBreakdown(const std::array<BreakdownLine, kBreakdownLines>& lin
   Breakdown b;
   double sumNet = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    b.nets[i] = factor ? lines[i].gross * lines[i].yield : lines[i].gross * lines[i].yield / 100.0;
+    b.nets[i] = factor ? roundExact({lines[i].gross, lines[i].yield}, 2) : roundExact({lines[i].gross, lines[i].yield}, 2, {100.0});
     b.totalGross += lines[i].gross;
     sumNet += b.nets[i];
   }
   if (factor) {
-    b.yield = cents(div0(sumNet, b.totalGross));
-    b.totalNet = b.totalGross * b.yield;
+    b.yield = roundExact({sumNet}, 2, {b.totalGross});
+    b.totalNet = roundExact({b.totalGross, b.yield}, 2);
   } else {
-    b.yield = cents(div0(sumNet * 100.0, b.totalGross));
-    b.totalNet = b.totalGross * b.yield / 100.0;
+    b.yield = roundExact({sumNet, 100.0}, 2, {b.totalGross});
+    b.totalNet = roundExact({b.totalGross, b.yield}, 2, {100.0});
   }
   return b;
 }

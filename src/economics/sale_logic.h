@@ -27,9 +27,9 @@ struct SaleInput {
 };
 
 struct Sale {
-  double net = 0;     // Cantidad, not rounded here
+  double net = 0;     // Cantidad, to the cent
   double amount = 0;  // Importe
-  std::array<double, 3> wages{};  // ImporJor..3, not rounded here
+  std::array<double, 3> wages{};  // ImporJor..3, to the cent
   double totalDays = 0;
   double totalWages = 0;
   double meanDayPrice = 0;   // PreJorT

@@ -34,7 +34,7 @@ int toxicityIndex(const QString& fitoToxi) {
 QString toxicityLetter(const QString& fitoToxi) { return toxicityClasses()[static_cast<size_t>(toxicityIndex(fitoToxi))].letter; }
 
 Dose doseRule(double cmxh, double cmxhl, double litrosCal) {
-  if (cmxhl > 0) return {platform::text::roundHalfAway(litrosCal / 100.0 * cmxhl, 3), false};
+  if (cmxhl > 0) return {platform::text::roundExact({litrosCal, cmxhl}, 3, {100.0}), false};
   return {cmxh, true};
 }
 

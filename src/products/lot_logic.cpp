@@ -13,8 +13,8 @@ double stored2(double v) { return roundHalfAway(v, 2); }
 
 LotAmounts ACTU(double precio, double cantidad, double utiliza, double porIva) {
   LotAmounts a;
-  a.importe = stored2(precio * cantidad);
-  a.iva = stored2(a.importe * porIva / 100.0);
+  a.importe = platform::text::roundProduct(precio, cantidad, 2);
+  a.iva = platform::text::roundExact({a.importe, porIva}, 2, {100.0});
   a.impTotal = stored2(a.importe + a.iva);
   a.queda = stored2(stored2(cantidad) - stored2(utiliza));
   return a;

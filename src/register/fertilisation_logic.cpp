@@ -8,6 +8,7 @@
 
 namespace farmregister {
 
+using platform::text::roundExact;
 using platform::text::roundHalfAway;
 using platform::text::safeDiv;
 
@@ -42,16 +43,16 @@ NutrientLoads VALIDAFERTILIZA(const NutrientInput& in) {
   NutrientLoads out;
   const double d = in.fertigation ? in.days : 1;
   out.plantasH = roundHalfAway(safeDiv(in.plantas, in.superTra), 0);
-  const auto perHectare = [&](double percent) { return roundHalfAway(in.kilosH * percent * d / 100, 2); };
-  const auto perPlant = [&](double load) { return roundHalfAway(safeDiv(load * 1000, out.plantasH), 2); };
+  const auto perHectare = [&](double percent) { return roundExact({in.kilosH, percent, d}, 2, {100.0}); };
+  const auto perPlant = [&](double load) { return roundExact({load, 1000.0}, 2, {out.plantasH}); };
   out.totalNi = perHectare(in.tanNi);
   out.totalFo = perHectare(in.tanFo);
   out.totalPo = perHectare(in.tanPo);
   out.grPNi = perPlant(out.totalNi);
   out.grPFo = perPlant(out.totalFo);
   out.grPPo = perPlant(out.totalPo);
-  out.totalKi = in.kilosH * d * in.superTra;
-  out.importe = roundHalfAway(out.totalKi * in.precio, 2);
+  out.totalKi = roundExact({in.kilosH, d, in.superTra}, 8);  // exact: later roundings see the decimal
+  out.importe = roundExact({out.totalKi, in.precio}, 2);
   out.diasRI = in.fertigation && d > 0 ? QString::number(d, 'f', 0).rightJustified(3, QLatin1Char(' ')) : QString(3, QLatin1Char(' '));
   return out;
 }
@@ -67,7 +68,7 @@ std::vector<double> fertiliserShares(const std::vector<double>& surfaces, double
   const double total = std::accumulate(surfaces.begin(), surfaces.end(), 0.0);
   std::vector<double> out;
   out.reserve(surfaces.size());
-  for (double s : surfaces) out.push_back(roundHalfAway(safeDiv(s * quantity, total), 2));
+  for (double s : surfaces) out.push_back(roundExact({s, quantity}, 2, {total}));
   return out;
 }
 

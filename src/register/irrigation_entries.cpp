@@ -328,13 +328,13 @@ void IrrigationDialog::build(QWidget* form, QGridLayout* g) {
   add(210, ui::bindTo(v_.conDS), QStringLiteral("Cons. riego m3/sup.:"), consumption, false);
   add(211, ui::bindTo(v_.conPH), QStringLiteral("Cons. periodo m3/Ha.:"), consumption, false);
   add(212, ui::bindTo(v_.conPS), QStringLiteral("Cons. periodo m3/sup.:"), consumption, false);
-  add(213, ui::bindTo(v_.cultivo), QStringLiteral("Cultivo:"), {}, true);
+  add(213, ui::bindTo(v_.cultivo), QStringLiteral("Cultivo:"), {}, true)->setWidth(R::Cultivo.width);
   recomputing(add(214, ui::bindTo(v_.plantas), QStringLiteral("Plantas:"), QStringLiteral("@E 99999999"), true));
   recomputing(add(215, ui::bindTo(v_.superTra), QStringLiteral("Superficie Ha.:"), QStringLiteral("@E 999.9999"), true));
   recomputing(add(217, ui::bindTo(v_.precio), QStringLiteral("Precio m3:"), QStringLiteral("@E 99999.99"), true));
   add(218, ui::bindTo(v_.totalM3), QStringLiteral("Total m3:"), QStringLiteral("@E 999999.99"), true);
   add(219, ui::bindTo(v_.importe), QStringLiteral("Importe:"), QStringLiteral("@E 999999.99"), false);
-  add(220, ui::bindTo(v_.observa), QStringLiteral("Observaciones:"), {}, true, 5);
+  add(220, ui::bindTo(v_.observa), QStringLiteral("Observaciones:"), {}, true, 5)->setWidth(R::Observa.width);
 }
 
 void IrrigationDialog::recompute() {

@@ -6,6 +6,7 @@
 
 namespace farmregister {
 
+using platform::text::roundExact;
 using platform::text::roundHalfAway;
 
 namespace {
@@ -29,14 +30,14 @@ double plantsPerHectare(double plantas, double superTra) { return roundHalfAway(
 void VALIDARIEGO(IrrigationValues& v) {
   const int r = irrigationCount(v.riegos);
   v.plantasH = plantsPerHectare(v.plantas, v.superTra);
-  const double perPlant = v.horas * v.emisor * v.caudal;  // litres per plant and irrigation
-  v.conDP = roundHalfAway(perPlant, 2);
-  v.conDH = roundHalfAway(v.plantasH * perPlant / 1000, 2);
-  v.conDS = roundHalfAway(v.superTra * v.conDH, 2);
-  v.conPH = roundHalfAway(r * v.conDH, 2);
-  v.conPS = roundHalfAway(v.superTra * v.conPH, 2);
-  v.totalM3 = v.conPH * v.superTra;
-  v.importe = roundHalfAway(v.totalM3 * v.precio, 2);
+  // Litres per plant and irrigation: hours x emitters x flow, worked out on the decimals typed.
+  v.conDP = roundExact({v.horas, v.emisor, v.caudal}, 2);
+  v.conDH = roundExact({v.plantasH, v.horas, v.emisor, v.caudal}, 2, {1000.0});
+  v.conDS = roundExact({v.superTra, v.conDH}, 2);
+  v.conPH = roundExact({static_cast<double>(r), v.conDH}, 2);
+  v.conPS = roundExact({v.superTra, v.conPH}, 2);
+  v.totalM3 = roundExact({v.conPH, v.superTra}, 6);  // exact: later roundings see the decimal
+  v.importe = roundExact({v.totalM3, v.precio}, 2);
   v.riegos = irrigationsText(r);
 }
 
@@ -60,8 +61,7 @@ IrrigationStart irrigationStart(const std::vector<EnclosureRow>& targets) {
 }
 
 IrrigationShare shareIrrigation(double s, double total, double totalM3, double importe) {
-  const double part = ratio(s, total);
-  return {roundHalfAway(totalM3 * part, 0), roundHalfAway(importe * part, 2)};
+  return {roundExact({totalM3, s}, 0, {total}), roundExact({importe, s}, 2, {total})};
 }
 
 }  // namespace farmregister

@@ -3,21 +3,18 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/text/rounding.h"
+
 namespace farmregister {
 
 namespace {
-
-double rounded(double v, int decimals) {
-  const double f = std::pow(10.0, decimals);
-  // A tiny nudge so that 0.125 typed as a binary fraction still rounds half away from zero.
-  return std::round(v * f + (v >= 0 ? 1e-9 : -1e-9)) / f;
-}
 
 std::vector<double> shares(const std::vector<double>& surfaces, double quantity, int decimals) {
   const double total = std::accumulate(surfaces.begin(), surfaces.end(), 0.0);
   std::vector<double> out;
   out.reserve(surfaces.size());
-  for (double s : surfaces) out.push_back(rounded(shareOf(s, quantity, total), decimals));
+  // Worked out on the decimals as stored, so a share on a half rounds away from zero.
+  for (double s : surfaces) out.push_back(platform::text::roundExact({s, quantity}, decimals, {total}));
   return out;
 }
 

@@ -15,6 +15,7 @@
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/tables.h"
 #include "register/register.h"
 #include "register/register_store.h"
 #include "register/section_support.h"
@@ -165,6 +166,13 @@ QWidget* TreatmentDialog::buildFirstPage() {
   });
   form->addRow(QStringLiteral("Maquinaria:"), machines);
   field("field112", ui::bindTo(header_.observa), QStringLiteral("Observaciones:"));
+  // Each text takes no more than its field of the register holds.
+  using T1 = tables::CUADER1;
+  for (const auto& [name, width] : {std::pair{"field106", T1::NifApli.width}, std::pair{"field107", T1::CarApli.width},
+                                    std::pair{"field108", T1::NifAse.width}, std::pair{"field109", T1::RopoAse.width},
+                                    std::pair{"field110", T1::DesEqui.width}, std::pair{"field111", T1::CenEqui.width},
+                                    std::pair{"field112", T1::Observa.width}})
+    if (auto* g = page->findChild<ui::TGet*>(QString::fromLatin1(name))) g->setWidth(width);
   grid->addLayout(form, 0, 1, 7, 1);
   grid->addWidget(buildSlot(1), 7, 0, 1, 2);
   grid->addWidget(buildSlot(2), 8, 0, 1, 2);

@@ -5,6 +5,7 @@
 
 namespace farmregister {
 
+using platform::text::roundExact;
 using platform::text::roundHalfAway;
 
 namespace {
@@ -45,13 +46,13 @@ void pickIntoSlot(ProductSlot& slot, const QString& line, double surface) {
 }
 
 void recomputeFromDose(ProductSlot& slot, double surface) {
-  slot.cantidad = roundHalfAway(slot.dosis * surface, 2);
+  slot.cantidad = roundExact({slot.dosis, surface}, 2);
   recomputeFromPrice(slot);
 }
 
-void recomputeFromLitres(ProductSlot& slot, double surface) { slot.volumen = roundHalfAway(slot.litros * surface, 0); }
+void recomputeFromLitres(ProductSlot& slot, double surface) { slot.volumen = roundExact({slot.litros, surface}, 0); }
 
-void recomputeFromPrice(ProductSlot& slot) { slot.importe = roundHalfAway(slot.precio * slot.cantidad, 2); }
+void recomputeFromPrice(ProductSlot& slot) { slot.importe = roundExact({slot.precio, slot.cantidad}, 2); }
 
 int lastSlotWithQuantity(const Slots& products) {
   for (int i = kSlots; i >= 1; --i)
@@ -88,13 +89,13 @@ QString objectLine(const QString& code) {
 Share shareOut(const ProductSlot& slot, double s, double total) {
   Share r;
   const double part = ratio(s, total);
-  const double quantity = slot.cantidad * part;
-  r.fitoCan = roundHalfAway(quantity, 2);
-  r.fitoVol = roundHalfAway(slot.volumen * part, 0);
-  r.importe = roundHalfAway(slot.importe * part, 2);
+  // Each share worked out on the decimals as stored: s / total of the entry's figure.
+  r.fitoCan = roundExact({slot.cantidad, s}, 2, {total});
+  r.fitoVol = roundExact({slot.volumen, s}, 0, {total});
+  r.importe = roundExact({slot.importe, s}, 2, {total});
   // A rate per hectare is the same on every enclosure: only quantities are shared out.
   r.litrosCal = roundHalfAway(slot.litros, 0);
-  r.dosis = roundHalfAway(ratio(quantity, s), 3);
+  r.dosis = s == 0 ? 0.0 : roundExact({slot.cantidad}, 3, {total});  // the entry's quantity over its surface
   return r;
 }
 

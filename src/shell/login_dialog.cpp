@@ -30,6 +30,7 @@ LoginDialog::LoginDialog(data::Store& store, QWidget* parent)
   ui_->password->setPicture(QStringLiteral("@!"));
   ui_->password->setPassword(true);
 
+  ui::escapeNeverCloses(this);  // nothing typed here is lost to Escape
   connect(ui_->accept, &QPushButton::clicked, this, &LoginDialog::tryLogin);
   connect(ui_->cancel, &QPushButton::clicked, this, &LoginDialog::askExit);
   // A login already there only waits for its password.

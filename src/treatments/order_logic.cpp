@@ -2,11 +2,16 @@
 
 #include "data/tables.h"
 #include "products/catalogue_logic.h"
+#include "platform/text/rounding.h"
 #include "register/enclosure_logic.h"
 
 namespace treatments {
 
 namespace {
+
+// A product of two stored decimals, exact to ten places, so that the rounding at the save lands
+// on the right cent (the binary product of 1275 and 0.345 is just below 439.875).
+double exactProduct(double a, double b) { return platform::text::roundExact({a, b}, 10); }
 
 const QChar kBlank(QLatin1Char(' '));
 
@@ -97,27 +102,26 @@ Slot slotFromLine(const QString& line, bool fromLot, double superTra) {
     s.nombreAd = cols(line, 207, 256);
     s.nifAd = cols(line, 257, 266);
   }
-  s.cantidad = s.dosis * superTra;
-  s.volumen = s.litros * superTra;
-  s.importe = s.precio * s.cantidad;
+  recalcFromDose(s, superTra);
+  s.volumen = exactProduct(s.litros, superTra);
   return s;
 }
 
 void recalcFromDose(Slot& s, double superTra) {
-  s.cantidad = s.dosis * superTra;
+  s.cantidad = exactProduct(s.dosis, superTra);
   recalcFromPrice(s);
 }
 
 void recalcFromLitres(Slot& s, double superTra) {
   if (s.cmxhl > 0) {
-    s.dosis = s.litros / 100.0 * s.cmxhl;
-    s.cantidad = s.dosis * superTra;
+    s.dosis = platform::text::roundExact({s.litros, s.cmxhl}, 10, {100.0});
+    s.cantidad = exactProduct(s.dosis, superTra);
     recalcFromPrice(s);
   }
-  s.volumen = s.litros * superTra;
+  s.volumen = exactProduct(s.litros, superTra);
 }
 
-void recalcFromPrice(Slot& s) { s.importe = s.precio * s.cantidad; }
+void recalcFromPrice(Slot& s) { s.importe = exactProduct(s.precio, s.cantidad); }
 
 double OrderRecord::totalAmount() const {
   double t = 0;

@@ -165,6 +165,9 @@ QString TCalc::onTape(double value) const {
   return calcFormat(value, cPatronSalida_.isEmpty() ? kTapePattern : cPatronSalida_);
 }
 
+// No operation yet since the start, the last clear or the last fresh start.
+bool TCalc::firstOfCalculation() const { return cUltimaop_.isEmpty() || cUltimaop_ == QLatin1String("R"); }
+
 void TCalc::endOperator() {
   entryText_.clear();
   entryNumber_ = 0;
@@ -181,8 +184,8 @@ void TCalc::addOrSubtract(bool minus) {
     nResult_ += k * saved_;
     aRolloCalc_.push_back({onTape(cUltimaop_ == QLatin1String("=") ? nResult_ : saved_), sign});
   }
-  // The first number of a calculation only sets the result.
-  if (nResult_ == 0) nResult_ = entryNumber_;
+  // The first number of a calculation only sets the result; a running result of 0 is a result.
+  if (firstOfCalculation()) nResult_ = entryNumber_;
   else nResult_ += k * entryNumber_;
   cUltimaop_ = sign;
   endOperator();
@@ -192,7 +195,7 @@ void TCalc::multiplyOrDivide(bool divide) {
   const QString sign = divide ? QStringLiteral("/") : QStringLiteral("x");
   if (entryNumber_ == 0 && nResult_ != 0) aRolloCalc_.push_back({onTape(nResult_), sign});
   else aRolloCalc_.push_back({onTape(entryNumber_), sign});
-  if (nResult_ == 0) nResult_ = entryNumber_;
+  if (firstOfCalculation()) nResult_ = entryNumber_;
   else if (entryNumber_ != 0) nResult_ = divide ? nResult_ / entryNumber_ : nResult_ * entryNumber_;
   cUltimaop_ = divide ? QStringLiteral("/") : QStringLiteral("*");
   endOperator();

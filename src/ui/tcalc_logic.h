@@ -96,6 +96,7 @@ class TCalc {
   void addOrSubtract(bool subtract);
   void multiplyOrDivide(bool divide);
   void endOperator();
+  bool firstOfCalculation() const;
   void setEntry(const QString& text);
   QString onTape(double value) const;
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
@@ -11,11 +13,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QShowEvent>
 #include <QStyleFactory>
+#include <QTextEdit>
 #include <QTimer>
+#include <QAbstractButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -42,6 +49,7 @@ TGet::FileChooser gChooser;
 // must let go without checking anything of its own.
 TGet* gReclaiming = nullptr;
 const char* const kLastKey = "agroLastKey";
+const char* const kEscapeKeeps = "agroEscapeKeeps";
 
 constexpr int kBlankWidth = 30;  // a variable holding nothing becomes this many blanks
 constexpr int kOwnWidth = 50;    // the text of a field without accessor
@@ -129,6 +137,79 @@ class SpinArrows : public QWidget {
   QToolButton* down = nullptr;
 };
 
+// Escape on a dialog whose fields were changed asks before what was typed is thrown away. One
+// guard per dialog, set up by its first edit field shown; it takes what every control shows
+// when the dialog opens and compares with it when Escape reaches the dialog.
+class DiscardGuard : public QObject {
+ public:
+  explicit DiscardGuard(QDialog* dialog) : QObject(dialog), dialog_(dialog) {
+    setObjectName(QStringLiteral("agroDiscardGuard"));
+    dialog->installEventFilter(this);
+    if (dialog->isVisible()) takeSnapshot();
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != dialog_) return false;
+    if (e->type() == QEvent::Show && !static_cast<QShowEvent*>(e)->spontaneous()) takeSnapshot();
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    if (dialog_->property(kEscapeKeeps).toBool() || !changed()) return false;
+    platform::Prompter* p = services().prompter;
+    if (!p || p->yesNo(QStringLiteral("¿Desea salir sin guardar los cambios?"), QStringLiteral("¡¡¡ Atención !!!"), false))
+      return false;  // the dialog closes as Escape asks
+    e->accept();
+    return true;
+  }
+
+ private:
+  static QString stateOf(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->isCheckable() ? QString(b->isChecked() ? u'1' : u'0') : QString();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return t->toPlainText();
+    if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText();
+    return {};
+  }
+  void takeSnapshot() {
+    fields_.clear();
+    others_.clear();
+    for (TGet* g : dialog_->findChildren<TGet*>()) fields_.emplace_back(g, g->value());
+    for (QWidget* w : dialog_->findChildren<QWidget*>())
+      if (!qobject_cast<TGet*>(w) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                       qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)))
+        others_.emplace_back(w, stateOf(w));
+  }
+  bool changed() const {
+    for (const auto& [g, at] : fields_) {
+      if (!g || g->isReadOnly() || g->isPassword()) continue;
+      std::optional<Value> now = g->bufferValue();
+      if (!now || !sameValue(*now, at)) return true;
+    }
+    for (const auto& [w, at] : others_)
+      if (w && stateOf(w) != at) return true;
+    return false;
+  }
+
+  QDialog* dialog_;
+  std::vector<std::pair<QPointer<TGet>, Value>> fields_;
+  std::vector<std::pair<QPointer<QWidget>, QString>> others_;
+};
+
+}  // namespace
+
+void escapeNeverCloses(QDialog* dialog) {
+  if (dialog) dialog->setProperty(kEscapeKeeps, true);
+}
+
+namespace {
+
+void guardDiscard(QWidget* window) {
+  auto* dialog = qobject_cast<QDialog*>(window);
+  if (!dialog || dialog->findChild<DiscardGuard*>(QStringLiteral("agroDiscardGuard"), Qt::FindDirectChildrenOnly)) return;
+  new DiscardGuard(dialog);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -215,8 +296,15 @@ void TGet::setAccessor(Accessor accessor) {
     }
   }
   textWidth_ = 0;
+  contentWidth_ = 0;
   defaultDecimals_ = 0;
   adopt(v);
+  refresh();
+}
+
+void TGet::setWidth(int chars) {
+  maxWidth_ = chars;
+  reparse();
   refresh();
 }
 
@@ -259,7 +347,10 @@ bool TGet::writeChecked(const Value& v) {
 // Takes the variable's type (and a text's width) as the field's.
 void TGet::adopt(const Value& v) {
   type_ = typeLetter(v.type);
-  if (type_ == 'C') textWidth_ = std::max(textWidth_, static_cast<int>(v.str.size()));
+  if (type_ == 'C') {
+    textWidth_ = std::max(textWidth_, static_cast<int>(v.str.size()));
+    contentWidth_ = std::max(contentWidth_, static_cast<int>(rtrim(v.str).size()));
+  }
   if (type_ == 'N') defaultDecimals_ = std::max(defaultDecimals_, decimalsOf(v.num));
   reparse();
 }
@@ -282,13 +373,21 @@ void TGet::reparse() {
     }
   }
   if (type_ == 'C') {
-    width = std::max(width, textWidth_);
+    // A text takes no more than its stored width; only a longer value the window set widens it,
+    // so that it shows whole (and is refused when the field is left, never cut).
+    const int limit = fromTable ? width : maxWidth_;
+    width = limit > 0 ? std::max(limit, contentWidth_) : std::max(width, textWidth_);
     if (width == 0) width = kBlankWidth;
   } else if (type_ == 'N' && !fromTable) {
     width = 0;
     decimals = defaultDecimals_;
   }
   pic_ = Picture::parse(pictureText_, type_, width, decimals);
+  if (type_ == 'N' && fromTable) {
+    // A picture narrower than its field takes what the field holds (N 7,2: 9999.99).
+    const int integers = width - (decimals > 0 ? decimals + 1 : 0);
+    if (pic_.integerDigits() < integers) pic_ = Picture::parse(Picture::widened(pictureText_, integers), type_, width, decimals);
+  }
 }
 
 void TGet::setWhen(WhenFn f) {
@@ -370,6 +469,7 @@ void TGet::varPut(const Value& v) {
   if (!writeChecked(v)) return;
   if (typeLetter(v.type) != type_) {
     textWidth_ = 0;
+    contentWidth_ = 0;
     defaultDecimals_ = 0;
   }
   adopt(v);
@@ -387,7 +487,8 @@ void TGet::refresh() {
     return;
   }
   edit_.buffer = pic_.editText(v);
-  edit_.pos = std::max(pic_.firstEditable(), 0);
+  edited();
+  edit_.pos = pic_.startPos(edit_.buffer);
   badDate_ = false;
   firstKey_ = pic_.clearsOnFirstKey();
   showBuffer();
@@ -468,11 +569,13 @@ void TGet::beginEdit() {
   atFocus_ = read();
   if (typeLetter(atFocus_.type) != type_) {
     textWidth_ = 0;
+    contentWidth_ = 0;
     defaultDecimals_ = 0;
   }
   adopt(atFocus_);
   edit_.buffer = pic_.editText(atFocus_);
-  const int first = std::max(pic_.firstEditable(), 0);
+  edited();
+  const int first = pic_.startPos(edit_.buffer);
   edit_.pos = type_ == 'C' && rememberedPos_ >= 0 ? std::clamp(rememberedPos_, 0, pic_.length()) : first;
   firstKey_ = pic_.clearsOnFirstKey();
   badDate_ = false;
@@ -481,6 +584,7 @@ void TGet::beginEdit() {
 
 void TGet::endEdit() {
   editing_ = false;
+  edited();
   rememberedPos_ = type_ == 'C' ? edit_.pos : -1;
   showIdle();
 }
@@ -537,7 +641,7 @@ QString TGet::getSel() const { return selectedText(); }
 
 std::pair<int, int> TGet::getSelPos() const { return selection(); }
 
-void TGet::goHome() { moveCaret(std::max(pic_.firstEditable(), 0), false); }
+void TGet::goHome() { moveCaret(pic_.startPos(edit_.buffer), false); }
 
 void TGet::unDo() {
   if (readOnly_) return;
@@ -547,7 +651,8 @@ void TGet::unDo() {
     return;
   }
   edit_.buffer = pic_.editText(atFocus_);
-  edit_.pos = std::max(pic_.firstEditable(), 0);
+  edited();
+  edit_.pos = pic_.startPos(edit_.buffer);
   badDate_ = false;
   firstKey_ = pic_.clearsOnFirstKey();
   showBuffer();
@@ -656,11 +761,12 @@ void TGet::keyPressEvent(QKeyEvent* e) {
       return;
     }
     case Qt::Key_Home:
-      moveCaret(std::max(pic_.firstEditable(), 0), shift);
+      moveCaret(pic_.startPos(edit_.buffer), shift);
       return;
     case Qt::Key_End:
-      // A selection reaches through the last position; the caret stands on it.
-      moveCaret(std::max(pic_.lastEditable(), 0) + (shift ? 1 : 0), shift);
+      // A text's caret stands on its last position (a selection reaches through it); a
+      // number's goes after its last digit.
+      moveCaret(type_ == 'N' ? pic_.endPos() : pic_.endPos() + (shift ? 1 : 0), shift);
       return;
     case Qt::Key_Insert:
       if (shift) paste();
@@ -670,7 +776,7 @@ void TGet::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Delete:
     case Qt::Key_Backspace: {
       if (readOnly_) return;
-      firstKey_ = false;
+      const QString before = edit_.buffer;
       if (hasSelection()) {
         auto [from, to] = selection();
         pic_.deleteRange(edit_, from, to);
@@ -678,6 +784,12 @@ void TGet::keyPressEvent(QKeyEvent* e) {
         pic_.deleteChar(edit_);
       } else {
         pic_.backspace(edit_);
+      }
+      // A key that took nothing leaves the field as it was: the next key still replaces the
+      // whole value.
+      if (edit_.buffer != before) {
+        firstKey_ = false;
+        edited();
       }
       badDate_ = false;
       showBuffer();
@@ -727,6 +839,10 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
     pic_.deleteRange(trial, from, to);
   }
   Picture::Outcome o = pic_.key(trial, c, gInsert);
+  if (o == Picture::Outcome::NoRoom) {
+    refuseForRoom();
+    return;
+  }
   if (o == Picture::Outcome::Refused) {
     // A character the picture refuses is ignored without a sound; one the file cannot store
     // is said by name, so that the text is not quietly stored without it (never for a
@@ -739,6 +855,7 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
   firstKey_ = false;
   badDate_ = false;
   edit_ = trial;
+  edited();
   showBuffer();
   if (o == Picture::Outcome::TypedOut) leaveTo(Move::Next);
   afterKey(key, mods);
@@ -800,6 +917,42 @@ QString TGet::tooWide(const Value& v) const {
   return QStringLiteral("El valor %1 no cabe en este campo.").arg(pic_.display(v).trimmed());
 }
 
+QString TGet::roomText() const {
+  if (type_ == 'N')
+    return QStringLiteral("Este campo admite como máximo %1.").arg(pic_.display(Value::ofNum(pic_.largest())).trimmed());
+  return QStringLiteral("Este campo admite como máximo %1 caracteres.").arg(pic_.length());
+}
+
+// A key dropped for want of room is never dropped unseen: the field marks itself and says its
+// limit, and it cannot be left until the user has corrected what it holds (what is left would
+// be another magnitude, or a text cut short).
+void TGet::refuseForRoom() {
+  roomRefused_ = true;
+  setRefused(true);
+  showTip(roomText());
+}
+
+void TGet::edited() {
+  if (!roomRefused_) return;
+  roomRefused_ = false;
+  showTip({});
+}
+
+void TGet::showTip(const QString& text) {
+  if (text.isEmpty()) {
+    if (tipShown_) {
+      setToolTip(ownTip_);
+      QToolTip::hideText();
+    }
+    tipShown_ = false;
+    return;
+  }
+  if (!tipShown_) ownTip_ = toolTip();
+  tipShown_ = true;
+  setToolTip(text);
+  if (isVisible()) QToolTip::showText(mapToGlobal(QPoint(0, height())), text, this);
+}
+
 bool TGet::fitsTable(const Value& v) {
   if (!table_) return true;
   const platform::db::Dbf* dbf = nullptr;
@@ -848,6 +1001,7 @@ void TGet::baseline() {
 void TGet::uncheck() { checked_.reset(); }
 
 void TGet::setRefused(bool on) {
+  if (!on && !roomRefused_) showTip({});
   if (refused_ == on) return;
   refused_ = on;
   applyPalette(hasFocus());
@@ -857,6 +1011,13 @@ void TGet::setRefused(bool on) {
 bool TGet::checkAndStore(bool runValid, bool forAccept) {
   const QString judged = candidate();
   const bool same = checked_ && sameJudged(pic_, checked_->text, judged);
+  if (roomRefused_ && editing_) {
+    say(type_ == 'N' ? QStringLiteral("El número tecleado no cabe en este campo. %1\nCorríjalo antes de seguir.").arg(roomText())
+                     : QStringLiteral("El texto tecleado no cabe en este campo. %1\nCorríjalo antes de seguir.").arg(roomText()));
+    markChecked(false, false);
+    showTip(roomText());
+    return false;
+  }
   std::optional<Value> v = bufferValue();
   if (!v) {
     // Text another program stored (control bytes a picture would not take) may always be left
@@ -870,6 +1031,9 @@ bool TGet::checkAndStore(bool runValid, bool forAccept) {
         if (hasFocus()) showBuffer();
       }
       markChecked(false, false);
+      // The mark says that something is wrong; the tip says what.
+      showTip(type_ == 'D' ? QStringLiteral("La fecha %1 no existe.").arg(edit_.buffer.trimmed())
+                           : QStringLiteral("«%1» no es un valor válido para este campo.").arg(edit_.buffer.trimmed()));
       return false;
     }
   } else {
@@ -1073,7 +1237,7 @@ void TGet::mouseDoubleClickEvent(QMouseEvent* e) {
 // Clipboard and file
 
 void TGet::say(const QString& text) {
-  if (platform::Prompter* p = services().prompter) p->alert(text);
+  if (platform::Prompter* p = services().prompter) p->alert(text, QStringLiteral("¡¡¡ Atención !!!"));
 }
 
 void TGet::beep() {
@@ -1084,7 +1248,7 @@ void TGet::copy() {
   if (isPassword()) return;
   QClipboard* cb = QGuiApplication::clipboard();
   if (!cb) {
-    say(QStringLiteral("The clipboard is not available now!"));
+    say(QStringLiteral("El portapapeles no está disponible en este momento."));
     return;
   }
   if (hasSelectedText()) cb->setText(selectedText());
@@ -1093,13 +1257,13 @@ void TGet::copy() {
 void TGet::cut() {
   if (readOnly_) {
     if (platform::Prompter* p = services().prompter)
-      p->alert(QStringLiteral("The get is read only!"), QStringLiteral("Can't cut"));
+      p->alert(QStringLiteral("Este campo es de solo lectura."), QStringLiteral("No se puede cortar"));
     return;
   }
   if (isPassword() || !editing_ || !hasSelectedText()) return;
   QClipboard* cb = QGuiApplication::clipboard();
   if (!cb) {
-    say(QStringLiteral("The clipboard is not available now!"));
+    say(QStringLiteral("El portapapeles no está disponible en este momento."));
     return;
   }
   auto [from, to] = selection();
@@ -1107,6 +1271,7 @@ void TGet::cut() {
   const QString before = edit_.buffer;
   pic_.deleteRange(edit_, from, to);
   firstKey_ = false;
+  edited();
   showBuffer();
   std::optional<Value> v = pic_.value(edit_.buffer);
   if (!v) {
@@ -1120,7 +1285,7 @@ void TGet::cut() {
 void TGet::paste() {
   QClipboard* cb = QGuiApplication::clipboard();
   if (!cb) {
-    say(QStringLiteral("The clipboard is not available!"));
+    say(QStringLiteral("El portapapeles no está disponible."));
     return;
   }
   pasteText(cb->text().trimmed());
@@ -1160,7 +1325,8 @@ void TGet::pasteText(const QString& pasted) {
   if (changed && !writeChecked(*v)) return;
   if (editing_) {
     edit_.buffer = pic_.editText(*v);
-    edit_.pos = caretAfter >= 0 ? std::min(caretAfter, pic_.length()) : std::max(pic_.firstEditable(), 0);
+    edited();
+    edit_.pos = caretAfter >= 0 ? std::min(caretAfter, pic_.length()) : pic_.startPos(edit_.buffer);
     badDate_ = false;
     firstKey_ = false;
     showBuffer();
@@ -1237,6 +1403,7 @@ bool TGet::spin(int direction) {
   if (!fitsTable(*next) || !writeChecked(*next)) return false;
   if (editing_) {
     edit_.buffer = pic_.editText(*next);
+    edited();
     badDate_ = false;
     firstKey_ = false;
     if (type_ == 'D') {
@@ -1321,6 +1488,7 @@ void TGet::hideEvent(QHideEvent* e) {
 void TGet::showEvent(QShowEvent* e) {
   QLineEdit::showEvent(e);
   if (e->spontaneous()) return;
+  guardDiscard(window());
   evalWhen();
   if (!editing_) showIdle();
 }

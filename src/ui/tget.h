@@ -44,6 +44,8 @@
 #include "platform/db/workspace.h"
 #include "platform/text/picture.h"
 
+class QDialog;
+
 namespace ui {
 
 class TGet : public QLineEdit {
@@ -85,6 +87,8 @@ class TGet : public QLineEdit {
   // the focus leaves, with the table's own message. Without a picture its width and decimals
   // shape the buffer.
   void setTableField(platform::db::Alias table, std::string field);
+  // The width a text is stored in, for a field tied to no table field: it takes no more.
+  void setWidth(int chars);
 
   void setValid(ValidFn f) { valid_ = std::move(f); }
   void setChange(ChangeFn f) { change_ = std::move(f); }
@@ -141,7 +145,7 @@ class TGet : public QLineEdit {
   void paste();
   void paste(const QString& text);
   void selFile(const QString& mask = QStringLiteral("*.*"),
-               const QString& title = QStringLiteral("Please select a file"));
+               const QString& title = QStringLiteral("Seleccione un archivo"));
   static void setFileChooser(FileChooser chooser);
 
   // Spin steps (the arrows, or code). False when refused (beep) or not possible.
@@ -154,7 +158,8 @@ class TGet : public QLineEdit {
   // answered from memory (true: nothing runs again); a changed one is checked now, with its
   // messages. Disabled and read-only fields always may. False leaves the field marked.
   bool checkForAccept();
-  // Whether the field's last check refused its value (the field is marked).
+  // Whether the field's last check refused its value, or it dropped a key for want of room (the
+  // field is marked, and its tooltip says why).
   bool isRefused() const { return refused_; }
   // Forgets that the current value was checked: the next Aceptar runs the validation even if
   // the user leaves the field untouched (a required field of a new record).
@@ -222,6 +227,10 @@ class TGet : public QLineEdit {
   void pasteText(const QString& text);
   std::optional<Value> readText(const QString& candidate, const QString& given);
   QString tooWide(const Value& v) const;
+  QString roomText() const;
+  void refuseForRoom();
+  void edited();  // the user changed the buffer: a refusal for room is answered
+  void showTip(const QString& text);  // empty: the field's own tooltip again
   void applyPalette(bool focused);
   void placeSpinner();
   void moveCaret(int pos, bool extend);
@@ -236,6 +245,8 @@ class TGet : public QLineEdit {
   platform::text::Picture pic_;
   char type_ = 'C';
   int textWidth_ = 0;        // a text's buffer width: never shrinks while bound
+  int contentWidth_ = 0;     // the longest text the variable held, trailing blanks aside
+  int maxWidth_ = 0;         // the stored width given by the window (setWidth)
   int defaultDecimals_ = 0;  // a number without picture or table field shows these
   std::optional<platform::db::Alias> table_;
   std::string tableField_;
@@ -265,12 +276,20 @@ class TGet : public QLineEdit {
   std::optional<Checked> checked_;
   bool refused_ = false;
   bool refusedLeaving_ = false;  // refused as the focus left, and not reclaimed since
+  bool roomRefused_ = false;     // a key was dropped for want of room and not corrected since
+  bool tipShown_ = false;        // the tooltip says why the value was refused
+  QString ownTip_;
 
   QColor textColor_, paneColor_;
   bool readOnly_ = false;
   bool password_ = false;
   QWidget* spinner_ = nullptr;
 };
+
+// Escape on a dialog whose fields were changed asks "¿Desea salir sin guardar los cambios?"
+// before the dialog closes. A dialog that Escape never closes (the login) says so here, so that
+// nothing is asked.
+void escapeNeverCloses(QDialog* dialog);
 
 // Accessors over plain variables. A QString binding stores text without trailing blanks.
 TGet::Accessor bindTo(platform::expr::Value& v);

@@ -161,6 +161,14 @@ TEST(EconomicsExpenses, AmountsAndTheShareOutBySurface) {
     EXPECT_DOUBLE_EQ(shares[i].amounts.total, total[i]);
   }
   for (const Share& s : splitBySurface({0, 0}, 60, 2, 10)) EXPECT_EQ(s.quantity, 0.0);
+
+  // Products landing on a half cent, whose binary value lies just below it.
+  EXPECT_EQ(computeAmounts(0.345, 1275, 0).amount, 439.88);
+  EXPECT_EQ(computeAmounts(0.355, 2115, 0).amount, 750.83);
+  EXPECT_EQ(computeAmounts(0.35, 1.5, 0).amount, 0.53);
+  const Amounts v = computeAmounts(1.15, 9, 10);  // 10.35, VAT 1.035
+  EXPECT_EQ(v.vat, 1.04);
+  EXPECT_EQ(v.total, 11.39);
 }
 
 TEST(EconomicsConcepts, NumberingAndLearning) {

@@ -170,13 +170,17 @@ TEST(EconomicsWindow, ABreakdownOfACancelledEntryIsNotStoredAndOverflowsAreRefus
         },
         d);
     click<QAbstractButton>(d, "btnBreakdown", MustBe::Anything);
-    type(d, "PorDC", QStringLiteral("100"), Typing::Replace);  // 100 % in N 5,2: refused by the field
+    // 100 % in N 5,2: the third digit is refused where the user sees it, never stored as 10 %.
+    type(d, "PorDC", QStringLiteral("100"), Typing::Replace);
+    EXPECT_NE(f.fakes.prompter.lastText().indexOf(QStringLiteral("99,99")), -1);
+    click<QAbstractButton>(d, "btnAccept", MustBe::Anything);
     EXPECT_TRUE(d->isVisible());
     d->reject();
   });
   EXPECT_FALSE(economics::PRODU(f.s(), QStringLiteral("Modificar apunte de producción"), false, 2022, nullptr));
   EXPECT_EQ(f.numbers("PRODU", "CantiBru2"), (std::vector<double>{0}));
   EXPECT_EQ(f.numbers("PRODU", "CantiBru"), (std::vector<double>{100}));
+  EXPECT_EQ(f.numbers("PRODU", "PorDC"), (std::vector<double>{0}));
 }
 
 TEST(EconomicsWindow, TheListsFollowNewRowsAndAChosenConceptBringsItsPrice) {

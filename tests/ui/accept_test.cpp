@@ -137,7 +137,9 @@ TEST_F(AcceptTest, AValidationRunsOncePerValueAndItsLookupNeverOverwritesACorrec
     return true;
   });
   ASSERT_TRUE(d.open(product));
-  QTest::keyClicks(product, QStringLiteral("12345"));  // typed full: checked as the focus moves on
+  QTest::keyClicks(product, QStringLiteral("12345"));  // a text typed full stays
+  EXPECT_TRUE(product->hasFocus());
+  QTest::keyClick(product, Qt::Key_Tab);
   EXPECT_EQ(lookups, 1);
   EXPECT_TRUE(dose->hasFocus());
   dose->selectAll();
@@ -232,9 +234,10 @@ TEST_F(AcceptTest, NumbersNeverLoseMoveOrSpillADigit) {
     const char* keys;     // "\t" is Tab
     bool stored;          // false: refused with a message, the focus stays
     double value;         // stored value when stored
+    const char* shown = nullptr;  // what a refused field shows, when not the keys typed
   };
   const std::vector<Case> cases = {
-      {"999.9999", "1234\t", true, 123},       // the fourth digit is refused, not made a decimal
+      {"999.9999", "1234\t", false, 0, "123"},  // the fourth digit is refused: never 123, nor 123.4
       {"999.9999", "123.4\t", true, 123.4},
       {"999.9999", "-99.5\t", true, -99.5},
       {"999.9999", "-999.9999", false, 0},     // never -99.9999
@@ -264,7 +267,7 @@ TEST_F(AcceptTest, NumbersNeverLoseMoveOrSpillADigit) {
       EXPECT_DOUBLE_EQ(d.var(0).num, 7);
       ASSERT_FALSE(fakes.prompter.shown.empty());
       EXPECT_NE(fakes.prompter.lastText().indexOf(QStringLiteral("no cabe")), -1);
-      EXPECT_EQ(get->text().trimmed().remove(u'.').remove(u','), QString::fromLatin1(c.keys).remove(u'.'));
+      EXPECT_EQ(get->text().trimmed().remove(u'.').remove(u','), QString::fromLatin1(c.shown ? c.shown : c.keys).remove(u'.'));
     }
   }
 }
@@ -314,7 +317,7 @@ TEST_F(AcceptTest, AChosenFileTheTableCannotNameIsRefusedByName) {
   TGet* path = d.add(d.first, C(std::string(40, ' ')));
   TGet::setFileChooser([](const QString& mask, const QString& title) {
     EXPECT_EQ(mask, QStringLiteral("*.*"));
-    EXPECT_EQ(title, QStringLiteral("Please select a file"));
+    EXPECT_EQ(title, QStringLiteral("Seleccione un archivo"));
     return QStringLiteral("/datos/łka.pdf");
   });
   path->selFile();

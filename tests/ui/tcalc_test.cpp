@@ -62,6 +62,9 @@ TEST(TapeCalculator, SumsAsTheUserTypesThem) {
       {"10+E", 1664, "1.664 pts", {"10,00|+", "1.664|pts"}},
       {"1000P", 6.01, "6,01 €", {"6,01| €"}},
       {"5 -3=", -8, "-8,00", {"-5,00|-", "3,00| ", "-8,00|="}},
+      // a running result of 0 is a result, not a fresh start
+      {"4+4-3-", -3, "-3,00", {"4,00|+", "4,00|-", "3,00|-"}},
+      {"4+4-3*", 0, "0,00", {"4,00|+", "4,00|-", "3,00|x"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

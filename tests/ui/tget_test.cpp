@@ -117,7 +117,7 @@ TEST_F(TGetTest, TypingThroughPicturesStoresTheValue) {
       {"@! upper-cases what is typed", C("abc"), "@!", "xy\t", C("XYC")},
       {"@K! replaces the old text", C("old text  "), "@K!", "n\t", C("N         ")},
       {"overwrite keeps the rest", C("abcdef"), "", "XY\t", C("XYcdef")},
-      {"template literals are skipped", C("      "), "!!-999", "ab123", C("AB-123")},
+      {"template literals are skipped", C("      "), "!!-999", "ab123\t", C("AB-123")},
       {"date typed out", D(2024, 1, 1), "", "15032024", D(2024, 3, 15)},
       {"logical S is true", Value::ofLogical(false), "", "s", Value::ofLogical(true)},
   };
@@ -224,7 +224,15 @@ TEST_F(TGetTest, ValueThatDoesNotFitItsTableFieldIsRefusedWithTheReason) {
   name->paste("abcdefgh");  // longer than the field: said, not cut
   EXPECT_EQ(fakes.prompter.shown.size(), 2u);
   EXPECT_EQ(f.var(1).str, "");
-  type("abcde");  // typed full: fits, and moves on
+  type("abcdef");  // typed full: fits, and stays; the sixth letter is refused for room
+  EXPECT_TRUE(name->hasFocus());
+  EXPECT_TRUE(name->isRefused());
+  EXPECT_EQ(name->toolTip(), "Este campo admite como máximo 5 caracteres.");
+  QTest::keyClick(name, Qt::Key_Tab);  // not left before it is corrected
+  EXPECT_TRUE(name->hasFocus());
+  EXPECT_EQ(f.var(1).str, "");
+  QTest::keyClick(name, Qt::Key_Backspace);
+  type("e\t");
   EXPECT_TRUE(last->hasFocus());
   EXPECT_EQ(f.var(1).str, "abcde");
 }
@@ -456,8 +464,8 @@ TEST_F(TGetTest, ReadOnlyFieldChangesNothing) {
   get->selectAll();
   QTest::keyClick(get, Qt::Key_X, Qt::ControlModifier);
   ASSERT_EQ(fakes.prompter.shown.size(), 1u);
-  EXPECT_EQ(fakes.prompter.shown[0].text, "The get is read only!");
-  EXPECT_EQ(fakes.prompter.shown[0].title, "Can't cut");
+  EXPECT_EQ(fakes.prompter.shown[0].text, "Este campo es de solo lectura.");
+  EXPECT_EQ(fakes.prompter.shown[0].title, "No se puede cortar");
   QTest::keyClick(get, Qt::Key_Tab);
   EXPECT_TRUE(next->hasFocus());
   EXPECT_EQ(f.var(0).str, "fixed");
@@ -589,6 +597,196 @@ TEST_F(TGetTest, WhenConditionEnablesTheFieldKeepingWhatWasTyped) {
   EXPECT_TRUE(other->hasFocus());
   EXPECT_EQ(f.var(0).num, 25);
   EXPECT_EQ(get->text().trimmed(), "25");
+}
+
+}  // namespace
+
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Clearing a number and typing a new one: what is stored is the number typed, whichever way the
+// old one was taken out.
+
+TEST_F(TGetTest, ANumberClearedByAnyKeyThenTypedStoresWhatWasTyped) {
+  enum class Clear { Delete, EndBackspace, HomeDelete, BackspaceAtStart, SelectAllDelete, SelectAllThenType, CtrlA };
+  const std::vector<std::pair<Clear, const char*>> ways = {
+      {Clear::Delete, "Delete"},           {Clear::EndBackspace, "End+Backspace"},
+      {Clear::HomeDelete, "Home+Delete"},  {Clear::BackspaceAtStart, "Backspace at the start"},
+      {Clear::SelectAllDelete, "select all+Delete"}, {Clear::SelectAllThenType, "select all, then type"},
+      {Clear::CtrlA, "Ctrl+A+Backspace"}};
+  struct Case {
+    const char* picture;
+    double old;
+    const char* typed;
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"999999", 1000, "800", 800},                 // litres
+      {"@E 99,999,999.99", 1000, "250", 250},       // a lot quantity
+      {"@E 99,999,999.99", 1234.5, "250,5", 250.5},
+      {"9999.99", 12.34, "7.5", 7.5},
+      {"@E 999999", 123456, "42", 42},
+      {"@E 999.9999", -1.5, "-3", -3},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [way, name] : ways) {
+      SCOPED_TRACE(std::string(c.picture) + ", " + name + ", typed " + c.typed);
+      Form f;
+      TGet* get = f.add(N(c.old), QString::fromLatin1(c.picture));
+      TGet* next = f.add(C("next"));
+      ASSERT_TRUE(f.open(get));
+      const int presses = get->pictureEngine().length() + 2;  // more than enough
+      switch (way) {
+        case Clear::Delete:
+          for (int i = 0; i < presses; ++i) QTest::keyClick(get, Qt::Key_Delete);
+          break;
+        case Clear::EndBackspace:
+          QTest::keyClick(get, Qt::Key_End);
+          for (int i = 0; i < presses; ++i) QTest::keyClick(get, Qt::Key_Backspace);
+          break;
+        case Clear::HomeDelete:
+          QTest::keyClick(get, Qt::Key_Right);
+          QTest::keyClick(get, Qt::Key_Home);
+          for (int i = 0; i < presses; ++i) QTest::keyClick(get, Qt::Key_Delete);
+          break;
+        case Clear::BackspaceAtStart:
+          for (int i = 0; i < 3; ++i) QTest::keyClick(get, Qt::Key_Backspace);  // takes nothing
+          break;
+        case Clear::SelectAllDelete:
+          get->selectAll();
+          QTest::keyClick(get, Qt::Key_Delete);
+          break;
+        case Clear::SelectAllThenType:
+          get->selectAll();
+          break;
+        case Clear::CtrlA:
+          QTest::keyClick(get, Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClick(get, Qt::Key_Backspace);
+          break;
+      }
+      type(QString::fromLatin1(c.typed) + u'\t');
+      EXPECT_TRUE(next->hasFocus());
+      EXPECT_EQ(show(f.var(0)), show(N(c.expected)));
+      EXPECT_TRUE(fakes.prompter.shown.empty());
+    }
+  }
+}
+
+// Digits taken out of the middle or the end close up: the screen shows what will be stored.
+TEST_F(TGetTest, DeletingInsideANumberKeepsItsDigitsTogether) {
+  Form f;
+  TGet* get = f.add(N(1234.5), "@E 99,999,999.99");
+  f.add(C("next"));
+  ASSERT_TRUE(f.open(get));
+  QTest::keyClick(get, Qt::Key_Home);
+  QTest::keyClick(get, Qt::Key_Right);
+  QTest::keyClick(get, Qt::Key_Delete);  // the 2
+  EXPECT_EQ(get->text().trimmed(), "134,50");
+  QTest::keyClick(get, Qt::Key_End);
+  QTest::keyClick(get, Qt::Key_Backspace);
+  QTest::keyClick(get, Qt::Key_Backspace);
+  QTest::keyClick(get, Qt::Key_Backspace);  // past the point: the 4
+  EXPECT_EQ(get->text().trimmed(), "13,");
+  type("7");
+  EXPECT_EQ(get->text().trimmed(), "137,");
+  type(",25\t");
+  EXPECT_EQ(f.var(0).num, 137.25);
+}
+
+// A digit or letter the field has no room for is refused where the user sees it, and the field
+// is not left with what remains until it is corrected.
+TEST_F(TGetTest, AKeyRefusedForRoomMarksTheFieldSaysTheLimitAndHoldsTheFocus) {
+  Form f;
+  TGet* dose = f.add(N(0), "@E 999.99");
+  TGet* next = f.add(C("next"));
+  ASSERT_TRUE(f.open(dose));
+  type("1500");
+  EXPECT_EQ(dose->text().trimmed(), "150,");
+  EXPECT_TRUE(dose->isRefused());
+  EXPECT_EQ(dose->toolTip(), "Este campo admite como máximo 999,99.");
+  QTest::keyClick(dose, Qt::Key_Tab);
+  EXPECT_TRUE(dose->hasFocus());
+  EXPECT_EQ(f.var(0).num, 0);  // never 150
+  ASSERT_EQ(fakes.prompter.shown.size(), 1u);
+  EXPECT_EQ(fakes.prompter.shown[0].title, "¡¡¡ Atención !!!");
+  EXPECT_NE(fakes.prompter.lastText().indexOf("999,99"), -1);
+  QTest::keyClick(dose, Qt::Key_Return);  // still not before it is corrected
+  EXPECT_TRUE(dose->hasFocus());
+  dose->selectAll();
+  type("15,5\t");
+  EXPECT_TRUE(next->hasFocus());
+  EXPECT_EQ(f.var(0).num, 15.5);
+  EXPECT_FALSE(dose->isRefused());
+  EXPECT_EQ(dose->toolTip(), "");
+}
+
+TEST_F(TGetTest, AnImpossibleDateSaysWhatIsWrong) {
+  Form f;
+  TGet* date = f.add(D(2022, 1, 10));
+  date->setToolTip("Fecha del apunte");
+  f.add(C("next"));
+  ASSERT_TRUE(f.open(date));
+  type("31022022");
+  EXPECT_TRUE(date->isRefused());
+  EXPECT_EQ(date->toolTip(), "La fecha 31-02-2022 no existe.");
+  date->selectAll();
+  type("28022022");
+  EXPECT_EQ(f.var(0).date, Date::fromYmd(2022, 2, 28));
+  EXPECT_EQ(date->toolTip(), "Fecha del apunte");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TGetTest, EscapeOnAChangedDialogAsksBeforeThrowingTheTypingAway) {
+  Form f;
+  TGet* name = f.add(C("          "));
+  f.add(N(0), "999");
+  ASSERT_TRUE(f.open(name));
+  QTest::keyClick(name, Qt::Key_Escape);  // nothing changed: closes without a question
+  EXPECT_FALSE(f.dlg.isVisible());
+
+  ASSERT_TRUE(f.open(name));
+  type("FINCA");
+  fakes.prompter.answers = {false};
+  QTest::keyClick(name, Qt::Key_Escape);
+  EXPECT_TRUE(f.dlg.isVisible());
+  ASSERT_EQ(fakes.prompter.shown.size(), 1u);
+  EXPECT_EQ(fakes.prompter.lastText(), "¿Desea salir sin guardar los cambios?");
+  EXPECT_EQ(name->text().trimmed(), "FINCA");  // nothing lost
+  type("\t");  // stored in its variable, and still a change to the dialog
+  fakes.prompter.answers = {true};
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(f.dlg.isVisible());
+  EXPECT_EQ(f.dlg.result(), QDialog::Rejected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TGetTest, APictureNarrowerThanItsTableFieldTakesWhatTheFieldHolds) {
+  testsupport::TempDir dir;
+  platform::db::Table::create(dir.file("ABONOS.DBF"), {{"KILOSH", 'N', 7, 2}, {"OBSERVA", 'C', 20, 0}})->close();
+  platform::db::Workspace ws(dir.path().string());
+  ws.open("ABONOS", "ABONOS");
+  platform::db::Alias abonos(ws, "ABONOS");
+  Form f;
+  TGet* kilos = f.add(N(0), "@E 999.99");
+  TGet* notes = f.add(C(""));
+  f.add(C("x"));
+  kilos->setTableField(abonos, "KILOSH");
+  notes->setTableField(abonos, "OBSERVA");
+  ASSERT_TRUE(f.open(kilos));
+  type("1500\t");
+  EXPECT_EQ(f.var(0).num, 1500);
+  EXPECT_EQ(notes->pictureEngine().length(), 20);  // a text takes no more than its field
+  type("Riego por goteo en fila\t");
+  EXPECT_TRUE(notes->hasFocus());
+  EXPECT_EQ(notes->text(), "Riego por goteo en f");
+  EXPECT_EQ(f.var(1).str, "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/text/picture.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -533,57 +534,165 @@ void fitBuffer(QString& b, int len) {
 }
 }  // namespace
 
+// A number is edited as what it holds, not cell by cell: the integer part is its sign and
+// digits without the blanks around them, always shown right-aligned against the point; the
+// decimals are the digits typed after the point, left-aligned without gaps. Blanks are never
+// part of the number, so a key can never join digits that were apart on screen (a Delete on a
+// leading blank takes the first digit, a digit typed after the last one goes next to it).
+struct Picture::Number {
+  QString integer;   // "-123"
+  QString fraction;  // "5"
+  bool inFraction = false;
+  int caret = 0;     // index into integer or fraction
+};
+
+void Picture::numberCells(std::vector<int>& integers, std::vector<int>& decimals) const {
+  for (int i = 0; i < length(); ++i) {
+    if (!isEditable(i)) continue;
+    (point_ >= 0 && i > point_ ? decimals : integers).push_back(i);
+  }
+}
+
+Picture::Number Picture::splitNumber(const Edit& e) const {
+  std::vector<int> ints, decs;
+  numberCells(ints, decs);
+  Number n;
+  int before = 0;  // integer characters left of the caret
+  auto take = [&](int cell) {
+    if (cell < 0 || cell >= e.buffer.size() || e.buffer[cell] == kBlank) return;
+    n.integer += e.buffer[cell];
+    if (cell < e.pos) ++before;
+  };
+  take(sign_);
+  for (int cell : ints) take(cell);
+  int fractionBefore = 0;
+  for (int cell : decs) {
+    if (cell >= e.buffer.size() || e.buffer[cell] == kBlank) continue;
+    n.fraction += e.buffer[cell];
+    if (cell < e.pos) ++fractionBefore;
+  }
+  n.inFraction = point_ >= 0 && !decs.empty() && e.pos > point_;
+  n.caret = n.inFraction ? fractionBefore : before;
+  return n;
+}
+
+void Picture::joinNumber(const Number& n, Edit& e) const {
+  std::vector<int> ints, decs;
+  numberCells(ints, decs);
+  std::vector<int> places;  // where the integer part may stand: the sign's place, then the digits
+  if (sign_ >= 0) places.push_back(sign_);
+  places.insert(places.end(), ints.begin(), ints.end());
+  for (int cell : places) e.buffer[cell] = kBlank;
+  for (int cell : decs) e.buffer[cell] = kBlank;
+  const qsizetype len = n.integer.size();
+  const qsizetype offset = static_cast<qsizetype>(places.size()) - len;  // right-aligned
+  for (qsizetype i = 0; i < len && offset + i >= 0; ++i) e.buffer[places[static_cast<size_t>(offset + i)]] = n.integer[i];
+  for (qsizetype i = 0; i < n.fraction.size() && i < static_cast<qsizetype>(decs.size()); ++i)
+    e.buffer[decs[static_cast<size_t>(i)]] = n.fraction[i];
+
+  const int integerEnd = point_ >= 0 ? point_ : (ints.empty() ? 0 : ints.back() + 1);
+  if (n.inFraction) {
+    e.pos = n.caret < static_cast<int>(decs.size()) ? decs[static_cast<size_t>(n.caret)]
+                                                   : (decs.empty() ? length() : decs.back() + 1);
+  } else if (n.caret < len && offset + n.caret >= 0) {
+    e.pos = places[static_cast<size_t>(offset + n.caret)];
+  } else {
+    e.pos = integerEnd;  // after the last digit: on the point when there are decimals
+  }
+}
+
+namespace {
+int digitCount(const QString& s) {
+  return static_cast<int>(std::count_if(s.begin(), s.end(), [](QChar c) { return isDigit(c); }));
+}
+}  // namespace
+
+int Picture::integerRoom() const {
+  std::vector<int> ints, decs;
+  numberCells(ints, decs);
+  return static_cast<int>(ints.size());
+}
+
+Picture::Outcome Picture::numberKey(Edit& e, QChar c, bool insert) const {
+  if (c == u'.' || c == u',') return toDecimals(e) ? Outcome::Accepted : Outcome::Refused;
+  Number n = splitNumber(e);
+  if (c == u'-') {
+    // The sign goes in front of the digits (in the sign's own place when they fill the integer
+    // part), or comes off again; the caret stays with the digit it was on.
+    const bool shift = !n.inFraction;
+    if (n.integer.startsWith(u'-')) {
+      n.integer.remove(0, 1);
+      if (shift && n.caret > 0) --n.caret;
+    } else {
+      if (sign_ < 0 && digitCount(n.integer) >= integerRoom()) return Outcome::NoRoom;
+      n.integer.prepend(u'-');
+      if (shift) ++n.caret;
+    }
+    joinNumber(n, e);
+    return Outcome::Accepted;
+  }
+  if (!isDigit(c)) return Outcome::Refused;
+  const int room = integerRoom();
+  // Everything deleted: a digit starts the number again, wherever the caret was left.
+  if (n.inFraction && n.fraction.isEmpty() && digitCount(n.integer) == 0) {
+    n.inFraction = false;
+    n.caret = static_cast<int>(n.integer.size());
+  }
+  if (n.inFraction) {
+    const int places = decimals_;
+    int j = std::min(n.caret, static_cast<int>(n.fraction.size()));
+    if (j >= places) return Outcome::NoRoom;
+    if (!insert && j < n.fraction.size()) {
+      n.fraction[j] = c;
+    } else {
+      if (n.fraction.size() >= places) return Outcome::NoRoom;
+      n.fraction.insert(j, c);
+    }
+    n.caret = j + 1;
+    joinNumber(n, e);
+    if (n.caret >= places) {
+      e.pos = length();
+      return Outcome::TypedOut;
+    }
+    return Outcome::Accepted;
+  }
+  int k = std::min(n.caret, static_cast<int>(n.integer.size()));
+  if (k == 0 && n.integer.startsWith(u'-')) k = 1;  // digits go after the sign
+  if (!insert && k < n.integer.size()) {
+    n.integer[k] = c;
+  } else {
+    if (digitCount(n.integer) >= room) return Outcome::NoRoom;
+    n.integer.insert(k, c);
+  }
+  n.caret = k + 1;
+  joinNumber(n, e);
+  if (digitCount(n.integer) >= room && n.caret >= n.integer.size() && decimals_ == 0) {
+    e.pos = length();
+    return Outcome::TypedOut;  // typed full: the field hands the focus on
+  }
+  return Outcome::Accepted;  // a full integer part waits on the point
+}
+
 Picture::Outcome Picture::key(Edit& e, QChar c, bool insert) const {
   fitBuffer(e.buffer, length());
-  if (type_ == 'N' && (c == u'.' || c == u',')) return toDecimals(e) ? Outcome::Accepted : Outcome::Refused;
-  // The integer part is full and the caret waits on the point: only '.' or ',' go on.
-  if (type_ == 'N' && point_ >= 0 && e.pos == point_ && c != u'-') return Outcome::Refused;
+  if (type_ == 'N') return numberKey(e, c, insert);
 
   int pos = isEditable(e.pos) ? e.pos : nextEditable(e.pos);
-  if (pos < 0 && !(type_ == 'N' && c == u'-')) return Outcome::Refused;
-
-  if (type_ == 'N' && c == u'-') {
-    // The sign goes in front of the number already typed (in the sign's own place when the
-    // digits fill the integer part), or in the sign's place before any digit; the caret stays.
-    auto signCell = [this](int i) { return i == sign_ || inIntegerPart(i); };
-    int first = -1, sign = -1;
-    for (int i = 0; i < length(); ++i) {
-      if (!signCell(i)) continue;
-      if (e.buffer[i] == u'-') sign = i;
-      else if (first < 0 && isDigit(e.buffer[i])) first = i;
-    }
-    if (sign >= 0) {
-      e.buffer[sign] = kBlank;
-      return Outcome::Accepted;
-    }
-    if (first >= 0) {
-      if (!signCell(first - 1) || e.buffer[first - 1] != kBlank) return Outcome::Refused;
-      e.buffer[first - 1] = u'-';
-      return Outcome::Accepted;
-    }
-    if (sign_ >= 0) {
-      e.buffer[sign_] = u'-';
-      return Outcome::Accepted;
-    }
-    if (pos < 0 || !inIntegerPart(pos)) return Outcome::Refused;
-  }
+  if (pos < 0) return type_ == 'C' && e.pos >= lastEditable() ? Outcome::NoRoom : Outcome::Refused;
 
   QChar ch = transform(pos, c);
   if (!accepts(pos, ch)) return Outcome::Refused;
   if (insert) {
     int end = runAt(pos).second;
-    if (e.buffer[end - 1] != kBlank) return Outcome::Refused;
+    if (e.buffer[end - 1] != kBlank) return Outcome::NoRoom;
     for (int i = end - 1; i > pos; --i) e.buffer[i] = e.buffer[i - 1];
   }
   e.buffer[pos] = ch;
   int next = nextEditable(pos);
-  if (type_ == 'N' && decimals_ > 0 && inIntegerPart(pos) && !inIntegerPart(next)) {
-    e.pos = point_;  // integer part full: wait on the point
-    return Outcome::Accepted;
-  }
   if (next < 0) {
     e.pos = length();
-    return Outcome::TypedOut;
+    // A text typed full stays where it is; a date or a logical hands the focus on.
+    return type_ == 'C' ? Outcome::Accepted : Outcome::TypedOut;
   }
   e.pos = next;
   return Outcome::Accepted;
@@ -592,17 +701,10 @@ Picture::Outcome Picture::key(Edit& e, QChar c, bool insert) const {
 bool Picture::toDecimals(Edit& e) const {
   if (type_ != 'N' || point_ < 0 || decimals_ == 0) return false;
   fitBuffer(e.buffer, length());
-  if (isEditable(point_ - 1)) {
-    auto [b, end] = runAt(point_ - 1);
-    QString typed;
-    for (int i = b; i < end; ++i)
-      if (e.buffer[i] != kBlank) typed += e.buffer[i];
-    for (int i = b; i < end; ++i) {
-      qsizetype k = typed.size() - (end - i);
-      e.buffer[i] = k >= 0 ? typed[k] : kBlank;
-    }
-  }
-  e.pos = nextEditable(point_);
+  Number n = splitNumber(e);
+  n.inFraction = true;
+  n.caret = 0;
+  joinNumber(n, e);
   return true;
 }
 
@@ -610,27 +712,45 @@ void Picture::deleteRange(Edit& e, int from, int to) const {
   fitBuffer(e.buffer, length());
   from = std::clamp(from, 0, length());
   to = std::clamp(to, from, length());
+  if (type_ == 'N') {
+    // The characters of the number inside the selection go; the rest closes up.
+    Edit kept = e;
+    for (int i = from; i < to; ++i)
+      if (isEditable(i) || i == sign_) kept.buffer[i] = kBlank;
+    kept.pos = from;
+    Number n = splitNumber(kept);
+    n.inFraction = point_ >= 0 && decimals_ > 0 && from > point_;
+    joinNumber(n, e);
+    return;
+  }
   for (int i = from; i < to;) {
     if (!isEditable(i)) {
-      if (i == sign_) e.buffer[i] = kBlank;
       ++i;
       continue;
     }
     auto [b, end] = runAt(i);
     int stop = std::min(end, to);
     int gone = stop - i;
-    if (inIntegerPart(i)) {
-      // Right-aligned digits close up toward the decimal point.
-      for (int k = stop - 1; k >= b; --k) e.buffer[k] = k - gone >= b ? e.buffer[k - gone] : kBlank;
-    } else {
-      for (int k = i; k < end; ++k) e.buffer[k] = k + gone < end ? e.buffer[k + gone] : kBlank;
-    }
+    for (int k = i; k < end; ++k) e.buffer[k] = k + gone < end ? e.buffer[k + gone] : kBlank;
     i = end;
   }
   e.pos = isEditable(from) || nextEditable(from) < 0 ? from : nextEditable(from);
 }
 
 void Picture::deleteChar(Edit& e) const {
+  if (type_ == 'N') {
+    fitBuffer(e.buffer, length());
+    Number n = splitNumber(e);
+    if (n.inFraction) {
+      if (n.caret < n.fraction.size()) n.fraction.remove(n.caret, 1);
+    } else if (n.caret < n.integer.size()) {
+      n.integer.remove(n.caret, 1);
+    } else if (!n.fraction.isEmpty()) {
+      n.fraction.remove(0, 1);  // after the last digit the next character is the first decimal
+    }
+    joinNumber(n, e);
+    return;
+  }
   if (!isEditable(e.pos)) return;
   int pos = e.pos;
   deleteRange(e, pos, pos + 1);
@@ -638,11 +758,23 @@ void Picture::deleteChar(Edit& e) const {
 }
 
 void Picture::backspace(Edit& e) const {
-  int prev = prevEditable(e.pos);
-  if (sign_ >= 0 && prev < sign_ && e.pos > sign_ && e.pos < length() && e.buffer.size() > sign_) {
-    e.buffer[sign_] = kBlank;  // right after the sign's place: the sign goes
+  if (type_ == 'N') {
+    fitBuffer(e.buffer, length());
+    Number n = splitNumber(e);
+    if (n.inFraction && n.caret == 0) {
+      // Right after the point: the last digit of the integer part goes.
+      n.inFraction = false;
+      n.caret = static_cast<int>(n.integer.size());
+    }
+    QString& part = n.inFraction ? n.fraction : n.integer;
+    if (n.caret > 0 && n.caret <= part.size()) {
+      part.remove(n.caret - 1, 1);
+      --n.caret;
+    }
+    joinNumber(n, e);
     return;
   }
+  int prev = prevEditable(e.pos);
   if (prev < 0) return;
   e.pos = prev;
   deleteChar(e);
@@ -653,6 +785,53 @@ void Picture::clear(Edit& e) const {
   for (int i = 0; i < length(); ++i)
     if (isEditable(i) || i == sign_) e.buffer[i] = kBlank;
   e.pos = std::max(firstEditable(), 0);
+}
+
+double Picture::largest() const {
+  if (type_ != 'N') return 0;
+  const int integers = integerRoom();
+  return (integers > 0 ? std::pow(10.0, integers) : 1.0) - std::pow(10.0, -decimals_);
+}
+
+QString Picture::widened(const QString& picture, int integers) {
+  QString functions, tmpl = picture;
+  if (picture.startsWith(u'@')) {
+    const qsizetype blank = picture.indexOf(u' ');
+    if (blank < 0) return picture;  // no template: the field's own width serves already
+    functions = picture.left(blank + 1);
+    tmpl = picture.mid(blank + 1);
+  }
+  qsizetype point = tmpl.indexOf(u'.');
+  if (point < 0) point = tmpl.size();
+  const qsizetype first = tmpl.indexOf(QRegularExpression(QStringLiteral("[9#]")));
+  if (first < 0 || first > point) return picture;
+  const QString integer = tmpl.mid(first, point - first);
+  int have = 0;
+  for (QChar c : integer) have += c == u'9' || c == u'#';
+  if (have >= integers || integer.contains(QRegularExpression(QStringLiteral("[^9#,]")))) return picture;
+  QString wide;
+  const bool grouped = integer.contains(u',');
+  for (int i = 0; i < integers; ++i) {
+    if (grouped && i > 0 && (integers - i) % 3 == 0) wide += u',';
+    wide += u'9';
+  }
+  return functions + tmpl.left(first) + wide + tmpl.mid(point);
+}
+
+int Picture::startPos(const QString& buffer) const {
+  if (type_ != 'N') return std::max(firstEditable(), 0);
+  Edit e{buffer, 0};
+  fitBuffer(e.buffer, length());
+  Number n = splitNumber(e);
+  n.inFraction = false;
+  n.caret = 0;
+  joinNumber(n, e);
+  return e.pos;
+}
+
+int Picture::endPos() const {
+  if (type_ != 'N') return std::max(lastEditable(), 0);
+  return lastEditable() + 1;  // after the last digit, so that Backspace takes it
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,16 +17,19 @@
 // stands on that character, and length() means past the last one.
 //
 // Numbers: the edit buffer is the template without its ',' (numbers are typed without
-// thousands separators) and with one sign position in front of the digits, the integer part
-// right-aligned. Digits fill left to right over the positions; blanks left in the integer part
-// count as nothing, so after the first key has cleared the buffer "12" typed then Enter reads
-// 12. '.' or ',' moves to the decimals (right-aligning the integer digits typed so far); '-'
-// toggles the sign in front of the first digit, never taking a digit's place. Once the integer
-// part is full the caret waits on the decimal point: a further digit is refused like any
-// refused character (it never slides into the decimals, so "1234" in "999.9999" cannot become
-// 123.4). What was typed is what the buffer reads, and a value beyond the picture
-// ("-999.9999" in "999.9999") is left for fits() to report. A number whose integer part does
-// not fit the template is never shown with asterisks: display() widens to the left.
+// thousands separators) and with one sign position in front of the digits. A number is edited
+// as what it holds: its sign and integer digits, always right-aligned against the point with
+// no blank among them, and the decimals typed, left-aligned without gaps. A digit goes in at the
+// caret (after the last one when the caret stands on blanks), Delete and Backspace take the
+// digit at or before the caret and the rest closes up, so what the screen shows is what the
+// buffer reads and no key joins digits that were apart. '.' or ',' moves to the decimals; '-'
+// toggles the sign in front of the digits, never taking a digit's place. Once the integer part
+// is full the caret waits on the decimal point: a further digit is refused as NoRoom (it never
+// slides into the decimals, so "1234" in "999.9999" cannot become 123.4). A value beyond the
+// picture ("-999.9999" in "999.9999") is left for fits() to report. A number whose integer part
+// does not fit the template is never shown with asterisks: display() widens to the left.
+// Text: a field typed full keeps the caret after its last position; a further character is
+// refused as NoRoom, never carried into the next field.
 // Dates always edit and show as "dd-mm-yyyy" whatever the template says.
 #include <QString>
 #include <QStringView>
@@ -41,7 +44,9 @@ namespace platform::text {
 class Picture {
  public:
   // What became of a typed key.
-  enum class Outcome { Refused, Accepted, TypedOut /* accepted, and the caret ran past the end */ };
+  // Refused: the picture takes no such character there. NoRoom: it would, but the field is full
+  // (the caller says so: a digit or letter dropped for width must never pass unseen).
+  enum class Outcome { Refused, NoRoom, Accepted, TypedOut /* accepted, and the caret ran past the end */ };
   // An edit buffer with its caret.
   struct Edit {
     QString buffer;
@@ -101,6 +106,19 @@ class Picture {
   void deleteRange(Edit& e, int from, int to) const;
   // Blanks every editable position and puts the caret on the first one.
   void clear(Edit& e) const;
+  // Integer digits of a number's template (its edit buffer, without the sign's place).
+  int integerDigits() const { return type_ == 'N' ? integerRoom() : 0; }
+  // A number picture whose integer part takes `integers` digits (more 9s in front, grouped like
+  // the template when it groups thousands); the picture itself when it takes as many already.
+  static QString widened(const QString& picture, int integers);
+  // Where Home and the focus put the caret: a text's first position; a number's first digit
+  // (the blanks in front of it are no part of it).
+  int startPos(const QString& buffer) const;
+  // Where End puts the caret: a text's last position; after a number's last digit.
+  int endPos() const;
+  // The largest number the picture shows (9999.99 for "@E 9,999.99"), for the message that says
+  // why a digit was refused.
+  double largest() const;
 
   // Spin arrows. A number steps by one unit of the decimal digit left of the caret when the
   // caret stands at or after the decimal point (0.1 on the point or the first decimal), else
@@ -122,6 +140,12 @@ class Picture {
     QChar ch;  // the literal, or the template character
   };
 
+  struct Number;
+  void numberCells(std::vector<int>& integers, std::vector<int>& decimals) const;
+  Number splitNumber(const Edit& e) const;
+  void joinNumber(const Number& n, Edit& e) const;
+  int integerRoom() const;
+  Outcome numberKey(Edit& e, QChar c, bool insert) const;
   QString formatNumber(double v, const std::vector<Cell>& cells, bool* overflow) const;
   QString formatText(const QString& s, bool forEdit) const;
   std::optional<expr::Value> numberValue(QStringView text) const;

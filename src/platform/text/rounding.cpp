@@ -1,6 +1,8 @@
 #include "platform/text/rounding.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <string>
 
@@ -73,5 +75,103 @@ double roundHalfAway(double value, int decimals) {
 }
 
 double safeDiv(double a, double b) { return b == 0.0 ? 0.0 : a / b; }
+
+namespace {
+
+__extension__ typedef __int128 Wide;  // exact products of two stored decimals need 128 bits
+
+// A decimal value: units / 10^scale.
+struct Decimal {
+  Wide units = 0;
+  int scale = 0;
+};
+
+bool timesTen(Wide& v, int times) {
+  for (int i = 0; i < times; ++i)
+    if (__builtin_mul_overflow(v, Wide(10), &v)) return false;
+  return true;
+}
+
+// The double as the shortest decimal text that reads back as it.
+std::optional<Decimal> decimalOf(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  if (ec != std::errc()) return std::nullopt;
+  const char* p = buf;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  Decimal d;
+  int digits = 0;
+  for (; p != end && *p != 'e'; ++p) {
+    if (*p == '.') continue;
+    d.units = d.units * 10 + (*p - '0');
+    ++digits;
+  }
+  int exponent = 0;
+  if (p != end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+  d.scale = digits - 1 - exponent;
+  if (d.scale < 0) {
+    if (!timesTen(d.units, -d.scale)) return std::nullopt;
+    d.scale = 0;
+  }
+  if (negative) d.units = -d.units;
+  return d;
+}
+
+std::optional<Decimal> productOf(std::initializer_list<double> values) {
+  Decimal out{1, 0};
+  for (double v : values) {
+    std::optional<Decimal> d = decimalOf(v);
+    if (!d || __builtin_mul_overflow(out.units, d->units, &out.units)) return std::nullopt;
+    out.scale += d->scale;
+  }
+  return out;
+}
+
+// The whole number q / 10^decimals as the nearest double, through its decimal text.
+double fromUnits(Wide q, int decimals) {
+  const bool negative = q < 0;
+  std::string digits;
+  for (Wide a = negative ? -q : q; a > 0; a /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(a % 10)));
+  if (digits.size() <= static_cast<size_t>(decimals)) digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+  std::string text = negative ? "-" : "";
+  text += digits.substr(0, digits.size() - static_cast<size_t>(decimals));
+  if (decimals > 0) text += "." + digits.substr(digits.size() - static_cast<size_t>(decimals));
+  double result = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), result);
+  return result == 0.0 ? 0.0 : result;
+}
+
+}  // namespace
+
+double roundExact(std::initializer_list<double> factors, int decimals, std::initializer_list<double> divisors) {
+  decimals = std::clamp(decimals, 0, 10);
+  double binaryDivisor = 1.0;
+  for (double d : divisors) binaryDivisor *= d;
+  if (binaryDivisor == 0.0) return 0.0;
+  auto fallback = [&] {
+    double product = 1.0;
+    for (double f : factors) product *= f;
+    return roundHalfAway(product / binaryDivisor, decimals);
+  };
+  std::optional<Decimal> num = productOf(factors);
+  std::optional<Decimal> den = productOf(divisors);
+  if (!num || !den || den->units == 0) return fallback();
+  // value = num.units / den.units x 10^(den.scale - num.scale); wanted: value x 10^decimals.
+  Wide n = num->units;
+  Wide d = den->units;
+  const int shift = decimals + den->scale - num->scale;
+  if (!(shift >= 0 ? timesTen(n, shift) : timesTen(d, -shift))) return fallback();
+  const bool negative = (n < 0) != (d < 0);
+  if (n < 0) n = -n;
+  if (d < 0) d = -d;
+  Wide q = n / d;
+  const Wide r = n % d;
+  if (r >= d - r) ++q;  // half or more: away from zero
+  return fromUnits(negative ? -q : q, decimals);
+}
+
+double roundProduct(double a, double b, int decimals) { return roundExact({a, b}, decimals); }
 
 }  // namespace platform::text

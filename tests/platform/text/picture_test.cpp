@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/date.h"
@@ -402,25 +403,30 @@ TEST(Picture, TypingFillsTheBuffer) {
   const std::vector<Case> cases = {
       // Typed full: the caret runs past the end and the field hands the focus on.
       {{"9999", 'N'}, N(0), -1, "1234", false, " 1234", 5, Outcome::TypedOut, "N1234"},
-      {{"9999", 'N'}, N(0), -1, "12", false, " 12  ", 3, Outcome::Accepted, "N12"},
+      {{"9999", 'N'}, N(0), -1, "12", false, "   12", 5, Outcome::Accepted, "N12"},
       {{"@E 99,999,999.99", 'N'}, N(1234.5), -1, "12,5", false, "       12,5 ", 11,
        Outcome::Accepted, "N12.5"},
       {{"@E 99999.99", 'N'}, N(0), -1, "7.", false, "     7,  ", 7, Outcome::Accepted, "N7"},
       // The sign typed first takes its own place, not a digit's.
-      {{"99.99", 'N'}, N(0), -1, "-5", false, "-5 .  ", 2, Outcome::Accepted, "N-5"},
-      {{"9999.999999", 'N'}, N(0), -1, "-3.7", false, "-   3.7     ", 7, Outcome::Accepted, "N-3.7"},
+      {{"99.99", 'N'}, N(0), -1, "-5", false, " -5.  ", 3, Outcome::Accepted, "N-5"},
+      {{"9999.999999", 'N'}, N(0), -1, "-3.7", false, "   -3.7     ", 7, Outcome::Accepted, "N-3.7"},
       // What is read is what was typed. A digit the integer part cannot hold is refused (the
       // caret waits on the point) instead of sliding into the decimals; a value beyond the
       // picture reads whole, for fits() to report, instead of losing a digit or spilling one.
-      {{"999.9999", 'N'}, N(0), -1, "1234", false, " 123.    ", 4, Outcome::Refused, "N123"},
+      {{"999.9999", 'N'}, N(0), -1, "1234", false, " 123.    ", 4, Outcome::NoRoom, "N123"},
       {{"999.9999", 'N'}, N(0), -1, "1234.5", false, " 123.5   ", 6, Outcome::Accepted, "N123.5"},
       {{"999.9999", 'N'}, N(0), -1, "-999.9999", false, "-999.9999", 9, Outcome::TypedOut, "N-999.9999"},
       {{"99999999", 'N'}, N(0), -1, "-12345678", false, "-12345678", 9, Outcome::TypedOut, "N-12345678"},
-      {{"99999999", 'N'}, N(0), -1, "123456789", false, " 12345678", 9, Outcome::Refused, "N12345678"},
-      // '-' toggles the sign in front of the digits; the caret stays.
-      {{"9999", 'N'}, N(12), 0, "-", false, "  -12", 0, Outcome::Accepted, "N-12"},
-      {{"9999", 'N'}, N(12), 0, "--", false, "   12", 0, Outcome::Accepted, "N12"},
-      {{"99", 'N'}, N(12), 0, "-", false, "-12", 0, Outcome::Accepted, "N-12"},  // fits() refuses it
+      {{"99999999", 'N'}, N(0), -1, "123456789", false, " 12345678", 9, Outcome::NoRoom, "N12345678"},
+      // '-' toggles the sign in front of the digits; the caret stays on its digit.
+      {{"9999", 'N'}, N(12), 0, "-", false, "  -12", 3, Outcome::Accepted, "N-12"},
+      {{"9999", 'N'}, N(12), 0, "--", false, "   12", 3, Outcome::Accepted, "N12"},
+      {{"99", 'N'}, N(12), 0, "-", false, "-12", 1, Outcome::Accepted, "N-12"},  // fits() refuses it
+      // The blanks in front of a number are no part of it: a caret on them stands on its first
+      // digit, and a digit typed after the last one goes next to it, never apart.
+      {{"99999", 'N'}, N(1000), 1, "8", false, "  8000", 3, Outcome::Accepted, "N8000"},
+      {{"99999", 'N'}, N(1000), 6, "8", false, " 10008", 6, Outcome::TypedOut, "N10008"},
+      {{"99999", 'N'}, N(10000), 6, "8", false, " 10000", 6, Outcome::NoRoom, "N10000"},
       // Overwriting in place after moving the caret.
       {{"9999", 'N'}, N(12), 3, "3", false, "   32", 4, Outcome::Accepted, "N32"},
       {{"9999", 'N'}, N(12), 1, "a", false, "   12", 1, Outcome::Refused, "N12"},
@@ -429,8 +435,10 @@ TEST(Picture, TypingFillsTheBuffer) {
       {{"@K!", 'C', 6}, C("abcdef"), -1, "x", false, "X     ", 1, Outcome::Accepted, "C[X     ]"},
       {{"!!!", 'C', 3}, C("AB "), 0, "x", true, "XAB", 1, Outcome::Accepted, "C[XAB]"},
       // Insert never pushes a character out.
-      {{"!!!", 'C', 3}, C("ABC"), 0, "y", true, "ABC", 0, Outcome::Refused, "C[ABC]"},
-      {{"!!!", 'C', 3}, C("AB "), 1, "xy", true, "AXB", 2, Outcome::Refused, "C[AXB]"},
+      {{"!!!", 'C', 3}, C("ABC"), 0, "y", true, "ABC", 0, Outcome::NoRoom, "C[ABC]"},
+      {{"!!!", 'C', 3}, C("AB "), 1, "xy", true, "AXB", 2, Outcome::NoRoom, "C[AXB]"},
+      // A text typed full stays: the next character is refused for room, not carried on.
+      {{"", 'C', 3}, C("   "), 0, "abcd", false, "abc", 3, Outcome::NoRoom, "C[abc]"},
       // A caret on a literal types into the next position.
       {{"", 'D'}, D(2024, 3, 5), 2, "1", false, "05-13-2024", 4, Outcome::Accepted, "none"},
       {{"", 'D'}, Value::ofDate(Date()), 0, "3112", false, "31-12-    ", 6, Outcome::Accepted,
@@ -439,7 +447,7 @@ TEST(Picture, TypingFillsTheBuffer) {
        "D20241231"},
       {{"", 'D'}, Value::ofDate(Date()), 0, "29022023", false, "29-02-2023", 10,
        Outcome::TypedOut, "none"},
-      {{"99999", 'C', 5}, C("28001"), 5, "1", false, "28001", 5, Outcome::Refused, "C[28001]"},
+      {{"99999", 'C', 5}, C("28001"), 5, "1", false, "28001", 5, Outcome::NoRoom, "C[28001]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape.name() + " keys [" + c.keys + "]");
@@ -476,14 +484,18 @@ TEST(Picture, DeletingClosesUpWithinARun) {
       {{"", 'D'}, "05-03-2024", 1, Case::Range, 7, "0 -  -024 ", 1},
       {{"!!!!!!", 'C', 6}, "ABCDEF", 1, Case::Range, 3, "ADEF  ", 1},
       {{"!!!!!!", 'C', 6}, "ABCDEF", 0, Case::Range, 6, "      ", 0},
-      // A number's integer part is right-aligned, so it closes up toward the right.
-      {{"9999", 'N'}, "   12", 3, Case::Delete, 0, "    2", 3},
-      {{"9999", 'N'}, " 12  ", 1, Case::Delete, 0, "  2  ", 1},
-      {{"@E 99999.99", 'N'}, "    12,50", 7, Case::Backspace, 0, "     1,50", 5},
-      {{"@E 99999.99", 'N'}, "    12,50", 4, Case::Range, 8, "      ,0 ", 4},
-      // The sign's place: Backspace right after it takes the sign, and so does a selection.
-      {{"9999", 'N'}, "-12  ", 1, Case::Backspace, 0, " 12  ", 1},
-      {{"9999", 'N'}, "-12  ", 0, Case::Range, 3, "     ", 1},
+      // A number's integer part stays right-aligned: it closes up toward the point, and a key
+      // on the blanks in front of it reaches its first digit.
+      {{"9999", 'N'}, "   12", 3, Case::Delete, 0, "    2", 4},
+      {{"9999", 'N'}, " 1000", 1, Case::Delete, 0, "  000", 2},
+      {{"9999", 'N'}, " 1000", 5, Case::Backspace, 0, "  100", 5},
+      {{"9999", 'N'}, " 1000", 1, Case::Backspace, 0, " 1000", 1},
+      {{"@E 99999.99", 'N'}, "    12,50", 7, Case::Backspace, 0, "     1,50", 6},
+      {{"@E 99999.99", 'N'}, "    12,50", 9, Case::Backspace, 0, "    12,5 ", 8},
+      {{"@E 99999.99", 'N'}, "    12,50", 4, Case::Range, 8, "      ,0 ", 6},
+      // The sign: Backspace right after it takes the sign, and so does a selection.
+      {{"9999", 'N'}, "  -12", 3, Case::Backspace, 0, "   12", 3},
+      {{"9999", 'N'}, "  -12", 0, Case::Range, 4, "    2", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape.name() + " [" + c.buffer + "] at " + std::to_string(c.pos));
@@ -559,3 +571,21 @@ TEST(Picture, SpinStepsThePartOfTheDateUnderTheCaret) {
 }
 
 }  // namespace
+
+// A picture narrower than its field is widened to what the field holds.
+TEST(Picture, WidenedToTheIntegerDigitsOfItsField) {
+  const std::vector<std::tuple<QString, int, QString>> cases = {
+      {"@E 999.99", 4, "@E 9999.99"},
+      {"99.99", 3, "999.99"},
+      {"@E 9,999.99", 7, "@E 9,999,999.99"},
+      {"@E 99,999,999.99", 5, "@E 99,999,999.99"},  // wide enough already
+      {"9999", 6, "999999"},
+      {"@!", 6, "@!"},                                // no template
+  };
+  for (const auto& [picture, integers, expected] : cases) {
+    EXPECT_EQ(Picture::widened(picture, integers), expected) << picture.toStdString();
+    if (picture != u"@!") {
+      EXPECT_GE(Picture::parse(Picture::widened(picture, integers), 'N').integerDigits(), integers);
+    }
+  }
+}

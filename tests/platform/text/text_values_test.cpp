@@ -4,7 +4,9 @@
 #include <QDate>
 #include <QString>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include "platform/core/date.h"
 #include "platform/text/rounding.h"
@@ -37,6 +39,42 @@ TEST(Rounding, HalvesAwayFromZeroOnTheTypedDecimal) {
     EXPECT_EQ(r, c.expected) << c.value << " at " << c.decimals;
     EXPECT_EQ(roundHalfAway(r, c.decimals), r) << "rounding twice, " << c.value;
   }
+}
+
+// Products of stored decimals that land on a half cent, and their amounts worked out by Python's
+// decimal module (half_cents.py): rounding the binary product gives the cent below for every one.
+TEST(Rounding, AmountsAreExactOnTheDecimalValuesAsStored) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* divisor;
+    int decimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+#include "half_cents.inc"
+  };
+  ASSERT_GT(std::size(cases), 40u);
+  for (const Case& c : cases) {
+    const double a = std::stod(c.a), b = std::stod(c.b), d = std::stod(c.divisor), expected = std::stod(c.expected);
+    EXPECT_EQ(roundExact({a, b}, c.decimals, {d}), expected) << c.a << " x " << c.b << " / " << c.divisor;
+    EXPECT_EQ(roundExact({-a, b}, c.decimals, {d}), -expected) << "-" << c.a << " x " << c.b;
+    if (d == 1) {
+      EXPECT_EQ(roundProduct(b, a, c.decimals), expected) << c.b << " x " << c.a;
+    }
+  }
+  // Three factors, divisors, whole units, and what needs no rounding.
+  EXPECT_EQ(roundExact({0.35, 1.5, 2.0}, 2), 1.05);
+  EXPECT_EQ(roundExact({1000.0, 0.345}, 2, {8.0}), 43.13);  // 43.125
+  EXPECT_EQ(roundExact({1.5, 3.0}, 0, {2.0}), 2.0);           // 2.25
+  EXPECT_EQ(roundExact({2.5, 1.0}, 0), 3.0);
+  EXPECT_EQ(roundExact({1.0, 1.0}, 2, {3.0}), 0.33);
+  EXPECT_EQ(roundExact({2.0}, 2, {3.0}), 0.67);
+  EXPECT_EQ(roundExact({12.34, 2.0}, 2), 24.68);
+  EXPECT_EQ(roundExact({5.0, 7.0}, 2, {0.0}), 0.0);  // a divisor of 0 gives 0
+  EXPECT_FALSE(std::signbit(roundExact({-0.001, 1.0}, 2)));
+  // Too long for exact work: the binary result, rounded.
+  EXPECT_EQ(roundExact({1.0 / 3, 1.0 / 7, 1.0 / 11}, 2, {1.0 / 13}), roundHalfAway(13.0 / 231, 2));
 }
 
 TEST(Rounding, OddInputs) {
