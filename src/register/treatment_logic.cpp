@@ -88,7 +88,6 @@ QString objectLine(const QString& code) {
 
 Share shareOut(const ProductSlot& slot, double s, double total) {
   Share r;
-  const double part = ratio(s, total);
   // Each share worked out on the decimals as stored: s / total of the entry's figure.
   r.fitoCan = roundExact({slot.cantidad, s}, 2, {total});
   r.fitoVol = roundExact({slot.volumen, s}, 0, {total});
