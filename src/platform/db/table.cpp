@@ -586,6 +586,7 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
       for (int i = 0; i < n; ++i) {
         const auto& [has, key] = keys[static_cast<size_t>(i)];
         if (i != standTag && has) insertKey(i, key, recno);
+        if (has && cdx_->tag(i).unique) cdx_->touch();  // see writeOver()
       }
       // The cursor's own tag goes last, so that no later insertion makes its position stale.
       if (standTag >= 0) {
@@ -670,8 +671,10 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
     try {
-      for (int i = 0; i < n; ++i)
+      for (int i = 0; i < n; ++i) {
         for (const auto& [recno, k] : byTag[static_cast<size_t>(i)]) insertKey(i, k, recno);
+        if (!byTag[static_cast<size_t>(i)].empty() && cdx_->tag(i).unique) cdx_->touch();  // see writeOver()
+      }
       update.prepare();
       const uint32_t got = dbf_->appendRecords(records, count);
       if (got != first) {
@@ -716,12 +719,31 @@ void Table::forgetUniqueMaps() {
 }
 
 void Table::write(uint32_t recno, const std::string& rec) {
-  if (dbf_->mode() == OpenMode::Shared && !isLocked(recno))
-    throw DbError(DbError::Kind::Usage, "Escritura sin bloqueo del registro " + std::to_string(recno) + " de " + name() + ".");
-  const bool shared = dbf_->mode() == OpenMode::Shared;
-  // Both sets of keys are made before anything changes: an expression that fails changes nothing.
+  requireLocked(recno);
   std::string& old = oldScratch_;
   dbf_->readRecord(recno, old);
+  writeOver(recno, old, rec);
+}
+
+void Table::modify(uint32_t recno, const std::function<void(std::string&)>& change, std::string& out) {
+  requireLocked(recno);
+  // The one read of the record under its lock: the image the change applies to, and the old
+  // keys the index update removes.
+  std::string& old = oldScratch_;
+  dbf_->readRecord(recno, old);
+  out = old;
+  change(out);
+  writeOver(recno, old, out);
+}
+
+void Table::requireLocked(uint32_t recno) const {
+  if (dbf_->mode() == OpenMode::Shared && !isLocked(recno))
+    throw DbError(DbError::Kind::Usage, "Escritura sin bloqueo del registro " + std::to_string(recno) + " de " + name() + ".");
+}
+
+void Table::writeOver(uint32_t recno, const std::string& old, const std::string& rec) {
+  const bool shared = dbf_->mode() == OpenMode::Shared;
+  // Both sets of keys are made before anything changes: an expression that fails changes nothing.
   auto& oldKeys = oldKeysScratch_;
   auto& newKeys = newKeysScratch_;
   if (oldKeys.size() < tags_.size()) oldKeys.resize(tags_.size());
@@ -741,6 +763,9 @@ void Table::write(uint32_t recno, const std::string& rec) {
         if (had == has && (!has || key == oldKey)) continue;
         if (had) removeKey(static_cast<int>(i), oldKey, recno);
         if (has) insertKey(static_cast<int>(i), key, recno);
+        // A record that joins or leaves a key's group often leaves a unique tag's pages as they
+        // were; the other copies must still learn that the group changed.
+        if (cdx_->tag(static_cast<int>(i)).unique) cdx_->touch();
       }
       update.prepare();
       try {
