@@ -824,11 +824,20 @@ void Cursor::checkLayout(const Layout* layout) {
                       fields[static_cast<size_t>(i)].type == want.type &&
                       fields[static_cast<size_t>(i)].length == want.width &&
                       fields[static_cast<size_t>(i)].decimals == want.decimals;
-    if (!fits)
-      throw DbError(DbError::Kind::Usage, "La tabla " + table_->name() + " (alias " + alias_ +
-                                              ") no tiene la estructura de " + std::string(layout->table) +
-                                              ": el campo " + std::to_string(i + 1) + " no es " +
-                                              std::string(want.name) + ".");
+    if (fits) continue;
+    std::string what = "el campo " + std::to_string(i + 1) + " no es " + std::string(want.name);
+    if (static_cast<size_t>(i) < fields.size() && sameName(fields[static_cast<size_t>(i)].name, want.name)) {
+      const FieldInfo& have = fields[static_cast<size_t>(i)];
+      what = "el campo " + std::to_string(i + 1) + ", " + std::string(want.name) + ", ";
+      if (have.type != want.type)
+        what += "es de tipo " + std::string(1, have.type) + " y se espera de tipo " + std::string(1, want.type);
+      else if (have.length != want.width)
+        what += "mide " + std::to_string(have.length) + " y se espera que mida " + std::to_string(want.width);
+      else
+        what += "tiene " + std::to_string(have.decimals) + " decimales y se esperan " + std::to_string(want.decimals);
+    }
+    throw DbError(DbError::Kind::Usage, "La tabla " + table_->name() + " (alias " + alias_ +
+                                             ") no tiene la estructura de " + std::string(layout->table) + ": " + what + ".");
   }
   checkedLayout_ = layout;
 }

@@ -484,6 +484,46 @@ void Table::reindex() {
   }
 }
 
+std::string Table::checkIndex() {
+  if (!cdx_) return {};
+  const std::string file = cdx_->name();
+  try {
+    const uint32_t n = dbf_->recordCount();
+    // Records each tag should hold, where the count is known without making every key: the
+    // live ones for the tags of "!DELETED()", all of them for a tag without a condition.
+    uint32_t live = 0;
+    std::string rec;
+    for (uint32_t r = 1; r <= n; ++r) {
+      dbf_->readRecord(r, rec);
+      if (!Dbf::isDeleted(rec)) ++live;
+    }
+    std::string key;
+    for (int i = 0; i < tagCount(); ++i) {
+      const CompiledTag& ct = tags_[static_cast<size_t>(i)];
+      const TagInfo& info = cdx_->tag(i);
+      const std::string where = "El índice " + file + " no corresponde a la tabla " + name() + " (etiqueta " + info.name + "): ";
+      const uint32_t keys = cdx_->count(i);
+      if (ct.liveOnly || !ct.cond) {
+        const uint32_t want = ct.liveOnly ? live : n;
+        if (info.unique ? keys > want || (want > 0 && keys == 0) : keys != want)
+          return where + "tiene " + std::to_string(keys) + " claves para " + std::to_string(want) + " registros.";
+      }
+      IndexPos p;
+      for (bool top : {true, false}) {
+        if (!(top ? cdx_->first(i, p) : cdx_->last(i, p))) continue;
+        if (p.recno < 1 || p.recno > n) return where + "señala el registro " + std::to_string(p.recno) + ", que no existe.";
+        dbf_->readRecord(p.recno, rec);
+        if (!keyOf(i, rec, p.recno, key) || key != p.key)
+          return where + "la clave del registro " + std::to_string(p.recno) + " no es la que guarda.";
+      }
+    }
+  } catch (const DbError& e) {
+    if (e.kind() != DbError::Kind::Damaged && e.kind() != DbError::Kind::Usage) throw;
+    return e.what();
+  }
+  return {};
+}
+
 void Table::read(uint32_t recno, std::string& rec) { dbf_->readRecord(recno, rec); }
 
 Table::Holders& Table::uniqueHolders(int i) {
