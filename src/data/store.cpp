@@ -215,6 +215,18 @@ auto Store::openWaiting(Open open) -> decltype(open()) {
   }
 }
 
+template <class Open>
+auto Store::openAloneOrShared(Open open, bool& alone) -> decltype(open(OpenMode::Shared)) {
+  alone = true;
+  try {
+    return open(OpenMode::Exclusive);
+  } catch (const DbError& e) {
+    if (e.kind() != DbError::Kind::Locked) throw;
+  }
+  alone = false;
+  return openWaiting([&] { return open(OpenMode::Shared); });
+}
+
 bool Store::indexMatches(platform::db::Table& table, const TableDef& def) {
   return tagsAsDefined(table, tagSpecs(def)) || tagsAsDefined(table, tagSpecs(def, true));
 }
@@ -233,15 +245,8 @@ std::vector<std::string> Store::INDEXAFI() {
       // running copy it is checked shared, under the index's read lock: a write of another copy
       // in progress is waited for, never taken for damage, and a sound index is left as it is.
       std::string problem;
-      std::shared_ptr<Table> table;
-      bool alone = true;
-      try {
-        table = Table::openChecked(dbfPath, OpenMode::Exclusive, problem);
-      } catch (const DbError& e) {
-        if (e.kind() != DbError::Kind::Locked) throw;
-        alone = false;
-        table = openWaiting([&] { return Table::openChecked(dbfPath, OpenMode::Shared, problem); });
-      }
+      bool alone = false;
+      auto table = openAloneOrShared([&](OpenMode mode) { return Table::openChecked(dbfPath, mode, problem); }, alone);
       bool usable = problem.empty() && table->index() && indexMatches(*table, *def);
       if (usable && alone) usable = table->checkIndex().empty();
       table->close();
@@ -393,12 +398,6 @@ std::vector<std::string> layoutDifferences(const Dbf& dbf, const TableDef& def) 
   return out;
 }
 
-QString lines(const std::vector<std::string>& items) {
-  QString out;
-  for (const std::string& item : items) out += QStringLiteral("\n   ") + QString::fromStdString(item);
-  return out;
-}
-
 }  // namespace
 
 void Store::checkTableFiles() {
@@ -431,15 +430,8 @@ void Store::checkTableFiles() {
     const std::string path = file(def.name + ".DBF");
     if (!exists(path)) continue;
     // A field of a kind the program does not keep stops the start here, saying which.
-    std::unique_ptr<Dbf> dbf;
-    bool alone = true;
-    try {
-      dbf = Dbf::open(path, OpenMode::Exclusive);
-    } catch (const DbError& e) {
-      if (e.kind() != DbError::Kind::Locked) throw;
-      alone = false;
-      dbf = openWaiting([&] { return Dbf::open(path, OpenMode::Shared); });
-    }
+    bool alone = false;
+    auto dbf = openAloneOrShared([&](OpenMode mode) { return Dbf::open(path, mode); }, alone);
     const std::string name = fileNameOf(path);
     for (const std::string& d : layoutDifferences(*dbf, def)) layouts.push_back(name + ": " + d + ".");
     // Beside a running copy the file's end says nothing: an append writes its record before
@@ -459,13 +451,13 @@ void Store::checkTableFiles() {
   if (!services_.prompter) return;
   counted.insert(counted.end(), cut.begin(), cut.end());
   if (!counted.empty())
-    services_.prompter->alert(QStringLiteral("Estas tablas no terminan donde dice su cabecera:") + lines(counted),
+    services_.prompter->alert(QStringLiteral("Estas tablas no terminan donde dice su cabecera:") + fileList(counted),
                               kTablesNoticeTitle);
   if (!layouts.empty())
     services_.prompter->alert(
         QStringLiteral("Estas tablas no tienen la estructura que espera el programa, y las ventanas que las usan las "
                        "rechazarán:") +
-            lines(layouts) +
+            fileList(layouts) +
             QStringLiteral("\n\nRestáurelas desde una copia de seguridad o consulte al servicio técnico."),
         kTablesNoticeTitle);
 }

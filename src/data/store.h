@@ -148,6 +148,10 @@ class Store {
   void noticeUnindexed(const std::vector<std::string>& files);
   template <class Open>
   auto openWaiting(Open open) -> decltype(open());
+  // `open(mode)` exclusive when no other copy has the file open (`alone`), else shared, waiting
+  // through another copy's moment alone with it.
+  template <class Open>
+  auto openAloneOrShared(Open open, bool& alone) -> decltype(open(platform::db::OpenMode::Shared));
 
   std::string folder_;
   platform::Services services_;

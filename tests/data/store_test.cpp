@@ -578,3 +578,33 @@ TEST(StoreHeal, ATableOfAnotherLayoutIsNamedAtStart) {
     EXPECT_EQ(what.find("dañad"), std::string::npos) << what;
   }
 }
+
+// Bytes flipped in an index's pages: every start ends, and afterwards the index either names
+// GASTOS.CDX in the notice (rebuilt) or still agrees with its table (the bytes were unused).
+TEST(StoreHeal, FlippedBytesInAnIndexAreRebuiltOrHarmless) {
+  Folder base;
+  base.start();
+  for (int i = 1; i <= 400; ++i)
+    base.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i * 7919 % 1000)).set("Importe", i * 1.0));
+  base.s().closeAll();
+  const std::string pristine = indextest::readFile(base.file("GASTOS.CDX"));
+  int rebuilt = 0;
+  for (size_t page = 2; page < pristine.size() / 512; page += 3) {
+    for (const size_t at : {size_t{24}, size_t{500}}) {
+      SCOPED_TRACE(std::to_string(page) + " " + std::to_string(at));
+      Folder f;
+      for (const auto& e : fs::directory_iterator(base.dir.path()))
+        fs::copy_file(e.path(), f.dir.path() / e.path().filename(), fs::copy_options::overwrite_existing);
+      std::string bytes = pristine;
+      for (size_t i = page * 512 + at; i < page * 512 + at + 8; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+      indextest::writeFile(f.file("GASTOS.CDX"), bytes);
+      f.s().startUp();
+      bool said = false;
+      for (const auto& s : f.fakes.prompter.shown) said = said || s.text.contains(QStringLiteral("GASTOS.CDX"));
+      rebuilt += said;
+      EXPECT_TRUE(said || indextest::tagsMatchTable(f.c("GASTOS").table()));
+      EXPECT_EQ(f.c("GASTOS").keyCount(), 400u);
+    }
+  }
+  EXPECT_GT(rebuilt, 0);
+}

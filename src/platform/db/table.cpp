@@ -502,19 +502,26 @@ std::string Table::checkIndex() {
       const CompiledTag& ct = tags_[static_cast<size_t>(i)];
       const TagInfo& info = cdx_->tag(i);
       const std::string where = "El índice " + file + " no corresponde a la tabla " + name() + " (etiqueta " + info.name + "): ";
-      const uint32_t keys = cdx_->count(i);
+      // One walk along the leaves counts the keys and meets every page a scan would, each in
+      // order (a page out of place or out of order is reported as damage, never followed).
+      uint32_t keys = 0;
+      IndexPos p, first;
+      for (bool ok = cdx_->first(i, p); ok; ok = cdx_->next(p))
+        if (keys++ == 0) first = p;
       if (ct.liveOnly || !ct.cond) {
         const uint32_t want = ct.liveOnly ? live : n;
         if (info.unique ? keys > want || (want > 0 && keys == 0) : keys != want)
           return where + "tiene " + std::to_string(keys) + " claves para " + std::to_string(want) + " registros.";
       }
-      IndexPos p;
+      if (keys == 0) continue;
       for (bool top : {true, false}) {
-        if (!(top ? cdx_->first(i, p) : cdx_->last(i, p))) continue;
-        if (p.recno < 1 || p.recno > n) return where + "señala el registro " + std::to_string(p.recno) + ", que no existe.";
-        dbf_->readRecord(p.recno, rec);
-        if (!keyOf(i, rec, p.recno, key) || key != p.key)
-          return where + "la clave del registro " + std::to_string(p.recno) + " no es la que guarda.";
+        if (!top && !cdx_->last(i, p)) return where + "no tiene última clave.";
+        const IndexPos& at = top ? first : p;
+        if (at.recno < 1 || at.recno > n)
+          return where + "señala el registro " + std::to_string(at.recno) + ", que no existe.";
+        dbf_->readRecord(at.recno, rec);
+        if (!keyOf(i, rec, at.recno, key) || key != at.key)
+          return where + "la clave del registro " + std::to_string(at.recno) + " no es la que guarda.";
       }
     }
   } catch (const DbError& e) {

@@ -69,8 +69,8 @@ class Table {
   void createSingleIndex(const std::string& idxPath, const TagSpec& tag);
   // Rebuilds every tag of the open index from the records (exclusive).
   void reindex();
-  // A quick look at the open index against the records (one read of each record and of the
-  // pages a count walks): each tag's number of keys against the records it should hold, its
+  // A quick look at the open index against the records (one read of each record, one walk
+  // along each tag's leaves): each tag's number of keys against the records it should hold, its
   // first and last entries against the records they name. Empty when they agree, else what is
   // wrong, naming the index file. A page that cannot be right is reported, never followed.
   std::string checkIndex();
