@@ -132,7 +132,10 @@ bool saveChange(const platform::Services& services, Cursor& cursor,
 }
 
 bool saveChange(const platform::Services& services, Cursor& cursor, const platform::db::RowValues& row) {
-  return saveChange(services, cursor, [&row](Cursor& c) { c.replace(row); });
+  // The row as the caller read it, before the lock reads it again: the fields the caller left
+  // as they were are not written, so another station's change of them meanwhile stays.
+  const std::string seen = cursor.eof() ? std::string() : cursor.record();
+  return saveChange(services, cursor, [&](Cursor& c) { c.replace(row, seen); });
 }
 
 }  // namespace data

@@ -73,8 +73,12 @@ bool saveNewRows(const platform::Services& services, platform::db::Cursor& curso
 
 // The save pattern for a change of the current row: RECLOCK(5), write, unlock, commit. On a
 // failed lock sounds the tones, shows "No es posible la modificación;..." and writes nothing.
+// The lock reads the row again; of `row` only the fields whose value differs from the row as
+// the cursor showed it before the save are written, over the row as it stands under the lock:
+// a field another station changed meanwhile and this caller left alone keeps that change.
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
-// The same with the fields written by `write` while the lock is held.
+// The same with the fields written by `write` while the lock is held; the cursor shows the row
+// as read under the lock, so a value computed from it there is exact.
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor,
                 const std::function<void(platform::db::Cursor&)>& write);
 

@@ -210,6 +210,8 @@ class Rebuild {
       step(e.table, ReorgStep::Check);
       try {
         held_[e.table] = Dbf::open(store_.file(e.table + ".DBF"), OpenMode::Exclusive);
+        // Whole records beyond a count that was lost are rows like the others: they are kept.
+        held_[e.table]->countWholeRecords();
       } catch (const DbError& err) {
         releaseAll();
         if (err.kind() != DbError::Kind::Locked) throw;

@@ -129,6 +129,18 @@ bool announcesIndex(const std::string& dbfPath) {
   return (static_cast<unsigned char>(header[28]) & 0x01) != 0;
 }
 
+// Moves a file out of the way under a name nothing opens ("EXPLOTA.CDX.ANTERIOR", then
+// "...ANTERIOR2"...), keeping what it holds.
+void setAside(const std::string& path) {
+  std::string target = path + ".ANTERIOR";
+  for (int n = 2; exists(target); ++n) target = path + ".ANTERIOR" + std::to_string(n);
+  std::error_code ec;
+  fs::rename(path, target, ec);
+  if (ec)
+    throw DbError(DbError::Kind::Io, "No se puede apartar el índice " + fs::path(path).filename().string() +
+                                         " que quedó sin su tabla: " + ec.message());
+}
+
 }  // namespace
 
 std::string Store::seedRecord(const Dbf& dbf, const SeedRow& row) const {
@@ -148,13 +160,7 @@ std::vector<std::string> Store::CREAFI() {
     const std::string dbfPath = file(def.name + ".DBF");
     if (exists(dbfPath)) continue;
     const std::string orphanIndex = file(def.name + ".CDX");
-    if (exists(orphanIndex)) {
-      std::error_code ec;
-      fs::remove(orphanIndex, ec);
-      if (ec)
-        throw DbError(DbError::Kind::Io, "No se puede borrar el índice " + fs::path(orphanIndex).filename().string() +
-                                             " que quedó sin su tabla: " + ec.message());
-    }
+    if (exists(orphanIndex)) setAside(orphanIndex);
     auto table = Table::create((fs::path(folder_) / (def.name + ".DBF")).string(), def.fields, def.codePage);
     for (const SeedRow& seed : def.seeds) table->append(seedRecord(table->dbf(), seed));
     table->close();
@@ -209,6 +215,18 @@ auto Store::openWaiting(Open open) -> decltype(open()) {
   }
 }
 
+template <class Open>
+auto Store::openAloneOrShared(Open open, bool& alone) -> decltype(open(OpenMode::Shared)) {
+  alone = true;
+  try {
+    return open(OpenMode::Exclusive);
+  } catch (const DbError& e) {
+    if (e.kind() != DbError::Kind::Locked) throw;
+  }
+  alone = false;
+  return openWaiting([&] { return open(OpenMode::Shared); });
+}
+
 bool Store::indexMatches(platform::db::Table& table, const TableDef& def) {
   return tagsAsDefined(table, tagSpecs(def)) || tagsAsDefined(table, tagSpecs(def, true));
 }
@@ -222,13 +240,16 @@ std::vector<std::string> Store::INDEXAFI() {
     const std::string dbfPath = file(name + ".DBF");
     const std::string cdxPath = file(name + ".CDX");
     const bool present = exists(cdxPath) && announcesIndex(dbfPath);
-    if (present) {
-      // Checked shared, under the index's read lock: a write of another copy in progress is
-      // waited for, never taken for damage, and a sound index is left as it is.
+    if (present && !recounted_.count(name)) {
+      // With the table to itself the index is also checked against the records. Beside a
+      // running copy it is checked shared, under the index's read lock: a write of another copy
+      // in progress is waited for, never taken for damage, and a sound index is left as it is.
       std::string problem;
-      auto shared = openWaiting([&] { return Table::openChecked(dbfPath, OpenMode::Shared, problem); });
-      const bool usable = problem.empty() && shared->index() && indexMatches(*shared, *def);
-      shared->close();
+      bool alone = false;
+      auto table = openAloneOrShared([&](OpenMode mode) { return Table::openChecked(dbfPath, mode, problem); }, alone);
+      bool usable = problem.empty() && table->index() && indexMatches(*table, *def);
+      if (usable && alone) usable = table->checkIndex().empty();
+      table->close();
       if (usable) continue;
     }
     // Missing, not announced or unusable: rebuilt from the table, which it needs to itself.
@@ -242,6 +263,7 @@ std::vector<std::string> Store::INDEXAFI() {
       continue;
     }
     if (present) rebuilt.push_back(fileNameOf(cdxPath));
+    recounted_.erase(name);
     table->createIndex(tagSpecs(*def));
     if (name == tables::CONCEPTO::kName && table->recordCount() == 0) table->append(seedRecord(table->dbf(), conceptoSeedRow()));
     table->close();
@@ -340,12 +362,113 @@ Store::StartReport Store::startUp(const StartOptions& options) {
   }
 }
 
+namespace {
+
+// What differs between a table file's fields and the catalogue's, one line per difference.
+std::vector<std::string> layoutDifferences(const Dbf& dbf, const TableDef& def) {
+  std::vector<std::string> out;
+  const auto& have = dbf.fields();
+  const size_t n = std::max(have.size(), def.fields.size());
+  for (size_t i = 0; i < n; ++i) {
+    const std::string at = "el campo " + std::to_string(i + 1);
+    if (i >= have.size()) {
+      out.push_back(at + ", " + def.fields[i].name + ", no está en la tabla");
+      continue;
+    }
+    const platform::db::FieldInfo& f = have[i];
+    if (i >= def.fields.size()) {
+      out.push_back(at + ", " + f.name + ", sobra");
+      continue;
+    }
+    const platform::db::FieldSpec& want = def.fields[i];
+    if (bare(f.name) != bare(want.name)) {
+      out.push_back(at + " es " + f.name + " y el programa espera " + want.name);
+      continue;
+    }
+    const std::string which = at + ", " + want.name + ",";
+    if (f.type != want.type)
+      out.push_back(which + " es de tipo " + std::string(1, f.type) + " y el programa lo espera de tipo " +
+                    std::string(1, want.type));
+    else if (f.length != want.length)
+      out.push_back(which + " mide " + std::to_string(f.length) + " y el programa espera " + std::to_string(want.length));
+    else if (f.decimals != want.decimals)
+      out.push_back(which + " tiene " + std::to_string(f.decimals) + " decimales y el programa espera " +
+                    std::to_string(want.decimals));
+  }
+  return out;
+}
+
+}  // namespace
+
+void Store::checkTableFiles() {
+  // A table missing while others are there lost its rows: only a backup brings them back.
+  std::vector<const TableDef*> missing;
+  for (const TableDef& def : mainTables())
+    if (!exists(file(def.name + ".DBF"))) missing.push_back(&def);
+  if (!missing.empty() && missing.size() < mainTables().size()) {
+    for (const TableDef* def : missing) {
+      const QString table = QString::fromStdString(def->name) + QStringLiteral(".DBF");
+      const QString lost = QStringLiteral("Falta la tabla ") + table +
+                           QStringLiteral(" en la carpeta del programa, aunque las demás tablas están en ella.\n"
+                                          "Sus datos solo se recuperan restaurando la última copia de seguridad.");
+      const bool create = services_.prompter && (services_.prompter->stop(lost, kTablesNoticeTitle),
+                                                 services_.prompter->yesNo(
+                                                     QStringLiteral("¿Quiere crear la tabla ") + table +
+                                                         QStringLiteral(" vacía y seguir? Su índice, si quedó, se "
+                                                                        "guarda aparte sin borrarlo.\n\nSi contesta No, "
+                                                                        "el programa se cierra sin tocar nada para que "
+                                                                        "pueda restaurar la copia."),
+                                                     kTablesNoticeTitle, false));
+      if (!create)
+        throw DbError(DbError::Kind::Io, "Falta la tabla " + def->name +
+                                             ".DBF: restaure la última copia de seguridad y vuelva a abrir el programa.");
+    }
+  }
+
+  std::vector<std::string> counted, cut, layouts;
+  for (const TableDef& def : mainTables()) {
+    const std::string path = file(def.name + ".DBF");
+    if (!exists(path)) continue;
+    // A field of a kind the program does not keep stops the start here, saying which.
+    bool alone = false;
+    auto dbf = openAloneOrShared([&](OpenMode mode) { return Dbf::open(path, mode); }, alone);
+    const std::string name = fileNameOf(path);
+    for (const std::string& d : layoutDifferences(*dbf, def)) layouts.push_back(name + ": " + d + ".");
+    // Beside a running copy the file's end says nothing: an append writes its record before
+    // the count. Alone, what lies beyond the count is a count that was lost.
+    const Dbf::Extent extent = alone ? dbf->extent() : Dbf::Extent{};
+    if (extent.whole > extent.counted) {
+      counted.push_back(name + ": su cabecera cuenta " + std::to_string(extent.counted) + " registros y el fichero guarda " +
+                        std::to_string(extent.whole) + "; ya se cuentan todos y su índice se reconstruye.");
+      dbf->countWholeRecords();
+      recounted_.insert(def.name);
+    }
+    if (extent.partialBytes > 0)
+      cut.push_back(name + ": tras su último registro quedan " + std::to_string(extent.partialBytes) +
+                    " bytes de un registro incompleto, que no se leen; se han dejado como estaban.");
+    dbf->close();
+  }
+  if (!services_.prompter) return;
+  counted.insert(counted.end(), cut.begin(), cut.end());
+  if (!counted.empty())
+    services_.prompter->alert(QStringLiteral("Estas tablas no terminan donde dice su cabecera:") + fileList(counted),
+                              kTablesNoticeTitle);
+  if (!layouts.empty())
+    services_.prompter->alert(
+        QStringLiteral("Estas tablas no tienen la estructura que espera el programa, y las ventanas que las usan las "
+                       "rechazarán:") +
+            fileList(layouts) +
+            QStringLiteral("\n\nRestáurelas desde una copia de seguridad o consulte al servicio técnico."),
+        kTablesNoticeTitle);
+}
+
 Store::StartReport Store::startUpSteps(const StartOptions& options) {
   StartReport report;
   raiseOpenFileLimit(170);
   workspace_.closeAll();
   unindexed_.clear();
   recoverReorganisation(folder_);
+  checkTableFiles();
   report.created = CREAFI();
   report.freshInstallation = readAndClearControlFlag();
   if (report.freshInstallation) {

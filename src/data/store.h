@@ -36,6 +36,9 @@ QString freshInstallationNotice(const QString& versionText);
 inline const QString kFreshInstallationTitle = QStringLiteral(" Información importante del programa");
 // The notices about index files rebuilt at start or left to rebuild.
 inline const QString kIndexNoticeTitle = QStringLiteral("Índices de las tablas");
+// The notices about table files found at start with a header count, a layout or a place in the
+// folder that is not what the program expects.
+inline const QString kTablesNoticeTitle = QStringLiteral("Tablas del programa");
 
 // Raises the limit of open files of this process to at least `atLeast` (every cursor keeps its
 // table and index file open for the whole run). Returns the soft limit in force afterwards, or
@@ -72,7 +75,9 @@ class Store {
 
   // CREAFI: creates every main table whose file is missing, with its seed rows; returns the
   // names of the tables it created. An index file left beside a table file that had to be
-  // created belongs to rows that are gone, so it is erased (INDEXAFI then rebuilds it).
+  // created is the last trace of the rows that are gone: it is set aside (renamed
+  // "<TABLA>.CDX.ANTERIOR", numbered when that name is taken), never erased, and INDEXAFI
+  // builds a new one.
   std::vector<std::string> CREAFI();
   // INDEXAFI: builds every missing index file in the build order, with CONCEPTO's first row
   // when that table holds no row at all; returns the names of the tables indexed. A table whose
@@ -80,8 +85,10 @@ class Store {
   // whose index file is damaged, does not match the table or its tags (another program's file,
   // an older layout): index files are derived data. That rebuild needs the table to itself; when
   // another copy of the program has it open, the table is used without its index until the
-  // other copies close. Each case ends in one notice listing the files. A damaged table file
-  // throws (DbError Damaged naming it).
+  // other copies close. When the table can be had to itself, a sound-looking index is also
+  // checked against its records (Table::checkIndex: key counts, first and last keys), so an
+  // index copied from another folder or with damaged pages is rebuilt too. Each case ends in
+  // one notice listing the files. A damaged table file throws (DbError Damaged naming it).
   std::vector<std::string> INDEXAFI();
   // ABREFI: opens the 46 cursors shared; EXPLOTA is selected at the end. A table whose index
   // cannot be used opens without it, with a notice. A table file that does not open is
@@ -100,12 +107,25 @@ class Store {
     std::vector<std::string> created;  // by CREAFI
     std::vector<std::string> indexed;  // by INDEXAFI (ordinary path only)
   };
-  // The start-up sequence: finishes a reorganisation that a crash cut short, CREAFI, CONTROL's
-  // flag, then either the automatic reorganisation and the notice, or INDEXAFI and ABREFI.
+  // The start-up sequence: finishes a reorganisation that a crash cut short, looks at the table
+  // files (checkTableFiles), CREAFI, CONTROL's flag, then either the automatic reorganisation
+  // and the notice, or INDEXAFI and ABREFI.
   // Every table is open when it returns. Failures to create or open a table file throw DbError
   // (a damaged one with what to do about it); they are written to stderr as well.
   StartReport startUp(const StartOptions& options);
   StartReport startUp() { return startUp(StartOptions{}); }
+
+  // Before anything is created or opened, every table file of the folder against what the
+  // program expects:
+  // - a table missing while others are there: a stop box naming it and saying to restore the
+  //   last backup, then the question whether to create it empty (No by default); No stops the
+  //   start (DbError Io) with nothing created. A folder without any table is a first start.
+  // - with the table to itself (no other copy running), a header that counts fewer records
+  //   than the file holds: every whole record is counted and its index rebuilt; a last record
+  //   cut short is reported, left as it is. One notice says what was found.
+  // - a layout other than the catalogue's (a field's name, type, width or decimals; a field of
+  //   a kind the program does not keep): one notice naming each file and what differs.
+  void checkTableFiles();
 
   // The tag list of a table as the engine builds it. `reorganisation` names USUARIOS's tag
   // as the reorganisation does.
@@ -122,9 +142,16 @@ class Store {
   // Tables whose index file could not be used nor rebuilt (another copy has them open): set by
   // INDEXAFI, used and cleared by the next ABREFI.
   std::set<std::string> unindexed_;
+  // Tables whose every record is counted only now (checkTableFiles): their index is rebuilt by
+  // the next INDEXAFI whatever it looks like.
+  std::set<std::string> recounted_;
   void noticeUnindexed(const std::vector<std::string>& files);
   template <class Open>
   auto openWaiting(Open open) -> decltype(open());
+  // `open(mode)` exclusive when no other copy has the file open (`alone`), else shared, waiting
+  // through another copy's moment alone with it.
+  template <class Open>
+  auto openAloneOrShared(Open open, bool& alone) -> decltype(open(platform::db::OpenMode::Shared));
 
   std::string folder_;
   platform::Services services_;

@@ -163,20 +163,45 @@ TEST(StoreStart, MissingIndexFileIsRebuiltAloneWithTheStartTagNames) {
   EXPECT_EQ(f.c("USUARIOS").order(), 1);
 }
 
-TEST(StoreStart, TableFileDeletedByHandIsCreatedAgainWithAFreshIndex) {
-  Folder f;
-  f.start();
-  f.add("EXPLOTA", data::Row().set("NExplota", "   2"));
-  f.s().closeAll();
-  fs::remove(f.file("EXPLOTA.DBF"));  // its index file stays behind
+// A table missing beside the others lost its rows: the start names it and says to restore the
+// backup; it is created empty only on "Sí", its old index set aside, never erased.
+TEST(StoreStart, TableFileMissingBesideTheOthersIsCreatedOnlyOnYes) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    Folder f;
+    f.start();
+    f.add("EXPLOTA", data::Row().set("NExplota", "   2"));
+    f.s().closeAll();
+    const std::string oldIndex = indextest::readFile(f.file("EXPLOTA.CDX"));
+    fs::remove(f.file("EXPLOTA.DBF"));  // its index file stays behind
+    f.fakes.prompter.answers = {yes};
 
-  const auto report = f.s().startUp();
-  EXPECT_EQ(report.created, std::vector<std::string>{"EXPLOTA"});
-  EXPECT_EQ(report.indexed, std::vector<std::string>{"EXPLOTA"});
-  Cursor& e = f.c("EXPLOTA");
-  EXPECT_EQ(e.keyCount(), 1u);  // the seed only: the old index's keys are gone with their rows
-  EXPECT_FALSE(e.seek(QStringLiteral("   2")));
-  EXPECT_TRUE(e.seek(QStringLiteral("   1")));
+    if (!yes) {
+      try {
+        f.s().startUp();
+        ADD_FAILURE() << "started without EXPLOTA";
+      } catch (const platform::db::DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("EXPLOTA.DBF"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("copia de seguridad"), std::string::npos) << e.what();
+      }
+      EXPECT_FALSE(fs::exists(f.dir.path() / "EXPLOTA.DBF"));
+      EXPECT_EQ(indextest::readFile(f.file("EXPLOTA.CDX")), oldIndex);
+    } else {
+      const auto report = f.s().startUp();
+      EXPECT_EQ(report.created, std::vector<std::string>{"EXPLOTA"});
+      EXPECT_EQ(report.indexed, std::vector<std::string>{"EXPLOTA"});
+      EXPECT_EQ(indextest::readFile(f.file("EXPLOTA.CDX.ANTERIOR")), oldIndex) << "set aside as it was";
+      Cursor& e = f.c("EXPLOTA");
+      EXPECT_EQ(e.keyCount(), 1u);  // the seed only
+      EXPECT_TRUE(e.seek(QStringLiteral("   1")));
+    }
+    const auto& shown = f.fakes.prompter.shown;
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0].kind, testsupport::Shown::Stop);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Falta la tabla EXPLOTA.DBF"))) << shown[0].text.toStdString();
+    EXPECT_NE(shown[0].text.indexOf(QStringLiteral("copia de seguridad")), -1);
+    EXPECT_EQ(shown[1].kind, testsupport::Shown::Question);
+  }
 }
 
 // CONCEPTO's first row comes with its index file, only into a table without any row.
@@ -453,3 +478,133 @@ TEST(StoreStart, HelpersOfTheShell) {
 }
 
 }  // namespace
+
+// A header that counts fewer records than the file holds (a count lost in a crash): the start
+// counts every whole record, rebuilds the index with a notice and reports a record cut short.
+TEST(StoreHeal, AShortHeaderCountIsCaughtAndEveryWholeRecordKept) {
+  Folder f;
+  f.start();
+  for (int i = 2; i <= 6; ++i) f.add("EXPLOTA", data::Row().set("NExplota", QStringLiteral("   %1").arg(i)));
+  f.s().closeAll();
+  {
+    std::string bytes = indextest::readFile(f.file("EXPLOTA.DBF"));
+    bytes[4] = 3, bytes[5] = bytes[6] = bytes[7] = 0;  // counts 3 of 6
+    indextest::writeFile(f.file("EXPLOTA.DBF"), bytes);
+    std::string gastos = indextest::readFile(f.file("GASTOS.DBF"));  // an append cut short
+    if (!gastos.empty() && gastos.back() == '\x1A') gastos.pop_back();
+    indextest::writeFile(f.file("GASTOS.DBF"), gastos + "  1 A MEDI");
+  }
+  f.s().startUp();
+  ASSERT_EQ(fileRecords(f.path(), "EXPLOTA"), 6u);
+  Cursor& e = f.c("EXPLOTA");
+  EXPECT_EQ(e.keyCount(), 6u);
+  EXPECT_TRUE(e.seek(QStringLiteral("   6")));
+  EXPECT_TRUE(indextest::tagsMatchTable(e.table()));
+  QString said;
+  for (const auto& s : f.fakes.prompter.shown) said += s.text + QStringLiteral("\n");
+  EXPECT_NE(said.indexOf(QStringLiteral("EXPLOTA.DBF: su cabecera cuenta 3 registros y el fichero guarda 6")), -1)
+      << said.toStdString();
+  EXPECT_NE(said.indexOf(QStringLiteral("GASTOS.DBF: tras su último registro quedan 10 bytes")), -1) << said.toStdString();
+
+  // The reorganisation, too, keeps whole records a lost count left out.
+  f.s().closeAll();
+  {
+    std::string bytes = indextest::readFile(f.file("EXPLOTA.DBF"));
+    bytes[4] = 2;
+    indextest::writeFile(f.file("EXPLOTA.DBF"), bytes);
+  }
+  ASSERT_TRUE(data::INDEXAYA(f.s()));
+  EXPECT_EQ(f.c("EXPLOTA").keyCount(), 6u);
+}
+
+// An index file of the program's own making that belongs to another folder (copied over with a
+// backup of one table) opens and looks sound: its contents give it away.
+TEST(StoreHeal, AnIndexFromAnotherFolderIsCaughtByItsContents) {
+  Folder other;
+  other.start();
+  other.s().closeAll();
+  Folder f;
+  f.start();
+  for (int i = 2; i <= 41; ++i) f.add("EXPLOTA", data::Row().set("NExplota", QStringLiteral("%1").arg(i, 4)));
+  for (int i = 1; i <= 40; ++i) f.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("G%1").arg(i)));
+  f.s().closeAll();
+  for (const char* name : {"EXPLOTA.CDX", "GASTOS.CDX"})
+    fs::copy_file(other.file(name), f.file(name), fs::copy_options::overwrite_existing);
+
+  f.s().startUp();
+  ASSERT_FALSE(f.fakes.prompter.shown.empty());
+  const QString& notice = f.fakes.prompter.shown[0].text;
+  EXPECT_NE(notice.indexOf(QStringLiteral("EXPLOTA.CDX")), -1) << notice.toStdString();
+  EXPECT_NE(notice.indexOf(QStringLiteral("GASTOS.CDX")), -1) << notice.toStdString();
+  EXPECT_EQ(f.c("EXPLOTA").keyCount(), 41u);
+  EXPECT_EQ(f.c("GASTOS").keyCount(), 40u);
+  EXPECT_TRUE(indextest::tagsMatchTable(f.c("GASTOS").table()));
+}
+
+// A layout other than the catalogue's is named at start, field and widths; a field of a kind the
+// program does not keep stops the start saying which, not calling the file damaged.
+TEST(StoreHeal, ATableOfAnotherLayoutIsNamedAtStart) {
+  Folder f;
+  f.start();
+  f.s().closeAll();
+  {
+    std::vector<platform::db::FieldSpec> fields = data::findTable("EXPLOTA")->fields;
+    fields[1].length = 60;
+    fs::remove(f.file("EXPLOTA.DBF"));
+    fs::remove(f.file("EXPLOTA.CDX"));
+    auto t = Table::create((f.dir.path() / "EXPLOTA.DBF").string(), fields);
+    t->close();
+  }
+  f.s().startUp();
+  QString said;
+  for (const auto& s : f.fakes.prompter.shown) said += s.text + QStringLiteral("\n");
+  EXPECT_NE(said.indexOf(QStringLiteral("EXPLOTA.DBF: el campo 2, Nombre, mide 60 y el programa espera 70.")), -1)
+      << said.toStdString();
+  f.s().closeAll();
+
+  // AGENDA's second field marked as a memo, as another program may have left it
+  {
+    std::string bytes = indextest::readFile(f.file("AGENDA.DBF"));
+    bytes[32 + 32 + 11] = 'M';
+    indextest::writeFile(f.file("AGENDA.DBF"), bytes);
+  }
+  try {
+    f.s().startUp();
+    ADD_FAILURE() << "started with a memo field";
+  } catch (const platform::db::DbError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("AGENDA.DBF"), std::string::npos) << what;
+    EXPECT_NE(what.find("de tipo M (memo)"), std::string::npos) << what;
+    EXPECT_EQ(what.find("dañad"), std::string::npos) << what;
+  }
+}
+
+// Bytes flipped in an index's pages: every start ends, and afterwards the index either names
+// GASTOS.CDX in the notice (rebuilt) or still agrees with its table (the bytes were unused).
+TEST(StoreHeal, FlippedBytesInAnIndexAreRebuiltOrHarmless) {
+  Folder base;
+  base.start();
+  for (int i = 1; i <= 400; ++i)
+    base.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i * 7919 % 1000)).set("Importe", i * 1.0));
+  base.s().closeAll();
+  const std::string pristine = indextest::readFile(base.file("GASTOS.CDX"));
+  int rebuilt = 0;
+  for (size_t page = 2; page < pristine.size() / 512; page += 3) {
+    for (const size_t at : {size_t{24}, size_t{500}}) {
+      SCOPED_TRACE(std::to_string(page) + " " + std::to_string(at));
+      Folder f;
+      for (const auto& e : fs::directory_iterator(base.dir.path()))
+        fs::copy_file(e.path(), f.dir.path() / e.path().filename(), fs::copy_options::overwrite_existing);
+      std::string bytes = pristine;
+      for (size_t i = page * 512 + at; i < page * 512 + at + 8; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+      indextest::writeFile(f.file("GASTOS.CDX"), bytes);
+      f.s().startUp();
+      bool said = false;
+      for (const auto& s : f.fakes.prompter.shown) said = said || s.text.contains(QStringLiteral("GASTOS.CDX"));
+      rebuilt += said;
+      EXPECT_TRUE(said || indextest::tagsMatchTable(f.c("GASTOS").table()));
+      EXPECT_EQ(f.c("GASTOS").keyCount(), 400u);
+    }
+  }
+  EXPECT_GT(rebuilt, 0);
+}

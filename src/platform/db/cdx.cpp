@@ -177,6 +177,11 @@ void Cdx::lockWrite() { impl_->lockWrite(); }
 void Cdx::unlock() { impl_->unlock(); }
 uint64_t Cdx::generation() const { return impl_->gen; }
 
+void Cdx::touch() {
+  Impl& d = *impl_;
+  if (d.mode == OpenMode::Shared && d.holdsWrite()) d.changed = true;
+}
+
 void Cdx::prepareWrite() {
   Impl& d = *impl_;
   d.requireOpen();

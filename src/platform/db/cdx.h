@@ -143,6 +143,10 @@ class Cdx {
   void lockWrite();
   void unlock();
   uint64_t generation() const;  // changes whenever this process sees the tree change
+  // Within a shared write lock: the change counter goes up when the lock ends even though no
+  // page changed, so that other processes drop what they derived from the records behind the
+  // file (which records share a unique tag's key). Nothing to do in exclusive mode.
+  void touch();
 
   // Saving a record and its keys all or nothing. The table layer changes the index first (in
   // memory), then calls prepareWrite(), which makes room in the file for every page the change

@@ -263,8 +263,13 @@ void Cdx::Impl::markForRebuild() {
 }
 
 void Cdx::Impl::refresh() {
-  uint8_t b[8];
-  if (file.readSome(4, b, 8) != 8) damaged("la cabecera está incompleta");
+  // The free list, the change counter and the mark of an update in progress in one read. A
+  // marked file is refused every time, not only when its counter moved: a copy that died half
+  // way through an update left pages this one cannot trust, and a write of ours would clear the
+  // mark and hide the damage for good.
+  uint8_t b[kUpdatingAt + 1 - 4];
+  if (file.readSome(4, b, sizeof b) != sizeof b) damaged("la cabecera está incompleta");
+  if (b[kUpdatingAt - 4] == kUpdatingMark) damaged(kHalfWritten);
   if (get32be(b + 4) != counter || get32(b) != freeHead) dropCache();
 }
 

@@ -90,9 +90,10 @@ void Cdx::Impl::checkRoot(Tree& t) {
 
 void Cdx::Impl::readFirstHeaderFields() {
   const uint8_t* h = firstTree().raw.data();
+  // Checked before the counter is taken: a marked file must look changed to every later lock.
+  if (h[kUpdatingAt] == kUpdatingMark) damaged(kHalfWritten);
   freeHead = get32(h + 4);
   counter = get32be(h + 8);
-  if (h[kUpdatingAt] == kUpdatingMark) damaged("una actualización quedó a medio escribir");
 }
 
 void Cdx::Impl::load() {

@@ -64,6 +64,8 @@ constexpr int kDescendPartsAt = 489;
 // was left half-written (the writer stopped or its disk failed) and must be rebuilt.
 constexpr int kUpdatingAt = 490;
 constexpr uint8_t kUpdatingMark = 0xA5;
+inline constexpr const char* kHalfWritten =
+    "una actualización quedó a medio escribir; se reconstruirá al abrir el programa cuando no lo use ningún otro puesto";
 constexpr int kMaxDepth = 24;
 constexpr uint8_t kOptUnique = 0x01, kOptFor = 0x08, kOptCompact = 0x20, kOptCompound = 0x40, kOptStructural = 0x80;
 constexpr int kTagNameLength = 10;

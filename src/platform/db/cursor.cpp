@@ -515,20 +515,20 @@ bool Cursor::deleted() {
   return !eof_ && Dbf::isDeleted(rec_);
 }
 
-void Cursor::writeRecord(const std::string& rec) {
+void Cursor::modifyRecord(const std::function<void(std::string&)>& change) {
   if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
   const bool autoLock = !table_->isLocked(recno_);
   if (autoLock && !table_->lock(recno_))
     throw DbError(DbError::Kind::Locked, "El registro " + std::to_string(recno_) + " de " + table_->name() +
                                              " está bloqueado por otro usuario.");
   try {
-    table_->write(recno_, rec);
+    table_->modify(recno_, change, written_);
   } catch (...) {
     if (autoLock) table_->unlock(recno_);
     throw;
   }
   if (autoLock) table_->unlock(recno_);
-  rec_ = rec;
+  rec_.swap(written_);
   recVersion_ = table_->version();
   if (order_ > 0) {
     std::string key;
@@ -540,12 +540,29 @@ void Cursor::writeRecord(const std::string& rec) {
   }
 }
 
+void Cursor::writeChanged(const std::string& wanted, const std::string& seen) {
+  // Field by field, never byte by byte: a text the caller changed goes whole, or not at all.
+  const Dbf& dbf = table_->dbf();
+  auto differs = [&](size_t from, size_t length) {
+    return std::memcmp(wanted.data() + from, seen.data() + from, length) != 0;
+  };
+  changedFields_.clear();
+  for (const FieldInfo& f : dbf.fields())
+    if (differs(f.offset, f.length)) changedFields_.emplace_back(f.offset, f.length);
+  const bool flag = differs(0, 1);
+  modifyRecord([&](std::string& rec) {
+    if (flag) rec[0] = wanted[0];
+    for (const auto& [from, length] : changedFields_) std::memcpy(rec.data() + from, wanted.data() + from, length);
+  });
+}
+
 void Cursor::replace(const std::vector<std::pair<std::string, expr::Value>>& values) {
   refreshIfStale();
   if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
   std::string rec = rec_;
   for (size_t i = 0; i < values.size(); ++i) table_->dbf().putField(rec, fieldAt(i, values[i].first), values[i].second);
-  writeRecord(rec);
+  const std::string seen = rec_;
+  writeChanged(rec, seen);
 }
 
 void Cursor::put(std::string_view field, const expr::Value& value) {
@@ -585,22 +602,22 @@ void Cursor::append(const std::vector<std::pair<std::string, expr::Value>>& valu
 }
 
 void Cursor::markDeleted() {
-  refreshIfStale();
   if (eof_) return;
-  std::string rec = rec_;
-  Dbf::setDeleted(rec, true);
-  writeRecord(rec);
+  modifyRecord([](std::string& rec) { Dbf::setDeleted(rec, true); });
 }
 
 void Cursor::recall() {
-  refreshIfStale();
   if (eof_) return;
-  std::string rec = rec_;
-  Dbf::setDeleted(rec, false);
-  writeRecord(rec);
+  modifyRecord([](std::string& rec) { Dbf::setDeleted(rec, false); });
 }
 
-bool Cursor::lock() { return !eof_ && table_->lock(recno_); }
+bool Cursor::lock() {
+  if (eof_ || !table_->lock(recno_)) return false;
+  // What the caller reads from here on is what the file holds now, not what was read before
+  // another program changed it: a value computed from it and written under this lock is exact.
+  loadCurrent();
+  return true;
+}
 void Cursor::unlock() {
   if (!eof_) table_->unlock(recno_);
 }
@@ -807,11 +824,20 @@ void Cursor::checkLayout(const Layout* layout) {
                       fields[static_cast<size_t>(i)].type == want.type &&
                       fields[static_cast<size_t>(i)].length == want.width &&
                       fields[static_cast<size_t>(i)].decimals == want.decimals;
-    if (!fits)
-      throw DbError(DbError::Kind::Usage, "La tabla " + table_->name() + " (alias " + alias_ +
-                                              ") no tiene la estructura de " + std::string(layout->table) +
-                                              ": el campo " + std::to_string(i + 1) + " no es " +
-                                              std::string(want.name) + ".");
+    if (fits) continue;
+    std::string what = "el campo " + std::to_string(i + 1) + " no es " + std::string(want.name);
+    if (static_cast<size_t>(i) < fields.size() && sameName(fields[static_cast<size_t>(i)].name, want.name)) {
+      const FieldInfo& have = fields[static_cast<size_t>(i)];
+      what = "el campo " + std::to_string(i + 1) + ", " + std::string(want.name) + ", ";
+      if (have.type != want.type)
+        what += "es de tipo " + std::string(1, have.type) + " y se espera de tipo " + std::string(1, want.type);
+      else if (have.length != want.width)
+        what += "mide " + std::to_string(have.length) + " y se espera que mida " + std::to_string(want.width);
+      else
+        what += "tiene " + std::to_string(have.decimals) + " decimales y se esperan " + std::to_string(want.decimals);
+    }
+    throw DbError(DbError::Kind::Usage, "La tabla " + table_->name() + " (alias " + alias_ +
+                                             ") no tiene la estructura de " + std::string(layout->table) + ": " + what + ".");
   }
   checkedLayout_ = layout;
 }
@@ -843,20 +869,22 @@ void Cursor::putAt(const Layout* layout, int index, const expr::Value& value) {
   std::string rec = rec_;
   checkStorable(table_->dbf(), index, value);
   table_->dbf().putField(rec, index, value);
-  writeRecord(rec);
+  const std::string seen = rec_;
+  writeChanged(rec, seen);
 }
 
-void Cursor::replaceRow(const RowValues& row) {
+void Cursor::replaceRow(const RowValues& row, const std::string* seen) {
   if (row.empty()) return;
   if (row.layout() != checkedLayout_) checkLayout(row.layout());
   refreshIfStale();
   if (eof_) throw DbError(DbError::Kind::Usage, "No hay registro activo en " + alias_ + " para escribir.");
-  std::string rec = rec_;
+  const std::string base = seen && seen->size() == rec_.size() ? *seen : rec_;
+  std::string rec = base;
   for (const RowValues::Entry& e : row.entries()) {
     checkStorable(table_->dbf(), e.index, e.value);
     table_->dbf().putField(rec, e.index, e.value);
   }
-  writeRecord(rec);
+  writeChanged(rec, base);
 }
 
 void Cursor::appendRow(const RowValues& row) {

@@ -86,6 +86,9 @@ class Cursor {
 
   // Writes. In shared mode each write locks the record if the program does not hold its lock
   // yet (and releases that lock after), failing with DbError Locked when another user holds it.
+  // A write stores the fields it sets whose value differs from the record as this cursor read
+  // it, over the record as the file holds it under the lock: what another program wrote to the
+  // other fields meanwhile stays.
   // Text the table's code page cannot hold fails with DbError TooWide naming the characters
   // (text::unstorable tells them beforehand); nothing is written then.
   void put(std::string_view field, const expr::Value& value);
@@ -101,7 +104,9 @@ class Cursor {
   void markDeleted();  // the record leaves every tag and every read
   void recall();
 
-  bool lock();       // current record
+  // Locks the current record and reads it again: under the lock the cursor shows what the file
+  // holds, so a value read, changed and written under one lock (a stock, a counter) is exact.
+  bool lock();
   void unlock();     // current record
   void unlockAll();
   void commit();     // flush to disk
@@ -127,7 +132,12 @@ class Cursor {
   void indexLockRead();
   void indexUnlock();
   void refreshIfStale();
-  void writeRecord(const std::string& rec);
+  // One change of the current record, applied under its lock to the record as the file holds
+  // it then (Table::modify); the cursor shows the record as written.
+  void modifyRecord(const std::function<void(std::string&)>& change);
+  // The fields (and delete flag) in which `wanted` differs from `seen`, written over the file's
+  // record.
+  void writeChanged(const std::string& wanted, const std::string& seen);
   // fieldIndex of the name at `position` of a list of (name, value): the lists code passes to
   // append and replace repeat, so the last name seen at each position is remembered.
   int fieldAt(size_t position, const std::string& name);
@@ -154,6 +164,8 @@ class Cursor {
   expr::Value scratch_;
   std::vector<std::pair<std::string, int>> namesSeen_;  // see fieldAt
   std::string appendRec_;                                // see append
+  std::string written_;                                  // see modifyRecord
+  std::vector<std::pair<size_t, size_t>> changedFields_;  // see writeChanged
 
   // ---- Access through typed handles (field.h) -------------------------------------------
   // A handle reaches its field by position, with no name look-up. The first handle of a
@@ -185,7 +197,13 @@ class Cursor {
   // Several fields in one write, and a new record of those values (blank elsewhere).
   template <std::same_as<RowValues> R>
   void replace(const R& row) {
-    replaceRow(row);
+    replaceRow(row, nullptr);
+  }
+  // The same for a row read before its lock was taken (a dialog's): `seen` is the record as
+  // the caller read it, and only the fields whose value differs from it are written.
+  template <std::same_as<RowValues> R>
+  void replace(const R& row, const std::string& seen) {
+    replaceRow(row, &seen);
   }
   template <std::same_as<RowValues> R>
   void append(const R& row) {
@@ -199,7 +217,7 @@ class Cursor {
   void checkLayout(const Layout* layout);
   QString textAt(int index);
   void putAt(const Layout* layout, int index, const expr::Value& value);
-  void replaceRow(const RowValues& row);
+  void replaceRow(const RowValues& row, const std::string* seen);
   void appendRow(const RowValues& row);
   const Layout* checkedLayout_ = nullptr;
 };

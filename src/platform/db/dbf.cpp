@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -516,6 +517,29 @@ void readLayout(Dbf::Impl& d) {
         if (fl.length != 1) damaged(name, where + " lógico no mide 1");
         fl.decimals = 0;
         break;
+      case 'M':
+      case 'G':
+      case 'B':
+      case 'P':
+      case 'V':
+      case 'Y':
+      case 'T':
+      case 'I':
+      case 'W':
+      case 'Q':
+      case '@':
+      case '+':
+      case 'O': {
+        // A sound field of another xBase program's kind: the file is not damaged, this program
+        // only does not keep such a field.
+        static const std::map<char, const char*> kinds = {
+            {'M', "memo"}, {'G', "general"}, {'B', "binario"}, {'P', "imagen"}, {'V', "texto variable"},
+            {'Y', "moneda"}, {'T', "fecha y hora"}, {'I', "entero"}, {'W', "blob"}, {'Q', "binario variable"},
+            {'@', "marca de tiempo"}, {'+', "autoincremento"}, {'O', "doble"}};
+        throw DbError(DbError::Kind::Layout, "La tabla " + name + " tiene el campo " + fl.name + " de tipo " +
+                                                 std::string(1, fl.type) + " (" + kinds.at(fl.type) +
+                                                 "), que este programa no guarda.");
+      }
       default: {
         unsigned t = f[11];
         char hex[8];
@@ -697,6 +721,36 @@ uint32_t Dbf::recordCount() {
   Impl& d = *impl_;
   d.checkOpen();
   return d.shared() ? d.readCount() : d.count;
+}
+
+Dbf::Extent Dbf::extent() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (!d.shared()) d.writeBack();  // what the cache holds counts as the file's
+  Extent e;
+  e.counted = recordCount();
+  const uint64_t size = d.file.size();
+  const uint64_t data = size > d.headerLength ? size - d.headerLength : 0;
+  e.whole = static_cast<uint32_t>(std::min<uint64_t>(data / d.recordLength, kMaxLockable));
+  uint64_t rest = data % d.recordLength;
+  if (rest > 0) {
+    uint8_t last = 0;
+    if (d.file.readSome(size - 1, &last, 1) == 1 && last == kEofMark) --rest;
+  }
+  e.partialBytes = static_cast<uint32_t>(rest);
+  return e;
+}
+
+uint32_t Dbf::countWholeRecords() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (d.shared()) usage("El fichero " + d.name + " debe estar abierto en exclusiva para contar sus registros.");
+  const Extent e = extent();
+  if (e.whole > d.count) {
+    d.count = e.whole;
+    d.writeCountAndDate();
+  }
+  return d.count;
 }
 
 void Dbf::readRecord(uint32_t recno, std::string& buf) {

@@ -62,6 +62,20 @@ class Dbf {
   // Record count from the header (re-read from the file in shared mode). Deleted records count.
   uint32_t recordCount();
 
+  // How the file's length agrees with the count its header gives: the records counted, the whole
+  // records the file holds after the header (more than counted when a count was lost), and the
+  // bytes of a last record cut short (the end mark not included; 0 when none).
+  struct Extent {
+    uint32_t counted = 0;
+    uint32_t whole = 0;
+    uint32_t partialBytes = 0;
+  };
+  Extent extent();
+  // Exclusive only: counts every whole record the file holds when its header counts fewer, so
+  // that none of them is overwritten by an append or dropped by a reorganisation. Returns the
+  // count in force afterwards.
+  uint32_t countWholeRecords();
+
   // Raw record access; recno is 1-based. `buf` gets recordLength() bytes (flag first).
   void readRecord(uint32_t recno, std::string& buf);
   // Asks the memory for a record that is about to be read, when it is already cached here

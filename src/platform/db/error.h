@@ -9,7 +9,8 @@ namespace platform::db {
 // there is one) and is meant to be shown to the user as it stands.
 class DbError : public std::runtime_error {
  public:
-  enum class Kind { Io, Damaged, NoField, TooWide, Locked, Expression, Usage };
+  // Layout: a sound table file whose fields are not of the kinds this program keeps.
+  enum class Kind { Io, Damaged, NoField, TooWide, Locked, Expression, Usage, Layout };
   DbError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }
 

@@ -484,6 +484,53 @@ void Table::reindex() {
   }
 }
 
+std::string Table::checkIndex() {
+  if (!cdx_) return {};
+  const std::string file = cdx_->name();
+  try {
+    const uint32_t n = dbf_->recordCount();
+    // Records each tag should hold, where the count is known without making every key: the
+    // live ones for the tags of "!DELETED()", all of them for a tag without a condition.
+    uint32_t live = 0;
+    std::string rec;
+    for (uint32_t r = 1; r <= n; ++r) {
+      dbf_->readRecord(r, rec);
+      if (!Dbf::isDeleted(rec)) ++live;
+    }
+    std::string key;
+    for (int i = 0; i < tagCount(); ++i) {
+      const CompiledTag& ct = tags_[static_cast<size_t>(i)];
+      const TagInfo& info = cdx_->tag(i);
+      const std::string where = "El índice " + file + " no corresponde a la tabla " + name() + " (etiqueta " + info.name + "): ";
+      // One walk along the leaves counts the keys and meets every page a scan would, each in
+      // order (a page out of place or out of order is reported as damage, never followed).
+      uint32_t keys = 0;
+      IndexPos p, first;
+      for (bool ok = cdx_->first(i, p); ok; ok = cdx_->next(p))
+        if (keys++ == 0) first = p;
+      if (ct.liveOnly || !ct.cond) {
+        const uint32_t want = ct.liveOnly ? live : n;
+        if (info.unique ? keys > want || (want > 0 && keys == 0) : keys != want)
+          return where + "tiene " + std::to_string(keys) + " claves para " + std::to_string(want) + " registros.";
+      }
+      if (keys == 0) continue;
+      for (bool top : {true, false}) {
+        if (!top && !cdx_->last(i, p)) return where + "no tiene última clave.";
+        const IndexPos& at = top ? first : p;
+        if (at.recno < 1 || at.recno > n)
+          return where + "señala el registro " + std::to_string(at.recno) + ", que no existe.";
+        dbf_->readRecord(at.recno, rec);
+        if (!keyOf(i, rec, at.recno, key) || key != at.key)
+          return where + "la clave del registro " + std::to_string(at.recno) + " no es la que guarda.";
+      }
+    }
+  } catch (const DbError& e) {
+    if (e.kind() != DbError::Kind::Damaged && e.kind() != DbError::Kind::Usage) throw;
+    return e.what();
+  }
+  return {};
+}
+
 void Table::read(uint32_t recno, std::string& rec) { dbf_->readRecord(recno, rec); }
 
 Table::Holders& Table::uniqueHolders(int i) {
@@ -586,6 +633,7 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
       for (int i = 0; i < n; ++i) {
         const auto& [has, key] = keys[static_cast<size_t>(i)];
         if (i != standTag && has) insertKey(i, key, recno);
+        if (has && cdx_->tag(i).unique) cdx_->touch();  // see writeOver()
       }
       // The cursor's own tag goes last, so that no later insertion makes its position stale.
       if (standTag >= 0) {
@@ -670,8 +718,10 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
     try {
-      for (int i = 0; i < n; ++i)
+      for (int i = 0; i < n; ++i) {
         for (const auto& [recno, k] : byTag[static_cast<size_t>(i)]) insertKey(i, k, recno);
+        if (!byTag[static_cast<size_t>(i)].empty() && cdx_->tag(i).unique) cdx_->touch();  // see writeOver()
+      }
       update.prepare();
       const uint32_t got = dbf_->appendRecords(records, count);
       if (got != first) {
@@ -716,12 +766,31 @@ void Table::forgetUniqueMaps() {
 }
 
 void Table::write(uint32_t recno, const std::string& rec) {
-  if (dbf_->mode() == OpenMode::Shared && !isLocked(recno))
-    throw DbError(DbError::Kind::Usage, "Escritura sin bloqueo del registro " + std::to_string(recno) + " de " + name() + ".");
-  const bool shared = dbf_->mode() == OpenMode::Shared;
-  // Both sets of keys are made before anything changes: an expression that fails changes nothing.
+  requireLocked(recno);
   std::string& old = oldScratch_;
   dbf_->readRecord(recno, old);
+  writeOver(recno, old, rec);
+}
+
+void Table::modify(uint32_t recno, const std::function<void(std::string&)>& change, std::string& out) {
+  requireLocked(recno);
+  // The one read of the record under its lock: the image the change applies to, and the old
+  // keys the index update removes.
+  std::string& old = oldScratch_;
+  dbf_->readRecord(recno, old);
+  out = old;
+  change(out);
+  writeOver(recno, old, out);
+}
+
+void Table::requireLocked(uint32_t recno) const {
+  if (dbf_->mode() == OpenMode::Shared && !isLocked(recno))
+    throw DbError(DbError::Kind::Usage, "Escritura sin bloqueo del registro " + std::to_string(recno) + " de " + name() + ".");
+}
+
+void Table::writeOver(uint32_t recno, const std::string& old, const std::string& rec) {
+  const bool shared = dbf_->mode() == OpenMode::Shared;
+  // Both sets of keys are made before anything changes: an expression that fails changes nothing.
   auto& oldKeys = oldKeysScratch_;
   auto& newKeys = newKeysScratch_;
   if (oldKeys.size() < tags_.size()) oldKeys.resize(tags_.size());
@@ -741,6 +810,9 @@ void Table::write(uint32_t recno, const std::string& rec) {
         if (had == has && (!has || key == oldKey)) continue;
         if (had) removeKey(static_cast<int>(i), oldKey, recno);
         if (has) insertKey(static_cast<int>(i), key, recno);
+        // A record that joins or leaves a key's group often leaves a unique tag's pages as they
+        // were; the other copies must still learn that the group changed.
+        if (cdx_->tag(static_cast<int>(i)).unique) cdx_->touch();
       }
       update.prepare();
       try {

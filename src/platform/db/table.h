@@ -69,6 +69,11 @@ class Table {
   void createSingleIndex(const std::string& idxPath, const TagSpec& tag);
   // Rebuilds every tag of the open index from the records (exclusive).
   void reindex();
+  // A quick look at the open index against the records (one read of each record, one walk
+  // along each tag's leaves): each tag's number of keys against the records it should hold, its
+  // first and last entries against the records they name. Empty when they agree, else what is
+  // wrong, naming the index file. A page that cannot be right is reported, never followed.
+  std::string checkIndex();
 
   // Records. `rec` is the whole record buffer with its delete flag.
   uint32_t recordCount() { return dbf_->recordCount(); }
@@ -85,6 +90,10 @@ class Table {
   // Rewrites record `recno`, moving its index entries as its keys change. In shared mode the
   // record must be locked by this program (see lock()).
   void write(uint32_t recno, const std::string& rec);
+  // Changes record `recno` as it stands in the file now: `change` gets the record read under
+  // the record's lock and alters only what it means to, so whatever another program wrote to
+  // the other fields meanwhile stays. `out` gets the record as written. Same locking as write().
+  void modify(uint32_t recno, const std::function<void(std::string&)>& change, std::string& out);
 
   // Record locks of this program (shared mode); exclusive mode always succeeds.
   bool lock(uint32_t recno);
@@ -159,6 +168,8 @@ class Table {
   void undoAppendQuietly(uint32_t recno);
   uint32_t appendManyLocked(const std::string& records, uint32_t count);
   void rewriteQuietly(uint32_t recno, const std::string& old);
+  // write() and modify() once the record as it was (`old`) is read.
+  void writeOver(uint32_t recno, const std::string& old, const std::string& rec);
   void forgetUniqueMaps();
   void removeKey(int i, const std::string& key, uint32_t recno);
   void insertKey(int i, const std::string& key, uint32_t recno, IndexPos* pos = nullptr);
@@ -166,6 +177,7 @@ class Table {
   using Holders = std::unordered_map<std::string, std::vector<uint32_t>>;
   Holders& uniqueHolders(int i);
   void requireExclusive(const char* what) const;
+  void requireLocked(uint32_t recno) const;
 
   std::unique_ptr<Dbf> dbf_;
   std::unique_ptr<Cdx> cdx_;

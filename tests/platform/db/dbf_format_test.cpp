@@ -403,7 +403,7 @@ TEST(DbfDamage, DamagedFilesAreReportedNeverCrash) {
       {"cabecera de 40", with(8, std::string("\x28\0", 2))},
       {"registro menor que los campos", with(10, std::string("\x0A\0", 2))},
       {"sin campos", with(32, "\x0D")},
-      {"tipo desconocido", with(32 + 32 + 11, "M")},
+      {"tipo desconocido", with(32 + 32 + 11, "X")},
       {"longitud cero", with(32 + 16, std::string("\0", 1))},
       {"fecha de 6", with(32 + 64 + 16, "\x06")},
       {"version desconocida", with(0, "\x07")},

@@ -1,11 +1,15 @@
 // Several programs writing one shared table at once: afterwards every record is there once
-// and every tag holds exactly the live records, in order.
+// and every tag holds exactly the live records, in order; no program's change of a record is
+// undone by another's write of it; a unique tag stays true to the records.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
 
+#include "index_testing.h"
+#include "platform/core/strings.h"
 #include "platform/db/cursor.h"
 #include "platform/db/error.h"
 #include "platform/db/workspace.h"
@@ -102,4 +106,153 @@ TEST(SharedTable, ConcurrentWritersLeaveEveryRecordAndTagComplete) {
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(c.keyCount(), expected.size());
   }
+}
+
+// ---- A lock reads the record again; a write stores only what it changes -------------------
+
+namespace {
+
+constexpr int kBumpers = 8;
+constexpr int kBumpsEach = 60;
+
+std::string makeSmallTable(const testsupport::TempDir& dir, const std::vector<std::vector<std::string>>& rows) {
+  const std::string path = dir.file("FICHAS.DBF");
+  auto t = Table::create(path, {{"CODIGO", 'C', 6, 0}, {"NOMBRE", 'C', 20, 0}, {"GRUPO", 'C', 4, 0}, {"N", 'N', 8, 0}});
+  t->createIndex({{"CODIGO", "CODIGO"}, {"GRUPO", "GRUPO", "!DELETED()", false, true}});
+  Cursor c(t, "FICHAS");
+  for (const auto& r : rows)
+    c.append({{"CODIGO", Value::ofChar(r.at(0))}, {"NOMBRE", Value::ofChar(r.at(1))}, {"GRUPO", Value::ofChar(r.at(2))}});
+  t->close();
+  return path;
+}
+
+}  // namespace
+
+// args: table, record number. Adds one to N of that record kBumpsEach times, each time read,
+// changed and written under one record lock.
+AGRO_CHILD(counter_bumper) {
+  try {
+    auto t = Table::open(args.at(0), OpenMode::Shared);
+    Cursor c(t, "FICHAS");
+    c.go(static_cast<uint32_t>(std::stoul(args.at(1))));
+    for (int i = 0; i < kBumpsEach; ++i) {
+      while (!c.lock()) std::this_thread::yield();
+      c.put("N", c.num("N") + 1);
+      c.unlock();
+    }
+    t->close();
+    return 0;
+  } catch (const DbError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 3;
+  }
+}
+
+TEST(SharedTable, AValueReadAndWrittenUnderOneLockLosesNoProcessesChange) {
+  testsupport::TempDir dir;
+  const std::string path = makeSmallTable(dir, {{"C1", "CONTADOR", "A"}});
+  std::vector<std::vector<std::string>> argLists(kBumpers, {path, "1"});
+  for (int rc : testsupport::runChildren("counter_bumper", argLists)) ASSERT_EQ(rc, 0);
+  auto t = Table::open(path, OpenMode::Exclusive);
+  Cursor c(t, "FICHAS");
+  c.go(1);
+  EXPECT_EQ(c.num("N"), kBumpers * kBumpsEach);
+}
+
+// args: table, record number, field, value. Another station writing one field of a record.
+AGRO_CHILD(field_writer) {
+  try {
+    auto t = Table::open(args.at(0), OpenMode::Shared);
+    Cursor c(t, "FICHAS");
+    c.go(static_cast<uint32_t>(std::stoul(args.at(1))));
+    c.put(args.at(2), QString::fromStdString(args.at(3)));
+    t->close();
+    return 0;
+  } catch (const DbError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 3;
+  }
+}
+
+TEST(SharedTable, AWriteKeepsTheFieldsAnotherProcessChangedSinceTheRecordWasRead) {
+  // This program read the record; another one renamed it; then this one writes.
+  const std::vector<std::pair<const char*, std::function<void(Cursor&)>>> writes = {
+      {"put of another field", [](Cursor& c) { c.put("GRUPO", QStringLiteral("B")); }},
+      {"replace of another field", [](Cursor& c) { c.replace({{"GRUPO", Value::ofChar("B")}, {"CODIGO", Value::ofChar("C1")}}); }},
+      {"deletion", [](Cursor& c) { c.markDeleted(); }},
+      {"locked, then written", [](Cursor& c) {
+         ASSERT_TRUE(c.lock());
+         EXPECT_EQ(c.trimmed("NOMBRE"), "RENOMBRADA") << "the lock reads the record again";
+         c.put("GRUPO", QStringLiteral("B"));
+         c.unlock();
+       }},
+  };
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    testsupport::TempDir dir;
+    const std::string path = makeSmallTable(dir, {{"C1", "ORIGINAL", "A"}});
+    auto t = Table::open(path, OpenMode::Shared);
+    Cursor c(t, "FICHAS");
+    c.go(1);
+    ASSERT_EQ(c.trimmed("NOMBRE"), "ORIGINAL");
+    ASSERT_EQ(testsupport::runChildren("field_writer", {{path, "1", "NOMBRE", "RENOMBRADA"}}), std::vector<int>{0});
+    write(c);
+    t->close();
+
+    auto check = Table::open(path, OpenMode::Exclusive);
+    std::string rec;
+    check->read(1, rec);
+    EXPECT_EQ(platform::core::rtrim(check->dbf().getField(rec, 1).str), "RENOMBRADA");
+    if (std::string(what) == "deletion")
+      EXPECT_TRUE(Dbf::isDeleted(rec));
+    else
+      EXPECT_EQ(platform::core::rtrim(check->dbf().getField(rec, 2).str), "B");
+    EXPECT_TRUE(indextest::tagsMatchTable(*check));
+  }
+}
+
+// ---- A unique tag is the same for every process -------------------------------------------
+
+// Every entry of each unique tag names a live record that holds its key, and every key a live
+// record holds has its entry (which record of equal ones is the engine's choice).
+::testing::AssertionResult uniqueTagsTrue(Table& t) {
+  for (int i = 0; i < t.tagCount(); ++i) {
+    if (!t.tag(i).unique) continue;
+    std::set<std::string> held, entered;
+    std::string rec, key;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+      t.read(r, rec);
+      if (t.keyOf(i, rec, r, key)) held.insert(key);
+    }
+    for (const auto& [entry, recno] : indextest::storedEntries(t, i)) {
+      t.read(recno, rec);
+      if (!t.keyOf(i, rec, recno, key) || key != entry)
+        return ::testing::AssertionFailure() << "tag " << t.tag(i).name << ": record " << recno << " does not hold its entry";
+      if (!entered.insert(entry).second) return ::testing::AssertionFailure() << "a key entered twice";
+    }
+    if (held != entered) return ::testing::AssertionFailure() << "tag " << t.tag(i).name << ": " << entered.size()
+                                                               << " keys entered, " << held.size() << " held";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(SharedTable, AUniqueTagStaysTrueToTheRecordsThroughInterleavedChanges) {
+  testsupport::TempDir dir;
+  // K is held by records 1 and 2 (entered for 1), M by record 3.
+  const std::string path = makeSmallTable(dir, {{"C1", "UNO", "K"}, {"C2", "DOS", "K"}, {"C3", "TRES", "M"}});
+  auto t = Table::open(path, OpenMode::Shared);
+  Cursor c(t, "FICHAS");
+  c.go(3);
+  c.put("GRUPO", QStringLiteral("N"));  // this program now knows who holds each key
+  // Another program moves record 2 from K to N, which record 3 already holds: no entry changes.
+  ASSERT_EQ(testsupport::runChildren("field_writer", {{path, "2", "GRUPO", "N"}}), std::vector<int>{0});
+  // Record 1 leaves K: no other record holds K any more.
+  c.go(1);
+  c.markDeleted();
+  c.setOrder("GRUPO");
+  EXPECT_FALSE(c.seek(QStringLiteral("K"))) << "a key nobody holds";
+  EXPECT_TRUE(c.seek(QStringLiteral("N")));
+  t->close();
+  auto check = Table::open(path, OpenMode::Exclusive);
+  EXPECT_TRUE(uniqueTagsTrue(*check));
 }
