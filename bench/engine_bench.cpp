@@ -52,7 +52,7 @@ bool engineOnly = false;  // --engine-only: skip SQLite, for profiling the engin
 using bench::seconds;
 
 void report(const char* what, double engine, double sqlite) {
-  std::printf("%-44s engine %9.3f s   sqlite %9.3f s   ratio %6.3f\n", what, engine, sqlite, engine / sqlite);
+  std::printf("%-52s engine %9.3f s   sqlite %9.3f s   ratio %6.3f\n", what, engine, sqlite, engine / sqlite);
   std::fflush(stdout);
 }
 
@@ -225,6 +225,83 @@ void runAll() {
   }
   t->close();
   bench::close(db);
+
+  // The same reads as the program makes them: our table opened shared (every read under the
+  // sharing rules), SQLite in WAL mode with a read transaction per user action (each seek is
+  // one, the whole scan is one) and a page cache that holds the table (64 MB), as a program on
+  // a shared folder would run it. The lines above stay for comparison with earlier runs.
+  {
+    auto shared = Table::open((dir / "EXCL.DBF").string(), OpenMode::Shared);
+    sqlite3* wal = bench::open((dir / "excl.db").string());
+    exec(wal, "PRAGMA journal_mode=WAL");
+    exec(wal, "PRAGMA synchronous=NORMAL");
+    exec(wal, "PRAGMA cache_size=-65536");
+    for (int tag = 0; tag < 3; ++tag) {
+      Cursor c(shared, "EXCL");
+      c.setOrder(tag + 1);
+      double sum1 = 0, sum2 = 0;
+      auto ourSeeks = [&] {
+        for (int p : probes) {
+          const Row& r = rows[static_cast<size_t>(p)];
+          std::string key = tag == 0 ? platform::text::encode(QString::fromUtf8(r.name.c_str()).toUpper())
+                                     : tag == 1 ? r.date + r.code : r.code;
+          if (c.seek(Value::ofChar(key))) sum1 += c.num("IMPORTE");
+        }
+      };
+      ourSeeks();  // both sides warm: a first pass each before the timed one
+      sum1 = 0;
+      e = seconds(ourSeeks);
+      sqlite3_stmt* st = bench::prepare(wal, seekSql[tag]);
+      auto sqliteSeeks = [&] {
+        for (int p : probes) {
+          const Row& r = rows[static_cast<size_t>(p)];
+          std::string key = tag == 1 ? r.date + r.code : tag == 0 ? r.name : r.code;
+          bench::bindText(st, 1, key);
+          if (bench::stepRow(st)) sum2 += sqlite3_column_double(st, 0);
+          bench::reset(st);
+        }
+      };
+      if (!engineOnly) sqliteSeeks();
+      sum2 = 0;
+      s = engineOnly ? 1 : seconds(sqliteSeeks);
+      bench::finalize(st);
+      report((std::string(seekName[tag]) + ", shared / WAL").c_str(), e, s);
+      if (!engineOnly && std::abs(sum1 - sum2) > 1) std::printf("  (checksums differ: %.2f vs %.2f)\n", sum1, sum2);
+    }
+    {
+      Cursor c(shared, "EXCL");
+      c.setOrder(1);
+      double sum1 = 0, sum2 = 0;
+      e = seconds([&] {
+        Value code, name, date, amount, active;
+        for (c.goTop(); !c.eof(); c.skip()) {
+          c.get(0, code);
+          c.get(1, name);
+          c.get(2, date);
+          c.get(3, amount);
+          c.get(4, active);
+          sum1 += amount.num + static_cast<double>(code.str.size() + name.str.size()) + (active.log ? 1 : 0) +
+                  (date.date.isEmpty() ? 0 : 1);
+        }
+      });
+      sqlite3_stmt* st = bench::prepare(wal, "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY upper(nombre)");
+      s = engineOnly ? 1 : seconds([&] {
+        exec(wal, "BEGIN");
+        while (bench::stepRow(st)) {
+          sum2 += sqlite3_column_double(st, 3) + sqlite3_column_bytes(st, 0) + sqlite3_column_bytes(st, 1) +
+                  sqlite3_column_int(st, 4) + (sqlite3_column_bytes(st, 2) ? 1 : 0);
+        }
+        bench::reset(st);
+        exec(wal, "COMMIT");
+      });
+      bench::finalize(st);
+      report("ordered scan, UPPER(NOMBRE), shared / WAL", e, s);
+    }
+    shared->close();
+    // Back to the rollback journal, so that the lines below measure what they always did.
+    exec(wal, "PRAGMA journal_mode=DELETE");
+    bench::close(wal);
+  }
 
   // Bulk build of the three tags on a filled table.
   {
