@@ -313,7 +313,7 @@ size_t openOurs(data::Store& store) {
   rows.setOrder(E::Tag::CUADERNO);
   rows.setScope(Value::ofChar(farmregister::campaignKey(kYear) + n4(kHolding)));
   rows.goTop();
-  const farmregister::SurfaceTotals totals = farmregister::surfaceTotals(farmregister::enclosureRows(rows));
+  const farmregister::SurfaceTotals totals = farmregister::surfaceTotals(rows);
   sink += totals.toTreat > 0 ? 1 : 0;
   CursorModel grid(store.alias(std::string(farmregister::kEnclosures.name)));
   grid.setColumns(enclosureColumns());
