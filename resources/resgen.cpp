@@ -1667,6 +1667,21 @@ void digit(QPainter& p) {
   digitTile(p, D);
 }
 
+// The balance over campaigns: a sheet with bars of eight campaigns; pressed in warmer colours.
+void balanceSheet(QPainter& p, const QColor& bars, const QColor& edge) {
+  outlinePen(p, c("#5f6b76"));
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(3, 2.5, 18, 19), 1.5, 1.5);
+  p.setPen(Qt::NoPen);
+  p.setBrush(bars);
+  const double heights[] = {6, 9, 5, 11, 8, 12, 7, 10};
+  for (int i = 0; i < 8; ++i) p.drawRect(QRectF(5 + i * 1.8, 18.5 - heights[i], 1.3, heights[i]));
+  outlinePen(p, edge, 1);
+  p.drawLine(QPointF(4.5, 18.8), QPointF(19.5, 18.8));
+}
+void balance1(QPainter& p) { balanceSheet(p, c("#43a047"), c("#1b5e20")); }
+void balance2(QPainter& p) { balanceSheet(p, c("#fb8c00"), c("#e65100")); }
+
 
 // A 24-unit drawing at the library's bitmap size.
 QImage image(Draw draw) {
@@ -1676,6 +1691,75 @@ QImage image(Draw draw) {
 }
 
 }  // namespace flat
+
+// "PAGADO.BMP": the paid stamp of the invoices, a red rubber stamp slightly turned on white
+// (5.2 x 4 cm as printed).
+QImage drawPaidStamp() {
+  QImage img(624, 480, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.translate(312, 240);
+  p.rotate(-12);
+  const QColor ink(200, 30, 40);
+  p.setPen(QPen(ink, 14));
+  p.setBrush(Qt::NoBrush);
+  // Turned, the stamp keeps inside the picture: 470 x 180 turned by 12 degrees spans 497 x 274.
+  p.drawRoundedRect(QRectF(-235, -90, 470, 180), 26, 26);
+  p.setPen(QPen(ink, 5));
+  p.drawRoundedRect(QRectF(-212, -68, 424, 136), 16, 16);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(86);
+  f.setBold(true);
+  f.setLetterSpacing(QFont::PercentageSpacing, 106);
+  p.setFont(f);
+  p.setPen(ink);
+  p.drawText(QRectF(-212, -68, 424, 136), Qt::AlignCenter, QStringLiteral("PAGADO"));
+  p.end();
+  return img;
+}
+
+// "LOGOTIPO.BMP": the sample logo of an installation (5.2 x 1.6 cm as printed): a green
+// emblem of an olive branch and the words of a generic farm.
+QImage drawSampleLogo() {
+  QImage img(780, 240, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(QPen(kGreenDeep, 8));
+  p.setBrush(kGreen);
+  p.drawEllipse(QPointF(120, 120), 100, 100);
+  p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(70, 180), QPointF(170, 60));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  for (int i = 0; i < 4; ++i) {
+    const QPointF at(85 + i * 24, 162 - i * 29);
+    p.save();
+    p.translate(at);
+    p.rotate(-50);
+    p.drawEllipse(QPointF(-22, 0), 20, 8);
+    p.drawEllipse(QPointF(22, 0), 20, 8);
+    p.restore();
+  }
+  p.setBrush(kGreenLight);
+  p.drawEllipse(QPointF(150, 110), 11, 14);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(64);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(kGreenDeep);
+  p.drawText(QRectF(245, 30, 530, 100), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("AGRARIA"));
+  f.setPixelSize(34);
+  f.setBold(false);
+  p.setFont(f);
+  p.setPen(kBrownDark);
+  p.drawText(QRectF(248, 125, 530, 70), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Explotación familiar"));
+  p.end();
+  return img;
+}
 
 QString str(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -1791,6 +1875,9 @@ int main(int argc, char** argv) {
       {QStringLiteral("N7"), [] { return flat::image(flat::digit<7>); }},
       {QStringLiteral("N8"), [] { return flat::image(flat::digit<8>); }},
       {QStringLiteral("N9"), [] { return flat::image(flat::digit<9>); }},
+      // the report options of the economics panes
+      {QStringLiteral("RESU1"), [] { return flat::image(flat::balance1); }},
+      {QStringLiteral("RESU2"), [] { return flat::image(flat::balance2); }},
   };
 
   QString qrc;
@@ -1830,8 +1917,12 @@ int main(int argc, char** argv) {
   q << "</qresource>\n<qresource prefix=\"/pictures\">\n";
   for (std::string_view n : names::kPictures) {
     const QString name = str(n);
-    const QImage img = name.startsWith(QLatin1String("Sostenible")) ? drawSplash() : drawBackground(name.section(QLatin1Char('.'), 0, 0));
-    ok &= save(img, out.filePath(QStringLiteral("pictures/") + name), "JPG", 88);
+    if (name.endsWith(QLatin1String(".BMP"))) {
+      ok &= save(name == QLatin1String("PAGADO.BMP") ? drawPaidStamp() : drawSampleLogo(), out.filePath(QStringLiteral("pictures/") + name), "BMP");
+    } else {
+      const QImage img = name.startsWith(QLatin1String("Sostenible")) ? drawSplash() : drawBackground(name.section(QLatin1Char('.'), 0, 0));
+      ok &= save(img, out.filePath(QStringLiteral("pictures/") + name), "JPG", 88);
+    }
     q << QStringLiteral("  <file alias=\"%1\">pictures/%1</file>\n").arg(name);
   }
   q << "</qresource>\n<qresource prefix=\"/sounds\">\n";

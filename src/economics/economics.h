@@ -3,6 +3,8 @@
 // holdings window and the ribbon open them.
 #include <QString>
 
+#include "platform/core/date.h"
+
 class QWidget;
 
 namespace data {
@@ -23,6 +25,19 @@ bool PRODU(data::Store& store, const QString& title, bool isNew, int campaign, Q
 // The campaign goes on to the official-register browser; the table selected before is
 // selected again when it closes.
 void BROWCODIGAS(data::Store& store, int campaign, QWidget* parent);
+
+// LISTAGASTOS: the options of the expense and income reports of the positioned holding and
+// plot ("LISTAGAS"); it stays open for several reports and keeps its check boxes on closing.
+void LISTAGASTOS(data::Store& store, int campaign, QWidget* parent);
+// LISTAPRODU: the options of the production reports ("LISTAPRODU"); Imprimir closes it and
+// the report runs.
+void LISTAPRODU(data::Store& store, int campaign, QWidget* parent);
+// LISTADOGENERAL: the dated general list of the holding's expenses and income ("LGASTOS").
+void LISTADOGENERAL(data::Store& store, const platform::text::Date& from, const platform::text::Date& to, bool cellLines,
+                    bool doubleLine, QWidget* parent);
+// The sale invoice of the positioned production entry, previewed; the caller gives its grid
+// the focus back.
+void printInvoice(data::Store& store, QWidget* parent);
 
 // The catalogue list printer of one table chosen by its key ("CODIGOS", "FITOSAN", "FERTISAN",
 // "CONCEPTO", "PROVEEDO", "ALMACEN"): the one place the economics windows reach it.

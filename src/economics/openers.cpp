@@ -8,6 +8,9 @@ void registerOpeners() {
   o.openExpense = GASTOS;
   o.openProduction = PRODU;
   o.openCodes = BROWCODIGAS;
+  o.openExpenseReports = LISTAGASTOS;
+  o.openProductionReports = LISTAPRODU;
+  o.openInvoice = printInvoice;
 }
 
 }  // namespace economics

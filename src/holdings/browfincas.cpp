@@ -19,6 +19,7 @@
 #include "holdings/seeding_logic.h"
 #include "holdings/sele_dialog.h"
 #include "holdings/sigpac_logic.h"
+#include "holdings/sigpac_view.h"
 #include "holdings/window_logic.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
@@ -447,8 +448,14 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnEnclosurePrint, &QPushButton::clicked, this, [this] { later(); });
 
   // Expenses and production: their dialogs and reports belong to the economics windows.
-  for (QPushButton* b : {u.btnExpensePrint, u.btnProductionPrint, u.btnInvoice})
-    connect(b, &QPushButton::clicked, this, [this] { later(); });
+  connect(u.btnExpensePrint, &QPushButton::clicked, this,
+          [this] { ui::open(store_, ui::openers().openExpenseReports, campaign_, this); });
+  connect(u.btnProductionPrint, &QPushButton::clicked, this,
+          [this] { ui::open(store_, ui::openers().openProductionReports, campaign_, this); });
+  connect(u.btnInvoice, &QPushButton::clicked, this, [this] {
+    ui::open(store_, ui::openers().openInvoice, this);
+    ui_->productionGrid->setFocus();
+  });
   auto entry = [this](bool production, bool isNew) {
     if (!isNew && (production ? store_.cursor(al::PRODU) : store_.cursor(al::GASTOS)).eof()) return;
     const QString title = production ? (isNew ? QStringLiteral("Alta de nuevo apunte de producción") : QStringLiteral("Modificar apunte de producción"))
@@ -565,15 +572,9 @@ void HoldingsWindow::enclosureChanged() {
 }
 
 void HoldingsWindow::buildAddresses() {
-  Cursor& r = store_.cursor(al::RECINTOS);
-  if (r.eof()) {
-    printable_ = information_ = QUrl();
-  } else {
-    const SigpacReference ref{r.get(R::Provincia), r.get(R::Municipio), r.get(R::Agregado),
-                              r.get(R::Zona),      r.get(R::Poligono),  r.get(R::Parcela)};
-    printable_ = viewerAddress(settings().sigpacHost, ViewerPage::Printable, ref);
-    information_ = viewerAddress(settings().sigpacHost, ViewerPage::Information, ref);
-  }
+  const ViewerAddresses a = viewerAddressesOf(store_.cursor(al::RECINTOS));
+  printable_ = a.printable;
+  information_ = a.information;
   printableText_ = platform::expr::Value::ofChar(printable_.toString(QUrl::FullyEncoded).toStdString());
   informationText_ = platform::expr::Value::ofChar(information_.toString(QUrl::FullyEncoded).toStdString());
   ui_->field570->refresh();
@@ -616,14 +617,8 @@ void HoldingsWindow::enableButtons() {
 }
 
 void HoldingsWindow::refreshTotals() {
-  const EnclosureTotals e = enclosureTotals(store_.cursor(al::RECINTOS), holdingKey(),
-                                            store_.cursor(al::PARCELAS).get(P::NParcela.name).str);
-  ui_->totalCultivated->setText(surfaceTotalText(e.cultivated).trimmed());
-  ui_->totalSigpac->setText(surfaceTotalText(e.sigpac).trimmed());
-  ui_->totalCultivated->setVisible(!ui_->totalCultivated->text().isEmpty());
-  ui_->totalSigpac->setVisible(!ui_->totalSigpac->text().isEmpty());
-  ui_->totalCultivatedCaption->setVisible(ui_->totalCultivated->isVisibleTo(this));
-  ui_->totalSigpacCaption->setVisible(ui_->totalSigpac->isVisibleTo(this));
+  showEnclosureTotals(store_.cursor(al::RECINTOS), holdingKey(), store_.cursor(al::PARCELAS).get(P::NParcela.name).str,
+                      ui_->totalCultivated, ui_->totalCultivatedCaption, ui_->totalSigpac, ui_->totalSigpacCaption);
 
   const MoneyTotals m = expenseTotals(store_.cursor(al::GASTOS));
   showTotal(ui_->totalIncome, ui_->totalIncomeCaption, m.income, 10);
@@ -769,15 +764,7 @@ void HoldingsWindow::editEnclosureRow(bool isNew, const QString& title) {
   ui::guarded(store_.services(), [this] { refreshTotals(); });
 }
 
-void HoldingsWindow::openAddress(const QUrl& url) {
-  if (!isWebAddress(url)) {
-    if (platform::Prompter* p = store_.services().prompter)
-      p->stop(QStringLiteral("La dirección del visor SIGPAC no es válida; revise el servidor del visor en la configuración del programa."),
-              data::kAttentionTitle);
-    return;
-  }
-  if (platform::Shell* shell = store_.services().shell) shell->open(url.toString(QUrl::FullyEncoded));
-}
+void HoldingsWindow::openAddress(const QUrl& url) { openViewerAddress(store_.services(), url); }
 
 void HoldingsWindow::openRegister() {
   ui::guarded(store_.services(), [this] { COMPRUEBARECINTOS(store_, campaign_); });

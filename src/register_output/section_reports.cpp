@@ -48,14 +48,7 @@ QString str84(double v) { return QString::number(v, 'f', 4).rightJustified(8); }
 
 Column col(QStringList titles, std::vector<CellFn> data, int width, Align align, QString picture = {},
            bool total = false) {
-  Column c;
-  c.titles = std::move(titles);
-  c.data = std::move(data);
-  c.width = width;
-  c.align = align;
-  c.picture = std::move(picture);
-  c.total = total;
-  return c;
+  return Column::lines(std::move(titles), std::move(data), width, align, std::move(picture), total);
 }
 
 CellFn blank() {

@@ -54,14 +54,7 @@ struct Cells {
 
 Column col(QStringList titles, std::vector<platform::report::CellFn> data, int width = 0, Align align = Align::Left,
            QString picture = {}, bool total = false) {
-  Column c;
-  c.titles = std::move(titles);
-  c.data = std::move(data);
-  c.width = width;
-  c.align = align;
-  c.picture = std::move(picture);
-  c.total = total;
-  return c;
+  return Column::lines(std::move(titles), std::move(data), width, align, std::move(picture), total);
 }
 
 Column one(const QString& title, platform::report::CellFn data, int width = 0, Align align = Align::Left,

@@ -28,6 +28,12 @@ struct Openers {
   // GASTOS and PRODU: an expense or production entry; true when something was written.
   std::function<bool(data::Store&, const QString& title, bool isNew, int campaign, QWidget* parent)> openExpense;
   std::function<bool(data::Store&, const QString& title, bool isNew, int campaign, QWidget* parent)> openProduction;
+  // LISTAGASTOS and LISTAPRODU: the expense and the production reports of the positioned
+  // holding and plot.
+  std::function<void(data::Store&, int campaign, QWidget* parent)> openExpenseReports;
+  std::function<void(data::Store&, int campaign, QWidget* parent)> openProductionReports;
+  // FACTURA: the sale invoice of the positioned PRODU row.
+  std::function<void(data::Store&, QWidget* parent)> openInvoice;
   // BROWCODIGAS: the codes window.
   std::function<void(data::Store&, int campaign, QWidget* parent)> openCodes;
   // BRWDATO: the maintenance browser of a table ("USUARIOS", "ACCESOS", "ALERTAS", "FITOSA").
@@ -40,6 +46,15 @@ struct Openers {
   // CONFECCIONORDENTRATAMIENTO on the current row of `table`; true when it saved.
   std::function<bool(data::Store&, const QString& title, bool isNew, int year, const QString& table, QWidget* parent)>
       openTreatmentEditor;
+  // IMPRIMIRORDEN: the current order to the preview.
+  std::function<void(data::Store&)> printOrder;
+  // ELIGEPATRON: the template chooser; the active template is the PATRON row it leaves current.
+  std::function<void(data::Store&, QWidget* parent)> chooseTemplate;
+  // CONFIGURACONTRATO: the contract settings of the current operator.
+  std::function<void(data::Store&, QWidget* parent)> contractSettings;
+  // IMPRIMIRCONTRATO and IMPRIMIRACTA: the current application's contract and certificate.
+  std::function<void(data::Store&)> printContract;
+  std::function<void(data::Store&)> printCertificate;
 };
 Openers& openers();
 

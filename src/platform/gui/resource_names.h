@@ -7,7 +7,7 @@
 namespace platform::gui::resource_names {
 
 // Bitmaps, at ":/bitmaps/NAME" and ":/NAME": button pictures, static pictures and the background brush.
-inline constexpr std::array<std::string_view, 98> kBitmaps = {
+inline constexpr std::array<std::string_view, 100> kBitmaps = {
     // ribbon of the main window
     "EXPLOTA", "RECIBOS", "SOCIOS", "ALERTAS", "ORGANIZA", "CANDADO", "AGENDA2", "AYUDA", "ALERT2", "SALIDA",
     "USUA2", "ACCESOS", "CANDADO2", "CANDADO3", "ALERTASH", "PCALCULA", "PCALENDA", "EDITOR", "PRINT",
@@ -29,7 +29,9 @@ inline constexpr std::array<std::string_view, 98> kBitmaps = {
     "SIGPAC2", "VER", "OPEN", "PARCELA", "RECINTOS", "50EU", "100EU", "CEREZAS", "JUDIAS", "N0", "N1", "N2", "N3",
     "N4", "N5", "N6", "N7", "N8", "N9",
     // the official register's window: product sheet, reference documents, spreadsheet export
-    "OFICIAL", "CLASIFI", "FRIESGO", "FPRUDEN", "ANDROID", "MARIPOSA", "EXCEL2"};
+    "OFICIAL", "CLASIFI", "FRIESGO", "FPRUDEN", "ANDROID", "MARIPOSA", "EXCEL2",
+    // the balance over campaigns of the economics report options
+    "RESU1", "RESU2"};
 
 // Window icons, at ":/icons/NAME".
 inline constexpr std::array<std::string_view, 2> kIcons = {"TARNELO", "QUINDAR"};
@@ -41,8 +43,9 @@ inline constexpr int kHandHotSpotY = 1;
 
 // Pictures delivered with the installation, at ":/pictures/NAME"; a file of that name in the
 // program folder takes their place.
-inline constexpr std::array<std::string_view, 4> kPictures = {"TARNELO.jpg", "QUINDAR.jpg", "PLEXIRA.jpg",
-                                                              "Sostenible.JPG"};
+// "PAGADO.BMP" and "LOGOTIPO.BMP" are the invoice's paid stamp and the sample logo.
+inline constexpr std::array<std::string_view, 6> kPictures = {"TARNELO.jpg", "QUINDAR.jpg", "PLEXIRA.jpg",
+                                                              "Sostenible.JPG", "PAGADO.BMP", "LOGOTIPO.BMP"};
 
 // Sounds, at ":/sounds/NAME".
 inline constexpr std::array<std::string_view, 3> kSounds = {"Select.Wav", "Deselect.wav", "Deselec.wav"};

@@ -68,6 +68,18 @@ struct Column {
   Align align = Align::Left;
   bool total = false;        // summed: page, group and grand totals
 
+  // Any number of heading and data lines.
+  static Column lines(QStringList titles, std::vector<CellFn> data, int width = 0, Align align = Align::Left,
+                      QString picture = {}, bool total = false) {
+    Column c;
+    c.titles = std::move(titles);
+    c.data = std::move(data);
+    c.width = width;
+    c.align = align;
+    c.picture = std::move(picture);
+    c.total = total;
+    return c;
+  }
   // The common case: one heading line, one data line.
   static Column of(QString title, CellFn data, int width = 0, Align align = Align::Left,
                    QString picture = {}, bool total = false) {

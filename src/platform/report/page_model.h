@@ -81,13 +81,15 @@ struct Pen {
 // Text placed at `anchor` (its top edge at anchor.y). With width 0 the text is not boxed:
 // Left starts it at anchor.x, Right ends it there, Center centres it on it. With a width the
 // text is aligned inside [anchor.x, anchor.x + width]; text wider than the box still prints
-// whole (never cut), the layout decides the widths.
+// whole (never cut), the layout decides the widths. A text with an angle turns about its
+// anchor, counter-clockwise in degrees, so a positive angle rises to the right.
 struct TextItem {
   QPointF anchor;
   double width = 0;
   QString text;
   Font font;
   Align align = Align::Left;
+  double angle = 0;
 };
 
 struct LineItem {
@@ -114,9 +116,10 @@ using Item = std::variant<TextItem, LineItem, BoxItem, PictureItem>;
 
 struct Page {
   Orientation orientation = Orientation::Portrait;
+  QSizeF paper;  // centimetres, width x height as it prints; empty: A4 in the orientation
   std::vector<Item> items;
 
-  QSizeF size() const { return a4Size(orientation); }
+  QSizeF size() const { return paper.isEmpty() ? a4Size(orientation) : paper; }
   // The texts of the page in painting order (for checks and searching).
   QStringList texts() const;
 };

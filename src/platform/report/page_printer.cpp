@@ -23,6 +23,7 @@ PagePrinter::PagePrinter(QString jobName, Orientation orientation) : orientation
 void PagePrinter::startPage() {
   Page page;
   page.orientation = orientation_;
+  page.paper = paper_;
   doc_.pages.push_back(std::move(page));
   open_ = true;
 }
@@ -51,6 +52,15 @@ void PagePrinter::say(double row, double col, double width, const QString& text,
   t.text = text;
   t.font = font;
   t.align = align;
+  current().items.emplace_back(std::move(t));
+}
+
+void PagePrinter::sayTurned(double row, double col, double degrees, const QString& text, const Font& font) {
+  TextItem t;
+  t.anchor = QPointF(col, row);
+  t.text = text;
+  t.font = font;
+  t.angle = degrees;
   current().items.emplace_back(std::move(t));
 }
 

@@ -35,7 +35,10 @@ class PagePrinter {
   // Applies to pages started afterwards.
   void setOrientation(Orientation o) { orientation_ = o; }
   Orientation orientation() const { return orientation_; }
-  QSizeF pageSize() const { return a4Size(orientation_); }
+  // A paper of its own (an invoice sheet), in centimetres; empty: A4. Applies to pages started
+  // afterwards.
+  void setPaper(QSizeF cm) { paper_ = cm; }
+  QSizeF pageSize() const { return paper_.isEmpty() ? a4Size(orientation_) : paper_; }
 
   // A drawing call outside startPage/endPage opens a page first, so nothing is lost.
   void startPage();
@@ -48,6 +51,8 @@ class PagePrinter {
   void say(double row, double col, const QString& text, const Font& font = {}, Align align = Align::Left);
   // Text aligned inside the band [col, col + width].
   void say(double row, double col, double width, const QString& text, const Font& font, Align align);
+  // Text turned `degrees` counter-clockwise about its top-left corner at (row, col).
+  void sayTurned(double row, double col, double degrees, const QString& text, const Font& font);
 
   // The device's current pen (lines without their own) and brush (inside of outlined boxes).
   void setPen(const Pen& pen) { pen_ = pen; }
@@ -80,6 +85,7 @@ class PagePrinter {
 
   Document doc_;
   Orientation orientation_;
+  QSizeF paper_;
   bool open_ = false;
   Pen pen_;
   QColor brush_ = Qt::white;

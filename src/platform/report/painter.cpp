@@ -57,7 +57,15 @@ void paintText(QPainter& painter, const TextItem& t, const DeviceGeometry& g) {
     case Align::Center: flags |= Qt::AlignHCenter; break;
     case Align::Right: flags |= Qt::AlignRight; break;
   }
-  painter.drawText(QRectF(at.x(), at.y(), w, 0), flags, t.text);
+  if (t.angle == 0) {
+    painter.drawText(QRectF(at.x(), at.y(), w, 0), flags, t.text);
+    return;
+  }
+  painter.save();
+  painter.translate(at);
+  painter.rotate(-t.angle);
+  painter.drawText(QRectF(0, 0, w, 0), flags, t.text);
+  painter.restore();
 }
 
 void paintBox(QPainter& painter, const BoxItem& b, const DeviceGeometry& g) {
@@ -80,10 +88,19 @@ void paintPicture(QPainter& painter, const PictureItem& p, const DeviceGeometry&
   painter.drawImage(target, p.image);
 }
 
-QPageLayout a4Layout(Orientation o) {
-  return QPageLayout(QPageSize(QPageSize::A4),
-                     o == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
-                     QMarginsF(0, 0, 0, 0));
+QPageLayout pageLayout(const Page& page) {
+  const auto orientation = page.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+  if (page.paper.isEmpty()) return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0));
+  // A paper of its own is given as it prints: its size is taken upright, turned for landscape.
+  const QSizeF mm = page.paper * 10;
+  const QSizeF upright(std::min(mm.width(), mm.height()), std::max(mm.width(), mm.height()));
+  return QPageLayout(QPageSize(upright, QPageSize::Millimeter), orientation, QMarginsF(0, 0, 0, 0));
+}
+
+// The page's orientation, and its own paper when it has one (the printer's chosen paper else).
+void usePaper(QPrinter& printer, const Page& page) {
+  if (!page.paper.isEmpty()) printer.setPageSize(pageLayout(page).pageSize());
+  printer.setPageOrientation(page.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
 }
 
 DeviceGeometry printerGeometry(QPrinter& printer) {
@@ -126,8 +143,7 @@ void writePdf(const Document& doc, const QString& path) {
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Agro"));
     writer.setTitle(doc.name);
-    const Orientation first = doc.pages.empty() ? Orientation::Portrait : doc.pages.front().orientation;
-    writer.setPageLayout(a4Layout(first));
+    writer.setPageLayout(pageLayout(doc.pages.empty() ? Page{} : doc.pages.front()));
     QPainter painter;
     if (!painter.begin(&writer)) {
       QFile::remove(part);
@@ -137,7 +153,7 @@ void writePdf(const Document& doc, const QString& path) {
     g.dpiX = g.dpiY = writer.resolution();
     for (size_t i = 0; i < doc.pages.size(); ++i) {
       if (i > 0) {
-        writer.setPageLayout(a4Layout(doc.pages[i].orientation));
+        writer.setPageLayout(pageLayout(doc.pages[i]));
         writer.newPage();
       }
       paintPage(painter, doc.pages[i], g);
@@ -161,17 +177,21 @@ void writePdf(const Document& doc, const QString& path) {
 bool paintOnPrinter(QPrinter& printer, const Document& doc) {
   printer.setFullPage(false);
   printer.setDocName(doc.name);
-  if (!doc.pages.empty())
-    printer.setPageOrientation(doc.pages.front().orientation == Orientation::Portrait
-                                   ? QPageLayout::Portrait
-                                   : QPageLayout::Landscape);
+  // A document on a paper of its own leaves the printer on the paper the user chose.
+  const QPageSize chosen = printer.pageLayout().pageSize();
+  struct Restore {
+    QPrinter& printer;
+    QPageSize size;
+    ~Restore() {
+      if (!(printer.pageLayout().pageSize() == size)) printer.setPageSize(size);
+    }
+  } restore{printer, chosen};
+  if (!doc.pages.empty()) usePaper(printer, doc.pages.front());
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   for (size_t i = 0; i < doc.pages.size(); ++i) {
     if (i > 0) {
-      printer.setPageOrientation(doc.pages[i].orientation == Orientation::Portrait
-                                     ? QPageLayout::Portrait
-                                     : QPageLayout::Landscape);
+      usePaper(printer, doc.pages[i]);
       printer.newPage();
     }
     paintPage(painter, doc.pages[i], printerGeometry(printer));

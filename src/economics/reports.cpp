@@ -1,0 +1,570 @@
+#include "economics/reports.h"
+
+#include <QFileInfo>
+#include <map>
+
+#include "data/own_cursor.h"
+#include "data/store.h"
+#include "data/tables.h"
+#include "economics/money.h"
+#include "holdings/holding_logic.h"
+#include "platform/files.h"
+#include "platform/report/column_report.h"
+#include "platform/report/painter.h"
+#include "platform/text/codepage.h"
+#include "ui/dialog_support.h"
+
+namespace economics {
+
+namespace {
+
+namespace rp = platform::report;
+namespace al = tables::alias;
+using Gas = tables::GASTOS;
+using Pr = tables::PRODU;
+using Exp = tables::EXPLOTA;
+using Par = tables::PARCELAS;
+using Pro = tables::PROVEEDO;
+using Cod = tables::CODIGOS;
+using platform::db::Cursor;
+using Value = platform::expr::Value;
+
+const QColor kBlue(0, 0, 255);
+
+rp::Font blueBold(double size) {
+  rp::Font f = rp::Font::arial(size, true);
+  f.color = kBlue;
+  return f;
+}
+
+// The names of groups or suppliers by code, read once each.
+class CodeBook {
+ public:
+  CodeBook(platform::db::Workspace& ws, bool suppliers) : ws_(ws), suppliers_(suppliers) {}
+  struct Entry {
+    bool found = false;
+    QString name, nif;
+  };
+  const Entry& operator()(const QString& code) {
+    auto it = cache_.find(code);
+    if (it != cache_.end()) return it->second;
+    Entry e;
+    if (suppliers_) {
+      data::OwnCursor c(ws_, Pro::kName, Pro::Tag::CODIGO);
+      if (c->seek(Value::ofChar(platform::text::encode(code)))) e = {true, c->get(Pro::Nombre), c->get(Pro::Nif)};
+    } else {
+      data::OwnCursor c(ws_, Cod::kName, Cod::Tag::Codigo);
+      if (c->seek(Value::ofChar(platform::text::encode(code)))) e = {true, c->get(Cod::NomCodigo), {}};
+    }
+    return cache_.emplace(code, e).first->second;
+  }
+
+ private:
+  platform::db::Workspace& ws_;
+  bool suppliers_;
+  std::map<QString, Entry> cache_;
+};
+
+// Walks the rows of `cursor` whose key in `tag` starts with `key`, and leaves the cursor in its
+// first order without a scope.
+template <class Fn>
+void walkSet(Cursor& cursor, int tag, const std::string& key, Fn fn) {
+  struct Reset {
+    Cursor& c;
+    ~Reset() { c.setOrder(1); }
+  } reset{cursor};
+  cursor.setOrder(tag);
+  cursor.setScope(Value::ofChar(key));
+  for (cursor.goTop(); !cursor.eof(); cursor.skip()) fn(cursor);
+}
+
+// The first row of the set; when there is none the low tone and the message.
+bool setHasRows(data::Store& store, Cursor& cursor, int tag, const std::string& key, const QString& message) {
+  cursor.setOrder(tag);
+  const bool found = cursor.seek(Value::ofChar(key));
+  cursor.setOrder(1);
+  if (found) return true;
+  const platform::Services& s = store.services();
+  if (s.sound) s.sound->tone(kLowTone, 2);
+  if (s.prompter) s.prompter->info(message, kAttentionTitle);
+  return false;
+}
+
+void deliver(data::Store& store, const Document& doc, bool preview) {
+  rp::PrintOutput* out = store.services().print;
+  if (!out) return;
+  if (preview) out->preview(doc);
+  else out->print(doc);
+}
+
+// The common settings of the listings: heading and title lines, fonts, totals, footer.
+rp::ColumnReport listing(const QString& job, const QString& heading, const QString& title, bool cellLines) {
+  rp::ColumnReport r;
+  r.name = job;
+  r.headerLines = {{heading, blueBold(12), rp::Align::Left}};
+  r.titleLines = {{title, blueBold(12), rp::Align::Left}};
+  r.footerLines = {rp::pageFooter()};
+  r.dataFont = rp::Font::arial(10);
+  r.groupFont = blueBold(10);
+  r.totalFont = blueBold(10);
+  r.cellFrames = cellLines;
+  r.pageTotals = false;
+  r.grandTotalLabel = QStringLiteral("TOTALES...");
+  return r;
+}
+
+QString tax(const ReportPlace& place, const char* igic, const char* iva) {
+  return QString::fromUtf8(place.canarias ? igic : iva);
+}
+
+}  // namespace
+
+ReportPlace reportPlace(data::Store& store, int campaign) {
+  Cursor& h = store.cursor(al::EXPLOTA);
+  Cursor& p = store.cursor(al::PARCELAS);
+  ReportPlace place;
+  place.nexplota = platform::text::encode(h.get(Exp::NExplota));
+  place.nparcela = platform::text::encode(p.get(Par::NParcela));
+  place.campaign = campaign;
+  place.holdingLabel = numberAndName(h.get(Exp::NExplota), h.get(Exp::Nombre), QStringLiteral("-"));
+  place.plotLabel = numberAndName(p.get(Par::NParcela), p.get(Par::Nombre), QStringLiteral("-"));
+  place.canarias = h.get(Exp::Canarias);
+  return place;
+}
+
+std::vector<ExpenseRow> readExpenses(Cursor& c, int tag, const std::string& key) {
+  std::vector<ExpenseRow> rows;
+  walkSet(c, tag, key, [&rows](Cursor& g) {
+    ExpenseRow r;
+    r.plot = g.get(Gas::NParcela);
+    r.group = g.get(Gas::Codigo);
+    r.supplier = g.get(Gas::Proveedo);
+    r.conceptText = g.get(Gas::Concepto);
+    r.notes = g.get(Gas::Observa1);
+    r.supplierName = g.get(Gas::NombrePr);
+    r.supplierNif = g.get(Gas::NifPr);
+    r.date = g.get(Gas::Fecha);
+    r.paid = g.get(Gas::FPago);
+    r.tipo = g.get(Gas::Tipo);
+    r.price = g.get(Gas::Precio);
+    r.quantity = g.get(Gas::Cantidad);
+    r.amount = g.get(Gas::Importe);
+    r.vatPct = g.get(Gas::PorIVA);
+    r.vat = g.get(Gas::IVA);
+    r.total = g.get(Gas::Total);
+    rows.push_back(std::move(r));
+  });
+  return rows;
+}
+
+std::vector<ProductionRow> readProduction(Cursor& c, int tag, const std::string& key) {
+  std::vector<ProductionRow> rows;
+  walkSet(c, tag, key, [&rows](Cursor& p) {
+    ProductionRow r;
+    r.plot = p.get(Pr::NParcela);
+    r.buyer = p.get(Pr::Proveedo);
+    r.product = p.get(Pr::Producto);
+    r.variety = p.get(Pr::Calidad);
+    r.quality = p.get(Pr::Calidad2);
+    r.grade = p.get(Pr::Calidad3);
+    r.invoice = p.get(Pr::NumFactu);
+    r.date = p.get(Pr::Fecha);
+    r.paid = p.get(Pr::FPago);
+    r.gross = p.get(Pr::CantiBru);
+    r.yield = p.get(Pr::Rendto) + p.get(Pr::RendtoX);
+    r.net = p.get(Pr::Cantidad);
+    r.price = p.get(Pr::Precio);
+    r.amount = p.get(Pr::Importe);
+    r.days = cents(p.get(Pr::Jornales) + p.get(Pr::Jornales2) + p.get(Pr::Jornales3));
+    r.discount = p.get(Pr::ImporDC);
+    r.vat = p.get(Pr::ImporIV);
+    r.withholding = p.get(Pr::ImporIR);
+    r.netAmount = p.get(Pr::ImporNE);
+    r.costs = cents(p.get(Pr::ImporJor) + p.get(Pr::ImporJor2) + p.get(Pr::ImporJor3) + p.get(Pr::Combusti) + p.get(Pr::OtrosGas));
+    r.totalCosts = p.get(Pr::TotalGas);
+    rows.push_back(std::move(r));
+  });
+  return rows;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expenses
+
+std::optional<Document> expenseReport(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
+  Cursor& c = store.cursor(al::GASTOS2);
+  const int tag = reportTag(o.bySupplier, o.everyCampaign(), o.allPlots);
+  const std::string key = place.setKey(o);
+  if (!setHasRows(store, c, tag, key, expenseEmptyMessage(o))) return std::nullopt;
+  const std::vector<ExpenseRow> rows = readExpenses(c, tag, key);
+  CodeBook book(store.workspace(), o.bySupplier);
+
+  if (!o.listing) {
+    const SheetHeading heading{expenseSummaryJob(o), expenseSummaryTitle(o, place), place.holdingLabel, place.plotLine(o)};
+    return expenseSummaryDocument(heading, expenseSummary(rows, o), [&book](const QString& code) {
+      const CodeBook::Entry& e = book(code);
+      return e.found ? code + u' ' + e.name.left(25).trimmed() : code + QStringLiteral(" Código inexistente");
+    });
+  }
+
+  // The listing: the rows of the chosen kind within the dates.
+  std::vector<const ExpenseRow*> shown;
+  for (const ExpenseRow& r : rows)
+    if (isExpense(r.tipo) != o.income && o.inRange(r.date)) shown.push_back(&r);
+  int i = 0;
+  auto row = [&shown, &i]() -> const ExpenseRow& { return *shown[static_cast<size_t>(i)]; };
+  rp::ColumnReport r = listing(expenseListingJob(o), expenseListingHeading(o, place), place.plotLine(o), o.cellLines);
+  using A = rp::Align;
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Fecha")}, {[&] { return rp::CellValue(row().date); }}, 8, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cód.")}, {[&] { return rp::CellValue(row().group); }}, 4, A::Center));
+  if (o.doubleLine)
+    r.columns.push_back(rp::Column::lines({QStringLiteral("   Concepto          "), QStringLiteral(" ")},
+                               {[&] { return rp::CellValue(row().conceptText); }, [] { return rp::CellValue(QString()); }}, 23, A::Left));
+  else
+    r.columns.push_back(rp::Column::lines({QStringLiteral("   Concepto         ")}, {[&] { return rp::CellValue(row().conceptText); }}, 23, A::Left));
+  if (o.allPlots) r.columns.push_back(rp::Column::lines({QStringLiteral("Finca")}, {[&] { return rp::CellValue(row().plot); }}, 4, A::Center));
+  const QString money = QStringLiteral("@E 99,999,999.99");
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Precio")}, {[&] { return rp::CellValue(row().price); }}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cantidad")}, {[&] { return rp::CellValue(row().quantity); }}, 8, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Importe")}, {[&] { return rp::CellValue(row().amount); }}, 8, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({tax(place, "% IGIC", "% IVA")}, {[&] { return rp::CellValue(row().vatPct); }}, 5, A::Center, QStringLiteral("@E 999.99")));
+  r.columns.push_back(rp::Column::lines({tax(place, "I.G.I.C.", "I.V.A.")}, {[&] { return rp::CellValue(row().vat); }}, 7, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {[&] { return rp::CellValue(row().total); }}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("F. Pago")}, {[&] { return rp::CellValue(row().paid); }}, 8, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Observaciones")}, {[&] { return rp::CellValue(row().notes); }}, 22, A::Left));
+
+  rp::Group g;
+  g.lineAfter = true;
+  if (!o.bySupplier) {
+    g.key = [&] { return row().group; };
+    g.header = [&book](const QString& code) {
+      const CodeBook::Entry& e = book(code);
+      return e.found ? QStringLiteral("Grupo ") + code + u'-' + e.name.trimmed() : QStringLiteral("Grupo inexistente");
+    };
+    g.footer = [](const QString& code) { return QString(72, u' ') + QStringLiteral("Total Grupo ") + code + QStringLiteral("........................."); };
+  } else {
+    g.key = [&] { return row().supplier; };
+    g.header = [&book](const QString& code) {
+      const CodeBook::Entry& e = book(code);
+      return e.found ? QStringLiteral("Proveedor ") + code + u'-' + e.name.trimmed() + QStringLiteral(" - ") + e.nif.trimmed()
+                     : QStringLiteral("Grupo inexistente");
+    };
+    const QString dots = o.everyCampaign() ? QStringLiteral("............................") : QStringLiteral("...............");
+    g.footer = [dots](const QString& code) { return QString(75, u' ') + QStringLiteral("Total Proveedor ") + code + dots; };
+  }
+  r.groups.push_back(std::move(g));
+  return r.build(rp::listRows(static_cast<int>(shown.size()), i));
+}
+
+std::optional<Document> generalListReport(data::Store& store, const GeneralListOptions& o, const ReportPlace& place) {
+  Cursor& c = store.cursor(al::GASTOS2);
+  const int tag = Gas::Tag::DIEZ.number;
+  if (!setHasRows(store, c, tag, place.nexplota, kNoEntries)) return std::nullopt;
+  const std::vector<ExpenseRow> rows = readExpenses(c, tag, place.nexplota);
+  const std::vector<NumberedRow> list = generalList(rows, o.choice, o.from, o.to);
+  int i = 0;
+  auto at = [&]() -> const NumberedRow& { return list[static_cast<size_t>(i)]; };
+  auto row = [&]() -> const ExpenseRow& { return rows[at().row]; };
+  auto sign = [&] { return generalSign(row(), o.choice); };
+  ReportOptions job;
+  job.preview = o.preview;
+  rp::ColumnReport r = listing(expenseListingJob(job), generalListHeading(o.choice, o.from, o.to, place.holdingLabel), kAllPlots, o.cellLines);
+  using A = rp::Align;
+  const QString money = QStringLiteral("@E 99,999,999.99");
+  auto two = [&](QString first, QString second, int width, std::function<QString()> a, std::function<QString()> b) {
+    return rp::Column::lines({std::move(first), std::move(second)}, {[a] { return rp::CellValue(a()); }, [b] { return rp::CellValue(b()); }}, width, A::Left);
+  };
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Núm.")}, {[&] { return rp::CellValue(QString::number(at().number).rightJustified(4, u' ')); }}, 0, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Fecha")}, {[&] { return rp::CellValue(row().date); }}, 8, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cód.")}, {[&] { return rp::CellValue(row().group); }}, 4, A::Center));
+  r.columns.push_back(two(o.doubleLine ? QStringLiteral("Concepto  /") : QStringLiteral("Concepto"),
+                          o.doubleLine ? QStringLiteral("Observaciones ") : QStringLiteral("/Observaciones "), 22,
+                          [&] { return row().conceptText; }, [&] { return row().notes; }));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Finca")}, {[&] { return rp::CellValue(row().plot); }}, 4, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("G/I")}, {[&] { return rp::CellValue(isExpense(row().tipo) ? QStringLiteral("G") : QStringLiteral("I")); }}, 3, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Precio")}, {[&] { return rp::CellValue(row().price); }}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cantidad")}, {[&] { return rp::CellValue(row().quantity); }}, 8, A::Right, money));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Importe")}, {[&] { return rp::CellValue(sign() * row().amount); }}, 8, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({tax(place, "% IGIC", "% IVA")}, {[&] { return rp::CellValue(row().vatPct); }}, 5, A::Center, QStringLiteral("@E 999.99")));
+  r.columns.push_back(rp::Column::lines({tax(place, "I.G.I.C.", "I.V.A.")}, {[&] { return rp::CellValue(sign() * row().vat); }}, 7, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {[&] { return rp::CellValue(sign() * row().total); }}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
+  r.columns.push_back(two(QStringLiteral("Nombre proveedor /"), QStringLiteral("NIF proveedor"), 17,
+                          [&] { return row().supplierName; }, [&] { return row().supplierNif; }));
+  return r.build(rp::listRows(static_cast<int>(list.size()), i));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Production
+
+std::optional<Document> productionReport(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
+  Cursor& c = store.cursor(al::PRODU2);
+  const int tag = reportTag(o.bySupplier, o.everyCampaign(), o.allPlots);
+  const std::string key = place.setKey(o);
+  if (!setHasRows(store, c, tag, key, productionEmptyMessage(o))) return std::nullopt;
+  const std::vector<ProductionRow> rows = readProduction(c, tag, key);
+  CodeBook book(store.workspace(), true);
+
+  if (!o.listing) {
+    const SheetHeading heading{productionSummaryJob(o), productionSummaryTitle(o, place), place.holdingLabel, place.plotLine(o)};
+    return productionSummaryDocument(heading, productionSummary(rows, o), o.bySupplier, [&book](const QString& code) {
+      const CodeBook::Entry& e = book(code);
+      return e.found ? code.trimmed() + u' ' + e.name.left(35).trimmed() : code + QStringLiteral(" Almacenista inexistente");
+    });
+  }
+
+  std::vector<const ProductionRow*> shown;
+  for (const ProductionRow& r : rows)
+    if (o.inRange(r.date)) shown.push_back(&r);
+  int i = 0;
+  auto row = [&shown, &i]() -> const ProductionRow& { return *shown[static_cast<size_t>(i)]; };
+  rp::ColumnReport r = listing(productionListingJob(o), productionListingHeading(o, place), place.plotLine(o), o.cellLines);
+  using A = rp::Align;
+  const QString big = QStringLiteral("@E 9,999,999.99");
+  auto col = [&](QString t1, QString t2, std::function<rp::CellValue()> fn, int width, A align, QString picture = {}, bool total = false) {
+    r.columns.push_back(rp::Column::lines({std::move(t1), std::move(t2)}, {std::move(fn)}, width, align, std::move(picture), total));
+  };
+  col({}, QStringLiteral("Fecha"), [&] { return rp::CellValue(row().date); }, 8, A::Center);
+  col({}, o.doubleLine ? QStringLiteral("Cantidad ") : QStringLiteral("Cantidad"), [&] { return rp::CellValue(row().gross); },
+      o.doubleLine && !o.allPlots ? 9 : 8, A::Right, big, true);
+  if (o.allPlots) col(QStringLiteral("Núm."), QStringLiteral("Finc."), [&] { return rp::CellValue(row().plot); }, 3, A::Center);
+  col(QStringLiteral("%"), QStringLiteral("Rdto."), [&] { return rp::CellValue(row().yield); }, 4, A::Center, QStringLiteral("@E 999.99"));
+  col(QStringLiteral("Cantidad  "), QStringLiteral("según Rdto."), [&] { return rp::CellValue(row().net); }, 8, A::Right, big, true);
+  col({}, QStringLiteral("Precio"), [&] { return rp::CellValue(row().price); }, 4, A::Right, QStringLiteral("@E 999.99"));
+  col({}, QStringLiteral("Importe"), [&] { return rp::CellValue(row().amount); }, 8, A::Right, big, true);
+  col(QStringLiteral("Núm. "), QStringLiteral("Jornal."), [&] { return rp::CellValue(row().days); }, 4, A::Right, QStringLiteral("@E 99,999"), true);
+  col(QStringLiteral("Cant./"), QStringLiteral("Jornal."), [&] { return rp::CellValue(div0(row().gross, row().days)); }, 4, A::Right, QStringLiteral("@E 9,999"));
+  col(QStringLiteral("Dcto."), QStringLiteral("Comerc."), [&] { return rp::CellValue(row().discount); }, 6, A::Right, QStringLiteral("@E 99,999.99"), true);
+  col(QStringLiteral("Abono"), tax(place, "I.G.I.C.", "I.V.A."), [&] { return rp::CellValue(row().vat); }, 6, A::Right, QStringLiteral("@E 99,999.99"), true);
+  col(QStringLiteral("Retenc."), QStringLiteral("I.R.P.F."), [&] { return rp::CellValue(row().withholding); }, 6, A::Right, big, true);
+  col(QStringLiteral("Importe"), QStringLiteral("Neto"), [&] { return rp::CellValue(row().netAmount); }, 8, A::Right, big, true);
+  col(QStringLiteral("Importe"), QStringLiteral("Jorn./Otr."), [&] { return rp::CellValue(row().costs); }, 7, A::Right, big, true);
+  col(QStringLiteral("Neto -    "), QStringLiteral("Jorn./Otr."), [&] { return rp::CellValue(cents(row().netAmount - row().totalCosts)); }, 8,
+      A::Right, big, true);
+  col(QStringLiteral("Número"), QStringLiteral("Fra./Albarán"), [&] { return rp::CellValue(row().invoice); }, 10, A::Right);
+  col({}, {}, [&] { return rp::CellValue(row().paid.isEmpty() ? QStringLiteral(" ") : QStringLiteral("P")); }, 1, A::Left);
+
+  auto classificationHeader = [&](const QString&) { return (row().product.trimmed() + u' ' + row().classification()).trimmed(); };
+  if (o.bySupplier) {
+    rp::Group buyer;
+    buyer.key = [&] { return row().buyer; };
+    buyer.header = [&book](const QString& code) {
+      const CodeBook::Entry& e = book(code);
+      return e.found ? QStringLiteral("Almacenista ") + code + u'-' + e.name.trimmed() : QStringLiteral("Almacenista inexistente ");
+    };
+    buyer.footer = [](const QString& code) { return QStringLiteral("Total Alm.") + code; };
+    r.groups.push_back(std::move(buyer));
+    rp::Group kind;
+    kind.key = [&] { return row().buyer + row().classificationKey(); };
+    kind.header = classificationHeader;
+    kind.footer = [](const QString&) { return QStringLiteral(" "); };
+    r.groups.push_back(std::move(kind));
+  } else {
+    rp::Group kind;
+    kind.key = [&] { return row().classificationKey(); };
+    kind.header = classificationHeader;
+    const QString label = o.everyCampaign() ? QStringLiteral("Total............. ") : QStringLiteral("Total.............");
+    kind.footer = [label](const QString&) { return label; };
+    r.groups.push_back(std::move(kind));
+  }
+  return r.build(rp::listRows(static_cast<int>(shown.size()), i));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Balances
+
+namespace {
+
+// The plots of the positioned holding, each with its sums of campaign Y-k in index k.
+template <class Add>
+std::vector<PlotBalance> balances(data::Store& store, Cursor& entries, int campaign, Add add) {
+  const std::string holding = platform::text::encode(store.cursor(al::EXPLOTA).get(Exp::NExplota));
+  std::vector<PlotBalance> out;
+  data::OwnCursor plots(store.workspace(), Par::kName, Par::Tag::PARCELAS);
+  plots->setScope(Value::ofChar(holding));
+  for (plots->goTop(); !plots->eof(); plots->skip()) out.push_back({plots->get(Par::NParcela), plots->get(Par::Nombre), {}, {}, {}, {}, {}});
+  for (PlotBalance& b : out) {
+    for (int k = 0; k < kBalanceCampaigns; ++k) {
+      const std::string key = holding + platform::text::encode(b.plot) +
+                              QString::number(campaign - k).rightJustified(4, u' ').toStdString();
+      walkSet(entries, 1, key, [&](Cursor& c) { add(b, static_cast<size_t>(k), c); });
+    }
+  }
+  return out;
+}
+
+rp::ColumnReport balanceReport(const QString& job, const QString& heading, const QString& title) {
+  rp::ColumnReport r;
+  r.name = job;
+  r.headerLines = {{heading, rp::Font::arial(16, true), rp::Align::Left}};
+  r.titleLines = {{title, rp::Font::arial(16, true), rp::Align::Left}};
+  r.footerLines = {rp::pageFooter()};
+  r.dataFont = rp::Font::arial(10);
+  r.cellFrames = true;
+  r.pageTotals = false;
+  r.grandTotalLabel = QStringLiteral("TOTALES...");
+  return r;
+}
+
+}  // namespace
+
+std::vector<PlotBalance> expenseBalances(data::Store& store, int campaign) {
+  return balances(store, store.cursor(al::GASTOS2), campaign, [](PlotBalance& b, size_t k, Cursor& c) {
+    const double total = c.get(Gas::Total);
+    b.t[k] = cents(b.t[k] + (isExpense(c.get(Gas::Tipo)) ? -total : total));
+  });
+}
+
+std::vector<PlotBalance> productionBalances(data::Store& store, int campaign) {
+  return balances(store, store.cursor(al::PRODU2), campaign, [](PlotBalance& b, size_t k, Cursor& c) {
+    b.t[k] = cents(b.t[k] + c.get(Pr::CantiBru));
+    b.tt[k] = cents(b.tt[k] + c.get(Pr::Cantidad));
+    b.ttt[k] = cents(b.ttt[k] + c.get(Pr::Importe));
+    b.tttt[k] = cents(b.tttt[k] + c.get(Pr::Jornales) + c.get(Pr::Jornales2) + c.get(Pr::Jornales3));
+    b.ttttt[k] = cents(b.ttttt[k] + c.get(Pr::ImporNE) - c.get(Pr::TotalGas));
+  });
+}
+
+Document expenseBalanceDocument(const std::vector<PlotBalance>& plots, int campaign, const QString& number, const QString& name) {
+  const QString holding = number.trimmed() + QStringLiteral(" - ") + name.trimmed();
+  rp::ColumnReport r = balanceReport(QStringLiteral("Saldo final por fincas y campañas de ") + holding, holding,
+                                     QStringLiteral("Saldo final por fincas y campañas "));
+  int i = 0;
+  r.columns.push_back(rp::Column::lines({QStringLiteral("  Finca / Campaña")}, {[&] { return rp::CellValue(plots[static_cast<size_t>(i)].name); }}, 25, rp::Align::Left));
+  for (int k = 0; k < kPrintedCampaigns; ++k)
+    r.columns.push_back(rp::Column::lines({balanceHeader(campaign, k)}, {[&, k] { return rp::CellValue(plots[static_cast<size_t>(i)].t[static_cast<size_t>(k)]); }},
+                               9, rp::Align::Right, QStringLiteral("@E 9,999,999.99"), true));
+  return r.build(rp::listRows(static_cast<int>(plots.size()), i));
+}
+
+Document productionBalanceDocument(const std::vector<PlotBalance>& plots, int campaign, const QString& number, const QString& name) {
+  const QString holding = number.trimmed() + QStringLiteral(" - ") + name.trimmed();
+  rp::ColumnReport r = balanceReport(QStringLiteral("Producción final por fincas y campañas de ") + holding, holding,
+                                     QStringLiteral("Producción total por fincas y campañas "));
+  int i = 0;
+  auto plot = [&]() -> const PlotBalance& { return plots[static_cast<size_t>(i)]; };
+  rp::Column first = rp::Column::lines({QStringLiteral("  Finca / Campaña")}, {[&] { return rp::CellValue(plot().name); }}, 25, rp::Align::Left);
+  for (const QString& label : productionBalanceLabels()) first.data.push_back([label] { return rp::CellValue(label); });
+  r.columns.push_back(std::move(first));
+  for (int k = 0; k < kPrintedCampaigns; ++k) {
+    rp::Column c = rp::Column::lines({balanceHeader(campaign, k)}, {}, 9, rp::Align::Right, QStringLiteral("@E 9,999,999.99"));
+    for (size_t line = 0; line < 8; ++line)
+      c.data.push_back([&, k, line] { return rp::CellValue(productionBalanceLines(plot(), k)[line]); });
+    r.columns.push_back(std::move(c));
+  }
+  return r.build(rp::listRows(static_cast<int>(plots.size()), i));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The invoice
+
+QString invoiceLogo(const std::string& folder, const QString& nif) {
+  const QString own = nif.trimmed();
+  // A tax number that is no plain file name names no file.
+  if (!own.isEmpty() && holdings::sanitizedName(own) == own) {
+    const QString path = QString::fromStdString(platform::findFile(folder, (own + QStringLiteral(".BMP")).toStdString()));
+    if (QFileInfo(path).isFile()) return own + QStringLiteral(".BMP");
+  }
+  const QString generic = QString::fromStdString(platform::findFile(folder, kGenericLogo.toStdString()));
+  if (QFileInfo(generic).isFile() || QFileInfo::exists(QStringLiteral(":/pictures/") + kGenericLogo)) return kGenericLogo;
+  return {};
+}
+
+InvoiceData invoiceData(data::Store& store) {
+  InvoiceData d;
+  Cursor& h = store.cursor(al::EXPLOTA);
+  d.seller = {h.get(Exp::Nombre), h.get(Exp::Nif), h.get(Exp::Domicilio), h.get(Exp::Cpostal), h.get(Exp::Localidad),
+              h.get(Exp::Provincia), h.get(Exp::Telefono1), h.get(Exp::Telefono2), h.get(Exp::Mail)};
+  d.representative = h.get(Exp::NombreRe);
+  if (const QString currency = h.get(Exp::Moneda).trimmed(); !currency.isEmpty()) d.currency = currency;
+  d.canarias = h.get(Exp::Canarias);
+  d.secondCopy = h.get(Exp::FactuCoL);
+  d.logo = invoiceLogo(store.folder(), h.get(Exp::Nif));
+  Cursor& p = store.cursor(al::PRODU);
+  d.entry = !p.eof();
+  if (!d.entry) return d;
+  d.number = p.get(Pr::NumFactu);
+  d.conceptText = p.get(Pr::Concepto);
+  d.product = p.get(Pr::Producto);
+  d.variety = p.get(Pr::Calidad);
+  d.quality = p.get(Pr::Calidad2);
+  d.grade = p.get(Pr::Calidad3);
+  d.date = p.get(Pr::Fecha);
+  d.paid = p.get(Pr::FPago);
+  d.gross = p.get(Pr::CantiBru);
+  d.yield = cents(p.get(Pr::Rendto) + p.get(Pr::RendtoX));
+  d.net = p.get(Pr::Cantidad);
+  d.price = p.get(Pr::Precio);
+  d.amount = p.get(Pr::Importe);
+  d.discountPct = p.get(Pr::PorDC);
+  d.discount = p.get(Pr::ImporDC);
+  d.vatBase = p.get(Pr::BaseIV);
+  d.vatPct = p.get(Pr::PorIV);
+  d.vat = p.get(Pr::ImporIV);
+  d.withholdingBase = p.get(Pr::BaseIR);
+  d.withholdingPct = p.get(Pr::PorIR);
+  d.withholding = p.get(Pr::ImporIR);
+  d.netAmount = p.get(Pr::ImporNE);
+  data::OwnCursor buyer(store.workspace(), Pro::kName, Pro::Tag::CODIGO);
+  if (buyer->seek(Value::ofChar(platform::text::encode(p.get(Pr::Proveedo)))))
+    d.buyer = {buyer->get(Pro::Nombre), buyer->get(Pro::Nif), buyer->get(Pro::Domicilio), buyer->get(Pro::Cpostal),
+               buyer->get(Pro::Localidad), buyer->get(Pro::Provincia), {}, {}, {}};
+  return d;
+}
+
+Document invoice(data::Store& store) {
+  rp::PagePrinter p;
+  p.setPictureFolder(QString::fromStdString(store.folder()));
+  p.setPictureFallback([](const QString& name) { return QImage(QStringLiteral(":/pictures/") + name); });
+  return invoiceDocument(invoiceData(store), p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The routines
+
+namespace {
+
+void run(data::Store& store, bool preview, const std::function<std::optional<Document>()>& build) {
+  ui::guarded(store.services(), [&] {
+    if (std::optional<Document> doc = build()) deliver(store, *doc, preview);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+void runReport(data::Store& store, const ReportOptions& o, const ReportPlace& place, bool bySupplier, bool production) {
+  ReportOptions chosen = o;
+  chosen.bySupplier = bySupplier;
+  run(store, o.preview, [&] { return production ? productionReport(store, chosen, place) : expenseReport(store, chosen, place); });
+}
+
+}  // namespace
+
+void REPORTEGAST(data::Store& store, const ReportOptions& o, const ReportPlace& place) { runReport(store, o, place, false, false); }
+void REPORTEPROVEEDO(data::Store& store, const ReportOptions& o, const ReportPlace& place) { runReport(store, o, place, true, false); }
+void REPORTEPRODU(data::Store& store, const ReportOptions& o, const ReportPlace& place) { runReport(store, o, place, false, true); }
+void REPORTEPROVEPRO(data::Store& store, const ReportOptions& o, const ReportPlace& place) { runReport(store, o, place, true, true); }
+
+void REPORTELISTADOGENERAL(data::Store& store, const GeneralListOptions& o, const ReportPlace& place) {
+  run(store, o.preview, [&] { return generalListReport(store, o, place); });
+}
+
+void SALDOTOTAL(data::Store& store, int campaign) {
+  run(store, true, [&]() -> std::optional<Document> {
+    Cursor& h = store.cursor(al::EXPLOTA);
+    return expenseBalanceDocument(expenseBalances(store, campaign), campaign, h.get(Exp::NExplota), h.get(Exp::Nombre));
+  });
+}
+
+void PRODUTOTAL(data::Store& store, int campaign) {
+  run(store, true, [&]() -> std::optional<Document> {
+    Cursor& h = store.cursor(al::EXPLOTA);
+    return productionBalanceDocument(productionBalances(store, campaign), campaign, h.get(Exp::NExplota), h.get(Exp::Nombre));
+  });
+}
+
+void FACTURA(data::Store& store) {
+  run(store, true, [&]() -> std::optional<Document> { return invoice(store); });
+}
+
+}  // namespace economics
