@@ -52,7 +52,7 @@ bool engineOnly = false;  // --engine-only: skip SQLite, for profiling the engin
 using bench::seconds;
 
 void report(const char* what, double engine, double sqlite) {
-  std::printf("%-44s engine %9.3f s   sqlite %9.3f s   ratio %6.3f\n", what, engine, sqlite, engine / sqlite);
+  std::printf("%-52s engine %9.3f s   sqlite %9.3f s   ratio %6.3f\n", what, engine, sqlite, engine / sqlite);
   std::fflush(stdout);
 }
 
@@ -163,45 +163,54 @@ void runAll() {
   std::mt19937 rng(7);
   std::vector<int> probes(kRows);
   for (int& p : probes) p = static_cast<int>(rng() % kRows);
-  auto t = Table::open((dir / "EXCL.DBF").string(), OpenMode::Exclusive);
-  sqlite3* db = bench::open((dir / "excl.db").string());
   const char* seekSql[] = {"SELECT importe FROM t WHERE upper(nombre) = upper(?)",
                            "SELECT importe FROM t WHERE fecha || codigo = ?",
                            "SELECT importe FROM t WHERE codigo = ?"};
   const char* seekName[] = {"random seeks, UPPER(NOMBRE)", "random seeks, DTOS(FECHA)+CODIGO", "random seeks, CODIGO (desc, unique)"};
-  for (int tag = 0; tag < 3; ++tag) {
-    Cursor c(t, "EXCL");
-    c.setOrder(tag + 1);
-    double sum1 = 0, sum2 = 0;
-    e = seconds([&] {
-      for (int p : probes) {
-        const Row& r = rows[static_cast<size_t>(p)];
-        std::string key = tag == 0 ? platform::text::encode(QString::fromUtf8(r.name.c_str()).toUpper())
-                                   : tag == 1 ? r.date + r.code : r.code;
-        if (c.seek(Value::ofChar(key))) sum1 += c.num("IMPORTE");
-      }
-    });
-    sqlite3_stmt* st = bench::prepare(db, seekSql[tag]);
-    s = engineOnly ? 1 : seconds([&] {
-      for (int p : probes) {
-        const Row& r = rows[static_cast<size_t>(p)];
-        std::string key = tag == 1 ? r.date + r.code : tag == 0 ? r.name : r.code;
-        bench::bindText(st, 1, key);
-        if (bench::stepRow(st)) sum2 += sqlite3_column_double(st, 0);
-        bench::reset(st);
-      }
-    });
-    bench::finalize(st);
-    report(seekName[tag], e, s);
-    if (std::abs(sum1 - sum2) > 1) std::printf("  (checksums differ: %.2f vs %.2f)\n", sum1, sum2);
-  }
+  const char* scanSql = "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY upper(nombre)";
 
-  // Full scan in tag order, reading every field.
-  {
-    Cursor c(t, "EXCL");
+  // The seeks of one tag and the ordered scan on both sides; `warm` runs each side once before
+  // the timed run, `scanTransaction` wraps SQLite's scan in one read transaction.
+  auto seeksAndScan = [&](const std::shared_ptr<Table>& table, sqlite3* sq, const std::string& suffix, bool warm,
+                          bool scanTransaction) {
+    for (int tag = 0; tag < 3; ++tag) {
+      Cursor c(table, "EXCL");
+      c.setOrder(tag + 1);
+      double sum1 = 0, sum2 = 0;
+      auto ourSeeks = [&] {
+        for (int p : probes) {
+          const Row& r = rows[static_cast<size_t>(p)];
+          std::string key = tag == 0 ? platform::text::encode(QString::fromUtf8(r.name.c_str()).toUpper())
+                                     : tag == 1 ? r.date + r.code : r.code;
+          if (c.seek(Value::ofChar(key))) sum1 += c.num("IMPORTE");
+        }
+      };
+      if (warm) ourSeeks();
+      sum1 = 0;
+      const double ours = seconds(ourSeeks);
+      sqlite3_stmt* st = bench::prepare(sq, seekSql[tag]);
+      auto sqliteSeeks = [&] {
+        for (int p : probes) {
+          const Row& r = rows[static_cast<size_t>(p)];
+          std::string key = tag == 1 ? r.date + r.code : tag == 0 ? r.name : r.code;
+          bench::bindText(st, 1, key);
+          if (bench::stepRow(st)) sum2 += sqlite3_column_double(st, 0);
+          bench::reset(st);
+        }
+      };
+      if (warm && !engineOnly) sqliteSeeks();
+      sum2 = 0;
+      const double theirs = engineOnly ? 1 : seconds(sqliteSeeks);
+      bench::finalize(st);
+      report((seekName[tag] + suffix).c_str(), ours, theirs);
+      if (!engineOnly && std::abs(sum1 - sum2) > 1) std::printf("  (checksums differ: %.2f vs %.2f)\n", sum1, sum2);
+    }
+
+    // Full scan in tag order, reading every field.
+    Cursor c(table, "EXCL");
     c.setOrder(1);
     double sum1 = 0, sum2 = 0;
-    e = seconds([&] {
+    const double ours = seconds([&] {
       Value code, name, date, amount, active;  // reused: get(i, out) keeps their capacity
       for (c.goTop(); !c.eof(); c.skip()) {
         c.get(0, code);
@@ -213,18 +222,45 @@ void runAll() {
                 (date.date.isEmpty() ? 0 : 1);
       }
     });
-    sqlite3_stmt* st = bench::prepare(db, "SELECT codigo, nombre, fecha, importe, activo FROM t ORDER BY upper(nombre)");
-    s = engineOnly ? 1 : seconds([&] {
+    sqlite3_stmt* st = bench::prepare(sq, scanSql);
+    const double theirs = engineOnly ? 1 : seconds([&] {
+      if (scanTransaction) exec(sq, "BEGIN");
       while (bench::stepRow(st)) {
         sum2 += sqlite3_column_double(st, 3) + sqlite3_column_bytes(st, 0) + sqlite3_column_bytes(st, 1) +
                 sqlite3_column_int(st, 4) + (sqlite3_column_bytes(st, 2) ? 1 : 0);
       }
+      bench::reset(st);
+      if (scanTransaction) exec(sq, "COMMIT");
     });
     bench::finalize(st);
-    report("ordered scan, UPPER(NOMBRE)", e, s);
+    report(("ordered scan, UPPER(NOMBRE)" + suffix).c_str(), ours, theirs);
+  };
+
+  {
+    auto t = Table::open((dir / "EXCL.DBF").string(), OpenMode::Exclusive);
+    sqlite3* db = bench::open((dir / "excl.db").string());
+    seeksAndScan(t, db, "", false, false);
+    t->close();
+    bench::close(db);
   }
-  t->close();
-  bench::close(db);
+
+  // The same reads as the program makes them: our table opened shared (every read under the
+  // sharing rules), SQLite in WAL mode with a read transaction per user action (each seek is
+  // one, the whole scan is one) and a page cache that holds the table (64 MB), as a program on
+  // a shared folder would run it; both sides warm. The lines above stay for comparison with
+  // earlier runs.
+  {
+    auto shared = Table::open((dir / "EXCL.DBF").string(), OpenMode::Shared);
+    sqlite3* wal = bench::open((dir / "excl.db").string());
+    exec(wal, "PRAGMA journal_mode=WAL");
+    exec(wal, "PRAGMA synchronous=NORMAL");
+    exec(wal, "PRAGMA cache_size=-65536");
+    seeksAndScan(shared, wal, ", shared / WAL", true, true);
+    shared->close();
+    // Back to the rollback journal, so that the lines below measure what they always did.
+    exec(wal, "PRAGMA journal_mode=DELETE");
+    bench::close(wal);
+  }
 
   // Bulk build of the three tags on a filled table.
   {

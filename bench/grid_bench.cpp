@@ -145,7 +145,7 @@ void runAll() {
   };
 
   // Page down from the top to the end.
-  {
+  auto pageDown = [&](const char* what) {
     auto m = makeModel();
     double g = seconds([&] {
       for (int p = 0; p < pages; ++p) showPage(*m, p * kPage);
@@ -165,8 +165,9 @@ void runAll() {
       }
     });
     bench::finalize(st);
-    report("page down through all rows (keyset)", pages, g, s);
-  }
+    report(what, pages, g, s);
+  };
+  pageDown("page down through all rows (keyset)");
 
   // Jumps: the scroll bar dragged to random places.
   {
@@ -194,7 +195,7 @@ void runAll() {
   }
 
   // Opening the grid: the row count of the whole table.
-  {
+  auto open = [&](const char* what) {
     const int kOpens = 200;
     double g = seconds([&] {
       for (int i = 0; i < kOpens; ++i) {
@@ -211,8 +212,15 @@ void runAll() {
       }
     });
     bench::finalize(st);
-    report("open: row count of 100,000 rows", kOpens, g, s, "open");
-  }
+    report(what, kOpens, g, s, "open");
+  };
+  open("open: row count of 100,000 rows");
+
+  // The fair peer: SQLite in WAL mode, as on a shared folder; each page and each count is one
+  // read transaction, as each is one user action. Our side is the same shared table as above.
+  exec(db, "PRAGMA journal_mode=WAL");
+  pageDown("page down (SQLite WAL)");
+  open("open: row count (SQLite WAL)");
 
   std::printf("  (characters formed: grid %zu, sqlite %zu)\n", sink1, sink2);
   ws.closeAll();

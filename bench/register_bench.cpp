@@ -7,7 +7,16 @@
 //  - recording one treatment with two products over 200 selected enclosures through the
 //    register's own save (400 rows, each under its enclosure's lock).
 // Prints each job's seconds (best of a few rounds) and the ratio (register / SQLite).
+//
+// Our side runs as the program does: the tables opened shared. SQLite runs twice: first with its
+// rollback journal (the first lines), then in WAL mode with synchronous=NORMAL, as a program on a
+// shared folder would run it, each user action one transaction (the lines marked WAL).
+//   --rows N      register rows (default 100,000), to see how the opening grows with the table;
+//   --ours-only   no SQLite, for profiling our side alone;
+//   --syscalls    after a warm opening, one more opening between two marker writes on stderr
+//                 ("@@ open begin", "@@ open end"), for counting its system calls with strace.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -51,7 +61,7 @@ constexpr int kHolding = 7;
 constexpr int kYear = 2022;
 constexpr int kOwnEnclosures = 2000;
 constexpr int kOtherEnclosures = 8000;
-constexpr int kRegisterRows = 100000;
+int kRegisterRows = 100000;  // --rows
 constexpr int kSelected = 200;
 constexpr int kScreen = 30;  // rows a section grid shows
 constexpr int kRounds = 5;
@@ -134,7 +144,9 @@ std::vector<SectionRow> sectionRows() {
   std::vector<SectionRow> out;
   out.reserve(kRegisterRows);
   for (int i = 0; i < kRegisterRows; ++i) {
-    const int table = i < 70000 ? 0 : 1 + (i - 70000) / 6000;
+    // 70% treatments, 6% each for the other five sections.
+    const int first = kRegisterRows * 7 / 10, each = std::max(1, kRegisterRows * 6 / 100);
+    const int table = i < first ? 0 : std::min(5, 1 + (i - first) / each);
     const int year = 2015 + static_cast<int>(rng() % 8);
     const int holding = 1 + static_cast<int>(rng() % 20);
     char hora[16];
@@ -301,7 +313,7 @@ size_t openOurs(data::Store& store) {
   rows.setOrder(E::Tag::CUADERNO);
   rows.setScope(Value::ofChar(farmregister::campaignKey(kYear) + n4(kHolding)));
   rows.goTop();
-  const farmregister::SurfaceTotals totals = farmregister::surfaceTotals(farmregister::enclosureRows(rows));
+  const farmregister::SurfaceTotals totals = farmregister::surfaceTotals(rows);
   sink += totals.toTreat > 0 ? 1 : 0;
   CursorModel grid(store.alias(std::string(farmregister::kEnclosures.name)));
   grid.setColumns(enclosureColumns());
@@ -403,95 +415,34 @@ farmregister::TreatmentHeader header(int round) {
   return h;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QTemporaryDir dir;  // a folder of this run's own
-  if (!dir.isValid()) {
-    std::fprintf(stderr, "no temporary folder\n");
-    return 1;
-  }
-  const std::string folder = dir.path().toStdString();
-  const std::vector<Enclosure> encl = enclosures();
-  const std::vector<SectionRow> rows = sectionRows();
-  {
-    data::Store fresh(folder, bench::quietServices());
-    fresh.startUp();
-    fresh.closeAll();
-  }
-  fillFolder(folder, encl, rows);
-  data::Store store(folder, bench::quietServices());
-  store.ABREFI();
-
-  sqlite3* db = nullptr;
-  check(db, sqlite3_open((folder + "/register.db").c_str(), &db), "open");
-  fillSqlite(db, encl, rows);
-
-  std::printf("farm register, holding with %d enclosure rows among %d register rows\n", kOwnEnclosures, kRegisterRows);
-  size_t sink1 = 0, sink2 = 0;
-  const double ours = best([&] { sink1 += openOurs(store); }, kRounds);
-  const double theirs = best([&] { sink2 += openSqlite(db); }, kRounds);
-  report("open the register: scopes, totals, 2,000 rows, 6 sections", ours, theirs);
-
-  // The selection: 200 of the holding's enclosures, spread over its plots.
-  std::vector<uint32_t> selection;
-  {
-    platform::db::Cursor& c = store.cursor(farmregister::kEnclosures);
-    int i = 0;
-    for (c.goTop(); !c.eof(); c.skip(), ++i)
-      if (i % (kOwnEnclosures / kSelected) == 0 && static_cast<int>(selection.size()) < kSelected) selection.push_back(c.recno());
-  }
-  double surface = 0;  // the selection's surface to treat, which the dialog's quantities are for
-  {
-    platform::db::Cursor& c = store.cursor(farmregister::kEnclosures);
-    for (uint32_t r : selection) {
-      c.go(r);
-      surface += c.get(E::SuperTra);
-    }
-  }
-  farmregister::Slots entry = products();
-  for (int k = 0; k < 2; ++k) {
-    farmregister::recomputeFromDose(entry[static_cast<size_t>(k)], surface);
-    farmregister::recomputeFromLitres(entry[static_cast<size_t>(k)], surface);
-  }
+// SQLite recording the same treatment: read each selected enclosure by its row id, then two rows
+// for it; one transaction.
+struct SqliteTreatment {
+  sqlite3* db;
+  const std::vector<sqlite3_int64>& ids;
+  const farmregister::Slots& entry;
+  sqlite3_stmt* read = nullptr;
+  sqlite3_stmt* ins = nullptr;
   int round = 0, written = 0;
-  const double save = best([&] {
-    const farmregister::EntryOutcome out = farmregister::saveTreatmentEntry(store, header(++round), entry, selection);
-    if (out.result != farmregister::EntryResult::Saved || out.skipped != 0) {
-      std::fprintf(stderr, "the entry was not saved\n");
-      std::exit(1);
-    }
-    written += out.rows;
-  }, kRounds);
 
-  // SQLite: read each selected enclosure by its row id, then two rows for it; one transaction.
-  std::vector<sqlite3_int64> ids;
-  {
-    sqlite3_stmt* q = prepare(db, "SELECT rowid FROM cuaderno WHERE campana=? AND nexplota=? ORDER BY nparcela, nrecinto");
-    bindText(db, q, 1, n4(kYear));
-    bindText(db, q, 2, n4(kHolding));
-    int rc, i = 0;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-      if (i % (kOwnEnclosures / kSelected) == 0 && static_cast<int>(ids.size()) < kSelected) ids.push_back(sqlite3_column_int64(q, 0));
-      ++i;
-    }
-    if (rc != SQLITE_DONE) fail(db, "selection");
-    check(db, sqlite3_finalize(q), "finalize");
+  SqliteTreatment(sqlite3* d, const std::vector<sqlite3_int64>& i, const farmregister::Slots& e) : db(d), ids(i), entry(e) {
+    read = prepare(db,
+                   "SELECT identifi, identi2, nexplota, nparcela, nrecinto, usosig, superficie, supertra, supercul "
+                   "FROM cuaderno WHERE rowid=?");
+    ins = prepare(db,
+                  "INSERT INTO CUADER1(campana, fecha, identifi, identi2, nexplota, nparcela, nrecinto, objeto, cultivo, "
+                  "nifapli, carapli, nifase, ropoase, desequi, cenequi, observa, hora, plaga, fitonom, fitonum, fitoact, "
+                  "eficacia, precio, superficie, supertra, supercul, fitocan, fitovol, importe, litroscal, dosis, justial, "
+                  "timedida, inmedida, femedida) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   }
-  sqlite3_stmt* read = prepare(db,
-                               "SELECT identifi, identi2, nexplota, nparcela, nrecinto, usosig, superficie, supertra, supercul "
-                               "FROM cuaderno WHERE rowid=?");
-  sqlite3_stmt* ins = prepare(db,
-                              "INSERT INTO CUADER1(campana, fecha, identifi, identi2, nexplota, nparcela, nrecinto, objeto, cultivo, "
-                              "nifapli, carapli, nifase, ropoase, desequi, cenequi, observa, hora, plaga, fitonom, fitonum, fitoact, "
-                              "eficacia, precio, superficie, supertra, supercul, fitocan, fitovol, importe, litroscal, dosis, justial, "
-                              "timedida, inmedida, femedida) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  int sqlRound = 0, sqlWritten = 0;
-  const double sqlSave = best([&] {
+  ~SqliteTreatment() {
+    check(db, sqlite3_finalize(read), "finalize");
+    check(db, sqlite3_finalize(ins), "finalize");
+  }
+
+  void operator()() {
     exec(db, "BEGIN");
-    const farmregister::TreatmentHeader h = header(++sqlRound);
+    const farmregister::TreatmentHeader h = header(++round);
     double total = 0;
     std::vector<std::array<std::string, 6>> texts;
     std::vector<std::array<double, 3>> nums;
@@ -520,14 +471,145 @@ int main(int argc, char** argv) {
         n(nums[e][0]), n(nums[e][1]), n(nums[e][2]), n(qty), n(vol), n(qty * p.precio), n(vol), n(p.dosis);
         q(h.justiAl), q(h.tiMedida), q(h.inMedida), t(h.feMedida.dtos());
         done(db, ins, "insert treatment row");
-        ++sqlWritten;
+        ++written;
       }
     }
     exec(db, "COMMIT");
-  }, kRounds);
-  check(db, sqlite3_finalize(read), "finalize");
-  check(db, sqlite3_finalize(ins), "finalize");
-  report("record one treatment, 2 products over 200 enclosures", save, sqlSave);
+  }
+};
+
+// A line on stderr written straight to the file, so that strace shows where a job starts and ends.
+void marker(const char* text) {
+  std::fflush(stderr);
+  if (::write(2, text, std::strlen(text)) < 0) std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  bool oursOnly = false, syscalls = false;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "--ours-only") oursOnly = true;
+    else if (arg == "--syscalls") syscalls = oursOnly = true;
+    else if (arg == "--rows" && a + 1 < argc) kRegisterRows = std::max(kOwnEnclosures, std::atoi(argv[++a]));
+  }
+  QApplication app(argc, argv);
+  QTemporaryDir dir;  // a folder of this run's own
+  if (!dir.isValid()) {
+    std::fprintf(stderr, "no temporary folder\n");
+    return 1;
+  }
+  const std::string folder = dir.path().toStdString();
+  const std::vector<Enclosure> encl = enclosures();
+  const std::vector<SectionRow> rows = sectionRows();
+  {
+    data::Store fresh(folder, bench::quietServices());
+    fresh.startUp();
+    fresh.closeAll();
+  }
+  fillFolder(folder, encl, rows);
+  data::Store store(folder, bench::quietServices());
+  store.ABREFI();
+
+  if (syscalls) {
+    size_t sink = openOurs(store);  // warm, as a second opening of the window is
+    marker("@@ open begin\n");
+    sink += openOurs(store);
+    marker("@@ open end\n");
+    std::printf("register window opened (%zu characters)\n", sink);
+    store.closeAll();
+    return 0;
+  }
+
+  sqlite3* db = nullptr;
+  if (!oursOnly) {
+    check(db, sqlite3_open((folder + "/register.db").c_str(), &db), "open");
+    fillSqlite(db, encl, rows);
+  }
+
+  std::printf("farm register, holding with %d enclosure rows among %d register rows\n", kOwnEnclosures, kRegisterRows);
+  size_t sink1 = 0, sink2 = 0;
+  const double ours = best([&] { sink1 += openOurs(store); }, kRounds);
+  const char* openLine = "open the register: scopes, totals, 2,000 rows, 6 sections";
+  if (oursOnly) {
+    std::printf("%-58s register %8.4f s\n", openLine, ours);
+    store.closeAll();
+    return 0;
+  }
+  const double theirs = best([&] { sink2 += openSqlite(db); }, kRounds);
+  report(openLine, ours, theirs);
+
+  // The selection: 200 of the holding's enclosures, spread over its plots.
+  std::vector<uint32_t> selection;
+  {
+    platform::db::Cursor& c = store.cursor(farmregister::kEnclosures);
+    int i = 0;
+    for (c.goTop(); !c.eof(); c.skip(), ++i)
+      if (i % (kOwnEnclosures / kSelected) == 0 && static_cast<int>(selection.size()) < kSelected) selection.push_back(c.recno());
+  }
+  double surface = 0;  // the selection's surface to treat, which the dialog's quantities are for
+  {
+    platform::db::Cursor& c = store.cursor(farmregister::kEnclosures);
+    for (uint32_t r : selection) {
+      c.go(r);
+      surface += c.get(E::SuperTra);
+    }
+  }
+  farmregister::Slots entry = products();
+  for (int k = 0; k < 2; ++k) {
+    farmregister::recomputeFromDose(entry[static_cast<size_t>(k)], surface);
+    farmregister::recomputeFromLitres(entry[static_cast<size_t>(k)], surface);
+  }
+  int round = 0, written = 0;
+  auto saveOurs = [&] {
+    const farmregister::EntryOutcome out = farmregister::saveTreatmentEntry(store, header(++round), entry, selection);
+    if (out.result != farmregister::EntryResult::Saved || out.skipped != 0) {
+      std::fprintf(stderr, "the entry was not saved\n");
+      std::exit(1);
+    }
+    written += out.rows;
+  };
+  const double save = best(saveOurs, kRounds);
+
+  std::vector<sqlite3_int64> ids;
+  {
+    sqlite3_stmt* q = prepare(db, "SELECT rowid FROM cuaderno WHERE campana=? AND nexplota=? ORDER BY nparcela, nrecinto");
+    bindText(db, q, 1, n4(kYear));
+    bindText(db, q, 2, n4(kHolding));
+    int rc, i = 0;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+      if (i % (kOwnEnclosures / kSelected) == 0 && static_cast<int>(ids.size()) < kSelected) ids.push_back(sqlite3_column_int64(q, 0));
+      ++i;
+    }
+    if (rc != SQLITE_DONE) fail(db, "selection");
+    check(db, sqlite3_finalize(q), "finalize");
+  }
+  int sqlWritten = 0;
+  {
+    SqliteTreatment sqlSave(db, ids, entry);
+    const double t = best([&] { sqlSave(); }, kRounds);
+    sqlWritten += sqlSave.written;
+    report("record one treatment, 2 products over 200 enclosures", save, t);
+  }
+
+  // The fair peer: WAL, as SQLite runs on a shared folder, one transaction per user action. The
+  // journal mode is the file's own from now on; our side is measured again beside it.
+  exec(db, "PRAGMA journal_mode=WAL");
+  exec(db, "PRAGMA synchronous=NORMAL");
+  {
+    const double o = best([&] { sink1 += openOurs(store); }, kRounds);
+    const double t = best([&] { sink2 += openSqlite(db); }, kRounds);
+    report("open the register (SQLite WAL)", o, t);
+  }
+  {
+    const double o = best(saveOurs, kRounds);
+    SqliteTreatment sqlSave(db, ids, entry);
+    const double t = best([&] { sqlSave(); }, kRounds);
+    sqlWritten += sqlSave.written;
+    report("record one treatment (SQLite WAL)", o, t);
+  }
   std::printf("  (rows written: register %d, sqlite %d; characters read: %zu / %zu)\n", written, sqlWritten, sink1, sink2);
 
   check(db, sqlite3_close(db), "close");

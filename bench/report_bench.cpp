@@ -140,17 +140,31 @@ void runAll() {
   int i = 0;
   const ColumnReport report = makeReport(entries, i);
   Document doc;
+  // The first layout measures every text; later ones find the widths measured already.
+  const double firstLayout = seconds([&] { doc = report.build(listRows(kRows, i)); });
   const double layout = best([&] { doc = report.build(listRows(kRows, i)); }, kRounds);
   const double write = best([&] { writePdf(doc, pdf); }, kRounds);
   const double whole = best([&] { report.toPdf(listRows(kRows, i), pdf); }, kRounds);
+  // The register's sheets by enclosure close every group with a rule of dashes drawn for the
+  // widest sheet, which each narrower table cuts to its width.
+  ColumnReport ruled = makeReport(entries, i);
+  ruled.groups.resize(1);
+  ruled.groups[0].footer = [](const QString&) { return QString(235, QLatin1Char('-')); };
+  Document ruledDoc;
+  const double ruledFirst = seconds([&] { ruledDoc = ruled.build(listRows(kRows, i)); });
+  const double ruledLayout = best([&] { ruledDoc = ruled.build(listRows(kRows, i)); }, kRounds);
   const double sqlite = sqliteGroupTotals(entries);
   const auto pages = static_cast<double>(doc.pages.size());
   if (doc.pages.empty() || QFileInfo(pdf).size() <= 0) bench::fail("el informe no ha salido");
 
   std::printf("grouped report, %d rows, %d pages, PDF %lld bytes\n", kRows, static_cast<int>(doc.pages.size()),
               static_cast<long long>(QFileInfo(pdf).size()));
+  std::printf("%-44s %9.3f s   %7.2f ms/page\n", "first layout (page model)", firstLayout, firstLayout / pages * 1e3);
   std::printf("%-44s %9.3f s   %7.2f ms/page\n", "layout (page model)", layout, layout / pages * 1e3);
   std::printf("%-44s %9.3f s   %7.2f ms/page\n", "painting to PDF", write, write / pages * 1e3);
+  std::printf("%-44s %9.3f s\n", "first layout, groups closed by a rule of dashes", ruledFirst);
+  std::printf("%-44s %9.3f s   %7.2f ms/page\n", "layout, groups closed by a rule of dashes", ruledLayout,
+              ruledLayout / static_cast<double>(std::max<size_t>(1, ruledDoc.pages.size())) * 1e3);
   std::printf("%-44s report %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "report to PDF vs GROUP BY totals", whole,
               sqlite, whole / sqlite);
   std::printf("%-44s %9.3f s   %7.2f ms/page\n", "report to PDF, per page", whole, whole / pages * 1e3);

@@ -52,24 +52,38 @@ int seedRegisterRows(const platform::Services& services, Cursor& enclosuresCurso
   enclosures.setScope(key(nexplota));
 
   int added = 0;
-  for (enclosures.goTop(); !enclosures.eof(); enclosures.skip()) {
-    if (!enclosures.get(R::Cuaderno)) continue;
-    const Value rowKey =
-        key(year + enclosures.get(R::NExplota) + enclosures.get(R::NParcela) + enclosures.get(R::NRecinto));
-    if (rows.seek(rowKey)) continue;
-    const RowValues row = registerRowOf(enclosures, year);
+  // Each row is written (and seen by other stations) as its lock is released; the rows go to
+  // disk together at the end, one sync for the campaign rather than one per row. A failure
+  // half-way still syncs what was added before it is reported.
+  try {
+    for (enclosures.goTop(); !enclosures.eof(); enclosures.skip()) {
+      if (!enclosures.get(R::Cuaderno)) continue;
+      const Value rowKey =
+          key(year + enclosures.get(R::NExplota) + enclosures.get(R::NParcela) + enclosures.get(R::NRecinto));
+      if (rows.seek(rowKey)) continue;
+      const RowValues row = registerRowOf(enclosures, year);
 
-    data::SaveLock lock(rows, data::SaveLock::Append, *services.clock);
-    if (!lock) {
-      data::saveFailed(services, data::SaveKind::NewRow);
-      continue;
+      data::SaveLock lock(rows, data::SaveLock::Append, *services.clock);
+      if (!lock) {
+        data::saveFailed(services, data::SaveKind::NewRow);
+        continue;
+      }
+      // Another copy may have seeded this enclosure while we waited for the lock.
+      if (rows.seek(rowKey)) continue;
+      rows.append(row);
+      ++added;
     }
-    // Another copy may have seeded this enclosure while we waited for the lock.
-    if (rows.seek(rowKey)) continue;
-    rows.append(row);
-    rows.commit();
-    ++added;
+  } catch (...) {
+    if (added > 0) {
+      try {
+        rows.commit();
+      } catch (...) {
+        // The first failure is the one reported.
+      }
+    }
+    throw;
   }
+  if (added > 0) rows.commit();
   return added;
 }
 

@@ -712,7 +712,7 @@ void RegisterWindow::rescopeSections() {
 }
 
 void RegisterWindow::refreshTotals() {
-  const SurfaceTotals t = surfaceTotals(enclosureRows(store_.cursor(kEnclosures)));
+  const SurfaceTotals t = surfaceTotals(store_.cursor(kEnclosures));
   ui_->label113->setText(totalText(t.toTreat));
   ui_->label114->setText(totalText(t.sigpac));
 }

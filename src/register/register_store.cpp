@@ -149,6 +149,16 @@ std::vector<EnclosureRow> enclosureRows(data::Store& store, int year, const std:
   return rows;
 }
 
+SurfaceTotals surfaceTotals(Cursor& c) {
+  SurfaceTotals t;
+  walk(c, [&t](Cursor& x) {
+    if (isGroupRow(x.get(E::Identifi))) return;
+    t.toTreat += x.get(E::SuperTra);
+    t.sigpac += x.get(E::Superficie);
+  });
+  return t;
+}
+
 QStringList treatmentPickList(data::Store& store, bool catalogue) {
   QStringList lines{blankPickLine()};
   if (catalogue) {

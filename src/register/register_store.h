@@ -60,6 +60,9 @@ EnclosureRow enclosureRow(platform::db::Cursor& c);
 std::vector<EnclosureRow> enclosureRows(platform::db::Cursor& c);
 // The CUADERNO rows of a holding and campaign, read through a cursor of our own.
 std::vector<EnclosureRow> enclosureRows(data::Store& store, int year, const std::string& nexplota);
+// The surface totals of the cursor's scope, as surfaceTotals of its rows gives them, reading
+// only the three fields they need; the cursor comes back to its row.
+SurfaceTotals surfaceTotals(platform::db::Cursor& c);
 
 // The treatment pick list: the blank line, then one line per product. QUINDAR and PLEXIRAN (and
 // the mode "GIP") read the product catalogue PRODUFI; TARNELO the expense concepts of group

@@ -138,6 +138,9 @@ void CursorModel::compileColumns() {
         plan.plainField = true;
         plan.width = info->length;
         plan.decimals = info->decimals;
+        if (info->type == expr::Type::Char && col.picture.isEmpty() &&
+            t.dbf().fields().at(static_cast<size_t>(info->index)).type == 'C')
+          plan.textField = info->index;
       }
     } catch (const std::exception& e) {
       noteError(e);
@@ -193,9 +196,8 @@ void CursorModel::refresh() {
 
 // A change made to the table since the last refresh (by this or another cursor, or another
 // program) shows at the next turn of the event loop.
-void CursorModel::checkStale() const {
+void CursorModel::checkStale(db::Cursor* c) const {
   if (refreshQueued_) return;
-  db::Cursor* c = cursorOrNull();
   const db::Table* t = c ? &c->table() : nullptr;
   if (t == table_ && !rows_.stale(c)) return;
   refreshQueued_ = true;
@@ -242,7 +244,7 @@ QString CursorModel::format(int column, const expr::Value& v) const {
   const char t = expr::typeLetter(v.type);
   if (col.picture.isEmpty()) {
     // Without a picture a field shows in its own width and decimals; a computed number as it is.
-    if (t == 'C') return rtrim(text::decode(v.str, text::CodePage::Win1252));
+    if (t == 'C') return text::decode(rtrim(std::string_view(v.str)), text::CodePage::Win1252);
     if (t == 'N' && !(plan && plan->plainField)) return QString::number(text::roundHalfAway(v.num, 10), 'f', -1);
   }
   if (plan) {
@@ -258,18 +260,35 @@ QString CursorModel::format(int column, const expr::Value& v) const {
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.count() || index.column() >= columnCount()) return {};
-  checkStale();
   const int col = index.column();
   const GridColumn& column = columns_[static_cast<size_t>(col)];
 
-  if (role == Qt::TextAlignmentRole) {
-    if (column.alignment) return static_cast<int>(*column.alignment);
-    const bool number = static_cast<size_t>(col) < plans_.size() && plans_[static_cast<size_t>(col)].type == 'N' &&
-                        plans_[static_cast<size_t>(col)].expr;
-    return static_cast<int>(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  // A view asks every cell for many roles; those the model does not answer, or that a column
+  // cannot have, cost no look-up of the cursor or the row.
+  switch (role) {
+    case Qt::TextAlignmentRole: {
+      if (column.alignment) return static_cast<int>(*column.alignment);
+      const bool number = static_cast<size_t>(col) < plans_.size() && plans_[static_cast<size_t>(col)].type == 'N' &&
+                          plans_[static_cast<size_t>(col)].expr;
+      return static_cast<int>(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    case Qt::DisplayRole:
+      if (column.bitmap) return {};
+      break;
+    case Qt::DecorationRole:
+      if (!column.bitmap) return {};
+      break;
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+    case RecnoRole:
+    case SelectedRole:
+    case ValueRole: break;
+    default: return {};
   }
 
+  // The cursor is reached by its alias once for the whole call.
   db::Cursor* c = cursorOrNull();
+  checkStale(c);
   if (!c) return {};
   const RowCache::Row* cr = rows_.row(*c, index.row());
   if (!cr) return {};
@@ -277,16 +296,26 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
 
   switch (role) {
     case Qt::DisplayRole: {
-      if (column.bitmap) return {};
       RowLook& look = lookOf(index.row(), *cr);
       if (!look.textDone[static_cast<size_t>(col)]) {
-        look.texts[static_cast<size_t>(col)] = format(col, columnValue(col, view));
+        const ColumnPlan* plan = static_cast<size_t>(col) < plans_.size() ? &plans_[static_cast<size_t>(col)] : nullptr;
+        if (plan && plan->textField >= 0) {
+          // A text field shown as it is: its bytes, without the trailing blanks, decoded once.
+          try {
+            const db::Dbf& dbf = c->table().dbf();
+            look.texts[static_cast<size_t>(col)] =
+                text::decode(rtrim(dbf.rawField(cr->rec, plan->textField)), dbf.codePage());
+          } catch (const std::exception& e) {
+            noteError(e);
+          }
+        } else {
+          look.texts[static_cast<size_t>(col)] = format(col, columnValue(col, view));
+        }
         look.textDone[static_cast<size_t>(col)] = 1;
       }
       return look.texts[static_cast<size_t>(col)];
     }
     case Qt::DecorationRole: {
-      if (!column.bitmap) return {};
       try {
         QPixmap p = column.bitmap(view);
         if (p.isNull()) return {};

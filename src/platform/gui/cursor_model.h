@@ -177,6 +177,7 @@ class CursorModel : public QAbstractTableModel {
     int width = 0;
     int decimals = 0;
     bool plainField = false;
+    int textField = -1;  // a text field shown without a picture: its index, read without evaluating
     mutable std::optional<text::Picture> pic;
     mutable char picType = 0;
   };
@@ -186,7 +187,7 @@ class CursorModel : public QAbstractTableModel {
   RowLook& lookOf(int row, const RowCache::Row& r) const;
   QString format(int column, const expr::Value& v) const;
   expr::Value columnValue(int column, const RowView& view) const;
-  void checkStale() const;
+  void checkStale(db::Cursor* c) const;
   void computeTotals() const;
   void noteError(const std::exception& e) const { lastError_ = QString::fromStdString(e.what()); }
 

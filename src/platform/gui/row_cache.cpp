@@ -42,30 +42,28 @@ RowCache::Scope RowCache::scan(db::Cursor* c) const {
       s.tag = c->order() - 1;
       s.descending = c->descending();
       db::Cdx* cdx = t.index();
-      s.count = static_cast<int>(c->keyCount());
-      if (s.count > 0) {
-        // The ends of the scope, found by the cursor itself (it knows the scope), then placed
-        // in the index by their entries.
-        auto entryOfCursor = [&](db::IndexPos& pos) {
-          std::string key;
-          t.keyOf(s.tag, c->record(), c->recno(), key, true);
-          IndexReadLock lock(cdx);
-          return cdx->find(s.tag, key, c->recno(), pos) ? cdx->ordinal(pos) : 0u;
-        };
-        db::IndexPos top, bottom;
-        c->goTop();
-        const uint32_t topOrd = c->eof() ? 0 : entryOfCursor(top);
-        c->goBottom();
-        const uint32_t bottomOrd = c->eof() ? 0 : entryOfCursor(bottom);
-        if (topOrd == 0 || bottomOrd == 0) {
-          s.count = 0;
-        } else {
-          s.lo = std::min(topOrd, bottomOrd);
-          s.hi = std::max(topOrd, bottomOrd);
-          s.count = static_cast<int>(s.hi - s.lo + 1);
-          s.anchors[topOrd] = top;
-          s.anchors[bottomOrd] = bottom;
-        }
+      // The ends of the scope, found by the cursor itself (it knows the scope), then placed in
+      // the index by their entries; the count is the distance between them (the cursor's own
+      // count of its keys would add a count of the whole tag, as costly as the table is large).
+      auto entryOfCursor = [&](db::IndexPos& pos) {
+        std::string key;
+        t.keyOf(s.tag, c->record(), c->recno(), key, true);
+        IndexReadLock lock(cdx);
+        return cdx->find(s.tag, key, c->recno(), pos) ? cdx->ordinal(pos) : 0u;
+      };
+      db::IndexPos top, bottom;
+      c->goTop();
+      const uint32_t topOrd = c->eof() ? 0 : entryOfCursor(top);
+      c->goBottom();
+      const uint32_t bottomOrd = c->eof() ? 0 : entryOfCursor(bottom);
+      if (topOrd == 0 || bottomOrd == 0) {
+        s.count = 0;
+      } else {
+        s.lo = std::min(topOrd, bottomOrd);
+        s.hi = std::max(topOrd, bottomOrd);
+        s.count = static_cast<int>(s.hi - s.lo + 1);
+        s.anchors[topOrd] = top;
+        s.anchors[bottomOrd] = bottom;
       }
       if (cdx) s.generation = cdx->generation();
     }

@@ -1,5 +1,6 @@
 #include "platform/report/column_report.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -123,6 +124,18 @@ class Formatter {
   text::Picture number_;
 };
 
+// The longest n in [lo, hi] for which fits(n) holds, given that fits grows false with n and
+// fits(lo) is taken as true: a handful of measurements instead of one per character.
+template <class Fits>
+qsizetype longestFitting(qsizetype lo, qsizetype hi, Fits fits) {
+  while (lo < hi) {
+    const qsizetype mid = lo + (hi - lo + 1) / 2;
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
 // Splits text into lines no wider than `width`: at blanks where it can, inside a word where a
 // single word is wider than the column. Every character is kept.
 QStringList wrap(const QString& text, const Font& font, double width) {
@@ -139,8 +152,8 @@ QStringList wrap(const QString& text, const Font& font, double width) {
     if (!line.isEmpty()) out << line;
     line = words[i];
     while (line.size() > 1 && TextMetrics::width(font, line) > width) {
-      int fit = 1;
-      while (fit < line.size() && TextMetrics::width(font, line.left(fit + 1)) <= width) ++fit;
+      const qsizetype fit =
+          longestFitting(1, line.size() - 1, [&](qsizetype n) { return TextMetrics::width(font, line.left(n)) <= width; });
       out << line.left(fit);
       line = line.mid(fit);
     }
@@ -150,15 +163,16 @@ QStringList wrap(const QString& text, const Font& font, double width) {
 }
 
 // A decorative run of fill characters at the end of a label (dashes, dots) is shortened to
-// the space it has; other text is left whole.
-QString fitFill(QString label, const Font& font, double width) {
+// the space it has, down to one character; other text is left whole.
+QString fitFill(const QString& label, const Font& font, double width) {
   auto isFill = [](QChar c) { return c == u'-' || c == u'.' || c == u'_' || c == u'=' || c == u' '; };
-  while (label.size() > 1 && TextMetrics::width(font, label) > width) {
-    const QChar last = label.back();
-    if (!isFill(last) || label.at(label.size() - 2) != last) break;
-    label.chop(1);
-  }
-  return label;
+  if (label.size() < 2 || !isFill(label.back()) || TextMetrics::width(font, label) <= width) return label;
+  qsizetype runStart = label.size() - 1;
+  while (runStart > 0 && label.at(runStart - 1) == label.back()) --runStart;
+  const qsizetype keep = longestFitting(1, label.size() - runStart, [&](qsizetype n) {
+    return TextMetrics::width(font, label.left(runStart + n)) <= width;
+  });
+  return label.left(runStart + keep);
 }
 
 class Builder {
@@ -418,7 +432,7 @@ class Builder {
     const double h = totalLineH();
     const bool sumsShown = withSums && firstTotal_ >= 0;
     const double span = sumsShown ? xs_[firstTotal_] - tableL_ : tableW_;
-    QString label = fitFill(rawLabel, totalFont_, tableW_ - 2 * kPadX);
+    QString label = fitted(rawLabel);
     const bool ownLine = sumsShown && !label.trimmed().isEmpty() &&
                          TextMetrics::width(totalFont_, label) > span - 2 * kPadX;
     if (ownLine || !sumsShown) {
@@ -439,12 +453,22 @@ class Builder {
     y_ += h;
   }
 
-  double totalLineHeightFor(const QString& label, bool withSums) const {
+  // The height totalLine takes for this label: the label as it prints, its fill shortened.
+  double totalLineHeightFor(const QString& rawLabel, bool withSums) {
     const bool sumsShown = withSums && firstTotal_ >= 0;
     if (!sumsShown) return totalLineH();
     const double span = xs_[firstTotal_] - tableL_;
+    const QString& label = fitted(rawLabel);
     const bool ownLine = !label.trimmed().isEmpty() && TextMetrics::width(totalFont_, label) > span - 2 * kPadX;
     return ownLine ? 2 * totalLineH() : totalLineH();
+  }
+
+  // A total label with its fill shortened to the table's width. Group footers repeat the same
+  // label at every break, so each is fitted once.
+  const QString& fitted(const QString& rawLabel) {
+    auto it = fitted_.constFind(rawLabel);
+    if (it == fitted_.constEnd()) it = fitted_.insert(rawLabel, fitFill(rawLabel, totalFont_, tableW_ - 2 * kPadX));
+    return *it;
   }
 
   double rowHeight(const Row& row) const {
@@ -539,6 +563,7 @@ class Builder {
 
   const ColumnReport& r_;
   std::vector<Row>& rows_;
+  QHash<QString, QString> fitted_;  // see fitted()
   std::vector<Formatter> formatters_;
   std::vector<double> sumAbs_;
   std::vector<bool> anyNegative_;

@@ -42,8 +42,18 @@ namespace {
 constexpr int kMeasureDpi = 1200;
 
 struct Measurer {
+  // One font's metrics and the widths measured with it: lists print the same dates, codes and
+  // labels again and again, and layout measures each text more than once.
+  struct Entry {
+    std::unique_ptr<QFontMetricsF> metrics;
+    QHash<QString, qreal> widths;
+  };
+  static constexpr qsizetype kMaxWidths = 20000;  // per font; then the cache starts again
+
   QImage device;
-  QHash<QString, std::shared_ptr<QFontMetricsF>> cache;
+  QHash<QString, std::shared_ptr<Entry>> cache;
+  Font lastFont;
+  Entry* last = nullptr;  // the entry of lastFont: layout asks for one font many times running
 
   Measurer() : device(8, 8, QImage::Format_ARGB32) {
     const int dpm = static_cast<int>(kMeasureDpi / 0.0254 + 0.5);
@@ -51,7 +61,8 @@ struct Measurer {
     device.setDotsPerMeterY(dpm);
   }
 
-  const QFontMetricsF& metrics(const Font& f) {
+  Entry& entry(const Font& f) {
+    if (last && sameMetrics(f, lastFont)) return *last;
     const QString key = QStringLiteral("%1|%2|%3%4%5")
                             .arg(f.family)
                             .arg(f.pointSize)
@@ -59,8 +70,31 @@ struct Measurer {
                             .arg(f.italic)
                             .arg(f.underline);
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.insert(key, std::make_shared<QFontMetricsF>(qfont(f), &device));
-    return **it;
+    if (it == cache.end()) {
+      auto e = std::make_shared<Entry>();
+      e->metrics = std::make_unique<QFontMetricsF>(qfont(f), &device);
+      it = cache.insert(key, std::move(e));
+    }
+    lastFont = f;
+    last = it->get();
+    return *last;
+  }
+  const QFontMetricsF& metrics(const Font& f) { return *entry(f).metrics; }
+
+  qreal advance(const Font& f, const QString& text) {
+    Entry& e = entry(f);
+    auto w = e.widths.constFind(text);
+    if (w != e.widths.constEnd()) return *w;
+    if (e.widths.size() >= kMaxWidths) e.widths.clear();
+    const qreal px = e.metrics->horizontalAdvance(text);
+    e.widths.insert(text, px);
+    return px;
+  }
+
+  // What the metrics depend on (the colour does not change a width).
+  static bool sameMetrics(const Font& a, const Font& b) {
+    return a.pointSize == b.pointSize && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+           a.family == b.family;
   }
 };
 
@@ -75,7 +109,7 @@ double pxToCm(double px) { return px * kCmPerInch / kMeasureDpi; }
 
 double TextMetrics::width(const Font& f, const QString& text) {
   if (text.isEmpty()) return 0;
-  return pxToCm(measurer().metrics(f).horizontalAdvance(text));
+  return pxToCm(measurer().advance(f, text));
 }
 
 double TextMetrics::lineHeight(const Font& f) { return pxToCm(measurer().metrics(f).lineSpacing()); }

@@ -342,9 +342,16 @@ TEST(CursorModel, ColumnsPicturesColoursAndFooters) {
   EXPECT_EQ(m.footerText(2), "63,20");
   EXPECT_EQ(m.footerText(1), "");
 
+  // A text field on its own shows as stored, accents decoded and trailing blanks dropped;
+  // roles the model does not answer are empty.
+  m.addColumn(GridColumn::field("Nombre", "NOMBRE", 120));
+  EXPECT_EQ(toList(column(m, 6)), qs({"Viña Alta", "Almendros", "Cereal Peña", "Huerta", "Olivar Núñez", "Secano"}));
+  EXPECT_FALSE(m.data(m.index(0, 6), Qt::FontRole).isValid());
+  EXPECT_FALSE(m.data(m.index(0, 6), Qt::DecorationRole).isValid());
+
   // A column on a field the table lacks stays blank instead of failing.
   m.addColumn(GridColumn::field("Nada", "NOEXISTE", 20));
-  EXPECT_EQ(m.displayText(0, 6), "");
+  EXPECT_EQ(m.displayText(0, 7), "");
   EXPECT_FALSE(m.lastError().isEmpty());
   // So does a grid whose table was closed.
   ws.close("PARCELAS");

@@ -230,6 +230,51 @@ TEST(ColumnReport, WidthsWrapTextAndWidenNumbersWithoutCutting) {
   EXPECT_EQ(d.pages[0].orientation, Orientation::Portrait);
 }
 
+TEST(ColumnReport, FillRunsOfTotalLabelsShrinkToTheTableAndNoFurther) {
+  // Group footers end in a run of dashes or dots as wide as the widest sheet; on a narrower
+  // table the run is cut to the longest that fits, and a label ending in text is left whole.
+  const QString dashes(300, u'-');
+  struct Case {
+    QString footer;
+    bool shortened;
+  } cases[] = {{QStringLiteral("Total ") + dashes, true},
+               {QString(300, u'.'), true},
+               {QStringLiteral(" Totales ") + dashes + QStringLiteral(" fin"), false},
+               {QStringLiteral("Total -"), false}};
+  const std::vector<Rec> items = {{"A", "x", "uno", 1}, {"B", "x", "dos", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.footer.left(12).toStdString());
+    int i = 0;
+    ColumnReport r = itemReport(items, i);
+    r.groups = {groupBy([&] { return items[i].group; }, QStringLiteral("Grupo "), QString())};
+    r.groups[0].footer = [&c](const QString&) { return c.footer; };
+    const Document d = r.build(listRows(static_cast<int>(items.size()), i));
+    ASSERT_EQ(d.pages.size(), 1u);
+    // The table's span: the shaded heading band of a table without cell frames.
+    double tableW = 0;
+    for (const auto& it : d.pages[0].items)
+      if (const auto* b = std::get_if<BoxItem>(&it); b && !b->outlined && b->fill == QColor(228, 228, 228))
+        tableW = b->rect.width();
+    ASSERT_GT(tableW, 0);
+    const double room = tableW - 2 * 0.09;  // the cell padding either side
+    int footers = 0;
+    for (const auto& it : d.pages[0].items) {
+      const auto* t = std::get_if<TextItem>(&it);
+      if (!t || t->text.size() < 3 || !c.footer.startsWith(t->text)) continue;
+      ++footers;
+      if (!c.shortened) {
+        EXPECT_EQ(t->text, c.footer);
+        continue;
+      }
+      EXPECT_TRUE(c.footer.startsWith(t->text));
+      EXPECT_LT(t->text.size(), c.footer.size());
+      EXPECT_LE(TextMetrics::width(t->font, t->text), room + 1e-9);
+      EXPECT_GT(TextMetrics::width(t->font, t->text + c.footer.back()), room);  // the longest that fits
+    }
+    EXPECT_EQ(footers, 2);
+  }
+}
+
 TEST(ColumnReport, WideTablesTurnLandscapeThenPrintSmaller) {
   struct Case {
     int columns;
