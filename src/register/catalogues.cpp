@@ -148,13 +148,13 @@ FertiliserDialog::FertiliserDialog(data::Store& store, const QString& title, boo
     followIrrigation();
   });
   followIrrigation();
-  ui::setPicture(ui_->btn101, QStringLiteral("ACEPTAR"));
-  ui::setPicture(ui_->btn102, QStringLiteral("CANCELAR"));
-  ui_->btn101->setAutoDefault(false);
-  ui_->btn102->setAutoDefault(false);
-  new ui::Acceptance(this, ui_->btn101,
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui_->btnAccept->setAutoDefault(false);
+  ui_->btnCancel->setAutoDefault(false);
+  new ui::Acceptance(this, ui_->btnAccept,
                      [this] { return saveFertiliser(store_.services(), store_.cursor(al::FERTILI), v_, isNew_); });
-  connect(ui_->btn102, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   ui::useHandCursor(this);
 }
 

@@ -239,7 +239,7 @@ TEST(CoverForms, ReverseCarriesTheLastRowAndEmptyOrMissingMakesNothing) {
   EXPECT_EQ(back.at("l1c2"), QStringLiteral("  1"));
   EXPECT_EQ(back.at("l1c10"), QStringLiteral("3 m"));
   EXPECT_EQ(back.at("l1c6"), QStringLiteral("12345"));
-  EXPECT_EQ(back.at("l2c2"), QString());
+  EXPECT_EQ(back.count("l2c2"), 0u);  // the reverse has the one line
 
   // no pruning rows: said, no sheet front or reverse
   for (Side side : {Side::Front, Side::Reverse}) {
