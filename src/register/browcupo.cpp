@@ -246,20 +246,20 @@ GridColumn cell(QString header, const platform::db::Field<T>& f, int width) {
 template <class T>
 std::vector<GridColumn> panelColumns() {
   std::vector<GridColumn> c = {
-      GridColumn::field(QStringLiteral("Fecha"), std::string(T::Fecha.name), 65),
+      GridColumn::field(QStringLiteral("Fecha"), std::string(T::Fecha.name), 80),
       GridColumn::field(QStringLiteral("Código"), "' '+TRIM(" + std::string(T::Identifi.name) + ")+' '+" + std::string(T::Identi2.name), 65),
-      cell(QStringLiteral("Cultivo"), T::Cultivo, 75),
-      GridColumn::field(QStringLiteral("Superficie"), "' '+STR(" + std::string(T::SuperTra.name) + ",8,4)", 75).right()};
+      cell(QStringLiteral("Cultivo"), T::Cultivo, 90),
+      GridColumn::field(QStringLiteral("Superficie"), "' '+STR(" + std::string(T::SuperTra.name) + ",8,4)", 90).right()};
   if constexpr (std::is_same_v<T, C7>) {
-    for (GridColumn g : {cell(QStringLiteral("Anchura"), C7::Anchura, 75), cell(QStringLiteral("Método"), C7::Metodo, 75),
-                         cell(QStringLiteral("F.Siembra"), C7::FechaSie, 75), cell(QStringLiteral("F.Siega"), C7::FechaSga, 75),
-                         cell(QStringLiteral("F.apr.ganado"), C7::FechaApr, 75), cell(QStringLiteral("F.abonado"), C7::FechaAbo, 75),
-                         cell(QStringLiteral("F.aplicación"), C7::FechaApl, 75), cell(QStringLiteral("M.Activa"), C7::FitoAct, 75),
-                         cell(QStringLiteral("Núm. Registro"), C7::FitoNum, 75)})
+    for (GridColumn g : {cell(QStringLiteral("Anchura"), C7::Anchura, 90), cell(QStringLiteral("Método"), C7::Metodo, 115),
+                         cell(QStringLiteral("F.Siembra"), C7::FechaSie, 90), cell(QStringLiteral("F.Siega"), C7::FechaSga, 90),
+                         cell(QStringLiteral("F.apr.ganado"), C7::FechaApr, 90), cell(QStringLiteral("F.abonado"), C7::FechaAbo, 90),
+                         cell(QStringLiteral("F.aplicación"), C7::FechaApl, 90), cell(QStringLiteral("M.Activa"), C7::FitoAct, 90),
+                         cell(QStringLiteral("Núm. Registro"), C7::FitoNum, 90)})
       c.push_back(std::move(g));
   } else {
-    for (GridColumn g : {cell(QStringLiteral("F.Poda"), C8::FechaPod, 75), cell(QStringLiteral("F.Triturado"), C8::FechaTri, 75),
-                         cell(QStringLiteral("F.Esparcimiento "), C8::FechaEsp, 75)})
+    for (GridColumn g : {cell(QStringLiteral("F.Poda"), C8::FechaPod, 90), cell(QStringLiteral("F.Triturado"), C8::FechaTri, 90),
+                         cell(QStringLiteral("F.Esparcimiento "), C8::FechaEsp, 90)})
       c.push_back(std::move(g));
   }
   c.push_back(cell(QStringLiteral("Observaciones"), T::Observa, 110));

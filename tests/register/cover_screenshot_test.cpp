@@ -84,7 +84,7 @@ TEST(Screenshots, ProductCatalogueAndCoverWindow) {
   for (uint32_t enc : {olive, vine, olive}) {
     Cursor& e = f.c(al::CUADERNO);
     e.go(enc);
-    const auto ident = [&e](auto&& row, auto table) {
+    const auto ident = [&e](RowValues& row, auto table) {
       using T = decltype(table);
       row.set(T::CAMPANA, QStringLiteral("2022"))
           .set(T::Identifi, e.get(Enc::Identifi))
@@ -99,19 +99,18 @@ TEST(Screenshots, ProductCatalogueAndCoverWindow) {
           .set(T::SuperTra, e.get(Enc::SuperTra))
           .set(T::NExpe, QStringLiteral("41/2022/0077"))
           .set(T::NAno, QStringLiteral("22"));
-      return row;
     };
     RowValues cover;
-    ident(cover, C7{})
-        .set(C7::Fecha, Date::fromYmd(2022, 3, day))
+    ident(cover, C7{});
+    cover.set(C7::Fecha, Date::fromYmd(2022, 3, day))
         .set(C7::Anchura, QStringLiteral("2,5 m"))
         .set(C7::Metodo, QStringLiteral("DESBROZADORA"))
         .set(C7::FechaSie, QStringLiteral("15-10-2021"))
         .set(C7::FechaSga, QStringLiteral("20-03-2022"));
     f.add(al::CUADER7, cover);
     RowValues pruning;
-    ident(pruning, C8{})
-        .set(C8::Fecha, Date::fromYmd(2022, 2, day))
+    ident(pruning, C8{});
+    pruning.set(C8::Fecha, Date::fromYmd(2022, 2, day))
         .set(C8::FechaPod, QStringLiteral("05-02-2022"))
         .set(C8::FechaTri, QStringLiteral("12-02-2022"))
         .set(C8::FechaEsp, QStringLiteral("12-02-2022"));
