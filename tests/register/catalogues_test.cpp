@@ -19,7 +19,9 @@
 #include "register/fertilisation_entries.h"
 #include "register/register.h"
 #include "register_testing.h"
+#include "support/child.h"
 #include "support/dialogs.h"
+#include "support/fakes.h"
 #include "ui/tget.h"
 
 using namespace registertest;
@@ -149,6 +151,39 @@ TEST(FertiliserCatalogueWindow, NewFertilisersShareCodesAndReachThePickList) {
 
   const QStringList picks = FILTRANOMFERTILIZA(f.s().workspace(), true, f.c(al::FERTILI).order());
   EXPECT_TRUE(picks.filter(QStringLiteral("UREA 46")).size() == 1) << picks.join('|').toStdString();
+}
+
+AGRO_CHILD(register_fertiliser_note) {
+  try {
+    storetest::RealClock clock;
+    testsupport::ScriptedPrompter prompter;
+    testsupport::RecordingSound sound;
+    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
+    store.ABREFI();
+    Cursor& c = store.cursor(al::FERTILI);
+    c.go(static_cast<uint32_t>(std::stoul(args.at(1))));
+    const bool ok = data::saveChange(store.services(), c, RowValues().set(F::Observa1, QStringLiteral("NOTA DE OTRA ESTACION")));
+    store.closeAll();
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 100;
+  }
+}
+
+TEST(FertiliserCatalogueWindow, ChangeKeepsWhatAnotherStationWroteMeanwhile) {
+  Catalogue f;
+  Cursor& c = f.c(al::FERTILI);
+  c.append(RowValues().set(F::Codigo, QStringLiteral("F01")).set(F::Concepto, QStringLiteral("UREA 46")).set(F::Precio, 0.5));
+  const uint32_t r = c.recno();
+  c.commit();
+  FertiliserValues v = fertiliserValues(c);  // the dialog opens on the row
+  EXPECT_EQ(testsupport::runChildren("register_fertiliser_note", {{f.path(), std::to_string(r)}}), std::vector<int>{0});
+  EXPECT_EQ(f.column(al::FERTILI, F::Observa1), QStringList{"NOTA DE OTRA ESTACION"}) << "before";
+  v.precio = 0.62;
+  ASSERT_TRUE(saveFertiliser(f.s().services(), c, v, false));
+  EXPECT_EQ(f.column(al::FERTILI, F::Observa1), QStringList{"NOTA DE OTRA ESTACION"});
+  EXPECT_EQ(f.numbers(al::FERTILI, F::Precio), std::vector<double>{0.62});
 }
 
 TEST(RegisterWindowEntries, CataloguesAndCoverOpenTheirWindows) {

@@ -600,7 +600,13 @@ void Cursor::recall() {
   writeRecord(rec);
 }
 
-bool Cursor::lock() { return !eof_ && table_->lock(recno_); }
+bool Cursor::lock() {
+  if (eof_ || !table_->lock(recno_)) return false;
+  // Another station may have changed the row since this cursor read it; a save under the lock
+  // writes its fields over the row as it is now, never over the old image.
+  loadCurrent();
+  return true;
+}
 void Cursor::unlock() {
   if (!eof_) table_->unlock(recno_);
 }

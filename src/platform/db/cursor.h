@@ -101,7 +101,7 @@ class Cursor {
   void markDeleted();  // the record leaves every tag and every read
   void recall();
 
-  bool lock();       // current record
+  bool lock();       // current record, read again once held
   void unlock();     // current record
   void unlockAll();
   void commit();     // flush to disk
