@@ -23,6 +23,7 @@
 #include "ui_CONCEPTO2.h"
 #include "ui_PROVEEDO.h"
 #include "ui/accept.h"
+#include "ui/maingoogle.h"
 
 namespace economics {
 
@@ -218,8 +219,9 @@ SupplierDialog::SupplierDialog(data::Store& store, SupplierForm& s, bool isNew, 
   ui_->Codigo->setValid([this, isNew, own](ui::TGet& g) { return VALIDACODIGO(store_, Pro::kName, typedText(g), isNew, own); });
 
   ui::setPicture(ui_->btnMap, QStringLiteral("MUNDO"));
-  // The map dialog comes with the common controls.
-  connect(ui_->btnMap, &QToolButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
+  connect(ui_->btnMap, &QToolButton::clicked, this, [this] {
+    ui::MAINGOOGLE(store_, QStringLiteral("2"), 0, 0, s_.f.trimmed(Pro::Domicilio), s_.f.trimmed(Pro::Localidad), this);
+  });
   setSave([this, isNew] { return saveSupplier(store_.services(), store_.cursor(tables::alias::PROVEEDO), s_, isNew); });
   finishButtons();
   (fixed ? static_cast<QWidget*>(ui_->Nif) : ui_->Codigo)->setFocus();

@@ -22,6 +22,7 @@
 #include "ui/imprimir.h"
 #include "ui/openers.h"
 #include "ui/table_browser.h"
+#include "ui/maingoogle.h"
 #include "ui_CODIGAS.h"
 
 namespace economics {
@@ -282,7 +283,12 @@ void CodesWindow::connectButtons() {
           [this] { deleteRow(alias::PROVEEDO.name, QStringLiteral("Proveedor: ") + store_.cursor(alias::PROVEEDO).get(Pro::Nombre)); });
   connect(u.btnSupplierPrint, &QPushButton::clicked, this, [this] { printCatalogueList(store_, kSuppliersList, this); });
   // The map dialog comes with the common controls.
-  connect(u.btnSupplierMap, &QToolButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
+  connect(u.btnSupplierMap, &QToolButton::clicked, this, [this] {
+    Cursor& s = store_.cursor(tables::alias::PROVEEDO);
+    if (s.eof()) return;
+    ui::MAINGOOGLE(store_, QStringLiteral("2"), 0, 0, s.trimmed(tables::PROVEEDO::Domicilio),
+                   s.trimmed(tables::PROVEEDO::Localidad), this);
+  });
   connect(u.btnSupplierExport, &QPushButton::clicked, this, [this] {
     ui::browseTable(store_, nameOf(alias::PROVEEDO), kSuppliersList, this);
     ui_->suppliersGrid->refresh();

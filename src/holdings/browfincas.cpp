@@ -28,6 +28,7 @@
 #include "ui/pictures.h"
 #include "ui/table_browser.h"
 #include "ui/tget.h"
+#include "ui/maingoogle.h"
 #include "ui_GENERAL.h"
 
 namespace holdings {
@@ -420,7 +421,11 @@ void HoldingsWindow::connectButtons() {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
   connect(u.btnPlotPrint, &QPushButton::clicked, this, [this] { later(); });
-  connect(u.btnPlotMap, &QToolButton::clicked, this, [this] { later(); });
+  connect(u.btnPlotMap, &QToolButton::clicked, this, [this] {
+    Cursor& p = store_.cursor(al::PARCELAS);
+    if (p.eof()) return;
+    ui::MAINGOOGLE(store_, QStringLiteral("1"), p.get(P::Latitud), p.get(P::Longitud), QString(), QString(), this);
+  });
   connect(u.btnSelectAll, &QToolButton::clicked, this, [this] { toggleAllSelection(); });
   connect(u.btnSelect, &QToolButton::clicked, this, [this] { toggleSelection(); });
   connect(u.btnViewSelection, &QToolButton::clicked, this,

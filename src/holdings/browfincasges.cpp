@@ -17,6 +17,7 @@
 #include "ui/dialog_support.h"
 #include "ui/filtexto.h"
 #include "ui/openers.h"
+#include "ui/maingoogle.h"
 #include "ui_GENERALGES.h"
 
 namespace holdings {
@@ -294,8 +295,12 @@ void HoldingsRegisterWindow::build() {
   connect(plotNotes_, &QPushButton::clicked, this, [this] {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{pPrint, map})
-    connect(b, &QAbstractButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
+  connect(pPrint, &QAbstractButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
+  connect(map, &QAbstractButton::clicked, this, [this] {
+    Cursor& p = store_.cursor(tables::alias::PARCELAS);
+    if (p.eof()) return;
+    ui::MAINGOOGLE(store_, QStringLiteral("1"), p.get(P::Latitud), p.get(P::Longitud), QString(), QString(), this);
+  });
   for (QWidget* w : std::initializer_list<QWidget*>{pNew, plotEdit_, plotDelete_, plotNotes_, map, pPrint}) u.plotsButtons->addWidget(w);
   u.plotsButtons->addStretch();
 

@@ -17,6 +17,7 @@
 #include "ui/dialog_support.h"
 #include "ui/storable_text.h"
 #include "ui/tget.h"
+#include "ui/maingoogle.h"
 #include "ui_PARCELAS.h"
 #include "ui_RECINTOS.h"
 
@@ -85,7 +86,15 @@ PlotDialog::PlotDialog(data::Store& store, Fields& fields, const QString& title,
   ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
   ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
   ui::useHandCursor(this);
-  connect(ui_->btnMap, &QToolButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
+  connect(ui_->btnMap, &QToolButton::clicked, this, [this] {
+    // The plot as the dialog shows it, what the user typed included.
+    const auto number = [this](std::string_view name) {
+      const auto it = fields_.find(name);
+      return it == fields_.end() ? 0.0 : it->second.num;
+    };
+    for (ui::TGet* g : findChildren<ui::TGet*>()) g->checkForAccept();
+    ui::MAINGOOGLE(store_, QStringLiteral("1"), number(P::Latitud.name), number(P::Longitud.name), QString(), QString(), this);
+  });
   new ui::Acceptance(this, ui_->btnAccept, std::move(save));
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   refreshDocuments();

@@ -29,6 +29,7 @@
 #include "ui_OPERADOR.h"
 #include "ui_PRODUFI.h"
 #include "ui/accept.h"
+#include "ui/maingoogle.h"
 
 namespace products {
 
@@ -297,7 +298,7 @@ OperatorDialog::OperatorDialog(data::Store& store, Record& f, bool isNew, const 
   ui_->btnContract->setEnabled(!isNew && f_.get(Op::Codigo).startsWith(QLatin1Char('2')));
   connect(ui_->btnContract, &QToolButton::clicked, this, [this] { DATOSADICIONALESCONTRATO(store_, this); });
   connect(ui_->btnMap, &QToolButton::clicked, this, [this] {
-    if (platform::Prompter* p = store_.services().prompter) p->info(QStringLiteral("Opción no disponible todavía."), QStringLiteral("Información"));
+    ui::MAINGOOGLE(store_, QStringLiteral("2"), 0, 0, f_.trimmed(Op::Domicilio), f_.trimmed(Op::Localidad), this);
   });
   wireButtons(this, ui_->btnAccept, ui_->btnCancel);
 }

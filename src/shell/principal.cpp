@@ -33,6 +33,8 @@
 #include "shell/openers.h"
 #include "shell/pending.h"
 #include "shell/session.h"
+#include "ui/agenda.h"
+#include "ui/calcu.h"
 #include "ui/calendario.h"
 #include "ui/services.h"
 #include "ui/tcalc_logic.h"
@@ -183,11 +185,13 @@ bool Program::start() {
 
 void Program::bindHotKeys() {
   hotKeys_->bind(HotKeys::Action::Help, [this] { openHelp(); });
-  // PUERTATRASERA, AGENDA, CALCULADOR and ELIMINARDATOS are not built yet: their keys say so.
+  // PUERTATRASERA and ELIMINARDATOS are not built yet: their keys say so.
   hotKeys_->bind(HotKeys::Action::Maintenance, [] { notAvailable(); });
-  hotKeys_->bind(HotKeys::Action::Agenda, [] { notAvailable(); });
+  hotKeys_->bind(HotKeys::Action::Agenda, [this] {
+    if (store_) ui::AGENDA(*store_, window_.get());
+  });
   hotKeys_->bind(HotKeys::Action::Calendar, [] { ui::CALENDARIO(); });
-  hotKeys_->bind(HotKeys::Action::DeskCalculator, [] { notAvailable(); });
+  hotKeys_->bind(HotKeys::Action::DeskCalculator, [this] { ui::CALCULADOR(window_.get()); });
   hotKeys_->bind(HotKeys::Action::Wipe, [] { notAvailable(); });
 }
 
@@ -294,8 +298,10 @@ void Program::run(Command command) {
       case Command::HoldingsRegister:
         holdings::BROWFINCASGES(*store_, kCampaign, kCampaign, QString(), parent);
         break;
-      case Command::Backup:
       case Command::Agenda:
+        ui::AGENDA(*store_, parent);
+        break;
+      case Command::Backup:
       case Command::Restore:
       case Command::BackupSettings:
         notAvailable();
