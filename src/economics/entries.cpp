@@ -86,6 +86,15 @@ QStringList conceptNames(platform::db::Workspace& ws, const QString& groupCode) 
   return out;
 }
 
+double conceptPrice(platform::db::Workspace& ws, const QString& groupCode, const QString& conceptName) {
+  if (groupCode.trimmed().isEmpty() || conceptName.trimmed().isEmpty()) return 0;
+  data::OwnCursor c(ws, Con::kName, Con::Tag::NCODIGO2);
+  if (!c->seek(Value::ofChar(bytes(groupCode + conceptName.trimmed().toUpper())))) return 0;
+  // The seek finds a name that begins so; only the name itself counts.
+  if (c->trimmed(Con::Concepto).toUpper() != conceptName.trimmed().toUpper()) return 0;
+  return c->get(Con::Precio);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Expenses
 

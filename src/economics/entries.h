@@ -45,6 +45,9 @@ QString groupText(platform::db::Workspace& ws, const QString& code);     // blan
 QString usualGroupText(platform::db::Workspace& ws, const QString& supplierCode);
 // FILTRACONCEPTOS: the group's concept names in number order (trimmed).
 QStringList conceptNames(platform::db::Workspace& ws, const QString& groupCode);
+// The catalogue price of a group's concept found by name (case ignored); 0 when the concept is
+// not in the catalogue.
+double conceptPrice(platform::db::Workspace& ws, const QString& groupCode, const QString& conceptName);
 
 // ---------------------------------------------------------------------------------------------
 // Expenses

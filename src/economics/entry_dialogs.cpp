@@ -69,6 +69,13 @@ void onLeave(QWidget* form, Record& f, const Field<double>& field, std::function
   });
 }
 
+// The group and supplier lists as the tables hold them now: a supplier or group added from the
+// codes window, wherever it was opened, is there to choose.
+void reloadLists(data::Store& store) {
+  holdings::CARGACODIGOS(store);
+  holdings::CARGAPROVEEDO(store);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -144,6 +151,16 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
     fillConcepts();
   });
   connect(concepts_, &QComboBox::currentTextChanged, this, [this](const QString& t) { form_.conceptText = t; });
+  // A concept chosen from the catalogue brings its price (a price of 0 leaves the one typed).
+  connect(concepts_, &QComboBox::activated, this, [this] {
+    form_.conceptText = concepts_->currentText();
+    double price = 0;
+    ui::guarded(store_.services(), [&] { price = conceptPrice(store_.workspace(), codeOf(form_.group), form_.conceptText); });
+    if (price == 0) return;
+    form_.f.set(Gas::Precio, price);
+    ui::editOf(this, Gas::Precio)->refresh();
+    recompute();
+  });
 
   auto* accept = findChild<QPushButton*>(QStringLiteral("btnAccept"));
   auto* cancel = findChild<QPushButton*>(QStringLiteral("btnCancel"));
@@ -436,6 +453,7 @@ void BreakdownDialog::recompute() {
 bool GASTOS(data::Store& store, const QString& title, bool isNew, int campaign, QWidget* parent) {
   bool saved = false;
   ui::guarded(store.services(), [&] {
+    reloadLists(store);
     const auto place = [&] {
       return activePlace(store.cursor(tables::alias::EXPLOTA), store.cursor(tables::alias::PARCELAS), campaign);
     };
@@ -451,6 +469,7 @@ bool GASTOS(data::Store& store, const QString& title, bool isNew, int campaign, 
 bool PRODU(data::Store& store, const QString& title, bool isNew, int campaign, QWidget* parent) {
   bool saved = false;
   ui::guarded(store.services(), [&] {
+    reloadLists(store);
     platform::text::Date today;
     if (platform::Clock* clock = store.services().clock) {
       const QDate d = clock->now().date();

@@ -19,6 +19,7 @@
 #include "holdings/seeding_logic.h"
 #include "holdings/sele_dialog.h"
 #include "holdings/sigpac_logic.h"
+#include "holdings/sigpac_view.h"
 #include "holdings/window_logic.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
@@ -565,15 +566,9 @@ void HoldingsWindow::enclosureChanged() {
 }
 
 void HoldingsWindow::buildAddresses() {
-  Cursor& r = store_.cursor(al::RECINTOS);
-  if (r.eof()) {
-    printable_ = information_ = QUrl();
-  } else {
-    const SigpacReference ref{r.get(R::Provincia), r.get(R::Municipio), r.get(R::Agregado),
-                              r.get(R::Zona),      r.get(R::Poligono),  r.get(R::Parcela)};
-    printable_ = viewerAddress(settings().sigpacHost, ViewerPage::Printable, ref);
-    information_ = viewerAddress(settings().sigpacHost, ViewerPage::Information, ref);
-  }
+  const ViewerAddresses a = viewerAddressesOf(store_.cursor(al::RECINTOS));
+  printable_ = a.printable;
+  information_ = a.information;
   printableText_ = platform::expr::Value::ofChar(printable_.toString(QUrl::FullyEncoded).toStdString());
   informationText_ = platform::expr::Value::ofChar(information_.toString(QUrl::FullyEncoded).toStdString());
   ui_->field570->refresh();
@@ -616,14 +611,8 @@ void HoldingsWindow::enableButtons() {
 }
 
 void HoldingsWindow::refreshTotals() {
-  const EnclosureTotals e = enclosureTotals(store_.cursor(al::RECINTOS), holdingKey(),
-                                            store_.cursor(al::PARCELAS).get(P::NParcela.name).str);
-  ui_->totalCultivated->setText(surfaceTotalText(e.cultivated).trimmed());
-  ui_->totalSigpac->setText(surfaceTotalText(e.sigpac).trimmed());
-  ui_->totalCultivated->setVisible(!ui_->totalCultivated->text().isEmpty());
-  ui_->totalSigpac->setVisible(!ui_->totalSigpac->text().isEmpty());
-  ui_->totalCultivatedCaption->setVisible(ui_->totalCultivated->isVisibleTo(this));
-  ui_->totalSigpacCaption->setVisible(ui_->totalSigpac->isVisibleTo(this));
+  showEnclosureTotals(store_.cursor(al::RECINTOS), holdingKey(), store_.cursor(al::PARCELAS).get(P::NParcela.name).str,
+                      ui_->totalCultivated, ui_->totalCultivatedCaption, ui_->totalSigpac, ui_->totalSigpacCaption);
 
   const MoneyTotals m = expenseTotals(store_.cursor(al::GASTOS));
   showTotal(ui_->totalIncome, ui_->totalIncomeCaption, m.income, 10);
@@ -769,15 +758,7 @@ void HoldingsWindow::editEnclosureRow(bool isNew, const QString& title) {
   ui::guarded(store_.services(), [this] { refreshTotals(); });
 }
 
-void HoldingsWindow::openAddress(const QUrl& url) {
-  if (!isWebAddress(url)) {
-    if (platform::Prompter* p = store_.services().prompter)
-      p->stop(QStringLiteral("La dirección del visor SIGPAC no es válida; revise el servidor del visor en la configuración del programa."),
-              data::kAttentionTitle);
-    return;
-  }
-  if (platform::Shell* shell = store_.services().shell) shell->open(url.toString(QUrl::FullyEncoded));
-}
+void HoldingsWindow::openAddress(const QUrl& url) { openViewerAddress(store_.services(), url); }
 
 void HoldingsWindow::openRegister() {
   ui::guarded(store_.services(), [this] { COMPRUEBARECINTOS(store_, campaign_); });

@@ -12,8 +12,10 @@
 #include "holdings/holdings.h"
 #include "holdings/notes_dialog.h"
 #include "holdings/plot_dialogs.h"
+#include "holdings/sigpac_view.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
+#include "platform/report/painter.h"
 #include "ui/dialog_support.h"
 #include "ui/filtexto.h"
 #include "ui/openers.h"
@@ -41,8 +43,6 @@ template <class T>
 GridColumn col(QString header, const platform::db::Field<T>& f, int width) {
   return GridColumn::field(std::move(header), std::string(f.name), width);
 }
-
-QString withYear(const QString& text, int year) { return text + QString::number(year); }
 
 }  // namespace
 
@@ -108,6 +108,8 @@ void HoldingsRegisterWindow::build() {
   ui::paint(u.label604, QColor(0xBD, 0xD3, 0xFD));
   ui::paint(u.label605, QColor(0xC6, 0xFF, 0xC6));
   ui::paint(u.label516, QColor(Qt::yellow), QColor(Qt::red));
+  ui::paint(u.totalCultivated, QColor(0x80, 0xFF, 0x00));
+  ui::paint(u.totalSigpac, QColor(0x00, 0xC8, 0xC8));
   u.label515->setText(QStringLiteral(
       "Para filtrar el contenido de los datos teclee cualquier cadena de caracteres incluída en Nombre explotación, Nombre "
       "representante, Localidad, Asesor 1, Aplicador 1 u Observaciones 1"));
@@ -204,6 +206,7 @@ void HoldingsRegisterWindow::build() {
   });
   connect(u.holdingsGrid, &DataGrid::rowChanged, this, [this] { holdingChanged(); });
   connect(u.plotsGrid, &DataGrid::rowChanged, this, [this] { plotChanged(); });
+  connect(u.enclosuresGrid, &DataGrid::rowChanged, this, [this] { enclosureChanged(); });
 
   // Holdings buttons
   auto editHoldingRow = [this](bool isNew) {
@@ -248,7 +251,8 @@ void HoldingsRegisterWindow::build() {
     if (editNotes(store_, NotesOf::Holding, this)) ui_->holdingsGrid->refresh();
   });
   connect(hExit, &QPushButton::clicked, this, &QDialog::accept);
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{hPrint, printer, import})
+  connect(printer, &QToolButton::clicked, this, [this] { printerSetup(); });
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{hPrint, import})
     connect(b, &QAbstractButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
   connect(farm, &QPushButton::clicked, this, [this] {
     ui::guarded(store_.services(), [this] { BROWFINCAS(store_, startYear_, this); });
@@ -276,6 +280,12 @@ void HoldingsRegisterWindow::build() {
   QPushButton* pPrint = button(QStringLiteral("   Imprimir"), QStringLiteral("IMPRIMIR"),
                                QStringLiteral(" Imprimir listado de parcelas de la explotación "), "btnPlotPrint");
   QToolButton* map = tool(QStringLiteral("MUNDO"), QStringLiteral(" Google Maps "), "btnMap");
+  sigpac_ = tool(QStringLiteral("SIGPAC"), QStringLiteral(" Acceso a la imagen y descripción de la parcela y sus recintos en el SIGPAC "),
+                 "btnSigpac");
+  sigpac2_ = tool(QStringLiteral("SIGPAC2"), QStringLiteral(" Acceso a la descripción de la parcela y sus recintos en el SIGPAC "),
+                  "btnSigpac2");
+  connect(sigpac_, &QToolButton::clicked, this, [this] { openViewerAddress(store_.services(), printable_); });
+  connect(sigpac2_, &QToolButton::clicked, this, [this] { openViewerAddress(store_.services(), information_); });
   connect(pNew, &QPushButton::clicked, this, [editPlotRow] { editPlotRow(true, QStringLiteral("Alta de nueva finca o parcela")); });
   const auto change = [editPlotRow] { editPlotRow(false, QStringLiteral("Ver/Modificar datos de finca o parcela ")); };
   connect(plotEdit_, &QPushButton::clicked, this, change);
@@ -301,7 +311,8 @@ void HoldingsRegisterWindow::build() {
     if (p.eof()) return;
     ui::MAINGOOGLE(store_, QStringLiteral("1"), p.get(P::Latitud), p.get(P::Longitud), QString(), QString(), this);
   });
-  for (QWidget* w : std::initializer_list<QWidget*>{pNew, plotEdit_, plotDelete_, plotNotes_, map, pPrint}) u.plotsButtons->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{pNew, plotEdit_, plotDelete_, plotNotes_, map, sigpac_, sigpac2_, pPrint})
+    u.plotsButtons->addWidget(w);
   u.plotsButtons->addStretch();
 
   // Enclosure buttons
@@ -380,12 +391,39 @@ void HoldingsRegisterWindow::plotChanged() {
     enclosureNew_->setEnabled(plots);
     for (QPushButton* b : {plotEdit_, plotDelete_, plotNotes_}) b->setEnabled(plots);
     for (QPushButton* b : {enclosureEdit_, enclosureDelete_}) b->setEnabled(enclosures);
+    for (QToolButton* b : {sigpac_, sigpac2_}) {
+      b->setVisible(enclosures);
+      b->setEnabled(enclosures);
+    }
+    buildAddresses();
   });
   refreshTotals();
 }
 
+void HoldingsRegisterWindow::enclosureChanged() {
+  ui::guarded(store_.services(), [this] { buildAddresses(); });
+}
+
+void HoldingsRegisterWindow::buildAddresses() {
+  const ViewerAddresses a = viewerAddressesOf(store_.cursor(tables::alias::RECINTOS));
+  printable_ = a.printable;
+  information_ = a.information;
+}
+
 void HoldingsRegisterWindow::refreshTotals() {
   for (DataGrid* g : {ui_->holdingsGrid, ui_->plotsGrid, ui_->enclosuresGrid}) g->refresh();
+  ui::guarded(store_.services(), [this] {
+    Cursor& h = store_.cursor(tables::alias::EXPLOTA);
+    Cursor& p = store_.cursor(tables::alias::PARCELAS);
+    showEnclosureTotals(store_.cursor(tables::alias::RECINTOS), h.eof() ? std::string() : h.get(X::NExplota.name).str,
+                        p.eof() ? std::string() : p.get(P::NParcela.name).str, ui_->totalCultivated, ui_->totalCultivatedCaption,
+                        ui_->totalSigpac, ui_->totalSigpacCaption);
+  });
+}
+
+void HoldingsRegisterWindow::printerSetup() {
+  // The kit's printer set-up: the printer the listings and reports of the run go to.
+  if (platform::report::PrintOutput* output = store_.services().print) output->setUp(QStringLiteral("Elegir impresora"));
 }
 
 void HoldingsRegisterWindow::stepYear(int direction) {

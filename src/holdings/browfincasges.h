@@ -4,6 +4,7 @@
 // and the year whose farm register the window opens.
 #include <QDialog>
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 #include "platform/db/cursor.h"
@@ -45,9 +46,13 @@ class HoldingsRegisterWindow : public QDialog {
   HoldingsRegisterWindow(data::Store& store, int startYear, int year, const QString& mode, QWidget* parent = nullptr);
   ~HoldingsRegisterWindow() override;
   int year() const { return year_; }
+  // The SIGPAC viewer's pages of the plot's first enclosure, or of the enclosure moved to.
+  QUrl printableAddress() const { return printable_; }
+  QUrl informationAddress() const { return information_; }
   void stepYear(int direction);
   void holdingChanged();
   void plotChanged();
+  void enclosureChanged();
   void refreshTotals();
 
  protected:
@@ -57,6 +62,8 @@ class HoldingsRegisterWindow : public QDialog {
   void build();
   void afterPlotChange(bool rescope);
   void openRegister();
+  void printerSetup();
+  void buildAddresses();
   QPushButton* button(const QString& caption, const QString& bitmap, const QString& tip, const char* name);
   QToolButton* tool(const QString& bitmap, const QString& tip, const char* name);
 
@@ -77,6 +84,9 @@ class HoldingsRegisterWindow : public QDialog {
   QPushButton* enclosureEdit_ = nullptr;
   QPushButton* enclosureDelete_ = nullptr;
   QToolButton* advice_ = nullptr;
+  QToolButton* sigpac_ = nullptr;
+  QToolButton* sigpac2_ = nullptr;
+  QUrl printable_, information_;
 };
 
 // BROWFINCASGES(build campaign, year, mode) -> the year at closing; the holding positioned

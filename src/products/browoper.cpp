@@ -25,6 +25,7 @@
 #include "products/products.h"
 #include "products/window_logic.h"
 #include "ui/filtexto.h"
+#include "ui/imprimir.h"
 #include "ui/openers.h"
 #include "ui/register_links.h"
 #include "ui/tssay.h"
@@ -132,8 +133,9 @@ OperatorsWindow::OperatorsWindow(data::Store& store, int startYear, int activeYe
 
   Cursor& settingsRow = store_.cursor(alias::FRECU2);
   if (settingsRow.eof()) settingsRow.goTop();
-  wholeRowToxicity_ = !settingsRow.eof() && settingsRow.get(Set::ColorToxi);
-  ui_->checkToxi->setChecked(wholeRowToxicity_);
+  const bool wholeRows = !settingsRow.eof() && settingsRow.get(Set::ColorToxi);
+  toxicity_ = wholeRows ? Toxicity::Rows : Toxicity::Column;
+  ui_->checkToxi->setChecked(wholeRows);
 
   restoreContext();
   buildGrids();
@@ -158,7 +160,7 @@ void OperatorsWindow::restoreContext() {
   else if (ops.eof()) ops.goTop();
   Cursor& templates = store_.cursor(alias::PATRON);
   const int t = static_cast<int>(s.get(Set::NRegiPatr));
-  if (t > 0) templates.go(static_cast<uint32_t>(t));
+  positionTemplate(templates, t > 0 ? static_cast<uint32_t>(t) : 0);
   ui_->linkTemplate->setText(templateLabel(templates.eof() ? QString() : templates.get(tables::PATRON::Nombre), t > 0));
   store_.cursor(alias::PRODUFI).clearFilter();
   store_.cursor(alias::ADQUISI).clearFilter();
@@ -186,11 +188,9 @@ void OperatorsWindow::buildGrids() {
     if (column != 1) return QColor();
     return expiresSoon(r.date(Lot::FCadu.name), today) ? kExpiredRed : QColor(Qt::white);
   };
-  auto* supplies = new ColouredModel(store_.alias(nameOf(alias::SUMINIS)), this);
+  // Supplies leave the distributor's stock: the stock colours are the lots' alone.
+  auto* supplies = new CursorModel(store_.alias(nameOf(alias::SUMINIS)), this);
   supplies->setColumns(lotColumns<Sup>());
-  supplies->setRowColors([](const RowView& r) {
-    return RowColors{Qt::black, lotColor(r.num(Sup::Cantidad.name), r.num(Sup::Utiliza.name))};
-  });
 
   auto* apps = new CursorModel(store_.alias(nameOf(alias::APLICA)), this);
   apps->setColumns(orderColumns<App>(false));
@@ -201,7 +201,13 @@ void OperatorsWindow::buildGrids() {
 
   auto* cat = new ColouredModel(store_.alias(nameOf(alias::PRODUFI)), this);
   cat->setColumns(catalogueColumns());
-  colourCatalogue(*cat, today, [this] { return wholeRowToxicity_; });
+  // The hub's own rule: cleared after being ticked, every column but the name goes white.
+  cat->cellColour = [this, today](int column, const RowView& r) {
+    if (column == 1) return expiresSoon(r.date(Cat::FCadu.name), today) ? kExpiredRed : QColor(Qt::white);
+    if (toxicity_ == Toxicity::Rows || (toxicity_ == Toxicity::Column && column == 6))
+      return toxicityColor(r.text(Cat::FitoToxi.name));
+    return QColor(Qt::white);
+  };
 
   const std::pair<DataGrid*, CursorModel*> grids[] = {{ui_->operatorsGrid, ops},       {ui_->lotsGrid, lots},
                                                       {ui_->applicationsGrid, apps},   {ui_->ordersGrid, orders},
@@ -216,8 +222,9 @@ void OperatorsWindow::buildGrids() {
     for (int c = 0; c < model->columnCount(); ++c)
       grid->setColumnWidth(c, std::clamp(grid->columnWidth(c) + 8, 40, 260));
   }
-  // Space belongs to the type-ahead text in these two grids; rows are selected with the right
-  // button.
+  // Space belongs to the type-ahead text in these two grids; rows are selected with Ctrl+click,
+  // Shift+click, Ctrl+Space or the right button.
+  ui_->catalogueGrid->setDesktopSelection(true);
   for (DataGrid* g : {ui_->catalogueGrid, ui_->lotsGrid})
     connect(g, &DataGrid::rightClicked, this, [this, g](int row) {
       if (g == ui_->lotsGrid && !lotsMultiple_) return;
@@ -227,7 +234,9 @@ void OperatorsWindow::buildGrids() {
 }
 
 void OperatorsWindow::applyToxicityColours() {
-  wholeRowToxicity_ = ui_->checkToxi->isChecked();
+  // The toxicity column keeps its colour only until the box is first changed: cleared then, it
+  // leaves every column white.
+  toxicity_ = ui_->checkToxi->isChecked() ? Toxicity::Rows : Toxicity::None;
   ui_->catalogueGrid->viewport()->update();
 }
 
@@ -333,16 +342,43 @@ void OperatorsWindow::connectButtons() {
 
   // Applications, orders, supplies and the lists and documents belong to later windows.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           u.btnOperatorPrint, u.btnLotPrint, u.btnApplicationPrint,
-           u.btnRegister1, u.btnRegister2, u.btnContractSettings, u.btnContract, u.btnCertificate, u.btnOrdersAll, u.btnGuides,
-           u.btnIpm, u.btnOrderPrint, u.btnProductPrint, u.btnSupplyNew, u.btnSupplyEdit,
+           u.btnLotPrint, u.btnApplicationPrint, u.btnOrdersAll, u.btnGuides,
+           u.btnIpm, u.btnSupplyNew, u.btnSupplyEdit,
            u.btnSupplyPrint})
     connect(b, &QAbstractButton::clicked, this, [this] { later(); });
+  // The lists of operators and of the catalogue, as their grids show them.
+  connect(u.btnOperatorPrint, &QPushButton::clicked, this, [this] { ui::IMPRIMIR(store_, tableText(Op::kName)); });
+  connect(u.btnProductPrint, &QPushButton::clicked, this, [this] { ui::IMPRIMIR(store_, tableText(Cat::kName)); });
+  // The farm register of the active holding and year, in pest-management mode.
+  for (QToolButton* b : {u.btnRegister1, u.btnRegister2})
+    connect(b, &QToolButton::clicked, this, [this] {
+      if (store_.cursor(alias::EXPLOTA).eof()) return;
+      ui::open(store_, ui::openers().openRegister, startYear_, activeYear_, QStringLiteral("GIP"), this);
+      ACTUALIZAOPER();
+    });
   connect(u.btnApplicationNew, &QPushButton::clicked, this, [this] { editTreatment(false, true); });
   connect(u.btnApplicationEdit, &QPushButton::clicked, this, [this] { editTreatment(false, false); });
   connect(u.btnOrderNew, &QPushButton::clicked, this, [this] { editTreatment(true, true); });
   connect(u.btnOrderEdit, &QPushButton::clicked, this, [this] { editTreatment(true, false); });
-  for (ui::TSSay* l : {u.linkOrders, u.linkTemplate}) l->setAction([this](ui::TSSay&) { later(); });
+  u.linkOrders->setAction([this](ui::TSSay&) { later(); });
+  // The order documents and the template chooser.
+  connect(u.btnOrderPrint, &QPushButton::clicked, this, [this] {
+    if (!store_.cursor(alias::ORDENES).eof()) ui::open(store_, ui::openers().printOrder);
+  });
+  connect(u.btnContractSettings, &QToolButton::clicked, this, [this] {
+    if (!store_.cursor(alias::OPERADOR).eof()) ui::open(store_, ui::openers().contractSettings, this);
+  });
+  connect(u.btnContract, &QToolButton::clicked, this, [this] {
+    if (!store_.cursor(alias::APLICA).eof()) ui::open(store_, ui::openers().printContract);
+  });
+  connect(u.btnCertificate, &QToolButton::clicked, this, [this] {
+    if (!store_.cursor(alias::APLICA).eof()) ui::open(store_, ui::openers().printCertificate);
+  });
+  u.linkTemplate->setAction([this](ui::TSSay&) {
+    ui::open(store_, ui::openers().chooseTemplate, this);
+    Cursor& templates = store_.cursor(alias::PATRON);
+    ui_->linkTemplate->setText(templateLabel(templates.eof() ? QString() : templates.get(tables::PATRON::Nombre), true));
+  });
   // The official register of products, browsed with the start year.
   u.linkProducts->setAction([this](ui::TSSay&) {
     ui::open(store_, ui::openers().openBrwdato, QString(tableText(tables::FITOSA::kName)), this);
@@ -420,6 +456,7 @@ void OperatorsWindow::ACTUALIZAOPER() {
     lotsFilterShown_ = v.lotsFilter;
     ui_->lotsFilter->setVisible(v.lotsFilter && !ui_->lotsFilter->text().isEmpty());
     lotsMultiple_ = v.lotsMultiple;
+    ui_->lotsGrid->setDesktopSelection(v.lotsMultiple);
     if (!v.lotsMultiple) ui_->lotsGrid->cursorModel()->clearSelection();
     ui_->btnIpm->setEnabled(!h.eof() && h.get(Hold::NoExenta));
     for (DataGrid* g : {ui_->lotsGrid, ui_->suppliesGrid, ui_->applicationsGrid, ui_->ordersGrid}) g->refresh();

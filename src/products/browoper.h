@@ -62,7 +62,10 @@ class OperatorsWindow : public QDialog {
   int activeYear_;
   QString template_;
   QString filter_;
-  bool wholeRowToxicity_ = false;
+  // Toxicity colours of the catalogue: the toxicity column alone (opened with the box clear),
+  // whole rows (box ticked), or none (box cleared while open).
+  enum class Toxicity { Column, Rows, None };
+  Toxicity toxicity_ = Toxicity::Column;
   bool shownOnce_ = false;
   bool lotsMultiple_ = false;
   bool lotsFilterShown_ = false;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -66,21 +67,27 @@ platform::text::Date today(data::Store& store) {
 }
 
 // Clicks on a label run an action.
+// Runs `fn` when the widget is clicked (a mouse button released on it) or, given a key, when
+// that key is pressed on it.
 class ClickFilter : public QObject {
  public:
-  ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) { w->installEventFilter(this); }
+  ClickFilter(QWidget* w, std::function<void()> fn, int key = 0) : QObject(w), fn_(std::move(fn)), key_(key) {
+    w->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease) {
-      fn_();
-      return true;
-    }
-    return false;
+    const bool clicked = key_ == 0 && e->type() == QEvent::MouseButtonRelease;
+    const bool pressed = key_ != 0 && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == key_ &&
+                         static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier;
+    if (!clicked && !pressed) return false;
+    fn_();
+    return true;
   }
 
  private:
   std::function<void()> fn_;
+  int key_;
 };
 
 void showPicture(data::Store& store, QLabel* label, const QString& path) {
@@ -391,6 +398,7 @@ void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
   tree->setHeaderHidden(true);
   layout->addWidget(tree);
   auto* exit = new QPushButton(QStringLiteral("       Salir"), &dlg);
+  exit->setAutoDefault(false);  // Enter opens the document under the cursor, not this
   layout->addWidget(exit, 0, Qt::AlignRight);
   QObject::connect(exit, &QPushButton::clicked, &dlg, &QDialog::accept);
   auto* root = new QTreeWidgetItem(tree, {QStringLiteral("Documentos")});
@@ -402,11 +410,14 @@ void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
     }
   }
   tree->expandAll();
-  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &dlg, [&store](QTreeWidgetItem* item) {
-    const QString path = item->data(0, Qt::UserRole).toString();
+  // A document opens as list entries do: double click, Enter, or Space.
+  auto openItem = [&store](QTreeWidgetItem* item) {
+    const QString path = item ? item->data(0, Qt::UserRole).toString() : QString();
     if (!path.isEmpty())
       if (platform::Shell* s = store.services().shell) s->open(path);
-  });
+  };
+  QObject::connect(tree, &QTreeWidget::itemActivated, &dlg, openItem);
+  new ClickFilter(tree, [tree, openItem] { openItem(tree->currentItem()); }, Qt::Key_Space);
   dlg.resize(560, 360);
   dlg.exec();
 }

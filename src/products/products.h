@@ -26,6 +26,10 @@ struct Settings {
 };
 Settings& settings();
 
+// Positions the active template (PATRON): the remembered record when given, and the generic
+// template (record 1) whenever the row left current is gone (deleted, or past the end).
+void positionTemplate(platform::db::Cursor& templates, uint32_t remembered = 0);
+
 // BROWOPER: the modal operators-and-products window; returns when it closes.
 void BROWOPER(data::Store& store, int startYear, int activeYear, QWidget* parent);
 

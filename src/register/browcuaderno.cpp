@@ -383,7 +383,7 @@ void RegisterWindow::buildEnclosurePanel() {
       text(QStringLiteral("Especie/Variedad"), "' '+" + name(E::UsoSig), 130),
       text(QStringLiteral("Localidad"), pad(name(E::Localidad)), 160),
       text(QStringLiteral("Superf.tratar"), pad(str(name(E::SuperTra), ",8,4")), 90).right(),
-      text(QStringLiteral("Superf.SIGPAC"), pad(str(name(E::SuperCul), ",8,4")), 95).right(),
+      text(QStringLiteral("Superf.SIGPAC"), pad(str(name(E::Superficie), ",8,4")), 95).right(),
       text(QStringLiteral("Plantas"), pad(str(name(E::Plantas), ",8")), 75).right(),
       text(QStringLiteral("Fecha"), E::Fecha, 85),
   };
@@ -715,7 +715,7 @@ void RegisterWindow::refreshTotals() {
 
 void RegisterWindow::selectionChanged() {
   viewSelection_->setEnabled(!selection().empty());
-  ui_->grid109->viewport()->update();
+  ui_->grid109->repaintRows();  // the marks are the window's, not the model's: the grid is not told
 }
 
 void RegisterWindow::toggleCurrent() {
@@ -832,7 +832,7 @@ void RegisterWindow::changeTreatment() {
     if (t.eof()) return;
     const bool catalogue = settings().edition != QLatin1String("TARNELO") || mode_ == QLatin1String("GIP");
     TreatmentChangeDialog dlg(store_.services(), t, store_.cursor(kHoldings), treatmentPickList(store_, catalogue),
-                              store_.cursor(kEnclosures).get(E::Superficie),
+                              ownEnclosureSuperficie(store_, t),
                               QStringLiteral("Ver/Modificar apunte de tratamiento fitosanitario"), year_, this);
     dlg.exec();
   });

@@ -85,11 +85,18 @@ std::vector<EnclosureRow> selectedRows(const RegisterSelection& selection, const
 }
 
 std::optional<QString> groupConflict(const std::vector<EnclosureRow>& selected) {
-  for (const EnclosureRow& g : selected) {
+  for (size_t i = 0; i < selected.size(); ++i) {
+    const EnclosureRow& g = selected[i];
     if (!isGroupRow(g)) continue;
-    for (const EnclosureRow& r : selected) {
-      if (isGroupRow(r) || r.identi2 != g.identi2) continue;
-      const QString letter = g.identi2.trimmed().isEmpty() ? QStringLiteral("(sin letra)") : g.identi2.trimmed();
+    const QString letter = g.identi2.trimmed().isEmpty() ? QStringLiteral("(sin letra)") : g.identi2.trimmed();
+    for (size_t j = 0; j < selected.size(); ++j) {
+      const EnclosureRow& r = selected[j];
+      if (j == i || r.identi2 != g.identi2) continue;
+      // The same letter may be grouped twice; each group row holds the whole group's surface.
+      if (isGroupRow(r))
+        return QStringLiteral("La selección contiene dos veces la agrupación TODAS %1.\n"
+                              "Sus recintos recibirían dos veces su parte del apunte: seleccione una sola de ellas.")
+            .arg(letter);
       return QStringLiteral("La selección contiene la agrupación TODAS %1 y recintos de esa misma agrupación (%2).\n"
                             "Esos recintos recibirían dos veces su parte del apunte: seleccione la agrupación o sus "
                             "recintos, no ambos.")

@@ -74,8 +74,9 @@ class RegisterSelection {
 // The selected rows, in selection order (rows not found among `rows` are left out).
 std::vector<EnclosureRow> selectedRows(const RegisterSelection& selection, const std::vector<EnclosureRow>& rows);
 
-// A selection that holds a group-total row together with rows of its group would give those
-// enclosures their quantity twice: the message that refuses it, or nothing when it is sound.
+// A selection that holds a group-total row together with rows of its group, or two group-total
+// rows of one letter, would give those enclosures their quantity twice: the message that
+// refuses it, or nothing when it is sound.
 std::optional<QString> groupConflict(const std::vector<EnclosureRow>& selected);
 
 // The sums a new group-total row of `letter` takes: ordinary rows of that letter only.

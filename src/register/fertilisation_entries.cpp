@@ -106,7 +106,7 @@ EntryOutcome SALVARCUADER4(const platform::Services& s, const SectionCursors& c,
           .set(F::Importe, l.importe)
           .set(F::TotalKi, l.totalKi)
           .set(F::Plantas, v.plantas);
-      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<F>(r, t); });
+      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<F>(r, t); }, v.loaded, F::Hora.name);
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
@@ -171,6 +171,7 @@ FertilisationDialog::FertilisationDialog(const platform::Services& services, con
     }
   } else {
     Cursor& c = cursors_.section;
+    v_.loaded = c.record();
     v_.fecha = c.get(F::Fecha);
     v_.periodo = c.get(F::Periodo);
     v_.cultivo = c.get(F::Cultivo);
@@ -406,7 +407,9 @@ bool FertilisationDialog::save() {
     if (auto* date = findChild<ui::TGet*>(QStringLiteral("field201"))) date->setFocus();
     return false;
   }
-  recompute();
+  // A changed row is written as the dialog shows it: its loads were recomputed as each figure
+  // was changed, and a row's own stored figures are never recomputed behind the user's back.
+  if (isNew_) recompute();
   return outcome(SALVARCUADER4(services_, cursors_, v_, isNew_, year_, records_));
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/db/workspace.h"
@@ -20,6 +21,7 @@ class QLabel;
 namespace farmregister {
 
 struct FertilisationValues {
+  std::string loaded;  // a change: the row as the dialog read it (only what differs is written)
   platform::text::Date fecha;
   QString hora;  // the entry stamp of the dialog
   QString periodo;

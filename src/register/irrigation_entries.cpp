@@ -75,7 +75,7 @@ std::pair<QString, double> lastIrrigation(Cursor& irrigations) {
 }
 
 bool saveIrrigation(const platform::Services& s, Cursor& irrigations, const IrrigationValues& v, const QString& hora, int year,
-                    const EnclosureRow* target) {
+                    const EnclosureRow* target, const std::string& loaded) {
   RowValues row = entryValues(v, hora);
   row.set(R::Cultivo, v.cultivo)
       .set(R::SuperTra, v.superTra)
@@ -90,7 +90,7 @@ bool saveIrrigation(const platform::Services& s, Cursor& irrigations, const Irri
     identify(row, *target, year);
   }
   try {
-    return target ? data::saveNew(s, irrigations, row) : data::saveChange(s, irrigations, row);
+    return target ? data::saveNew(s, irrigations, row) : saveChangedFields(s, irrigations, loaded, row, R::Hora.name);
   } catch (const platform::db::DbError& e) {
     stop(s, QString::fromUtf8(e.what()) + QStringLiteral("\nNo se grabará el registro."));
     return false;
@@ -105,12 +105,7 @@ EntryOutcome saveIrrigationEntry(const platform::Services& s, Cursor& irrigation
     return {EntryResult::Cancelled};
 
   ComeBack back(enclosures);
-  std::vector<EnclosureRow> targets;
-  for (uint32_t recno : selection) {
-    enclosures.go(recno);
-    if (enclosures.eof() || enclosures.deleted()) continue;  // a row deleted meanwhile
-    targets.push_back(enclosureRow(enclosures));
-  }
+  const std::vector<EnclosureRow> targets = entry::readSelected(enclosures, selection);
   if (targets.empty()) {
     stop(s, QStringLiteral("No hay ningún recinto seleccionado. No se grabará el registro."));
     return {EntryResult::Refused};
@@ -153,6 +148,10 @@ EntryOutcome saveIrrigationEntry(const platform::Services& s, Cursor& irrigation
       data::saveFailed(s, data::SaveKind::NewRow);
       ++out.skipped;
       continue;
+    }
+    if (enclosures.deleted()) {
+      stop(s, entry::kDeletedMeanwhile);
+      return {EntryResult::Refused};
     }
     held.push_back(std::move(lock));
     toSave.push_back(std::move(rows[k]));
@@ -197,14 +196,8 @@ IrrigationDialog::IrrigationDialog(const platform::Services& services, Cursor& i
   setWindowTitle(title + QStringLiteral(" en varios recintos "));
   std::vector<EnclosureRow> targets;
   QStringList shown = labels;
-  {
-    ComeBack back(enclosures);
-    current_ = enclosureRow(enclosures);
-    for (uint32_t recno : selection_) {
-      enclosures.go(recno);
-      if (!enclosures.eof()) targets.push_back(enclosureRow(enclosures));
-    }
-  }
+  current_ = enclosureRow(enclosures);
+  targets = entry::readSelected(enclosures, selection_);
   if (selection_.empty()) {
     targets = {current_};
     shown = {selectionLabel(current_.identifi, current_.identi2, current_.superTra)};
@@ -246,6 +239,7 @@ IrrigationDialog::IrrigationDialog(const platform::Services& services, Cursor& c
   change_->setupUi(this);
   const QString code = c.get(R::Identifi).trimmed() + QLatin1Char(' ') + c.get(R::Identi2).trimmed();
   setWindowTitle(title + QStringLiteral(" en el recinto ") + code);
+  if (!c.eof()) loaded_ = c.record();
   v_.fecha = c.get(R::Fecha);
   v_.periodo = c.get(R::Periodo);
   v_.horas = c.get(R::Horas);
@@ -359,7 +353,7 @@ bool IrrigationDialog::save() {
     if (auto* date = findChild<ui::TGet*>(QStringLiteral("field201"))) ui::focusField(date);
     return false;
   }
-  if (!isNew_) return saveIrrigation(services_, irrigations_, v_, hora_, year_, nullptr);
+  if (!isNew_) return saveIrrigation(services_, irrigations_, v_, hora_, year_, nullptr, loaded_);
   if (selection_.empty()) return saveIrrigation(services_, irrigations_, v_, hora_, year_, &current_);
   const EntryOutcome out = saveIrrigationEntry(services_, irrigations_, *enclosures_, v_, hora_, year_, selection_);
   return out.result == EntryResult::Saved;

@@ -194,12 +194,7 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
   }
 
   data::OwnCursor enclosures(store.workspace(), E::kName, 0);
-  std::vector<EnclosureRow> targets;
-  for (uint32_t recno : selection) {
-    enclosures->go(recno);
-    if (enclosures->eof()) continue;  // a row deleted meanwhile
-    targets.push_back(enclosureRow(*enclosures));
-  }
+  const std::vector<EnclosureRow> targets = entry::readSelected(*enclosures, selection);
   if (targets.empty()) {
     stop(s, QStringLiteral("No hay ningún recinto seleccionado. No se grabará el registro."));
     return {EntryResult::Refused};
@@ -245,6 +240,10 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
       ++out.skipped;
       next += static_cast<size_t>(perEnclosure);
       continue;
+    }
+    if (enclosures->deleted()) {
+      stop(s, entry::kDeletedMeanwhile);
+      return {EntryResult::Refused};
     }
     held.push_back(std::move(lock));
     for (int k = 0; k < perEnclosure; ++k, ++next) toSave.push_back(std::move(rows[next]));
@@ -324,22 +323,66 @@ bool saveGroupRow(const platform::Services& services, Cursor& current, int year,
   return data::saveNew(services, current, row);
 }
 
-bool saveEnclosureRow(const platform::Services& services, Cursor& enclosures, const RowValues& values) {
-  return data::saveChange(services, enclosures, values);
+bool saveChangedFields(const platform::Services& services, Cursor& c, const std::string& loaded, const RowValues& row,
+                       std::string_view stamp) {
+  if (c.eof()) return false;
+  const std::string before = loaded.empty() ? c.record() : loaded;
+  const platform::db::Dbf& dbf = c.table().dbf();
+  std::vector<std::pair<std::string, Value>> changed;
+  bool beyondStamp = false;
+  std::string probe, was;
+  for (const RowValues::Entry& e : row.entries()) {
+    // Compared as the table stores them, the loaded value written back the same way: a figure
+    // shown to its field's decimals, or a blank number shown as zero, is no change.
+    probe = before;
+    dbf.putField(probe, e.index, e.value);
+    was = before;
+    dbf.putField(was, e.index, dbf.getField(before, e.index));
+    if (probe == was) continue;
+    if (e.name != stamp) beyondStamp = true;
+    changed.emplace_back(std::string(e.name), e.value);
+  }
+  if (!beyondStamp) return true;
+  return data::saveChange(services, c, [&changed](Cursor& x) {
+    x.go(x.recno());  // what other stations stored while the dialog was open
+    x.replace(changed);
+  });
 }
 
-bool saveTreatmentChange(const platform::Services& services, Cursor& treatments, const RowValues& values) {
-  return data::saveChange(services, treatments, values);
+bool saveEnclosureRow(const platform::Services& services, Cursor& enclosures, const std::string& loaded, const RowValues& values) {
+  return saveChangedFields(services, enclosures, loaded, values);
 }
 
-bool saveAlternative(const platform::Services& services, Cursor& treatments, const QString& justiAl, const QString& tiMedida,
-                     const QString& inMedida, platform::text::Date feMedida) {
-  return data::saveChange(services, treatments,
-                          RowValues()
-                              .set(T::JustiAl, justiAl)
-                              .set(T::TiMedida, tiMedida)
-                              .set(T::InMedida, inMedida)
-                              .set(T::FeMedida, feMedida));
+bool saveTreatmentChange(const platform::Services& services, Cursor& treatments, const std::string& loaded, const RowValues& values) {
+  return saveChangedFields(services, treatments, loaded, values);
+}
+
+bool saveAlternative(const platform::Services& services, Cursor& treatments, const std::string& loaded, const QString& justiAl,
+                     const QString& tiMedida, const QString& inMedida, platform::text::Date feMedida) {
+  return saveChangedFields(services, treatments, loaded,
+                           RowValues()
+                               .set(T::JustiAl, justiAl)
+                               .set(T::TiMedida, tiMedida)
+                               .set(T::InMedida, inMedida)
+                               .set(T::FeMedida, feMedida));
+}
+
+double ownEnclosureSuperficie(data::Store& store, Cursor& section) {
+  if (section.eof()) return 0;
+  const QString campaign = section.text(T::CAMPANA.name);
+  const QString holding = section.text(T::NExplota.name);
+  const QString plot = section.text(T::NParcela.name);
+  const QString enclosure = section.text(T::NRecinto.name);
+  data::OwnCursor c(store.workspace(), E::kName, E::Tag::CUADERNO);
+  c->setScope(RowValues::textValue(campaign + holding + plot + enclosure, E::CAMPANA.name));
+  std::optional<double> first;
+  for (c->goTop(); !c->eof(); c->skip()) {
+    // Group rows share blank plot and enclosure codes: the code and letter tell them apart.
+    if (c->get(E::Identifi) == section.text(T::Identifi.name) && c->get(E::Identi2) == section.text(T::Identi2.name))
+      return c->get(E::Superficie);
+    if (!first) first = c->get(E::Superficie);
+  }
+  return first.value_or(0);
 }
 
 }  // namespace farmregister

@@ -81,6 +81,7 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
     : QDialog(parent), services_(services), enclosures_(c), ui_(std::make_unique<Ui::CUADER>()), isNew_(isNew), year_(year) {
   ui_->setupUi(this);
   setWindowTitle(title);
+  if (!isNew && !c.eof()) loaded_ = c.record();
   v_.nexplota = c.get(E::NExplota);
   v_.nparcela = c.get(E::NParcela);
   v_.nrecinto = c.get(E::NRecinto);
@@ -152,7 +153,7 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
   field(4081, ui::bindTo(v_.superCul), QStringLiteral("Superficie cultivada:"), 4, 2, QStringLiteral("999.9999"), sums);
   field(4088, ui::bindTo(v_.superTra), QStringLiteral("Superficie a tratar:"), 4, 4, QStringLiteral("999.9999"), sums);
   field(409, ui::bindTo(v_.plantas), QStringLiteral("Plantas:"), 5, 0, QStringLiteral("99999999"), sums);
-  field(4089, ui::bindTo(v_.siAgua), QStringLiteral("Agua (m³):"), 5, 2, QStringLiteral("9999"));
+  field(4089, ui::bindTo(v_.siAgua), QStringLiteral("Dist. agua consumo (m):"), 5, 2, QStringLiteral("9999"));
   field(420, ui::bindTo(v_.usoSig), QStringLiteral("Especie/Variedad:"), 6, 0);
   field(421, ui::bindTo(v_.secaRi), QStringLiteral("Secano/Regadío:"), 6, 2);
   field(422, ui::bindTo(v_.airePro), QStringLiteral("Aire libre/Protegido:"), 6, 4);
@@ -233,7 +234,7 @@ bool EnclosureDialog::save() {
       if (!ok) enclosures_.go(at);
       return ok;
     }
-    return saveEnclosureRow(services_, enclosures_, row);
+    return saveEnclosureRow(services_, enclosures_, loaded_, row);
   });
 }
 
@@ -243,6 +244,7 @@ AlternativeDialog::AlternativeDialog(const platform::Services& services, Cursor&
     : QDialog(parent), services_(services), treatments_(treatments), ui_(std::make_unique<Ui::ALTERNA>()) {
   ui_->setupUi(this);
   setWindowTitle(QStringLiteral("Justificación y alternativa no química"));
+  if (!treatments.eof()) loaded_ = treatments.record();
   justiAl = treatments.get(T::JustiAl);
   tiMedida = treatments.get(T::TiMedida);
   inMedida = treatments.get(T::InMedida);
@@ -283,7 +285,7 @@ AlternativeDialog::~AlternativeDialog() = default;
 
 bool AlternativeDialog::save() {
   if (!fieldsValid(this)) return false;
-  return saving(services_, [this] { return saveAlternative(services_, treatments_, justiAl, tiMedida, inMedida, feMedida); });
+  return saving(services_, [this] { return saveAlternative(services_, treatments_, loaded_, justiAl, tiMedida, inMedida, feMedida); });
 }
 
 void ALTERNATIVANOQUIMICA(const platform::Services& services, Cursor& treatments, QWidget* parent) {
@@ -299,6 +301,7 @@ TreatmentChangeDialog::TreatmentChangeDialog(const platform::Services& services,
     : QDialog(parent), services_(services), treatments_(c), ui_(std::make_unique<Ui::PANCUADER1>()), pickList_(pickList), year_(year) {
   ui_->setupUi(this);
   setWindowTitle(title + QStringLiteral(" en el recinto ") + c.get(T::Identifi).trimmed() + QLatin1Char(' ') + c.get(T::Identi2).trimmed());
+  if (!c.eof()) loaded_ = c.record();
   v_.fecha = c.get(T::Fecha);
   v_.objeto = objectLine(c.get(T::Objeto).left(2));
   v_.cultivo = c.get(T::Cultivo);
@@ -322,6 +325,7 @@ TreatmentChangeDialog::TreatmentChangeDialog(const platform::Services& services,
   p.importe = c.get(T::Importe);
   p.eficacia = c.get(T::Eficacia);
   v_.surfaces = fallbackSurfaces({c.get(T::Superficie), c.get(T::SuperTra), c.get(T::SuperCul)}, enclosureSuperficie);
+  shown_ = v_;
 
   header(ui_->label604, h.get(X::NExplota).trimmed() + QStringLiteral(" - ") + h.get(X::Nombre).trimmed(), kHolding, font());
   header(ui_->label605, QStringLiteral("Recinto SIGPAC código ") + c.get(T::Identifi).trimmed() + QLatin1Char(' ') + c.get(T::Identi2).trimmed(),
@@ -471,10 +475,15 @@ bool TreatmentChangeDialog::save() {
   }
   const ProductSlot& p = v_.product;
   const Surfaces& s = v_.surfaces;
+  // The surfaces a row stored without them shows, and the dose they give, are written only when
+  // a figure is changed: an edit-free Aceptar leaves the stored figures as they are.
+  const ProductSlot& was = shown_.product;
+  const Surfaces& wasShown = shown_.surfaces;
+  const bool figures = p.cantidad != was.cantidad || p.dosis != was.dosis || s.superTra != wasShown.superTra ||
+                       s.superficie != wasShown.superficie || s.superCul != wasShown.superCul;
   RowValues row;
   row.set(T::CAMPANA, QString::fromStdString(campaignKey(year_)))
       .set(T::Fecha, v_.fecha)
-      .set(T::Objeto, v_.objeto.left(2))
       .set(T::Cultivo, v_.cultivo)
       .set(T::Plaga, p.plaga)
       .set(T::FitoNom, p.nombre)
@@ -483,8 +492,6 @@ bool TreatmentChangeDialog::save() {
       .set(T::FitoCan, p.cantidad)
       .set(T::FitoVol, p.volumen)
       .set(T::Observa, v_.observa)
-      .set(T::Superficie, s.superficie)
-      .set(T::Dosis, changedDose(p.cantidad, s.superTra))
       .set(T::NifApli, v_.nifApli)
       .set(T::CarApli, v_.carApli)
       .set(T::NifAse, v_.nifAse)
@@ -492,12 +499,17 @@ bool TreatmentChangeDialog::save() {
       .set(T::DesEqui, v_.desEqui)
       .set(T::CenEqui, v_.cenEqui)
       .set(T::Eficacia, p.eficacia)
-      .set(T::SuperTra, s.superTra)
-      .set(T::SuperCul, s.superCul)
       .set(T::LitrosCal, p.litros)
       .set(T::Precio, p.precio)
       .set(T::Importe, p.importe);
-  return saving(services_, [&] { return saveTreatmentChange(services_, treatments_, row); });
+  // A code outside the list shows as its first line: it is kept unless another line is chosen.
+  if (v_.objeto != shown_.objeto) row.set(T::Objeto, v_.objeto.left(2));
+  if (figures)
+    row.set(T::Superficie, s.superficie)
+        .set(T::Dosis, changedDose(p.cantidad, s.superTra))
+        .set(T::SuperTra, s.superTra)
+        .set(T::SuperCul, s.superCul);
+  return saving(services_, [&] { return saveTreatmentChange(services_, treatments_, loaded_, row); });
 }
 
 }  // namespace farmregister

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <string>
 
 #include "platform/db/cursor.h"
 #include "platform/services.h"
@@ -56,6 +57,7 @@ class EnclosureDialog : public QDialog {
   bool group_;
   int year_;
   EnclosureValues v_;
+  std::string loaded_;  // the row as it was read: only what differs from it is written
 };
 
 // ALTERNA on the current CUADER1 row; saves at once on acceptance.
@@ -72,6 +74,7 @@ class AlternativeDialog : public QDialog {
   const platform::Services& services_;
   platform::db::Cursor& treatments_;
   std::unique_ptr<Ui::ALTERNA> ui_;
+  std::string loaded_;
 };
 
 // ALTERNATIVANOQUIMICA: the dialog on the current treatment row.
@@ -90,7 +93,8 @@ class TreatmentChangeDialog : public QDialog {
   Q_OBJECT
  public:
   // `treatments` stands on the row to change; `holdings` on the window's holding;
-  // `enclosureSuperficie` is the current enclosure row's SIGPAC surface (the fall-back).
+  // `enclosureSuperficie` is the SIGPAC surface of the row's own enclosure row (the fall-back
+  // shown for a row stored without surfaces).
   TreatmentChangeDialog(const platform::Services& services, platform::db::Cursor& treatments, platform::db::Cursor& holdings,
                         const QStringList& pickList, double enclosureSuperficie, const QString& title, int year,
                         QWidget* parent = nullptr);
@@ -110,6 +114,8 @@ class TreatmentChangeDialog : public QDialog {
   QStringList pickList_;
   int year_;
   TreatmentChange v_;
+  TreatmentChange shown_;  // as the dialog opened: surfaces and dose are written only once a figure changes
+  std::string loaded_;
   QCheckBox* modify_ = nullptr;
   QComboBox* object_ = nullptr;
   QComboBox* products_ = nullptr;

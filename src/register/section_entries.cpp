@@ -48,6 +48,9 @@ const QString kNoEnclosure = QStringLiteral("No hay ningún recinto seleccionado
 const QString kBlankEnclosure = QStringLiteral("Un recinto seleccionado no tiene explotación o código. No se grabará el registro.");
 }  // namespace
 
+const QString kDeletedMeanwhile =
+    QStringLiteral("Otro puesto ha eliminado un recinto seleccionado mientras se grababa el apunte. No se grabará el registro.");
+
 void stop(const platform::Services& s, const QString& text) {
   if (platform::Prompter* p = s.prompter) p->stop(text, data::kAttentionTitle);
 }
@@ -72,7 +75,8 @@ std::vector<EnclosureRow> readSelected(Cursor& enclosures, const std::vector<uin
   std::vector<EnclosureRow> out;
   for (uint32_t recno : records) {
     enclosures.go(recno);
-    if (enclosures.eof()) continue;
+    // A row another station deleted since it was selected takes neither an entry nor a share.
+    if (enclosures.eof() || enclosures.deleted()) continue;
     out.push_back(enclosureRow(enclosures));
   }
   return out;
@@ -112,6 +116,11 @@ EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& en
       data::saveFailed(s, data::SaveKind::NewRow);
       return {EntryResult::Refused};
     }
+    if (enclosures.deleted()) {
+      held.clear();
+      back();
+      return refused(s, kDeletedMeanwhile);
+    }
     held.push_back(std::move(lock));
   }
   const bool saved = data::saveNewRows(s, section, rows);
@@ -122,7 +131,8 @@ EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& en
 }
 
 EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, RowValues row, bool isNew,
-                      const std::function<void(RowValues&, const EnclosureRow&)>& identifyFn) {
+                      const std::function<void(RowValues&, const EnclosureRow&)>& identifyFn, const std::string& loaded,
+                      std::string_view stamp) {
   if (isNew) {
     if (c.enclosures.eof()) return refused(s, kNoEnclosure);
     const EnclosureRow t = enclosureRow(c.enclosures);
@@ -132,7 +142,7 @@ EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, RowV
     return {EntryResult::Refused};
   }
   checkFits(c.section, row);
-  const bool saved = isNew ? data::saveNew(s, c.section, row) : data::saveChange(s, c.section, row);
+  const bool saved = isNew ? data::saveNew(s, c.section, row) : saveChangedFields(s, c.section, loaded, row, stamp);
   return saved ? EntryOutcome{EntryResult::Saved, 1} : EntryOutcome{EntryResult::Refused};
 }
 
@@ -173,7 +183,7 @@ EntryOutcome saveAnalysis(const platform::Services& s, const SectionCursors& c, 
         .set(A::Materia, v.materia)
         .set(A::Concentra, v.concentra)
         .set(A::Observa, v.observa);
-    return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<A>(r, t); });
+    return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<A>(r, t); }, v.loaded);
   });
 }
 
@@ -193,7 +203,7 @@ EntryOutcome SALVARCUADER3(const platform::Services& s, const SectionCursors& c,
       RowValues row;
       common(row);
       row.set(H::Cultivo, v.cultivo).set(H::Kilos, v.kilos);
-      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<H>(r, t); });
+      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<H>(r, t); }, v.loaded, H::Hora.name);
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
@@ -231,7 +241,7 @@ EntryOutcome SALVARCUADER5(const platform::Services& s, const SectionCursors& c,
       RowValues row;
       common(row);
       row.set(L::Cultivo, v.cultivo).set(L::Dosis, v.dosis).set(L::SuperTra, v.superTra).set(L::Recintos, v.recintos);
-      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<L>(r, t); });
+      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<L>(r, t); }, v.loaded, L::Hora.name);
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
@@ -387,6 +397,7 @@ AnalysisDialog::AnalysisDialog(const platform::Services& services, const Section
     });
   } else {
     Cursor& c = cursors_.section;
+    v_.loaded = c.record();
     identifi = c.get(A::Identifi);
     identi2 = c.get(A::Identi2);
     v_.fecha = c.get(A::Fecha);
@@ -466,6 +477,7 @@ HarvestDialog::HarvestDialog(const platform::Services& services, const SectionCu
     }
   } else {
     Cursor& c = cursors_.section;
+    v_.loaded = c.record();
     v_.fecha = c.get(H::Fecha);
     v_.cultivo = c.get(H::Cultivo);
     v_.kilos = c.get(H::Kilos);
@@ -532,6 +544,7 @@ TillageDialog::TillageDialog(const platform::Services& services, const SectionCu
     }
   } else {
     Cursor& c = cursors_.section;
+    v_.loaded = c.record();
     v_.fecha = c.get(L::Fecha);
     v_.cultivo = c.get(L::Cultivo);
     v_.tipo = static_cast<int>(c.get(L::Tipo)) == kSowing ? kSowing : kTillage;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/date.h"
@@ -33,6 +34,7 @@ class TGet;
 namespace farmregister {
 
 struct AnalysisValues {
+  std::string loaded;  // a change: the row as the dialog read it (only what differs is written)
   platform::text::Date fecha;
   QString muestra;  // the list lines; the row keeps their first two characters
   QString objeto;
@@ -40,6 +42,7 @@ struct AnalysisValues {
 };
 
 struct HarvestValues {
+  std::string loaded;  // a change: the row as the dialog read it (only what differs is written)
   platform::text::Date fecha;
   QString hora;  // the entry stamp of the dialog
   QString cultivo;
@@ -48,6 +51,7 @@ struct HarvestValues {
 };
 
 struct TillageValues {
+  std::string loaded;  // a change: the row as the dialog read it (only what differs is written)
   platform::text::Date fecha;
   QString hora;
   QString cultivo;

@@ -25,6 +25,9 @@ namespace entry {
 inline const QColor kHolding(150, 250, 150);
 inline const QColor kEnclosure(255, 255, 150);
 
+// A selected enclosure deleted by another station between the share-out and its lock.
+extern const QString kDeletedMeanwhile;
+
 void stop(const platform::Services& s, const QString& text);
 EntryOutcome refused(const platform::Services& s, const QString& text);
 
@@ -46,7 +49,8 @@ void identify(platform::db::RowValues& row, const EnclosureRow& t) {
 }
 
 // The selected enclosures by record number, in selection order, read through the window's
-// cursor, which comes back to its row. Rows deleted meanwhile are left out.
+// cursor, which comes back to its row: the one reader of the selection for every entry and its
+// S. Rows another station deleted since they were selected are left out.
 std::vector<EnclosureRow> readSelected(platform::db::Cursor& enclosures, const std::vector<uint32_t>& records);
 // The checks of a several-enclosures entry; the message that refuses it, or nothing.
 std::optional<QString> selectionRefused(const std::vector<EnclosureRow>& chosen);
@@ -56,9 +60,12 @@ bool askAll(const platform::Services& s);
 // An entry's rows as one save while every enclosure row of it is held.
 EntryOutcome writeEntry(const platform::Services& s, platform::db::Cursor& section, platform::db::Cursor& enclosures,
                         const std::vector<EnclosureRow>& targets, const std::vector<platform::db::RowValues>& rows);
-// One row: a change of the current section row, or a new row for the current enclosure.
+// One row: a change of the current section row (only what differs from `loaded`, the row as
+// the dialog read it, is written; `stamp` only along with another change), or a new row for
+// the current enclosure.
 EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, platform::db::RowValues row, bool isNew,
-                      const std::function<void(platform::db::RowValues&, const EnclosureRow&)>& identifyFn);
+                      const std::function<void(platform::db::RowValues&, const EnclosureRow&)>& identifyFn,
+                      const std::string& loaded = {}, std::string_view stamp = {});
 // Runs a save, turning the table's refusal of a value into its message.
 EntryOutcome guardedSave(const platform::Services& s, const std::function<EntryOutcome()>& fn);
 // The campaign as the section tables key it.

@@ -17,6 +17,7 @@
 #include "data/store.h"
 #include "register/register.h"
 #include "register/register_store.h"
+#include "register/section_support.h"
 #include "ui/dialog_support.h"
 #include "ui/tget.h"
 #include "ui_PANCUADER1N.h"
@@ -58,7 +59,7 @@ TreatmentDialog::TreatmentDialog(data::Store& store, int year, const QString& mo
   header_.desEqui = h.get(X::DesEqui1).left(10);
   header_.cenEqui = h.get(X::CenEqui1);
   crop_ = store_.cursor(kEnclosures).get(tables::CUADERNO::UsoSig);
-  for (const EnclosureRow& r : selectedRows(selection(), enclosureRows(store_.cursor(kEnclosures)))) {
+  for (const EnclosureRow& r : entry::readSelected(store_.cursor(kEnclosures), selection().records())) {
     surface_ += r.superTra;
     sigpac_ += r.superficie;
   }

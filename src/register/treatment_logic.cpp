@@ -92,7 +92,8 @@ Share shareOut(const ProductSlot& slot, double s, double total) {
   r.fitoCan = roundHalfAway(quantity, 2);
   r.fitoVol = roundHalfAway(slot.volumen * part, 0);
   r.importe = roundHalfAway(slot.importe * part, 2);
-  r.litrosCal = roundHalfAway(slot.litros * part, 0);
+  // A rate per hectare is the same on every enclosure: only quantities are shared out.
+  r.litrosCal = roundHalfAway(slot.litros, 0);
   r.dosis = roundHalfAway(ratio(quantity, s), 3);
   return r;
 }

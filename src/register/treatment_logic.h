@@ -78,7 +78,7 @@ struct Share {
   double fitoCan = 0;    // 2 decimals
   double fitoVol = 0;    // 0
   double importe = 0;    // 2
-  double litrosCal = 0;  // 0
+  double litrosCal = 0;  // 0: the entry's spray litres per hectare, not shared
   double dosis = 0;      // 3: the unrounded share per hectare of this enclosure
 };
 Share shareOut(const ProductSlot& slot, double s, double total);

@@ -33,6 +33,7 @@
 #include "shell/openers.h"
 #include "shell/pending.h"
 #include "shell/session.h"
+#include "treatments/templates.h"
 #include "ui/agenda.h"
 #include "ui/calcu.h"
 #include "ui/calendario.h"
@@ -134,6 +135,8 @@ bool Program::start() {
   forHoldings.sigpacHost = settings_.sigpacHost;
   holdings::setSettings(forHoldings);
   farmregister::settings().edition = edition_->value;
+  products::settings().registerHost = settings_.productRegisterHost;
+  treatments::templateSettings().poisonCentrePhone = settings_.poisonCentrePhone;
   registerOpeners();
   if (!platform::gui::loadResourceLibrary(folder_))
     qWarning("No se encuentra la biblioteca de recursos %s en %s", qPrintable(platform::gui::kResourceLibrary),

@@ -46,6 +46,7 @@ InstallationSettings InstallationSettings::defaults() {
 #endif
   s.sigpacHost = QStringLiteral("sigpac.mapa.gob.es");
   s.productRegisterHost = QStringLiteral("www.mapa.gob.es");
+  s.poisonCentrePhone = QStringLiteral("91 562 04 20");
   s.reassignCodeHash = QString::fromLatin1(kReassignDefault);
   s.registerCodeHash = QString::fromLatin1(kRegisterDefault);
   return s;
@@ -66,6 +67,7 @@ InstallationSettings InstallationSettings::parse(const QByteArray& iniText) {
       {"programa", "procesadortextos", &InstallationSettings::wordProcessor},
       {"servicios", "visorsigpac", &InstallationSettings::sigpacHost},
       {"servicios", "registroproductos", &InstallationSettings::productRegisterHost},
+      {"servicios", "telefonotoxicologia", &InstallationSettings::poisonCentrePhone},
       {"mantenimiento", "clavereasignar", &InstallationSettings::reassignCodeHash},
       {"mantenimiento", "claveregistro", &InstallationSettings::registerCodeHash},
   };

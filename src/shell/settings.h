@@ -1,12 +1,13 @@
 #pragma once
 // Settings of the installation that no table holds: the maker's addresses and support line, the
-// message-bar text, the hosts of the SIGPAC viewer and of the official product register, the two
-// maintenance access codes (kept only as hashes) and the word processor. They live in the
+// message-bar text, the hosts of the SIGPAC viewer and of the official product register, the
+// telephone of the poison information service, the two maintenance access codes (kept only as
+// hashes) and the word processor. They live in the
 // read-only file TARNELO.INI beside the program; every key left out keeps its default.
 //
 //   [Fabricante]  Web, Correo, Soporte
 //   [Programa]    BarraMensajes, ProcesadorTextos
-//   [Servicios]   VisorSigpac, RegistroProductos
+//   [Servicios]   VisorSigpac, RegistroProductos, TelefonoToxicologia
 //   [Mantenimiento] ClaveReasignar, ClaveRegistro   (hashes written by hashMaintenanceCode)
 #include <QByteArray>
 #include <QString>
@@ -28,6 +29,7 @@ struct InstallationSettings {
   QString wordProcessor;    // command line: program and arguments, as a shell would split them
   QString sigpacHost;
   QString productRegisterHost;
+  QString poisonCentrePhone;  // the national poison information service (order footers)
   QString reassignCodeHash;  // first access code of the hidden maintenance dialog
   QString registerCodeHash;  // second access code
 

@@ -59,9 +59,12 @@ OrderEditor::OrderEditor(data::Store& store, OrderRecord record, const QString& 
   const bool order = r_.kind == Kind::Order;
   if (order) catalogue_ = products::FILTRANOMFITOSA(store_.cursor(alias::PRODUFI));
 
+  // A stored record names its own holding, whichever holding the window stands on now.
   platform::db::Cursor& h = store_.cursor(alias::EXPLOTA);
-  ui_->label604->setText(QStringLiteral(" Explotación:  ") + h.trimmed(tables::EXPLOTA::NExplota).trimmed() + QLatin1Char('-') +
-                         h.trimmed(tables::EXPLOTA::Nombre) + QStringLiteral("   -   AÑO ") + QString::number(r_.year));
+  const QString holdingNumber = r_.isNew ? h.get(tables::EXPLOTA::NExplota) : r_.nexplota;
+  const QString holdingName = r_.isNew ? h.get(tables::EXPLOTA::Nombre) : r_.nombreEx;
+  ui_->label604->setText(QStringLiteral(" Explotación:  ") + holdingNumber.trimmed() + QLatin1Char('-') + holdingName.trimmed() +
+                         QStringLiteral("   -   AÑO ") + QString::number(r_.year));
   QFont hf = ui_->label604->font();
   hf.setPointSize(14);
   hf.setBold(true);
@@ -159,7 +162,8 @@ void OrderEditor::bindGeneralPage() {
   });
   TGet* number = bind(get(341), ui::bindTo(r_.nOrden), table, &H::NOrden, QStringLiteral("99999999"), !r_.isNew);
   number->setValid([this, p](TGet& g) {
-    const QString typed = g.buffer().trimmed().rightJustified(8, kBlank);
+    // Read as typed, from its first character: "2026001" begins with the year and lacks a digit.
+    const QString typed = g.buffer().trimmed().leftJustified(8, kBlank);
     const QStringList problems = orderNumberProblems(typed, r_.year);
     if (p)
       for (const QString& m : problems) p->stop(m, data::kAttentionTitle);
@@ -225,6 +229,7 @@ void OrderEditor::bindSecondPage() {
   u.combo1110->addItems(machineItems(pickerMachines(op, h)));
   u.combo1110->setCurrentIndex(-1);
   connect(u.combo1110, &QComboBox::activated, this, [this, desEqui, cuba](int index) {
+    if (index <= 0) return;  // the blank line names no machine: the fields keep theirs
     const Machine m = machineOfItem(secondPage_->combo1110->itemText(index));
     r_.desEqui = m.description;
     r_.cuba = m.cuba;
@@ -381,9 +386,8 @@ bool OrderEditor::acceptRecord() {
   // A treatment date, once given, must be one the register takes.
   if (!r_.fecha.isEmpty())
     if (const auto refusal = farmregister::VALIDAFECHA(r_.fecha, r_.year)) return refuse(secondPage_->get103, *refusal);
-  r_.nOrden = r_.nOrden.trimmed().rightJustified(8, kBlank);
   if (r_.isNew) {
-    const QStringList problems = orderNumberProblems(r_.nOrden, r_.year);
+    const QStringList problems = orderNumberProblems(r_.nOrden.trimmed().leftJustified(8, kBlank), r_.year);
     if (!problems.isEmpty()) {
       for (const QString& m : problems)
         if (p) p->stop(m, data::kAttentionTitle);
@@ -391,6 +395,7 @@ bool OrderEditor::acceptRecord() {
       return false;
     }
   }
+  r_.nOrden = r_.nOrden.trimmed().rightJustified(8, kBlank);
   OrderTables t{store_.workspace(),
                 r_.kind == Kind::Order ? store_.cursor(alias::ORDENES) : store_.cursor(alias::APLICA),
                 r_.kind == Kind::Order ? store_.cursor(alias::ORDENESR) : store_.cursor(alias::APLICAR),
@@ -399,14 +404,17 @@ bool OrderEditor::acceptRecord() {
                 store_.cursor(alias::OPERADOR),
                 store_.cursor(alias::CUADERNO)};
   if (r_.isNew && p && numberInUse(t, r_.kind, r_.issuerNif(), r_.nOrden)) p->alert(usedNumberWarning(r_.nOrden), data::kAttentionTitle);
-  if (r_.isNew && r_.kind == Kind::Application) {
-    runStockCheck();
-    if (!stockOk_) return false;  // the user's values stay in the window
-  }
   const QString holding = store_.cursor(alias::EXPLOTA).get(tables::EXPLOTA::NExplota);
+  // A new application's stock is checked while its lots are locked, just before the save; a
+  // shortage writes nothing and the user's values stay in the window.
   const SaveOutcome o = SALVARORDENTRATAMIENTO(
-      store_.services(), t, r_, true, holding, [this](const std::vector<uint32_t>& lots, const std::vector<double>& q) {
+      store_.services(), t, r_, true, holding,
+      [this](const std::vector<uint32_t>& lots, const std::vector<double>& q) {
         products::RESTACANTIDADPRODUCTO(store_, lots, true, platform::db::nameText(tables::APLICA::kName), q);
+      },
+      [this] {
+        runStockCheck();
+        return stockOk_;
       });
   saved_ = saved_ || o.saved;
   showStatus();

@@ -1,3 +1,6 @@
+#include "treatments/contract.h"
+#include "treatments/documents.h"
+#include "treatments/templates.h"
 #include "treatments/treatments.h"
 #include "ui/openers.h"
 
@@ -9,6 +12,11 @@ void registerOpeners() {
   o.openTreatmentEditor = [](data::Store& store, const QString& title, bool isNew, int year, const QString& table, QWidget* parent) {
     return CONFECCIONORDENTRATAMIENTO(store, title, isNew, year, table, {}, {}, {}, parent);
   };
+  o.printOrder = IMPRIMIRORDEN;
+  o.printContract = IMPRIMIRCONTRATO;
+  o.printCertificate = IMPRIMIRACTA;
+  o.chooseTemplate = ELIGEPATRON;
+  o.contractSettings = CONFIGURACONTRATO;
 }
 
 }  // namespace treatments

@@ -83,6 +83,7 @@ struct OrderRecord {
   bool lImportes = false;
   Date fOrden, fLimite, fecha, feMedida;
   QString objeto = QStringLiteral("Cu"), cultivo, observa;
+  QString nexplota;  // an existing record's holding (its heading names it)
   QString nombreEx, nifEx, nombreRe, nifRe, domicilio, cpostal, localidad, provincia, teleEx1;
   double superficie = 0, superTra = 0, superCul = 0;
   int numePro = 0, numeRec = 0;

@@ -10,6 +10,7 @@
 #include "platform/db/error.h"
 #include "platform/text/rounding.h"
 #include "register/enclosure_logic.h"
+#include "register/section_support.h"
 #include "register/treatment_logic.h"
 
 namespace treatments {
@@ -90,29 +91,52 @@ std::vector<EnclosureRow> enclosureRows(platform::db::Workspace& ws, const Order
   return out;
 }
 
+// A chosen CUADERNO row as its enclosure row will hold it (texts cut to the row's fields).
 template <class R>
-RowValues newRowValues(const OrderRecord& r, Cursor& enc) {
+EnclosureRow chosenRow(Cursor& enc) {
+  EnclosureRow e;
+  e.campana = enc.get(Enc::CAMPANA);
+  e.nexplota = enc.get(Enc::NExplota);
+  e.nparcela = enc.get(Enc::NParcela);
+  e.nrecinto = enc.get(Enc::NRecinto);
+  e.identifi = enc.get(Enc::Identifi);
+  e.identi2 = enc.get(Enc::Identi2);
+  e.cultivo = cut(R::Cultivo, enc.get(Enc::UsoSig));
+  e.provincia = cut(R::Provincia, enc.get(Enc::Provincia));
+  e.municipio = cut(R::Municipio, enc.get(Enc::Municipio));
+  e.poligono = cut(R::Poligono, enc.get(Enc::Poligono));
+  e.parcela = cut(R::Parcela, enc.get(Enc::Parcela));
+  e.recinto = cut(R::Recinto, enc.get(Enc::Recinto));
+  e.localidad = cut(R::Localidad, enc.get(Enc::Localidad));
+  e.superficie = enc.get(Enc::Superficie);
+  e.superTra = enc.get(Enc::SuperTra);
+  e.superCul = enc.get(Enc::SuperCul);
+  return e;
+}
+
+template <class R>
+RowValues newRowValues(const OrderRecord& r, const EnclosureRow& e) {
   RowValues v;
   v.set(R::NOrden, r.nOrden)
       .set(R::FOrden, r.fOrden)
       .set(R::NifAse, r.issuerNif())
       .set(R::Hora, r.hora)
-      .set(R::CAMPANA, enc.get(Enc::CAMPANA))
-      .set(R::NExplota, enc.get(Enc::NExplota))
-      .set(R::NParcela, enc.get(Enc::NParcela))
-      .set(R::NRecinto, enc.get(Enc::NRecinto))
-      .set(R::Identifi, enc.get(Enc::Identifi))
-      .set(R::Identi2, enc.get(Enc::Identi2))
-      .set(R::Cultivo, cut(R::Cultivo, enc.get(Enc::UsoSig)))
-      .set(R::Provincia, cut(R::Provincia, enc.get(Enc::Provincia)))
-      .set(R::Municipio, cut(R::Municipio, enc.get(Enc::Municipio)))
-      .set(R::Poligono, cut(R::Poligono, enc.get(Enc::Poligono)))
-      .set(R::Parcela, cut(R::Parcela, enc.get(Enc::Parcela)))
-      .set(R::Recinto, cut(R::Recinto, enc.get(Enc::Recinto)))
-      .set(R::Localidad, cut(R::Localidad, enc.get(Enc::Localidad)))
-      .set(R::Superficie, enc.get(Enc::Superficie))
-      .set(R::SuperTra, enc.get(Enc::SuperTra))
-      .set(R::SuperCul, enc.get(Enc::SuperCul));
+      .set(R::CAMPANA, e.campana)
+      .set(R::NExplota, e.nexplota)
+      .set(R::NParcela, e.nparcela)
+      .set(R::NRecinto, e.nrecinto)
+      .set(R::Identifi, e.identifi)
+      .set(R::Identi2, e.identi2)
+      .set(R::Cultivo, e.cultivo)
+      .set(R::Provincia, e.provincia)
+      .set(R::Municipio, e.municipio)
+      .set(R::Poligono, e.poligono)
+      .set(R::Parcela, e.parcela)
+      .set(R::Recinto, e.recinto)
+      .set(R::Localidad, e.localidad)
+      .set(R::Superficie, e.superficie)
+      .set(R::SuperTra, e.superTra)
+      .set(R::SuperCul, e.superCul);
   return v;
 }
 
@@ -248,6 +272,7 @@ void readHeader(Cursor& c, OrderRecord& r) {
   r.objeto = c.get(H::Objeto);
   r.cultivo = c.get(H::Cultivo);
   r.observa = c.get(H::Observa);
+  r.nexplota = c.get(H::NExplota);
   r.nombreEx = c.get(H::NombreEx);
   r.nifEx = c.get(H::NifEx);
   r.nombreRe = c.get(H::NombreRe);
@@ -340,7 +365,7 @@ RowValues breakdownRow(const OrderRecord& r, const EnclosureRow& e, int i, const
       .set(Bd::Parcela, e.parcela)
       .set(Bd::Recinto, e.recinto)
       .set(Bd::Objeto, r.objeto.left(2))
-      .set(Bd::Cultivo, cut(Bd::Cultivo, r.cultivo))
+      .set(Bd::Cultivo, cut(Bd::Cultivo, e.cultivo))  // each enclosure's own crop
       .set(Bd::NifApli, cut(Bd::NifApli, appl.nif))
       .set(Bd::CarApli, cut(Bd::CarApli, appl.card))
       .set(Bd::NifAplix, cut(Bd::NifAplix, person.nif))
@@ -405,7 +430,7 @@ RowValues registerRow(const OrderRecord& r, const EnclosureRow& e, int i) {
       .set(Reg::NParcela, e.nparcela)
       .set(Reg::NRecinto, e.nrecinto)
       .set(Reg::Objeto, r.objeto.left(2))
-      .set(Reg::Cultivo, cut(Reg::Cultivo, r.cultivo))
+      .set(Reg::Cultivo, cut(Reg::Cultivo, e.cultivo))  // each enclosure's own crop
       .set(Reg::NifApli, cut(Reg::NifApli, appl.nif))
       .set(Reg::CarApli, cut(Reg::CarApli, appl.card))
       .set(Reg::NifAse, cut(Reg::NifAse, r.adviser.nif))
@@ -698,11 +723,56 @@ QString lotRowLine(Cursor& c) {
 
 namespace {
 
+// A value the table cannot hold, said before anything is written: what was refused, and that
+// nothing was saved.
+void refuseUnfit(const platform::Services& s, const platform::db::DbError& e, const QString& where) {
+  if (s.prompter)
+    s.prompter->stop(where + QString::fromUtf8(e.what()) + QStringLiteral("\nNo se ha grabado nada."), data::kAttentionTitle);
+}
+
+// The breakdown rows of an application, one per enclosure and product, each checked against
+// the breakdown table (throws the table's refusal of a value that does not fit).
+std::vector<RowValues> checkedBreakdown(const OrderRecord& r, const std::vector<EnclosureRow>& encs, const QString& operatorNif,
+                                        Cursor& bd) {
+  std::vector<RowValues> out;
+  for (const EnclosureRow& e : encs)
+    for (int i = 0; i < r.numePro; ++i) {
+      out.push_back(breakdownRow(r, e, i, operatorNif));
+      farmregister::entry::checkFits(bd, out.back());
+    }
+  return out;
+}
+
 bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& r, const QString& holding) {
   platform::Clock& clock = *services.clock;
   const QString operatorNif = t.operators.eof() ? QString() : t.operators.get(Op::Nif);
   data::OwnCursor bd(t.workspace, Bd::kName);
-  // Every lock first: a refusal leaves nothing written.
+  data::OwnCursor rows(t.workspace, tableName(r.kind, false));
+
+  // Every row of the save is built and checked against its table first: a value too wide
+  // refuses the whole save, with nothing written.
+  r.anotar = false;
+  const RowValues head = headerRowOf(r, holding);
+  std::vector<EnclosureRow> chosen;
+  for (uint32_t n : r.enclosures) {
+    t.enclosures.go(n);
+    if (t.enclosures.eof() || t.enclosures.deleted()) continue;  // deleted meanwhile by another station
+    chosen.push_back(r.kind == Kind::Order ? chosenRow<tables::ORDENESR>(t.enclosures) : chosenRow<tables::APLICAR>(t.enclosures));
+  }
+  std::vector<RowValues> enclosureValues, breakdown;
+  try {
+    farmregister::entry::checkFits(t.header, head);
+    for (const EnclosureRow& e : chosen) {
+      enclosureValues.push_back(r.kind == Kind::Order ? newRowValues<tables::ORDENESR>(r, e) : newRowValues<tables::APLICAR>(r, e));
+      farmregister::entry::checkFits(*rows, enclosureValues.back());
+    }
+    if (r.kind == Kind::Application) breakdown = checkedBreakdown(r, chosen, operatorNif, *bd);
+  } catch (const platform::db::DbError& e) {
+    refuseUnfit(services, e, {});
+    return false;
+  }
+
+  // Every lock next: a refusal leaves nothing written.
   data::SaveLock rowsLock(t.rows, data::SaveLock::Append, clock);
   if (!rowsLock) return data::saveFailed(services, data::SaveKind::NewRow), false;
   std::optional<data::SaveLock> bdLock;
@@ -713,26 +783,19 @@ bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& 
   data::SaveLock headerLock(t.header, data::SaveLock::Append, clock);
   if (!headerLock) return data::saveFailed(services, data::SaveKind::NewRow), false;
 
-  r.anotar = false;
+  // The cursors the undo goes back through outlive it.
   Appended appended;
   try {
-    t.header.append(headerRowOf(r, holding));
+    t.header.append(head);
     appended.add(t.header);
     r.recno = t.header.recno();
-    data::OwnCursor rows(t.workspace, tableName(r.kind, false));
-    for (uint32_t n : r.enclosures) {
-      t.enclosures.go(n);
-      if (t.enclosures.eof()) continue;
-      rows->append(r.kind == Kind::Order ? newRowValues<tables::ORDENESR>(r, t.enclosures)
-                                         : newRowValues<tables::APLICAR>(r, t.enclosures));
+    for (const RowValues& v : enclosureValues) {
+      rows->append(v);
       appended.add(*rows);
     }
-    if (r.kind == Kind::Application) {
-      for (const EnclosureRow& e : enclosureRows(t.workspace, r))
-        for (int i = 0; i < r.numePro; ++i) {
-          bd->append(breakdownRow(r, e, i, operatorNif));
-          appended.add(*bd);
-        }
+    for (const RowValues& v : breakdown) {
+      bd->append(v);
+      appended.add(*bd);
     }
     for (Cursor* c : {&t.header, &*rows, &*bd}) c->commit();
   } catch (const std::exception& e) {
@@ -751,10 +814,20 @@ bool laterSave(const platform::Services& services, OrderTables& t, OrderRecord& 
   t.header.go(r.recno);
   if (t.header.eof()) return data::saveFailed(services, data::SaveKind::Change), false;
   r.anotar = r.kind == Kind::Order ? t.header.get(tables::ORDENES::Anotar) : t.header.get(tables::APLICA::Anotar);
+  data::OwnCursor bd(t.workspace, Bd::kName);
+  // The header and the new breakdown are checked against their tables before anything changes.
+  const RowValues head = headerRowOf(r, holding);
+  std::vector<RowValues> breakdown;
+  try {
+    farmregister::entry::checkFits(t.header, head);
+    if (r.kind == Kind::Application) breakdown = checkedBreakdown(r, enclosureRows(t.workspace, r), operatorNif, *bd);
+  } catch (const platform::db::DbError& e) {
+    refuseUnfit(services, e, {});
+    return false;
+  }
   data::SaveLock headerLock(t.header, data::SaveLock::Record, clock);
   if (!headerLock) return data::saveFailed(services, data::SaveKind::Change), false;
 
-  data::OwnCursor bd(t.workspace, Bd::kName);
   std::optional<std::vector<data::SaveLock>> oldLocks;
   std::optional<data::SaveLock> bdLock;
   std::vector<uint32_t> old;
@@ -779,14 +852,13 @@ bool laterSave(const platform::Services& services, OrderTables& t, OrderRecord& 
         bd->markDeleted();
         deleted.push_back(n);
       }
-      for (const EnclosureRow& e : enclosureRows(t.workspace, r))
-        for (int i = 0; i < r.numePro; ++i) {
-          bd->append(breakdownRow(r, e, i, operatorNif));
-          appended.add(*bd);
-        }
+      for (const RowValues& v : breakdown) {
+        bd->append(v);
+        appended.add(*bd);
+      }
     }
     t.header.go(r.recno);
-    t.header.replace(headerRowOf(r, holding));
+    t.header.replace(head);
     t.header.commit();
     bd->commit();
   } catch (const std::exception& e) {
@@ -813,12 +885,13 @@ int postIntoRegister(const platform::Services& services, OrderTables& t, OrderRe
     data::saveFailed(services, data::SaveKind::NewRow);
     return 0;
   }
+  // The rows an earlier, interrupted posting left out, each checked against the register before
+  // the first is written: a value too wide posts nothing and says which.
   data::OwnCursor existing(t.workspace, Reg::kName, Reg::Tag::IDENTIFI);
-  int written = 0, present = 0;
-  bool failed = false;
+  std::vector<RowValues> missing;
+  int present = 0;
   try {
     for (const EnclosureRow& e : encs) {
-      // What an earlier posting of this record already wrote for this enclosure.
       QHash<QString, int> there;
       existing->setScope(RowValues::textValue(padded(e.campana, 4) + padded(e.nexplota, 4) + padded(e.identifi, 10) +
                                                   padded(e.identi2, 1),
@@ -828,15 +901,34 @@ int postIntoRegister(const platform::Services& services, OrderTables& t, OrderRe
             existing->get(Reg::NParcela) == e.nparcela && existing->get(Reg::NRecinto) == e.nrecinto)
           ++there[existing->get(Reg::FitoNum)];
       for (int i = 0; i < r.numePro; ++i) {
-        const QString num = padded(r.productSlots[static_cast<size_t>(i)].nRegistro, 8);
+        const Slot& slot = r.productSlots[static_cast<size_t>(i)];
+        const QString num = padded(slot.nRegistro, 8);
         if (there.value(num) > 0) {
           --there[num];
           ++present;
           continue;
         }
-        t.register1.append(registerRow(r, e, i));
-        ++written;
+        missing.push_back(registerRow(r, e, i));
+        try {
+          farmregister::entry::checkFits(t.register1, missing.back());
+        } catch (const platform::db::DbError& err) {
+          refuseUnfit(services, err,
+                      QStringLiteral("No se puede anotar el tratamiento en el CUADERNO DE EXPLOTACIÓN: recinto ") +
+                          e.identifi.trimmed() + QStringLiteral(", producto ") + slot.nombre.trimmed() + QStringLiteral(".\n"));
+          return 0;
+        }
       }
+    }
+  } catch (const std::exception& e) {
+    showError(services, e);
+    return 0;
+  }
+  int written = 0;
+  bool failed = false;
+  try {
+    for (const RowValues& v : missing) {
+      t.register1.append(v);
+      ++written;
     }
     t.register1.commit();
   } catch (const std::exception& e) {
@@ -860,11 +952,24 @@ int postIntoRegister(const platform::Services& services, OrderTables& t, OrderRe
 }
 
 SaveOutcome SALVARORDENTRATAMIENTO(const platform::Services& services, OrderTables& t, OrderRecord& r, bool stockOk,
-                                   const QString& holding, const ConsumeFn& consume) {
+                                   const QString& holding, const ConsumeFn& consume, const StockCheckFn& recheck) {
   SaveOutcome out;
   r.terminar = !r.fecha.isEmpty();
   if (!stockOk) return out;
   if (r.isNew) {
+    data::OwnCursor lots(t.workspace, tables::ADQUISI::kName);
+    std::vector<data::SaveLock> lotLocks;
+    if (r.kind == Kind::Application && consume) {
+      for (size_t i = 0; i < r.sources.size() && i < static_cast<size_t>(r.numePro); ++i) {
+        if (r.sources[i] == 0 || r.productSlots[i].cantidad <= 0) continue;
+        lots->go(r.sources[i]);
+        if (lots->eof() || lots->deleted()) continue;  // the check says the lot is gone
+        data::SaveLock lock(*lots, data::SaveLock::Record, *services.clock);
+        if (!lock) return data::saveFailed(services, data::SaveKind::NewRow), out;
+        lotLocks.push_back(std::move(lock));
+      }
+      if (recheck && !recheck()) return out;
+    }
     if (!firstSave(services, t, r, holding)) return out;
     out.saved = true;
     // The operator's counter: never backwards, and a refused lock only sounds.

@@ -68,10 +68,17 @@ struct SaveOutcome {
   bool posted = false;    // the record is now marked posted
 };
 
+// The stock check of a new application, run while every lot it consumes is locked: false when
+// a lot no longer holds what the application uses (the check has said why).
+using StockCheckFn = std::function<bool()>;
+
 // SALVARORDENTRATAMIENTO. `stockOk` is the stock check's result (false: nothing is written);
-// `holding` the active holding's number. Shows its own messages through `services`.
+// `holding` the active holding's number. Shows its own messages through `services`. The first
+// save of an application locks its lots before anything is written, runs `recheck` under those
+// locks (a shortage or a lot held elsewhere writes nothing), and consumes them before they are
+// released, so no other station's use of a lot comes between the check and the decrement.
 SaveOutcome SALVARORDENTRATAMIENTO(const platform::Services& services, OrderTables& t, OrderRecord& r, bool stockOk,
-                                   const QString& holding, const ConsumeFn& consume);
+                                   const QString& holding, const ConsumeFn& consume, const StockCheckFn& recheck = {});
 
 // The posting alone (the save calls it after writing the header): writes the register rows of
 // the record still missing in CUADER1 and marks the record posted when all are there.

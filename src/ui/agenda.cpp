@@ -1,5 +1,6 @@
 #include "ui/agenda.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -328,6 +329,9 @@ AgendaDialog* openAgenda() { return openWindow().data(); }
 AgendaDialog* AGENDA(data::Store& store, QWidget* parent) {
   QPointer<AgendaDialog>& window = openWindow();
   if (!window) {
+    // Under a modal dialog the window must belong to it, or the dialog would block it.
+    if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
+    else if (!parent) parent = QApplication::activeWindow();
     window = new AgendaDialog(store, parent);
     window->adjustSize();
     if (parent) {

@@ -1,5 +1,6 @@
 #include "ui/calcu.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -198,6 +199,9 @@ void CalcuDialog::repaintLines() {
 QString CALCULADOR(QWidget* parent) {
   QPointer<CalcuDialog>& window = openWindow();
   if (window) window->close();  // the state is single: a new opening starts it again
+  // Under a modal dialog the window must belong to it, or the dialog would block it.
+  if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
+  else if (!parent) parent = QApplication::activeWindow();
   window = new CalcuDialog(calcuState(), parent);
   window->adjustSize();
   if (parent) {

@@ -40,6 +40,15 @@ struct Openers {
   // CONFECCIONORDENTRATAMIENTO on the current row of `table`; true when it saved.
   std::function<bool(data::Store&, const QString& title, bool isNew, int year, const QString& table, QWidget* parent)>
       openTreatmentEditor;
+  // IMPRIMIRORDEN: the current order to the preview.
+  std::function<void(data::Store&)> printOrder;
+  // ELIGEPATRON: the template chooser; the active template is the PATRON row it leaves current.
+  std::function<void(data::Store&, QWidget* parent)> chooseTemplate;
+  // CONFIGURACONTRATO: the contract settings of the current operator.
+  std::function<void(data::Store&, QWidget* parent)> contractSettings;
+  // IMPRIMIRCONTRATO and IMPRIMIRACTA: the current application's contract and certificate.
+  std::function<void(data::Store&)> printContract;
+  std::function<void(data::Store&)> printCertificate;
 };
 Openers& openers();
 

@@ -121,6 +121,17 @@ inline bool waitForFile(const std::string& path, int seconds = 20) {
   return false;
 }
 
+// The program as a second station runs it in a child process: the folder's store, open, with a
+// clock that really waits and scripted answers.
+struct ChildStation {
+  RealClock clock;
+  testsupport::ScriptedPrompter prompter;
+  testsupport::RecordingSound sound;
+  data::Store store;
+  explicit ChildStation(const std::string& folder) : store(folder, {&prompter, &sound, &clock, nullptr}) { store.ABREFI(); }
+  ~ChildStation() { store.closeAll(); }
+};
+
 // A second copy of the program holding a lock: started in a child process, it says when the
 // lock is held and keeps it until the release file appears.
 class Holder {

@@ -178,3 +178,37 @@ TEST(EconomicsWindow, ABreakdownOfACancelledEntryIsNotStoredAndOverflowsAreRefus
   EXPECT_EQ(f.numbers("PRODU", "CantiBru2"), (std::vector<double>{0}));
   EXPECT_EQ(f.numbers("PRODU", "CantiBru"), (std::vector<double>{100}));
 }
+
+TEST(EconomicsWindow, TheListsFollowNewRowsAndAChosenConceptBringsItsPrice) {
+  EconomicsFarm f;  // the lists were loaded when the holdings window opened
+  using Pro = tables::PROVEEDO;
+  using Con = tables::CONCEPTO;
+  f.s().cursor(alias::PROVEEDO)
+      .append(RowValues().set(Pro::NExplota, "   1").set(Pro::Codigo, "N01").set(Pro::Nombre, "Nuevo Proveedor").set(Pro::Grupo, "002"));
+  f.s().cursor(alias::CONCEPTO)
+      .append(RowValues().set(Con::NExplota, "   1").set(Con::NCodigo, "002").set(Con::NConcepto, " 90").set(Con::Concepto, "NITRATO AMONICO").set(Con::Precio, 0.45));
+  onNextDialog([](QDialog* d) {
+    auto choose = [d](const char* box, const QString& text) {
+      auto* b = d->findChild<QComboBox*>(QString::fromLatin1(box));
+      const int at = b->findText(text);
+      EXPECT_GE(at, 0) << text.toStdString();
+      if (at < 0) return false;
+      b->setCurrentIndex(at);
+      emit b->activated(at);
+      return true;
+    };
+    if (!choose("Proveedo", QStringLiteral("N01 - Nuevo Proveedor"))) {  // added after the lists were made
+      d->reject();
+      return;
+    }
+    EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("Codigo"))->currentText(), QStringLiteral("002 - Fertilizantes y otros"));
+    type(d, "Cantidad", QStringLiteral("1275"), Typing::Replace);
+    choose("Concepto", QStringLiteral("NITRATO AMONICO"));
+    EXPECT_EQ(d->findChild<ui::TGet*>(QStringLiteral("Precio"))->text().trimmed(), QStringLiteral("0,4500"));
+    click<QAbstractButton>(d, "btnAccept", MustBe::Anything);
+  });
+  EXPECT_TRUE(economics::GASTOS(f.s(), QStringLiteral("Alta de nuevo apunte"), true, 2022, nullptr));
+  EXPECT_EQ(f.column("GASTOS", "Proveedo"), QStringList{"N01"});
+  EXPECT_EQ(f.numbers("GASTOS", "Precio"), std::vector<double>{0.45});
+  EXPECT_EQ(f.numbers("GASTOS", "Importe"), std::vector<double>{573.75});
+}

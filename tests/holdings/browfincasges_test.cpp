@@ -1,12 +1,16 @@
 // The holdings window of the register and products editions: the year step, the holding's
-// surface kept as the sum of its plots, and the type-ahead filter, which leaves with the window.
+// surface kept as the sum of its plots, the type-ahead filter, which leaves with the window, and
+// the SIGPAC viewer's buttons and surface totals of the active plot.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include "holdings/browfincasges.h"
 #include "holdings_testing.h"
 #include "platform/gui/data_grid.h"
+#include "support/dialogs.h"
 
 using namespace holdingstest;
 using holdings::HoldingsRegisterWindow;
@@ -79,6 +83,65 @@ TEST(HoldingsRegisterWindow, TypedFilterFindsHoldingsAndLeavesWithTheWindow) {
   Cursor& h = f.c("EXPLOTA");
   EXPECT_FALSE(h.hasFilter());
   EXPECT_EQ(h.text("Nombre").trimmed(), QStringLiteral("LA VEGA"));  // still the caller's active holding
+}
+
+TEST(HoldingsRegisterWindow, SigpacButtonsAndTotalsFollowThePlotAndTheEnclosure) {
+  Farm f;
+  RecordingPrint print;
+  platform::Services services = f.fakes.services();
+  services.print = &print;
+  rewire(f, services);
+  f.holding(1, "LOS OLIVOS");
+  f.plot(1, 1, "ALTA", 4);
+  f.plot(1, 2, "BAJA", 6);
+  f.enclosure(1, 1, 1, true, 1.5, 1.25);  // parcel 301
+  f.enclosure(1, 1, 2, true, 2, 2);       // parcel 302
+  f.activate(1);
+  HoldingsRegisterWindow w(f.s(), 2022, 2022, QString(), nullptr);
+  w.resize(1300, 700);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  auto visible = [&w](const char* name) { return w.findChild<QWidget*>(QString::fromLatin1(name))->isVisible(); };
+  auto label = [&w](const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+  const QString printable = QStringLiteral(
+      "http://sigpac.mapa.gob.es/fega/serviciosvisorsigpac/PrintDocument.aspx?layer=parcela&id=41,91,0,0,12,%1"
+      "&visibleLayers=parcela;recinto;arboles&etiquetas=true");
+  const QString information = QStringLiteral("http://sigpac.mapa.gob.es/fega/serviciosvisorsigpac/layerinfo.aspx?layer=parcela&id=41,91,0,0,12,%1");
+
+  // The plot's first enclosure gives the addresses; both totals show.
+  EXPECT_TRUE(visible("btnSigpac"));
+  EXPECT_TRUE(visible("btnSigpac2"));
+  EXPECT_EQ(w.printableAddress().toString(), printable.arg(301));
+  EXPECT_EQ(label("totalCultivated"), QStringLiteral("3.2500"));
+  EXPECT_EQ(label("totalSigpac"), QStringLiteral("3.5000"));
+
+  // Moving to the second enclosure rebuilds them from it; the buttons hand them to the desktop.
+  auto* enclosures = w.findChild<platform::gui::DataGrid*>(QStringLiteral("enclosuresGrid"));
+  enclosures->setFocus();
+  enclosures->setCurrentIndex(enclosures->model()->index(1, 1));
+  EXPECT_EQ(w.informationAddress().toString(), information.arg(302));
+  testsupport::dialogs::click<QToolButton>(w, "btnSigpac");
+  testsupport::dialogs::click<QToolButton>(w, "btnSigpac2");
+  EXPECT_EQ(f.fakes.shell.opened, (std::vector<QString>{printable.arg(302), information.arg(302)}));
+
+  // A plot without enclosures: no buttons, no addresses, no totals.
+  auto* plots = w.findChild<platform::gui::DataGrid*>(QStringLiteral("plotsGrid"));
+  plots->setFocus();
+  plots->setCurrentIndex(plots->model()->index(1, 1));
+  EXPECT_FALSE(visible("btnSigpac"));
+  EXPECT_FALSE(visible("btnSigpac2"));
+  EXPECT_TRUE(w.printableAddress().isEmpty());
+  EXPECT_FALSE(visible("totalCultivated"));
+  EXPECT_FALSE(visible("totalSigpacCaption"));
+
+  // Back on the first plot, from its first enclosure again.
+  plots->setCurrentIndex(plots->model()->index(0, 1));
+  EXPECT_EQ(w.printableAddress().toString(), printable.arg(301));
+  EXPECT_TRUE(visible("totalSigpac"));
+
+  testsupport::dialogs::click<QToolButton>(w, "btnPrinter");
+  EXPECT_EQ(print.setUps, std::vector<QString>{QStringLiteral("Elegir impresora")});
+  EXPECT_TRUE(f.fakes.prompter.shown.empty());  // no "not available yet" left
 }
 
 }  // namespace

@@ -48,24 +48,6 @@ struct FilterPrompter : testsupport::ScriptedPrompter {
   }
 };
 
-struct RecordingPrint : platform::report::PrintOutput {
-  std::vector<QString> setUps;
-  void preview(const platform::report::Document&) override {}
-  void print(const platform::report::Document&) override {}
-  bool setUp(const QString& title) override {
-    setUps.push_back(title);
-    return true;
-  }
-};
-
-// The farm's store again, on services of the test's choosing.
-void rewire(Farm& f, platform::Services services) {
-  f.s().closeAll();
-  f.store = std::make_unique<data::Store>(f.path(), services, storetest::installation());
-  f.store->ABREFI();
-  ui::setServices(services);
-}
-
 TEST(HoldingsHardening, ADocumentPathTheFileCannotNameIsRefusedAndNothingIsStored) {
   Farm f;
   FilterPrompter prompter;

@@ -7,6 +7,7 @@
 #include "data/own_cursor.h"
 #include "data/store_testing.h"
 #include "holdings/holdings.h"
+#include "platform/report/painter.h"
 #include "ui/services.h"
 
 namespace holdingstest {
@@ -114,5 +115,24 @@ struct Farm : storetest::Folder {
     return out;
   }
 };
+
+// A print output that notes the printer set-ups asked of it.
+struct RecordingPrint : platform::report::PrintOutput {
+  std::vector<QString> setUps;
+  void preview(const platform::report::Document&) override {}
+  void print(const platform::report::Document&) override {}
+  bool setUp(const QString& title) override {
+    setUps.push_back(title);
+    return true;
+  }
+};
+
+// The farm's store again, on services of the test's choosing.
+inline void rewire(Farm& f, platform::Services services) {
+  f.s().closeAll();
+  f.store = std::make_unique<data::Store>(f.path(), services, storetest::installation());
+  f.store->ABREFI();
+  ui::setServices(services);
+}
 
 }  // namespace holdingstest

@@ -114,7 +114,7 @@ struct Fertilisation : Register {
     openRegister(2022, 5);
     Cursor& sec = c(al::CUADER4);
     sec.setOrder(kDateTag);
-    sec.setScope(Value::ofChar("20220005"));
+    sec.setScope(Value::ofChar(n4(2022) + n4(5)));  // the campaign, then the holding right-aligned
   }
   SectionCursors cursors() { return {c(al::CUADER4), c(al::CUADERNO), c(al::EXPLOTA)}; }
   uint32_t fertiliser(const char* code, const char* name, bool fertigation, double cmxh, double n, double price) {
@@ -176,6 +176,24 @@ TEST(FertilisationSaves, PickListSourcesAndRefusals) {
   EXPECT_EQ(f.numbers(al::CUADER4, Fer::TotalKi), std::vector<double>{400});
   EXPECT_EQ(f.numbers(al::CUADER4, Fer::Importe), std::vector<double>{200});
   EXPECT_EQ(f.numbers(al::CUADER4, Fer::PlantasH), std::vector<double>{200});
+}
+
+// A new entry takes the crop of the holding's last fertilisation of the campaign in date order.
+TEST(FertilisationSaves, ANewEntryTakesTheCropOfTheHoldingsLastRow) {
+  Fertilisation f;
+  const auto row = [&f](int holding, Date d, const char* crop) {
+    f.add(al::CUADER4, RowValues()
+                           .set(Fer::CAMPANA, q4(2022))
+                           .set(Fer::NExplota, q4(holding))
+                           .set(Fer::Fecha, d)
+                           .set(Fer::Cultivo, QString::fromLatin1(crop)));
+  };
+  row(5, Date::fromYmd(2022, 5, 1), "ALMENDRO");
+  row(5, Date::fromYmd(2022, 3, 1), "OLIVO");
+  row(9, Date::fromYmd(2022, 6, 1), "VID");
+  f.c(al::CUADER4).goTop();
+  FertilisationDialog d(f.fakes.services(), f.cursors(), selection(), {blankFertiliserLine()}, QStringLiteral("Alta"), true, 2022);
+  EXPECT_EQ(d.values().cultivo.trimmed(), QStringLiteral("ALMENDRO"));
 }
 
 // ---------------------------------------------------------------------------------------------

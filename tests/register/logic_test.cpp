@@ -73,10 +73,22 @@ TEST(RegisterSelection, SamePolygonParcelAndCropTogglesTheGroup) {
   EXPECT_EQ(s.records(), (std::vector<uint32_t>{1, 2, 3}));
 }
 
-TEST(RegisterSelection, GroupRowWithItsMembersIsRefused) {
+TEST(RegisterSelection, GroupRowWithItsMembersOrItsTwinIsRefused) {
   EXPECT_TRUE(groupConflict({row(1, "TODAS", "A", 4), row(2, "111", "A", 1)}).has_value());
   EXPECT_FALSE(groupConflict({row(1, "TODAS", "A", 4), row(2, "111", "B", 1)}).has_value());
   EXPECT_FALSE(groupConflict({row(2, "111", "A", 1), row(3, "112", "A", 3)}).has_value());
+  EXPECT_FALSE(groupConflict({row(1, "TODAS", "A", 4), row(2, "TODAS", "B", 4)}).has_value());
+
+  // "TODAS A" made twice: button 117 on one of them selects both (no polygon, parcel or crop of
+  // their own), which would record the group's quantity twice.
+  const std::vector<EnclosureRow> rows = {row(1, "TODAS", "A", 4, 0, "", "", ""), row(2, "TODAS", "A", 4, 0, "", "", ""),
+                                          row(3, "111", "A", 1, 0, "12", "301", "OLIVO")};
+  RegisterSelection s;
+  s.toggleSamePlotCrop(rows, rows[0]);
+  ASSERT_EQ(s.records(), (std::vector<uint32_t>{1, 2}));
+  const std::optional<QString> refusal = groupConflict(selectedRows(s, rows));
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_TRUE(refusal->contains(QStringLiteral("dos veces la agrupación TODAS A"))) << refusal->toStdString();
 }
 
 TEST(GroupRows, SumsOnlyOrdinaryRowsOfTheLetter) {
@@ -200,8 +212,9 @@ TEST(ShareOut, ProportionalToTheSurfaceToTreat) {
   EXPECT_DOUBLE_EQ(rows[1].share.dosis, 2.000);
   EXPECT_DOUBLE_EQ(rows[0].share.fitoVol, 500);
   EXPECT_DOUBLE_EQ(rows[1].share.fitoVol, 1500);
-  EXPECT_DOUBLE_EQ(rows[0].share.litrosCal, 125);  // litres per hectare shared out too
-  EXPECT_DOUBLE_EQ(rows[1].share.litrosCal, 375);
+  // a rate per hectare is the entry's on every row, never a share of it
+  EXPECT_DOUBLE_EQ(rows[0].share.litrosCal, 500);
+  EXPECT_DOUBLE_EQ(rows[1].share.litrosCal, 500);
 }
 
 TEST(ShareOut, ZeroSurfacesGiveZero) {

@@ -83,7 +83,7 @@ struct Sections : Register {
     for (auto alias : {al::CUADER3.name, al::CUADER5.name}) {
       Cursor& sec = s_cursor(alias);
       sec.setOrder(kDateTag);
-      sec.setScope(Value::ofChar("20220005"));
+      sec.setScope(Value::ofChar(n4(2022) + n4(5)));  // the campaign, then the holding right-aligned
     }
   }
   Cursor& s_cursor(std::string_view alias) { return s().cursor(alias); }
@@ -139,6 +139,42 @@ TEST(SectionSaves, RefusedBeforeWritingAndSingleRowsAsTyped) {
   EXPECT_EQ(SALVARCUADER5(f.fakes.services(), f.cursors(al::CUADER5.name), t, true, 2022, {}).result, EntryResult::Saved);
   EXPECT_EQ(f.numbers(al::CUADER5, Til::Dosis), std::vector<double>{90});
   EXPECT_EQ(f.column(al::CUADER5, Til::NRecinto), QStringList{"1"});
+}
+
+// The section cursors cover the holding's rows of the campaign: a new harvest takes its crop and
+// receiver from the last row in date order (never from another holding's), and a change writes
+// the row the cursor stands on.
+TEST(SectionSaves, DefaultsFromTheLastRowAndAChangeOfTheCurrentRow) {
+  Sections f;
+  const auto harvestRow = [&f](int holding, Date d, const char* crop, const char* receiver) {
+    f.add(al::CUADER3, RowValues()
+                           .set(Har::CAMPANA, q4(2022))
+                           .set(Har::NExplota, q4(holding))
+                           .set(Har::NParcela, q3(1))
+                           .set(Har::NRecinto, q3(1))
+                           .set(Har::Identifi, QStringLiteral("511"))
+                           .set(Har::Fecha, d)
+                           .set(Har::Hora, QStringLiteral("07:00:00"))
+                           .set(Har::Cultivo, QString::fromLatin1(crop))
+                           .set(Har::RecepNom, QString::fromLatin1(receiver))
+                           .set(Har::Kilos, 100.0));
+  };
+  harvestRow(5, Date::fromYmd(2022, 9, 1), "ALMENDRO", "COOPERATIVA B");
+  harvestRow(5, Date::fromYmd(2022, 6, 1), "OLIVO", "COOPERATIVA A");
+  harvestRow(9, Date::fromYmd(2022, 12, 1), "VID", "OTRA FINCA");
+  Cursor& sec = f.s_cursor(al::CUADER3.name);
+  sec.goTop();
+  HarvestDialog added(f.fakes.services(), f.cursors(al::CUADER3.name), selection(), QStringLiteral("Alta"), true, 2022);
+  EXPECT_EQ(added.values().cultivo.trimmed(), QStringLiteral("ALMENDRO"));
+  EXPECT_EQ(added.values().recepNom.trimmed(), QStringLiteral("COOPERATIVA B"));
+
+  sec.goTop();  // the June row, first in date order
+  HarvestDialog changed(f.fakes.services(), f.cursors(al::CUADER3.name), selection(), QStringLiteral("Ver"), false, 2022);
+  EXPECT_EQ(changed.values().recepNom.trimmed(), QStringLiteral("COOPERATIVA A"));
+  changed.values().kilos = 300;
+  EXPECT_TRUE(changed.save());
+  EXPECT_EQ(f.numbers(al::CUADER3, Har::Kilos), (std::vector<double>{100, 300, 100}));
+  EXPECT_EQ(f.column(al::CUADER3, Har::Hora), (QStringList{"07:00:00", "09:30:00", "07:00:00"}));  // the changed row's new stamp
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,7 +3,14 @@
 // whole entry that never reach another holding, and group-total rows.
 #include <gtest/gtest.h>
 
+#include <QTabWidget>
+
+#include "register/irrigation_entries.h"
+#include "register/register.h"
+#include "register/section_entries.h"
+#include "register/treatment_dialog.h"
 #include "register_testing.h"
+#include "ui/tget.h"
 
 using namespace registertest;
 using namespace farmregister;
@@ -58,7 +65,7 @@ TEST(TreatmentEntry, RowsPerEnclosureAndProductWithTheirShares) {
   EXPECT_EQ(f.numbers(al::CUADER1, Trt::FitoCan), (std::vector<double>{2.0, 1.0, 6.0, 3.0}));
   EXPECT_EQ(f.numbers(al::CUADER1, Trt::Importe), (std::vector<double>{20.0, 4.0, 60.0, 12.0}));
   EXPECT_EQ(f.numbers(al::CUADER1, Trt::Dosis), (std::vector<double>{2.0, 1.0, 2.0, 1.0}));
-  EXPECT_EQ(f.numbers(al::CUADER1, Trt::LitrosCal), (std::vector<double>{25, 25, 75, 75}));
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::LitrosCal), (std::vector<double>{100, 100, 100, 100}));  // the rate, not a share
   EXPECT_EQ(f.column(al::CUADER1, Trt::NRecinto), (QStringList{"1", "1", "2", "2"}));
   EXPECT_EQ(f.column(al::CUADER1, Trt::Cultivo), (QStringList{"OLIVO", "OLIVO", "OLIVO", "OLIVO"}));
   EXPECT_EQ(f.column(al::CUADER1, Trt::Objeto), (QStringList{"Cu", "Cu", "Cu", "Cu"}));
@@ -119,6 +126,80 @@ TEST(TreatmentEntry, ALockedEnclosureIsSkippedWithTheMessage) {
   EXPECT_EQ(out.skipped, 1);
   EXPECT_EQ(f.column(al::CUADER1, Trt::NRecinto), QStringList{"2"});
   EXPECT_EQ(f.numbers(al::CUADER1, Trt::FitoCan), std::vector<double>{6.0});  // S stays the selection's
+}
+
+}  // namespace
+
+// Another station deletes a register enclosure row. args: folder, record. Exit code 0 once done.
+AGRO_CHILD(register_delete_enclosure) {
+  try {
+    storetest::ChildStation other(args.at(0));
+    Cursor& c = other.store.cursor(al::CUADERNO);
+    c.go(static_cast<uint32_t>(std::stoul(args.at(1))));
+    {
+      data::SaveLock lock(c, data::SaveLock::Record, other.clock);
+      if (!lock) return 2;
+      c.markDeleted();
+    }
+    c.commit();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 100;
+  }
+}
+
+namespace {
+
+// 1 ha and 3 ha selected, then the 1 ha row deleted by another station: no section writes a
+// row for it or gives it a share, and the treatment dialog's S is the 3 ha left.
+TEST(SelectedRows, ARowAnotherStationDeletedTakesNoEntryAndNoShare) {
+  TwoEnclosures f;
+  selection().clear();
+  for (uint32_t n : {f.a, f.b}) {
+    f.c(al::CUADERNO).go(n);
+    selection().add(enclosureRow(f.c(al::CUADERNO)));
+  }
+  f.c(al::CUADERNO).commit();
+  ASSERT_EQ(testsupport::runChildren("register_delete_enclosure", {{f.path(), std::to_string(f.a)}}), std::vector<int>{0});
+  f.openRegister(2022, 1);
+
+  {
+    TreatmentDialog d(f.s(), 2022, QString(), QStringLiteral("Alta"));
+    auto* s = d.findChild<ui::TGet*>(QStringLiteral("field129"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->cText().trimmed(), QStringLiteral("3,0000"));
+  }
+  Slots p;
+  p[0] = product("COBRE", 2.0, 10.0, 3.0);
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, selection().records()).rows, 1);
+  EXPECT_EQ(f.column(al::CUADER1, Trt::NRecinto), QStringList{"2"});
+  EXPECT_EQ(f.numbers(al::CUADER1, Trt::FitoCan), std::vector<double>{6.0});
+
+  using Har = tables::CUADER3;
+  Cursor& harvest = f.c(al::CUADER3);
+  HarvestValues h;
+  h.fecha = Date::fromYmd(2022, 10, 1);
+  h.kilos = 1000;
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(SALVARCUADER3(f.fakes.services(), {harvest, f.c(al::CUADERNO), f.c(al::EXPLOTA)}, h, true, 2022, selection().records()).rows,
+            1);
+  EXPECT_EQ(f.numbers(al::CUADER3, Har::Kilos), std::vector<double>{1000});
+  EXPECT_EQ(f.column(al::CUADER3, Har::NRecinto), QStringList{"2"});
+
+  using Irr = tables::CUADER6;
+  IrrigationValues v;
+  v.fecha = Date::fromYmd(2022, 6, 1);
+  v.totalM3 = 400;
+  v.importe = 100;
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(saveIrrigationEntry(f.fakes.services(), f.c(al::CUADER6), f.c(al::CUADERNO), v, QStringLiteral("10:11:12"), 2022,
+                                selection().records())
+                .rows,
+            1);
+  EXPECT_EQ(f.numbers(al::CUADER6, Irr::TotalM3), std::vector<double>{400});
+  selection().clear();
 }
 
 TEST(WholeEntry, DeleteSparesAnotherHoldingsRowWithTheSameStamp) {

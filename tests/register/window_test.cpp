@@ -3,6 +3,7 @@
 // year-dependent layout and the options whose windows come later.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -132,6 +133,49 @@ TEST(RegisterWindow, SameCodeRowsMarkIndependentlyAndDeletedRowsLeaveTheSelectio
   f.fakes.prompter.answers = {true};
   click(w, "btn104");
   EXPECT_TRUE(selection().empty());
+}
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(RegisterWindow, SelectAllShowsItsMarksAtOnceAndTheSigpacColumnTheSigpacSurface) {
+  Seeded f;
+  RegisterWindow w(f.s(), 2022, 2022, QString());
+  w.resize(1300, 700);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  DataGrid* g = find<DataGrid>(w, "grid109");
+  auto* model = g->cursorModel();
+  int sigpac = -1;
+  for (int c = 0; c < model->columnCount(); ++c)
+    if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Superf.SIGPAC")) sigpac = c;
+  ASSERT_GE(sigpac, 0);
+  EXPECT_EQ(model->displayText(0, sigpac).trimmed(), QStringLiteral("1.5000"));  // Superficie, not the cultivated 1.0
+
+  // The marks sit in the frozen first columns, which a repaint of the scrolling part leaves as
+  // they were.
+  QTableView* frozen = nullptr;
+  for (QTableView* v : g->findChildren<QTableView*>())
+    if (v != g) frozen = v;
+  ASSERT_NE(frozen, nullptr);
+  QApplication::processEvents();
+  PaintCounter counter;
+  frozen->viewport()->installEventFilter(&counter);
+  click<QToolButton>(w, "btn112");
+  QApplication::processEvents();
+  EXPECT_EQ(selection().records().size(), 3u);
+  EXPECT_GT(counter.paints, 0);
+  counter.paints = 0;
+  click<QToolButton>(w, "btn112");
+  QApplication::processEvents();
+  EXPECT_TRUE(selection().empty());
+  EXPECT_GT(counter.paints, 0);
 }
 
 TEST(RegisterWindow, YearDecidesTheLayoutAndLaterOptionsSaySo) {

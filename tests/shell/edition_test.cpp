@@ -145,6 +145,8 @@ TEST(InstallationSettings, TheFileOverridesWhatItNames) {
                          "[PROGRAMA]\n"
                          "BarraMensajes = Cooperativa del Valle · Soporte 900 111 222\n"
                          "ProcesadorTextos = \"/opt/Mi Oficina/writer\" --nuevo\n"
+                         "[Servicios]\n"
+                         "TelefonoToxicologia = 900 111 333\n"
                          "[Mantenimiento]\n"
                          "ClaveReasignar = %1\n")
               .arg(hash)
@@ -157,6 +159,7 @@ TEST(InstallationSettings, TheFileOverridesWhatItNames) {
   EXPECT_EQ(s.wordProcessorProgram(), QStringLiteral("/opt/Mi Oficina/writer"));
   EXPECT_EQ(s.wordProcessorArguments(), QStringList{QStringLiteral("--nuevo")});
   EXPECT_EQ(s.sigpacHost, shell::InstallationSettings::defaults().sigpacHost);
+  EXPECT_EQ(s.poisonCentrePhone, QStringLiteral("900 111 333"));
   EXPECT_EQ(s.maintenanceFor(1234), shell::InstallationSettings::Maintenance::Reassign);
   EXPECT_EQ(s.maintenanceFor(9847), shell::InstallationSettings::Maintenance::None);
   EXPECT_EQ(s.maintenanceFor(9874), shell::InstallationSettings::Maintenance::RegisterImport);

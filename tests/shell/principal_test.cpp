@@ -18,6 +18,8 @@
 #include "shell/main_window.h"
 #include "shell/pending.h"
 #include "shell_testing.h"
+#include "ui/agenda.h"
+#include "ui/calcu.h"
 #include "ui/calendario.h"
 #include "ui/tcalc.h"
 #include "ui/services.h"
@@ -182,9 +184,13 @@ TEST(Principal, HotKeysBeforeAndAfterTheLoginAndUnderAModalDialog) {
   QWidget* window = p.window();
   const int before = count(run, Shown::Info, shell::kNotAvailable);
   QTest::keyClick(window, Qt::Key_F4);
-  QTest::keyClick(window, Qt::Key_F8);
   QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier);
-  EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable) - before, 3);
+  EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable) - before, 2);
+  // F8: the agenda, modeless beside the main window.
+  QTest::keyClick(window, Qt::Key_F8);
+  ASSERT_TRUE(ui::openAgenda());
+  EXPECT_TRUE(ui::openAgenda()->isVisible() && !ui::openAgenda()->isModal());
+  ui::openAgenda()->close();
 
   // Under a modal dialog, and with a data window switching the wipe off.
   QDialog dialog(window);
@@ -201,10 +207,13 @@ TEST(Principal, HotKeysBeforeAndAfterTheLoginAndUnderAModalDialog) {
     // The calendar opens over the modal dialog, where the user can reach it.
     calendar = dialog.findChild<ui::CalendarioDialog*>();
     EXPECT_TRUE(calendar && calendar->isVisible() && !calendar->isModal());
+    // F12 opened the desk calculator over the dialog too.
+    const auto* calculator = dialog.findChild<ui::CalcuDialog*>();
+    EXPECT_TRUE(calculator && calculator->isVisible() && !calculator->isModal());
     dialog.accept();
   });
   dialog.exec();
-  EXPECT_EQ(underModal, 1);
+  EXPECT_EQ(underModal, 0);
   EXPECT_TRUE(calendar);
 
   // F1 without the help page says so.

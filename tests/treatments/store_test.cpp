@@ -1,8 +1,13 @@
 // Saving orders and applications: the first save with its enclosure rows, breakdown, counter
 // and lot use; later saves, the posting into the register; and every lock refused on the way.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
 
 #include "platform/db/table.h"
+#include "platform/files.h"
+#include "products/lots.h"
 #include "treatments_testing.h"
 
 using namespace treatmentstest;
@@ -23,6 +28,50 @@ AGRO_CHILD(treatments_hold) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
+  }
+}
+
+// Another station using a lot: args folder, lot record, quantity. Exit code 0 when it was lowered.
+AGRO_CHILD(treatments_use_lot) {
+  try {
+    storetest::ChildStation other(args.at(0));
+    data::Store& store = other.store;
+    const uint32_t lot = static_cast<uint32_t>(std::stoul(args.at(1)));
+    return products::decrementLot(store.workspace(), store.services(), lot, std::stod(args.at(2))).done ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 100;
+  }
+}
+
+// The first save of an application on a disk that refuses the breakdown rows: a file-size limit
+// just under what the breakdown table needs, after the header and the enclosure rows went in.
+// args: folder, then the Farm's holding, firm, enclosures and lots. Exit code 0 when the save was refused, undone and reported, without a crash.
+AGRO_CHILD(treatments_save_on_a_full_disk) {
+  try {
+    storetest::ChildStation other(args.at(0));
+    data::Store& store = other.store;
+    std::vector<uint32_t> n;
+    for (size_t i = 1; i <= 6; ++i) n.push_back(static_cast<uint32_t>(std::stoul(args.at(i))));
+    treatments::OrderRecord r = Farm::newApplication(store, {n[0], n[1], n[2], n[3], n[4], n[5]}, other.clock.now());
+    std::error_code ec;
+    const auto limit = std::filesystem::file_size(platform::findFile(args.at(0), "APLICADE.DBF"), ec) + 1;
+    rlimit lim{limit, limit};
+    if (ec || setrlimit(RLIMIT_FSIZE, &lim) != 0) return 20;
+    auto t = Farm::tables(store, Kind::Application);
+    const treatments::SaveOutcome o =
+        treatments::SALVARORDENTRATAMIENTO(store.services(), t, r, true, QStringLiteral("   1"), {});
+    if (o.saved) return 21;
+    if (other.prompter.shown.empty()) return 22;
+    for (std::string_view table : {tables::APLICA::kName, tables::APLICAR::kName}) {
+      data::OwnCursor c(store.workspace(), table);
+      c->goTop();
+      if (!c->eof()) return 23;  // an appended row was not undone
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 100;
   }
 }
 
@@ -283,6 +332,152 @@ TEST(ApplicationSave, ATreatmentDateOutsideTheCampaignIsNotPosted) {
   EXPECT_EQ(questions(f), 0);
   EXPECT_EQ(f.count(Reg::kName), 0);
   EXPECT_EQ(f.fakes.prompter.shown.back().kind, testsupport::Shown::Stop);
+}
+
+// Each posted register row and each breakdown row takes its own enclosure's crop, and the
+// spray volume per hectare is the entry's rate on every row, never a share of it.
+TEST(ApplicationSave, RowsTakeTheirOwnEnclosuresCropAndTheSprayRate) {
+  Farm f;
+  Cursor& c = f.s().cursor(alias::CUADERNO);
+  c.go(f.enc2);
+  c.put(tables::CUADERNO::UsoSig, QStringLiteral("ALMENDRO"));
+  treatments::OrderRecord r = f.newApplication();
+  EXPECT_EQ(r.cultivo.trimmed(), QStringLiteral("ALMENDRO"));  // the header: the last enclosure's
+  ASSERT_TRUE(f.save(r).saved);
+  r.fecha = Date::fromYmd(2026, 12, 10);
+  f.fakes.prompter.answers = {true};
+  ASSERT_EQ(f.save(r).postedRows, 4);
+  const QStringList crops = {"OLIVAR", "OLIVAR", "ALMENDRO", "ALMENDRO"};
+  QStringList posted, broken;
+  std::vector<double> litres, bdLitres;
+  data::OwnCursor reg(f.s().workspace(), Reg::kName);
+  for (reg->goTop(); !reg->eof(); reg->skip()) {
+    posted << reg->trimmed(Reg::Cultivo);
+    litres.push_back(reg->get(Reg::LitrosCal));
+  }
+  data::OwnCursor bd(f.s().workspace(), Bd::kName);
+  for (bd->goTop(); !bd->eof(); bd->skip()) {
+    broken << bd->trimmed(Bd::Cultivo);
+    bdLitres.push_back(bd->get(Bd::LitrosCal));
+  }
+  EXPECT_EQ(posted, crops);
+  EXPECT_EQ(broken, crops);
+  EXPECT_EQ(litres, std::vector<double>(4, 1000));
+  EXPECT_EQ(bdLitres, std::vector<double>(4, 1000));
+}
+
+// A lot at 20,000 a litre: 8 l make 160,000.00, whose 120,000.00 share on the 3 ha does not fit
+// a breakdown row (N 8,2). The first save says so before writing anything, every time.
+TEST(ApplicationSave, AShareTooWideRefusesTheFirstSaveWithNothingWritten) {
+  Farm f;
+  Cursor& l = f.s().cursor(alias::ADQUISI);
+  l.go(f.lot1);
+  l.put(tables::ADQUISI::PrecioV, 20000.0);
+  treatments::OrderRecord r = f.newApplication();
+  ASSERT_DOUBLE_EQ(r.productSlots[0].importe, 160000);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_FALSE(f.save(r).saved);
+    for (std::string_view table : {App::kName, tables::APLICAR::kName, Bd::kName}) EXPECT_EQ(f.count(table), 0) << table;
+    const QString m = f.fakes.prompter.lastText();
+    EXPECT_TRUE(m.contains(QStringLiteral("120000.00")) && m.contains(QStringLiteral("No se ha grabado nada"))) << m.toStdString();
+  }
+  EXPECT_DOUBLE_EQ(f.lotLeft(f.lot1), 50);
+  Cursor& op = f.s().cursor(alias::OPERADOR);
+  op.go(f.firm);
+  EXPECT_EQ(op.get(tables::OPERADOR::NOrden), QStringLiteral("20260007"));
+}
+
+// A write refused by the disk after the header and enclosure rows: the rows appended so far are
+// undone and the failure reported, without a crash.
+TEST(ApplicationSave, AWriteRefusedAfterTheEnclosureRowsUndoesTheSave) {
+  Farm f;
+  // The breakdown table is made the largest file the save grows, so the limit stops it alone.
+  Cursor& bd = f.s().cursor(alias::APLICADE);
+  for (int i = 0; i < 200; ++i) bd.append(RowValues().set(Bd::NOrden, "19990001").set(Bd::Observa, "RELLENO"));
+  bd.commit();
+  f.s().closeAll();
+  const Farm::Rows n = f.rows();
+  std::vector<std::string> args{f.path()};
+  for (uint32_t v : {n.holding, n.firm, n.enc1, n.enc2, n.lot1, n.lot2}) args.push_back(std::to_string(v));
+  ASSERT_EQ(testsupport::runChildren("treatments_save_on_a_full_disk", {args}), std::vector<int>{0});
+  f.s().ABREFI();
+  EXPECT_EQ(f.count(App::kName), 0);
+  EXPECT_EQ(f.count(tables::APLICAR::kName), 0);
+  EXPECT_EQ(f.count(Bd::kName), 200);
+}
+
+// Another station uses 45 of the lot's 50 between the editor's stock check and the save: the
+// check runs again while the lot is locked, and nothing is written.
+TEST(ApplicationSave, ALotUsedElsewhereBeforeTheSaveWritesNothing) {
+  Farm f;
+  treatments::OrderRecord r = f.newApplication();
+  ASSERT_DOUBLE_EQ(r.productSlots[0].cantidad, 8);
+  f.s().cursor(alias::ADQUISI).commit();
+  ASSERT_EQ(testsupport::runChildren("treatments_use_lot", {{f.path(), std::to_string(f.lot1), "45"}}), std::vector<int>{0});
+  auto t = f.tables(Kind::Application);
+  const auto recheck = [&f] {
+    return products::VALIDACANTIDADPRODUCTO(f.s(), {f.lot1, f.lot2}, {8, 2}, true, QStringLiteral("APLICA"));
+  };
+  const treatments::SaveOutcome o =
+      treatments::SALVARORDENTRATAMIENTO(f.fakes.services(), t, r, true, QStringLiteral("   1"), f.consume(), recheck);
+  EXPECT_FALSE(o.saved);
+  EXPECT_EQ(f.count(App::kName), 0);
+  EXPECT_EQ(f.count(Bd::kName), 0);
+  EXPECT_DOUBLE_EQ(f.lotLeft(f.lot1), 5);  // the other station's use stands; ours was never half made
+  EXPECT_EQ(f.fakes.prompter.shown.back().kind, testsupport::Shown::Stop);
+
+  // With the lot held by another station the save waits for it, then writes nothing.
+  OtherCopy other(f.path(), tables::ADQUISI::kName, "record " + std::to_string(f.lot2));
+  ASSERT_TRUE(other.holding());
+  r = f.newApplication();
+  r.productSlots[0].cantidad = 4;
+  EXPECT_FALSE(treatments::SALVARORDENTRATAMIENTO(f.fakes.services(), t, r, true, QStringLiteral("   1"), f.consume(), recheck).saved);
+  EXPECT_EQ(f.count(App::kName), 0);
+  EXPECT_EQ(f.fakes.prompter.lastText(), data::kCannotAdd);
+}
+
+// The other station comes between the check and the save: it finds the lot locked by the save,
+// waits and is refused, so both decrements can never be made against one stock figure.
+TEST(ApplicationSave, AStationUsingTheLotDuringTheSaveWaitsAndNoDecrementIsLost) {
+  Farm f;
+  treatments::OrderRecord r = f.newApplication();
+  f.s().cursor(alias::ADQUISI).commit();
+  auto t = f.tables(Kind::Application);
+  int other = -1;
+  const auto recheck = [&] {
+    const bool ok = products::VALIDACANTIDADPRODUCTO(f.s(), {f.lot1, f.lot2}, {8, 2}, true, QStringLiteral("APLICA"));
+    other = testsupport::runChildren("treatments_use_lot", {{f.path(), std::to_string(f.lot1), "45"}})[0];
+    return ok;
+  };
+  const treatments::SaveOutcome o =
+      treatments::SALVARORDENTRATAMIENTO(f.fakes.services(), t, r, true, QStringLiteral("   1"), f.consume(), recheck);
+  EXPECT_TRUE(o.saved);
+  EXPECT_EQ(other, 1);  // refused: the lot was held
+  EXPECT_DOUBLE_EQ(f.lotLeft(f.lot1), 42);
+  EXPECT_FALSE(f.fakes.prompter.lastText().contains(QStringLiteral("NO ANOTADO"))) << f.fakes.prompter.lastText().toStdString();
+}
+
+TEST(OrderSave, APostingWithAShareTooWideWritesNoRowAndSaysWhich) {
+  Farm f;
+  Cursor& l = f.s().cursor(alias::ADQUISI);
+  l.go(f.lot1);
+  l.put(tables::ADQUISI::PrecioV, 20000.0);
+  Cursor& op = f.s().cursor(alias::OPERADOR);
+  op.go(f.adviser);
+  treatments::OrderRecord r = treatments::newRecord(
+      Kind::Order, 2026, {f.s().cursor(alias::EXPLOTA), op, f.s().cursor(alias::PATRON), f.s().cursor(alias::CUADERNO)},
+      {treatments::lotRowLine(l)}, {f.enc1, f.enc2}, {}, f.fakes.clock.now());
+  ASSERT_TRUE(f.save(r).saved);  // the header holds 160,000.00
+  r.fecha = Date::fromYmd(2026, 12, 10);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    f.fakes.prompter.answers = {true};
+    const treatments::SaveOutcome o = f.save(r);
+    EXPECT_EQ(o.postedRows, 0);
+    EXPECT_FALSE(o.posted);
+    EXPECT_EQ(f.count(Reg::kName), 0);
+    const QString m = f.fakes.prompter.lastText();
+    EXPECT_TRUE(m.contains(QStringLiteral("recinto 1-2")) && m.contains(QStringLiteral("120000.00"))) << m.toStdString();
+  }
 }
 
 TEST(OrderSave, AnOrderStoresNoLotAndItsRowsCarryTheAdviser) {

@@ -132,31 +132,41 @@ struct Farm : storetest::Folder {
   }
   ~Farm() { ui::setServices({}); }
 
-  treatments::OrderTables tables(treatments::Kind k) {
+  static treatments::OrderTables tables(data::Store& store, treatments::Kind k) {
     const bool order = k == treatments::Kind::Order;
-    return {s().workspace(),
-            order ? s().cursor(alias::ORDENES) : s().cursor(alias::APLICA),
-            order ? s().cursor(alias::ORDENESR) : s().cursor(alias::APLICAR),
-            s().cursor(alias::APLICADE),
-            s().cursor(alias::CUADER1),
-            s().cursor(alias::OPERADOR),
-            s().cursor(alias::CUADERNO)};
+    return {store.workspace(),
+            order ? store.cursor(alias::ORDENES) : store.cursor(alias::APLICA),
+            order ? store.cursor(alias::ORDENESR) : store.cursor(alias::APLICAR),
+            store.cursor(alias::APLICADE),
+            store.cursor(alias::CUADER1),
+            store.cursor(alias::OPERADOR),
+            store.cursor(alias::CUADERNO)};
   }
+  treatments::OrderTables tables(treatments::Kind k) { return tables(s(), k); }
 
-  // A new application of both lots on both enclosures, made as the wizard makes it.
-  treatments::OrderRecord newApplication() {
-    s().cursor(alias::OPERADOR).go(firm);
-    Cursor& l = s().cursor(alias::ADQUISI);
+  // The rows a new application is made of, by record number (a second process gets them too).
+  struct Rows {
+    uint32_t holding, firm, enc1, enc2, lot1, lot2;
+  };
+  Rows rows() const { return {holding, firm, enc1, enc2, lot1, lot2}; }
+
+  // A new application of both lots on both enclosures by the firm, made as the wizard makes it.
+  static treatments::OrderRecord newApplication(data::Store& store, const Rows& n, const QDateTime& now) {
+    store.cursor(alias::EXPLOTA).go(n.holding);
+    store.cursor(alias::PATRON).go(1);
+    store.cursor(alias::OPERADOR).go(n.firm);
+    Cursor& l = store.cursor(alias::ADQUISI);
     QStringList lines;
-    for (uint32_t n : {lot1, lot2}) {
-      l.go(n);
+    for (uint32_t lot : {n.lot1, n.lot2}) {
+      l.go(lot);
       lines << treatments::lotRowLine(l);
     }
     return treatments::newRecord(treatments::Kind::Application, 2026,
-                                 {s().cursor(alias::EXPLOTA), s().cursor(alias::OPERADOR), s().cursor(alias::PATRON),
-                                  s().cursor(alias::CUADERNO)},
-                                 lines, {enc1, enc2}, {lot1, lot2}, fakes.clock.now());
+                                 {store.cursor(alias::EXPLOTA), store.cursor(alias::OPERADOR), store.cursor(alias::PATRON),
+                                  store.cursor(alias::CUADERNO)},
+                                 lines, {n.enc1, n.enc2}, {n.lot1, n.lot2}, now);
   }
+  treatments::OrderRecord newApplication() { return newApplication(s(), rows(), fakes.clock.now()); }
 
   treatments::ConsumeFn consume() {
     return [this](const std::vector<uint32_t>& lots, const std::vector<double>& q) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -327,6 +328,101 @@ TEST(OrderWindows, TheChooserRefusesAHundredthEnclosure) {
   int refusals = 0;
   for (const auto& shown : f.fakes.prompter.shown) refusals += shown.text == treatments::kTooManyEnclosures;
   EXPECT_EQ(refusals, 1);
+}
+
+// A stored application opened while the window stands on another holding names its own
+// holding; the blank line of the machine list keeps the machine shown.
+TEST(OrderWindows, AStoredRecordNamesItsHoldingAndTheBlankMachineLineKeepsTheMachine) {
+  Farm f;
+  treatments::OrderRecord r = f.newApplication();
+  ASSERT_TRUE(f.save(r).saved);
+  Cursor& h = f.s().cursor(alias::EXPLOTA);
+  h.append(RowValues().set(tables::EXPLOTA::NExplota, "   2").set(tables::EXPLOTA::Nombre, "LA VEGA"));
+  auto t = f.tables(treatments::Kind::Application);
+  OrderEditor editor(f.s(), treatments::loadRecord(treatments::Kind::Application, 2026, t), QStringLiteral("Ver"));
+  EXPECT_EQ(child<QLabel>(&editor, "label604")->text(), QStringLiteral(" Explotación:  1-FINCA LOS OLIVOS   -   AÑO 2026"));
+
+  auto* desEqui = editor.findChild<ui::TGet*>(QStringLiteral("get110"));
+  auto* cuba = editor.findChild<ui::TGet*>(QStringLiteral("get111"));
+  ASSERT_EQ(desEqui->cText().trimmed(), QStringLiteral("ATOMIZADOR"));
+  editor.machinePicker()->setCurrentIndex(0);
+  emit editor.machinePicker()->activated(0);
+  EXPECT_EQ(desEqui->cText().trimmed(), QStringLiteral("ATOMIZADOR"));
+  EXPECT_EQ(cuba->cText().trimmed(), QStringLiteral("2000"));
+}
+
+// "2026001" typed into the emptied number begins with the year: it only lacks a digit.
+TEST(OrderWindows, ANumberTypedOneDigitShortSaysOnlyThat) {
+  Farm f;
+  OrderEditor editor(f.s(), f.newApplication(), QStringLiteral("Alta"));
+  editor.show();
+  editor.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+  editor.folder()->setCurrentIndex(0);
+  ui::TGet* number = editor.number();
+  number->setFocus();
+  number->selectAll();
+  QTest::keyClicks(number, QStringLiteral("2026001"));
+  const size_t before = f.fakes.prompter.shown.size();
+  QTest::keyClick(number, Qt::Key_Tab);
+  ASSERT_EQ(f.fakes.prompter.shown.size(), before + 1);
+  EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("El número de orden debe de tener ocho dígitos"));
+  EXPECT_FALSE(editor.acceptRecord());
+  EXPECT_EQ(f.count(tables::APLICA::kName), 0);
+}
+
+// The product picker of an order keeps the pest typed when the product picked names none.
+TEST(OrderWindows, APickedProductWithoutAPestKeepsTheOneTyped) {
+  Farm f;
+  using P = tables::PRODUFI;
+  Cursor& cat = f.s().cursor(alias::PRODUFI);
+  cat.append(RowValues().set(P::NRegistro, "30001").set(P::Concepto, "SIN PLAGA").set(P::CMXH, 1.0));
+  cat.append(RowValues().set(P::NRegistro, "30002").set(P::Concepto, "CON PLAGA").set(P::Objeto, "REPILO").set(P::CMXH, 1.0));
+  OrderEditor editor(f.s(), orderWith(f, 2, true), QStringLiteral("Orden"));
+  editor.show();
+  editor.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+  editor.folder()->setCurrentIndex(1);
+  auto* pest = editor.findChild<QWidget*>(QStringLiteral("slot1"))->findChild<ui::TGet*>(QStringLiteral("get121"));
+  ASSERT_NE(pest, nullptr);
+  pest->setFocus();
+  pest->selectAll();
+  QTest::keyClicks(pest, QStringLiteral("MOSCA"));
+  QComboBox* picker = editor.productPicker(0);
+  picker->setFocus();  // the pest is left for the picker
+  ASSERT_EQ(editor.record().productSlots[0].plaga.trimmed(), QStringLiteral("MOSCA"));
+  const auto pick = [&](const QString& number) {
+    for (int i = 0; i < picker->count(); ++i)
+      if (picker->itemText(i).startsWith(number)) {
+        picker->setCurrentIndex(i);
+        emit picker->activated(i);
+        return;
+      }
+    ADD_FAILURE() << "no line for " << number.toStdString();
+  };
+  pick(QStringLiteral("30001"));
+  EXPECT_EQ(editor.record().productSlots[0].nombre.trimmed(), QStringLiteral("SIN PLAGA"));
+  EXPECT_EQ(pest->cText().trimmed(), QStringLiteral("MOSCA"));
+  pick(QStringLiteral("30002"));
+  EXPECT_EQ(pest->cText().trimmed(), QStringLiteral("REPILO"));
+}
+
+// Another station uses 45 of the 50 left between the editor's check and Aceptar: the stock is
+// checked again under the lot's lock, nothing is written, and the editor keeps what it holds.
+TEST(OrderWindows, ALotUsedElsewhereAfterTheEditorOpenedKeepsItOpenAndWritesNothing) {
+  Farm f;
+  OrderEditor editor(f.s(), f.newApplication(), QStringLiteral("Alta"));
+  EXPECT_TRUE(child<QLabel>(&editor, "label521")->text().trimmed().isEmpty());
+  f.s().cursor(alias::ADQUISI).commit();
+  ASSERT_EQ(testsupport::runChildren("treatments_use_lot", {{f.path(), std::to_string(f.lot1), "45"}}), std::vector<int>{0});
+  EXPECT_FALSE(editor.acceptRecord());
+  EXPECT_FALSE(editor.saved());
+  EXPECT_EQ(f.count(tables::APLICA::kName), 0);
+  EXPECT_EQ(f.count(tables::APLICADE::kName), 0);
+  EXPECT_DOUBLE_EQ(f.lotLeft(f.lot1), 5);
+  EXPECT_EQ(f.fakes.prompter.shown.back().kind, testsupport::Shown::Stop);
+  EXPECT_FALSE(child<QLabel>(&editor, "label521")->text().trimmed().isEmpty());
+  EXPECT_DOUBLE_EQ(editor.quantity(0)->value().num, 8);
 }
 
 TEST(OrderWindows, VerModOpensTheRegisterEnclosureDialogOnTheCurrentRow) {

@@ -315,6 +315,7 @@ class FrozenView : public QTableView {
   }
   void mousePressEvent(QMouseEvent* e) override {
     grid_->setFocus(Qt::MouseFocusReason);
+    if (grid_->selectionClick(e, rowAt(e->position().toPoint().y()))) return;
     QTableView::mousePressEvent(e);
     if (e->button() == Qt::RightButton) {
       const int row = rowAt(e->position().toPoint().y());
@@ -518,18 +519,49 @@ void DataGrid::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
-  if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && spaceSelects_) {
-    if (row >= 0 && model_) {
-      const bool on = model_->toggleSelection(row);
-      emit selectionToggled(row, on);
-    }
+  if (e->key() == Qt::Key_Space && ((e->modifiers() == Qt::NoModifier && spaceSelects_) ||
+                                     (e->modifiers() == Qt::ControlModifier && desktopSelection_))) {
+    toggleRow(row);
+    anchor_ = row;
     e->accept();
     return;
   }
   QTableView::keyPressEvent(e);
 }
 
+void DataGrid::repaintRows() {
+  viewport()->update();
+  frozen_->viewport()->update();
+}
+
+void DataGrid::toggleRow(int row) {
+  if (row < 0 || !model_) return;
+  const bool on = model_->toggleSelection(row);
+  emit selectionToggled(row, on);
+}
+
+bool DataGrid::selectionClick(QMouseEvent* e, int row) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+  if (e->button() == Qt::LeftButton && mods == Qt::NoModifier) anchor_ = -1;  // a plain click: the range starts at the current row
+  if (!desktopSelection_ || e->button() != Qt::LeftButton || mods == Qt::NoModifier || row < 0 || !model_) return false;
+  const int from = anchor_ >= 0 && anchor_ < model_->rowCount() ? anchor_ : std::max(currentRow(), 0);
+  // The click moves to the row as a plain click does (the view's own selection model would
+  // take Ctrl for "leave the current row unmarked"), then marks it.
+  setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)));
+  if (mods & Qt::ShiftModifier) {
+    for (int r = std::min(from, row); r <= std::max(from, row); ++r)
+      if (!model_->isSelected(model_->recnoAt(r))) toggleRow(r);
+  } else {
+    toggleRow(row);
+  }
+  anchor_ = row;
+  repaintRows();
+  e->accept();
+  return true;
+}
+
 void DataGrid::mousePressEvent(QMouseEvent* e) {
+  if (selectionClick(e, rowAt(e->position().toPoint().y()))) return;
   QTableView::mousePressEvent(e);
   if (e->button() == Qt::RightButton) {
     const int row = rowAt(e->position().toPoint().y());

@@ -88,6 +88,9 @@ class DataGrid : public QTableView {
   // Re-reads the model and puts the current row on the cursor's record.
   void refresh();
   void syncToCursor();
+  // Paints every shown row again, the frozen columns included: for what a row shows that
+  // changed without the model saying so (a selection the window keeps itself).
+  void repaintRows();
   int currentRow() const;
 
   // Columns that stay in place when the grid scrolls sideways: ESTILO's two, fewer when the
@@ -95,6 +98,11 @@ class DataGrid : public QTableView {
   int frozenColumns() const;
   bool spaceTogglesSelection() const { return spaceSelects_; }
   void setSpaceTogglesSelection(bool on) { spaceSelects_ = on; }
+  // The multiple selection as desktop lists make it: Ctrl+click and Ctrl+Space add or remove
+  // the row, Shift+click adds every row from the last one clicked to the clicked one. Off by
+  // default; Space alone keeps the meaning spaceTogglesSelection gives it.
+  bool desktopSelection() const { return desktopSelection_; }
+  void setDesktopSelection(bool on) { desktopSelection_ = on; }
   bool gradients() const;  // the header/footer bands (only on displays of more than 256 colours)
   bool footerVisible() const;
   QColor unfocusedText() const { return unfocusedText_; }
@@ -108,7 +116,7 @@ class DataGrid : public QTableView {
  signals:
   void rowChanged(int row);        // the user moved to another row; the cursor stands on it
   void editRequested(int row);     // Enter
-  void selectionToggled(int row, bool selected);  // Space
+  void selectionToggled(int row, bool selected);  // Space, or the desktop gestures
   void rightClicked(int row);
 
  protected:
@@ -129,6 +137,9 @@ class DataGrid : public QTableView {
   friend class detail::FooterBar;
   friend class detail::FrozenView;
   void headerClicked(int column);
+  // A Ctrl or Shift click of the desktop selection on `row`; false when it is no such click.
+  bool selectionClick(QMouseEvent* e, int row);
+  void toggleRow(int row);
   void modelShapeChanged();
   void layoutOverlays();
   int frozenWidth() const;
@@ -139,6 +150,8 @@ class DataGrid : public QTableView {
   detail::FooterBar* footer_ = nullptr;
   int frozenWanted_ = 0;
   bool spaceSelects_ = true;
+  bool desktopSelection_ = false;
+  int anchor_ = -1;  // the row of the last selection click, where a Shift+click range starts
   bool estilo_ = false;
   bool syncing_ = false;
   bool inGeometry_ = false;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
@@ -19,6 +20,17 @@ void box(QMessageBox::Icon icon, const QString& text, const QString& title) {
 }
 
 }  // namespace
+
+QString localFilters(const QString& filters) {
+#ifdef Q_OS_WIN
+  return filters;
+#else
+  // "*.*" standing as one pattern of a filter: after "(" or a blank, before ")" or a blank.
+  static const QRegularExpression everyFile(QStringLiteral("(?<=[( ])\\*\\.\\*(?=[) ])"));
+  QString out = filters;
+  return out.replace(everyFile, QStringLiteral("*"));
+#endif
+}
 
 QWidget* QtPrompter::owner() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -39,17 +51,17 @@ bool QtPrompter::yesNo(const QString& text, const QString& title, bool defaultYe
 }
 
 QString QtPrompter::openFile(const QString& title, const QString& folder, const QString& filters) {
-  return QFileDialog::getOpenFileName(owner(), title, folder, filters);
+  return QFileDialog::getOpenFileName(owner(), title, folder, localFilters(filters));
 }
 
 QString QtPrompter::openFile(const QString& title, const QString& folder, const QString& filters,
                              const QString& selectedFilter) {
-  QString selected = selectedFilter;
-  return QFileDialog::getOpenFileName(owner(), title, folder, filters, selected.isEmpty() ? nullptr : &selected);
+  QString selected = localFilters(selectedFilter);
+  return QFileDialog::getOpenFileName(owner(), title, folder, localFilters(filters), selected.isEmpty() ? nullptr : &selected);
 }
 
 QString QtPrompter::saveFile(const QString& title, const QString& path, const QString& filters) {
-  return QFileDialog::getSaveFileName(owner(), title, path, filters);
+  return QFileDialog::getSaveFileName(owner(), title, path, localFilters(filters));
 }
 
 QString QtPrompter::chooseFolder(const QString& title, const QString& folder) {

@@ -7,6 +7,11 @@ class QWidget;
 
 namespace platform::gui {
 
+// A filter list as the file dialogs of this system read it: the every-file pattern "*.*" of
+// the program's lists becomes "*" outside Windows, where a file needs no extension (a "*.*"
+// filter there would hide every file without a dot). Everything else stays as written.
+QString localFilters(const QString& filters);
+
 // Message boxes over the window the user works in (the active modal dialog, else the active
 // window). Question buttons read "Sí" and "No"; Esc answers No.
 class QtPrompter : public Prompter {

@@ -1,7 +1,14 @@
 #include "platform/gui/screen_fit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -15,7 +22,78 @@ namespace {
 const QMargins kUsualFrame(4, 30, 4, 4);
 // Time for the window manager to map the window and tell its frame.
 constexpr int kSettleMs = 150;
+const char* const kScrollName = "screenFitScroll";
+
+// A row of the dialog's closing buttons: push buttons (at least one), other buttons, captions and
+// spacing, nothing that edits.
+bool buttonRow(QLayoutItem* item, bool* push) {
+  if (QWidget* w = item->widget()) {
+    if (qobject_cast<QPushButton*>(w) || qobject_cast<QDialogButtonBox*>(w)) *push = true;
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QDialogButtonBox*>(w) || qobject_cast<QLabel*>(w);
+  }
+  if (QLayout* l = item->layout()) {
+    for (int i = 0; i < l->count(); ++i)
+      if (!buttonRow(l->itemAt(i), push)) return false;
+    return true;
+  }
+  return item->spacerItem() != nullptr;
+}
+
+bool isButtonRow(QLayoutItem* item) {
+  bool push = false;
+  return buttonRow(item, &push) && push;
+}
+
+// The program's dialogs (Qt's own message boxes and file dialogs lay themselves out).
+bool ownDialog(const QWidget* w) {
+  if (!w->inherits("QDialog")) return false;
+  const char* cls = w->metaObject()->className();
+  return qstrcmp(cls, "QDialog") == 0 || cls[0] != 'Q';
+}
+
 }  // namespace
+
+bool giveWay(QWidget* w) {
+  QLayout* top = w->layout();
+  if (!top || !ownDialog(w) || w->findChild<QScrollArea*>(QLatin1String(kScrollName), Qt::FindDirectChildrenOnly))
+    return false;
+  // The closing rows, bottom first, taken out of the fields' layout.
+  std::vector<QLayoutItem*> closing;
+  if (auto* box = qobject_cast<QBoxLayout*>(top); box && box->direction() == QBoxLayout::TopToBottom)
+    while (box->count() > 1 && isButtonRow(box->itemAt(box->count() - 1))) closing.insert(closing.begin(), box->takeAt(box->count() - 1));
+  const QMargins margins = top->contentsMargins();
+  const int spacing = top->spacing();
+
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("screenFitContent"));
+  content->setLayout(top);  // takes the layout over with its widgets
+  auto* scroll = new QScrollArea(w);
+  scroll->setObjectName(QLatin1String(kScrollName));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // the dialog's own colour shows through
+  auto* outer = new QVBoxLayout(w);
+  outer->setContentsMargins(0, 0, 0, closing.empty() ? 0 : margins.bottom());
+  outer->setSpacing(std::max(spacing, 0));
+  outer->addWidget(scroll, 1);
+  for (QLayoutItem* item : closing) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(margins.left(), 0, margins.right(), 0);
+    if (QLayout* l = item->layout()) {
+      l->setParent(nullptr);
+      row->addLayout(l);
+    } else if (QWidget* b = item->widget()) {
+      row->addWidget(b, 0, item->alignment());
+      delete item;
+    }
+    outer->addLayout(row);
+  }
+  scroll->show();
+  w->setMinimumSize(0, 0);  // the layout's new minimum applies from here
+  outer->activate();
+  return true;
+}
 
 QRect fitWithin(const QRect& window, const QMargins& frame, const QRect& available, const QSize& minimum) {
   const QSize room(available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
@@ -55,7 +133,13 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
     frame = QMargins(w->geometry().left() - w->frameGeometry().left(), w->geometry().top() - w->frameGeometry().top(),
                      w->frameGeometry().right() - w->geometry().right(),
                      w->frameGeometry().bottom() - w->geometry().bottom());
-  const QRect fitted = fitWithin(w->geometry(), frame, screen->availableGeometry(), w->minimumSize());
+  const QRect area = screen->availableGeometry();
+  const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+  // What the layout needs, which it may enforce only after the window shows.
+  QSize need = w->minimumSize();
+  if (QLayout* l = w->layout()) need = need.expandedTo(l->totalMinimumSize());
+  if (need.height() > room.height() || need.width() > room.width()) giveWay(w);
+  const QRect fitted = fitWithin(w->geometry(), frame, area, w->minimumSize());
   if (fitted.size() != w->size()) w->resize(fitted.size());
   // A window nobody placed is placed after this (a dialog centres itself over its parent within
   // the screen, the window manager places the others): moving it now would stop that. Once it

@@ -81,13 +81,15 @@ struct Pen {
 // Text placed at `anchor` (its top edge at anchor.y). With width 0 the text is not boxed:
 // Left starts it at anchor.x, Right ends it there, Center centres it on it. With a width the
 // text is aligned inside [anchor.x, anchor.x + width]; text wider than the box still prints
-// whole (never cut), the layout decides the widths.
+// whole (never cut), the layout decides the widths. A text with an angle turns about its
+// anchor, counter-clockwise in degrees, so a positive angle rises to the right.
 struct TextItem {
   QPointF anchor;
   double width = 0;
   QString text;
   Font font;
   Align align = Align::Left;
+  double angle = 0;
 };
 
 struct LineItem {

@@ -54,6 +54,15 @@ void PagePrinter::say(double row, double col, double width, const QString& text,
   current().items.emplace_back(std::move(t));
 }
 
+void PagePrinter::sayTurned(double row, double col, double degrees, const QString& text, const Font& font) {
+  TextItem t;
+  t.anchor = QPointF(col, row);
+  t.text = text;
+  t.font = font;
+  t.angle = degrees;
+  current().items.emplace_back(std::move(t));
+}
+
 void PagePrinter::outlineBox(double top, double left, double bottom, double right, const Pen& pen) {
   BoxItem b;
   b.rect = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();

@@ -48,6 +48,8 @@ class PagePrinter {
   void say(double row, double col, const QString& text, const Font& font = {}, Align align = Align::Left);
   // Text aligned inside the band [col, col + width].
   void say(double row, double col, double width, const QString& text, const Font& font, Align align);
+  // Text turned `degrees` counter-clockwise about its top-left corner at (row, col).
+  void sayTurned(double row, double col, double degrees, const QString& text, const Font& font);
 
   // The device's current pen (lines without their own) and brush (inside of outlined boxes).
   void setPen(const Pen& pen) { pen_ = pen; }

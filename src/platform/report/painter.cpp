@@ -57,7 +57,15 @@ void paintText(QPainter& painter, const TextItem& t, const DeviceGeometry& g) {
     case Align::Center: flags |= Qt::AlignHCenter; break;
     case Align::Right: flags |= Qt::AlignRight; break;
   }
-  painter.drawText(QRectF(at.x(), at.y(), w, 0), flags, t.text);
+  if (t.angle == 0) {
+    painter.drawText(QRectF(at.x(), at.y(), w, 0), flags, t.text);
+    return;
+  }
+  painter.save();
+  painter.translate(at);
+  painter.rotate(-t.angle);
+  painter.drawText(QRectF(0, 0, w, 0), flags, t.text);
+  painter.restore();
 }
 
 void paintBox(QPainter& painter, const BoxItem& b, const DeviceGeometry& g) {

@@ -1,0 +1,192 @@
+// The operators-and-products window as a desktop user works it: several catalogue products and
+// lots selected with Ctrl+click, Shift+click and Ctrl+Space (on the frozen columns too), the lists
+// and the farm register reached from their buttons, the catalogue's toxicity colours and the
+// stock colours, and the operator's documents opened from the keyboard.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "data/store.h"
+#include "data/tables.h"
+#include "platform/gui/data_grid.h"
+#include "platform/report/painter.h"
+#include "products/browoper.h"
+#include "products/dialogs.h"
+#include "products_testing.h"
+#include "support/dialogs.h"
+#include "ui/openers.h"
+
+using namespace productstest;
+using namespace testsupport::dialogs;
+using platform::gui::DataGrid;
+
+namespace {
+
+DataGrid* grid(QWidget& w, const char* name) { return w.findChild<DataGrid*>(QString::fromLatin1(name)); }
+
+// The view over the grid's frozen first columns, where the product's name is clicked.
+QTableView* frozenOf(DataGrid* g) {
+  for (QTableView* v : g->findChildren<QTableView*>())
+    if (v != g) return v;
+  return nullptr;
+}
+
+void clickRow(QTableView* view, int row, int column, Qt::KeyboardModifiers mods) {
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, view->visualRect(view->model()->index(row, column)).center());
+}
+
+QColor background(DataGrid* g, int row, int column) {
+  return g->model()->data(g->model()->index(row, column), Qt::BackgroundRole).value<QColor>();
+}
+
+struct RecordingPrint : platform::report::PrintOutput {
+  int previews = 0;
+  void preview(const platform::report::Document&) override { ++previews; }
+  void print(const platform::report::Document&) override {}
+};
+
+}  // namespace
+
+TEST(OperatorsHub, RowsAreSelectedWithCtrlShiftAndCtrlSpaceWhereSeveralAreAllowed) {
+  Shop s;
+  s.op("201", "TRATAMIENTOS DEL SUR", "B41000002", "2");
+  const uint32_t p1 = s.product("P1", "AZUFRE", "11111");
+  const uint32_t p2 = s.product("P2", "COBRE", "22222");
+  const uint32_t p3 = s.product("P3", "MANCOZEB", "33333");
+  s.lot("B41000002", "AZUFRE", "L1", 10, 0);
+  s.lot("B41000002", "COBRE", "L2", 10, 0);
+  products::OperatorsWindow w(s.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  DataGrid* cat = grid(w, "catalogueGrid");
+  using Sel = std::vector<uint32_t>;
+  auto selected = [cat] { return cat->cursorModel()->selection(); };
+
+  clickRow(frozenOf(cat), 0, 1, Qt::ControlModifier);  // on the name, in the frozen columns
+  clickRow(cat, 2, 3, Qt::ControlModifier);
+  EXPECT_EQ(selected(), (Sel{p1, p3}));
+  EXPECT_EQ(cat->currentRow(), 2);  // the click also moves to the row
+  clickRow(cat, 0, 3, Qt::ControlModifier);
+  EXPECT_EQ(selected(), (Sel{p3}));
+  clickRow(frozenOf(cat), 2, 1, Qt::ShiftModifier);  // from the last clicked row to this one
+  EXPECT_EQ(selected(), (Sel{p3, p1, p2}));
+  cat->setFocus();
+  QTest::keyClick(cat, Qt::Key_Space, Qt::ControlModifier);  // the current row, the third
+  EXPECT_EQ(selected(), (Sel{p1, p2}));
+  // Space alone stays the filter's blank; a plain click only moves.
+  QTest::keyClick(cat, Qt::Key_Space);
+  EXPECT_EQ(w.filterText(), QStringLiteral(" "));
+  QTest::keyClick(cat, Qt::Key_Delete);
+  clickRow(cat, 1, 3, Qt::NoModifier);
+  EXPECT_EQ(selected(), (Sel{p1, p2}));
+
+  // An applicator's lots allow several; a distributor's only one.
+  DataGrid* lots = grid(w, "lotsGrid");
+  clickRow(lots, 0, 3, Qt::ControlModifier);
+  clickRow(lots, 1, 3, Qt::ControlModifier);
+  EXPECT_EQ(lots->cursorModel()->selection().size(), 2u);
+  Cursor& op = s.c("OPERADOR");
+  op.put("Tipo", QStringLiteral("3"));
+  w.ACTUALIZAOPER();
+  EXPECT_TRUE(lots->cursorModel()->selection().empty());
+  clickRow(lots, 0, 3, Qt::ControlModifier);
+  clickRow(lots, 1, 3, Qt::ShiftModifier);
+  EXPECT_TRUE(lots->cursorModel()->selection().empty());
+  w.accept();
+}
+
+TEST(OperatorsHub, ListsAndTheFarmRegisterOpenFromTheirButtons) {
+  Shop s;
+  RecordingPrint print;
+  platform::Services services = s.fakes.services();
+  services.print = &print;
+  ui::setServices(services);
+  s.op("101", "ASESORES DEL CAMPO", "B41000001", "1");
+  s.product("P1", "AZUFRE", "11111");
+  s.add("EXPLOTA", Row().set("NExplota", "   7").set("Nombre", "LA VEGA"));
+  struct Opened {
+    int startYear, year;
+    QString mode, holding;
+  };
+  std::vector<Opened> opened;
+  ui::openers().openRegister = [&opened](data::Store& st, int startYear, int year, const QString& mode, QWidget*) {
+    opened.push_back({startYear, year, mode, st.cursor(tables::alias::EXPLOTA).get(tables::EXPLOTA::NExplota).trimmed()});
+    return std::vector<uint32_t>{};
+  };
+  {
+    products::OperatorsWindow w(s.s(), 2026, 2025);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    click(w, "btnOperatorPrint");
+    click(w, "btnProductPrint");
+    EXPECT_EQ(print.previews, 2);
+    click<QToolButton>(w, "btnRegister2");  // the orders panel's, for an adviser
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].startYear, 2026);
+    EXPECT_EQ(opened[0].year, 2025);
+    EXPECT_EQ(opened[0].mode, QStringLiteral("GIP"));
+    EXPECT_EQ(opened[0].holding, QStringLiteral("7"));
+    EXPECT_TRUE(s.fakes.prompter.shown.empty());  // nothing says "not available"
+    w.accept();
+  }
+  ui::openers().openRegister = nullptr;
+}
+
+TEST(OperatorsHub, ToxicityColoursFollowTheBoxAndStockColoursAreTheLotsAlone) {
+  Shop s;
+  const QColor yellow(255, 255, 0), white(Qt::white), red(255, 40, 40);
+  s.product("P1", "COBRE", "22222", "II ");
+  s.op("301", "DISTRIBUCIONES SUR", "B41000003", "3");
+  s.lot("B41000003", "COBRE", "L1", 10, 10);  // used up: red
+  s.add("SUMINIS", Row().set("NifOper", "B41000003").set("Concepto", "COBRE").set("Cantidad", 10.0).set("Utiliza", 10.0));
+  products::OperatorsWindow w(s.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  DataGrid* cat = grid(w, "catalogueGrid");
+  const int toxicity = 6, name = 1, code = 0;
+  // Opened with the box clear: only the toxicity column.
+  EXPECT_EQ(background(cat, 0, toxicity), yellow);
+  EXPECT_EQ(background(cat, 0, code), white);
+  auto* box = w.findChild<QAbstractButton*>(QStringLiteral("checkToxi"));
+  box->click();
+  EXPECT_EQ(background(cat, 0, code), yellow);
+  EXPECT_EQ(background(cat, 0, name), white);  // the name keeps its expiry colour
+  box->click();
+  EXPECT_EQ(background(cat, 0, toxicity), white);
+  EXPECT_EQ(background(cat, 0, code), white);
+
+  EXPECT_EQ(background(grid(w, "lotsGrid"), 0, 3), red);
+  EXPECT_NE(background(grid(w, "suppliesGrid"), 0, 3), red);
+  w.accept();
+}
+
+TEST(OperatorsHub, TheOperatorsDocumentsOpenWithEnterAndSpace) {
+  Shop s;
+  s.op("201", "TRATAMIENTOS DEL SUR", "B41000002", "2");
+  s.c("OPERADOR").goTop();
+  const QString folder = QString::fromStdString(s.path()) + QStringLiteral("/OPERB41000002");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile file(folder + QStringLiteral("/carnet.pdf"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  bool stayedOpen = false;
+  onNextDialog([&stayedOpen](QDialog* d) {
+    auto* tree = d->findChild<QTreeWidget*>();
+    tree->setFocus();
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QTest::keyClick(tree, Qt::Key_Space);
+    stayedOpen = d->isVisible();
+    d->reject();
+  });
+  products::LISTADOCUMENTOS(s.s(), nullptr);
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(s.fakes.shell.opened.size(), 2u);
+  EXPECT_TRUE(s.fakes.shell.opened[0].endsWith(QStringLiteral("carnet.pdf")));
+  EXPECT_EQ(s.fakes.shell.opened[1], s.fakes.shell.opened[0]);
+}
