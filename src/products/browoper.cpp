@@ -18,6 +18,7 @@
 #include "platform/gui/resources.h"
 #include "platform/report/painter.h"
 #include "products/catalogue.h"
+#include "products/catalogue_grid.h"
 #include "products/dialogs.h"
 #include "products/lot_logic.h"
 #include "products/operators.h"
@@ -26,6 +27,7 @@
 #include "ui/filtexto.h"
 #include "ui/imprimir.h"
 #include "ui/openers.h"
+#include "ui/register_links.h"
 #include "ui/tssay.h"
 #include "ui_CODIOPER.h"
 
@@ -49,33 +51,6 @@ using Ord = tables::ORDENES;
 using Cat = tables::PRODUFI;
 using Hold = tables::EXPLOTA;
 using Set = tables::FRECU2;
-
-// A grid model whose cells may take a colour of their own (the name column's expiry, the
-// toxicity column) over the row's colour.
-class ColouredModel : public CursorModel {
- public:
-  using CursorModel::CursorModel;
-  std::function<QColor(int column, const RowView&)> cellColour;
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::BackgroundRole && cellColour && index.isValid()) {
-      QColor c;
-      const uint32_t recno = recnoAt(index.row());
-      forRow(index.row(), recno, [&](const RowView& r) { c = cellColour(index.column(), r); });
-      if (c.isValid()) return c;
-    }
-    return CursorModel::data(index, role);
-  }
-
- private:
-  void forRow(int row, uint32_t recno, const std::function<void(const RowView&)>& fn) const {
-    if (recno == 0) return;
-    Cursor* c = &*alias();
-    std::string rec;
-    c->table().read(recno, rec);
-    fn(RowView(c->table(), rec, recno, row));
-  }
-};
 
 GridColumn num(QString h, const platform::db::Field<double>& f, QString pic = QStringLiteral("@E 99,999,999.99")) {
   GridColumn c = GridColumn::field(std::move(h), nameOf(f), 0, std::move(pic));
@@ -225,19 +200,8 @@ void OperatorsWindow::buildGrids() {
   orders->setRowColors([](const RowView& r) { return RowColors{Qt::black, finishedColor(r.logical(Ord::Terminar.name))}; });
 
   auto* cat = new ColouredModel(store_.alias(nameOf(alias::PRODUFI)), this);
-  cat->setColumns({txt("*Cód.", Cat::Codigo).sortBy(nameOf(Cat::Tag::CODIGO)).withFooter(platform::gui::Footer::Count),
-                   txt(" * Nombre", Cat::Concepto).sortBy(nameOf(Cat::Tag::NOMBRE)),
-                   txt(" * Materia Activa", Cat::MACTIVA).sortBy(nameOf(Cat::Tag::MACTIVA)),
-                   txt("* Registro", Cat::NRegistro).sortBy(nameOf(Cat::Tag::NREGISTRO)),
-                   txt("*Empresa Titular", Cat::Titular).sortBy(nameOf(Cat::Tag::TITULAR)), txt("Plazo Seg.", Cat::PlazoSe),
-                   txt(" * Toxic.", Cat::FitoToxi).sortBy(nameOf(Cat::Tag::INDITOXI)),
-                   num("Precio", Cat::Precio, QStringLiteral("99999.99")), num("Cant.por Ha.", Cat::CMXH, QStringLiteral("999.999")),
-                   num("Cant.por Hl.", Cat::CMXHL, QStringLiteral("999.999")),
-                   num("L.Caldo", Cat::LitrosCal, QStringLiteral("999999")), txt("S/L", Cat::SL), txt("Objeto", Cat::Objeto),
-                   txt("Justificación", Cat::Justifi), txt("Ubicación archivo asociado", Cat::Ubicado1),
-                   txt("Ubicación fotografía", Cat::Foto), txt("Observaciones 1", Cat::Observa1),
-                   txt("Observaciones 2", Cat::Observa2), txt("Observaciones 3", Cat::Observa3),
-                   txt("Observaciones 4", Cat::Observa4)});
+  cat->setColumns(catalogueColumns());
+  // The hub's own rule: cleared after being ticked, every column but the name goes white.
   cat->cellColour = [this, today](int column, const RowView& r) {
     if (column == 1) return expiresSoon(r.date(Cat::FCadu.name), today) ? kExpiredRed : QColor(Qt::white);
     if (toxicity_ == Toxicity::Rows || (toxicity_ == Toxicity::Column && column == 6))
@@ -357,7 +321,7 @@ void OperatorsWindow::connectButtons() {
   connect(u.checkToxi, &QCheckBox::toggled, this, [this] { applyToxicityColours(); });
   connect(u.btnLinked, &QToolButton::clicked, this, [this] { openLinkedFile(store_, store_.cursor(alias::PRODUFI).trimmed(Cat::Ubicado1)); });
   connect(u.btnSheet, &QToolButton::clicked, this, [this] {
-    const QUrl url = productSheetUrl(settings().registerHost, store_.cursor(alias::PRODUFI).get(Cat::NRegistro));
+    const QUrl url = ui::productSheetAddress(settings().registerHost, store_.cursor(alias::PRODUFI).get(Cat::NRegistro));
     if (!url.isValid()) return;
     if (platform::Shell* s = store_.services().shell) s->open(url.toString(QUrl::FullyEncoded));
   });
@@ -504,7 +468,7 @@ void OperatorsWindow::ACTUALIZAOPER() {
 void OperatorsWindow::catalogueRowChanged() {
   Cursor& c = store_.cursor(alias::PRODUFI);
   ui_->btnLinked->setVisible(!c.eof() && !c.trimmed(Cat::Ubicado1).isEmpty());
-  const QUrl url = c.eof() ? QUrl() : productSheetUrl(settings().registerHost, c.get(Cat::NRegistro));
+  const QUrl url = c.eof() ? QUrl() : ui::productSheetAddress(settings().registerHost, c.get(Cat::NRegistro));
   ui_->btnSheet->setToolTip(QStringLiteral(" Acceso a la ficha del producto seleccionado en la página web del Ministerio ") +
                             (url.isValid() ? QStringLiteral("\n") + url.toString() : QString()));
 }

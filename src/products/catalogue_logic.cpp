@@ -49,24 +49,6 @@ QString productSearchText(const QString& codigo, const QString& nregistro, const
       .left(95);
 }
 
-QUrl productSheetUrl(const QString& host, const QString& nregistro) {
-  const QString number = nregistro.trimmed();
-  QString h = host.trimmed();
-  if (number.isEmpty() || h.isEmpty()) return {};
-  QUrl base = h.contains(QStringLiteral("://")) ? QUrl(h) : QUrl(QStringLiteral("https://") + h);
-  if (!base.isValid() || (base.scheme() != QLatin1String("http") && base.scheme() != QLatin1String("https")) ||
-      base.host().isEmpty())
-    return {};
-  // The number is one segment: a slash or a dot-dot in it must not move the address elsewhere.
-  const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(number + QStringLiteral(".pdf"), {}, "/"));
-  QUrl url;
-  url.setScheme(base.scheme());
-  url.setHost(base.host());
-  url.setPort(base.port());
-  url.setPath(QStringLiteral("/agricultura/pags/fitos/registro/productos/pdf/") + segment, QUrl::StrictMode);
-  return url;
-}
-
 QString folderPart(const QString& path) {
   const QString p = path.trimmed();
   if (p.isEmpty()) return {};

@@ -1,11 +1,10 @@
 #pragma once
 // The product catalogue's rules that need no table: toxicity classes and their colours, the
-// dose per hectare, the expiry marker, the search text, the product-sheet address, the
-// catalogue pick-list line of 211 columns, and the official register's DOS text.
+// dose per hectare, the expiry marker, the search text, the catalogue pick-list line of 211
+// columns, and the official register's DOS text.
 #include <QColor>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <string_view>
 #include <vector>
 
@@ -45,11 +44,6 @@ inline const QColor kValidGreen{0, 255, 0};
 // holder joined by blanks, cut at 95.
 QString productSearchText(const QString& codigo, const QString& nregistro, const QString& concepto,
                           const QString& mactiva, const QString& titular);
-
-// The product sheet in the official register: https://host/agricultura/pags/fitos/registro/productos/pdf/<n>.pdf.
-// The host is a setting (a host name, or an http/https address); the number is encoded as one
-// path segment. Invalid (empty) when the number is empty or the host is not a web host.
-QUrl productSheetUrl(const QString& host, const QString& nregistro);
 
 // The folder part of a linked file's path (empty for an empty path).
 QString folderPart(const QString& path);

@@ -21,6 +21,7 @@
 #include "products/operators.h"
 #include "products/products.h"
 #include "ui/dialog_support.h"
+#include "ui/register_links.h"
 #include "ui/record_binding.h"
 #include "ui/tget.h"
 #include "ui/tssay.h"
@@ -193,7 +194,7 @@ struct ProductBlock {
     QObject::connect(view, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, f.trimmed(T::Ubicado1)); });
     QObject::connect(zoom, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, f.trimmed(T::Foto)); });
     QObject::connect(sheet, &QToolButton::clicked, dlg, [this] {
-      const QUrl url = productSheetUrl(settings().registerHost, f.trimmed(T::NRegistro));
+      const QUrl url = ui::productSheetAddress(settings().registerHost, f.trimmed(T::NRegistro));
       if (!url.isValid()) {
         if (platform::Prompter* p = store.services().prompter)
           p->stop(QStringLiteral("La dirección del registro oficial de productos no es válida; revise el servidor en la configuración del programa."),

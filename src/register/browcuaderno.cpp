@@ -21,6 +21,8 @@
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
 #include "platform/text/codepage.h"
+#include "register/browcupo.h"
+#include "register/catalogues.h"
 #include "register/fertilisation_entries.h"
 #include "register/irrigation_entries.h"
 #include "register/register.h"
@@ -473,7 +475,7 @@ void RegisterWindow::buildEnclosurePanel() {
     // The codes window is given the program's start year, as the other catalogues are.
     connect(catalogue, &QToolButton::clicked, this, [this] { ui::open(store_, ui::openers().openCodes, startYear_, this); });
   } else {
-    connect(catalogue, &QToolButton::clicked, this, [this] { later(); });
+    connect(catalogue, &QToolButton::clicked, this, [this] { FITOSANITARIOS(store_, startYear_, this); });
   }
   connect(all, &QToolButton::clicked, this, [this] { toggleAll(); });
   connect(same, &QToolButton::clicked, this, [this] { toggleSamePlotCrop(); });
@@ -576,12 +578,6 @@ QWidget* RegisterWindow::buildSection(int i) {
         connect(grid, &DataGrid::editRequested, this, [this] { openFertilisation(false); });
         connect(grid, &QAbstractItemView::doubleClicked, this, [this] { openFertilisation(false); });
         break;
-      default:
-        connect(add, &QPushButton::clicked, this, [this] { later(); });
-        connect(edit, &QPushButton::clicked, this, [this] { later(); });
-        connect(grid, &DataGrid::editRequested, this, [this] { later(); });
-        connect(grid, &QAbstractItemView::doubleClicked, this, [this] { later(); });
-        break;
     }
   }
   connect(del, &QPushButton::clicked, this, [this, i] { deleteSectionRow(i); });
@@ -652,7 +648,7 @@ QWidget* RegisterWindow::buildSection(int i) {
     link->setFont(bold16);
     link->setStyleSheet(QStringLiteral("color: rgb(0,0,255); border: none;"));
     link->setToolTip(QStringLiteral(" Acceso a Cubiertas Vegetales y Restos de Poda "));
-    connect(link, &QPushButton::clicked, this, [this] { later(); });
+    connect(link, &QPushButton::clicked, this, [this] { openCoverAndPruning(); });
     QToolButton* close = toolButton(QStringLiteral("LIBROCP"), QStringLiteral(" Salir "), "btn1407");
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
     buttons->addWidget(link);
@@ -660,7 +656,7 @@ QWidget* RegisterWindow::buildSection(int i) {
   }
   if (i == 3 && settings().edition != QLatin1String("TARNELO")) {
     QToolButton* fert = toolButton(QStringLiteral("FERTILI2"), QStringLiteral(" Productos fertilizantes "), "btn510");
-    connect(fert, &QToolButton::clicked, this, [this] { later(); });
+    connect(fert, &QToolButton::clicked, this, [this] { FERTILIZANTES(store_, startYear_, this); });
     buttons->addWidget(fert);
   }
   buttons->addStretch();
@@ -937,6 +933,12 @@ void RegisterWindow::printerSetup() {
   // The printer the previews of this run print to.
   if (platform::report::PrintOutput* output = store_.services().print) output->setUp(QStringLiteral("Configurar impresión"));
   else later();
+}
+
+void RegisterWindow::openCoverAndPruning() {
+  ui::guarded(store_.services(), [this] { BROWCUPO(store_, year_, this); });
+  // The window leaves the register tables as it found them; the sections are scoped again.
+  ui::guarded(store_.services(), [this] { rescopeSections(); });
 }
 
 void RegisterWindow::later() { ui::notAvailable(store_.services()); }

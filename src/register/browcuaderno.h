@@ -74,6 +74,7 @@ class RegisterWindow : public QDialog {
   // The fertilisation's new-entry (isNew) or change dialog.
   void openFertilisation(bool isNew);
   void openPostHarvest();
+  void openCoverAndPruning();
   void later();
   // The section's sheet to a preview, order 1 by date, 2 by groups of enclosures.
   void printSection(int index, int order);

@@ -24,6 +24,10 @@
 #include "ui_PANCUADER32.h"
 #include "ui_PANCUADER5.h"
 #include "ui_PANCUADER52.h"
+#include "ui_PANCUADER7.h"
+#include "ui_PANCUADER72.h"
+#include "ui_PANCUADER8.h"
+#include "ui_PANCUADER82.h"
 
 namespace farmregister {
 
@@ -281,6 +285,10 @@ std::shared_ptr<void> setUpTemplate(const QString& name, QDialog* d) {
   if (name == QLatin1String("PANCUADER4N")) return setUp<Ui::PANCUADER4N>(d);
   if (name == QLatin1String("PANCUADER4N2")) return setUp<Ui::PANCUADER4N2>(d);
   if (name == QLatin1String("PANCUADER5")) return setUp<Ui::PANCUADER5>(d);
+  if (name == QLatin1String("PANCUADER7")) return setUp<Ui::PANCUADER7>(d);
+  if (name == QLatin1String("PANCUADER72")) return setUp<Ui::PANCUADER72>(d);
+  if (name == QLatin1String("PANCUADER8")) return setUp<Ui::PANCUADER8>(d);
+  if (name == QLatin1String("PANCUADER82")) return setUp<Ui::PANCUADER82>(d);
   return setUp<Ui::PANCUADER52>(d);
 }
 

@@ -26,6 +26,7 @@
 #include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui/imprimir.h"
+#include "ui/register_links.h"
 #include "ui/record_binding.h"
 #include "ui/tget.h"
 
@@ -406,7 +407,7 @@ void TemplateEditor::buildSlot(QWidget* box, int slot) {
     if (platform::Prompter* p = store_.services().prompter) p->info(products::kExpiryHelp, QStringLiteral("Información"));
   });
   connect(sheet, &QToolButton::clicked, this, [this, f] {
-    const QUrl url = products::productSheetUrl(products::settings().registerHost, shown_.trimmed(f.fitoNum));
+    const QUrl url = ui::productSheetAddress(products::settings().registerHost, shown_.trimmed(f.fitoNum));
     if (!url.isValid()) return;
     if (platform::Shell* s = store_.services().shell) s->open(url.toString(QUrl::FullyEncoded));
   });

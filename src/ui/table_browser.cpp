@@ -55,15 +55,18 @@ TableBrowser::TableBrowser(data::Store& store, const std::string& alias, const Q
   grid_->refresh();
 }
 
-void TableBrowser::exportRows() {
-  platform::Prompter* p = store_.services().prompter;
-  if (!p) return;
-  const QString suggested = QDir(QString::fromStdString(store_.folder())).filePath(title_ + QStringLiteral(".xlsx"));
+void TableBrowser::exportRows() { exportGridRows(store_, *grid_, title_ + QStringLiteral(".xlsx")); }
+
+bool exportGridRows(data::Store& store, const platform::gui::DataGrid& grid, const QString& suggestedName) {
+  platform::Prompter* p = store.services().prompter;
+  if (!p) return false;
+  const QString suggested = QDir(QString::fromStdString(store.folder())).filePath(suggestedName);
   QString path = p->saveFile(QStringLiteral("Exportar a Excel"), suggested, QStringLiteral("Libro de Excel (*.xlsx)"));
-  if (path.isEmpty()) return;
+  if (path.isEmpty()) return false;
   if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
-  if (ui::guarded(store_.services(), [&] { grid_->exportXlsx(path); }))
-    p->info(QStringLiteral("Datos exportados a ") + QDir::toNativeSeparators(path), kNotAvailableTitle);
+  if (!ui::guarded(store.services(), [&] { grid.exportXlsx(path); })) return false;
+  p->info(QStringLiteral("Datos exportados a ") + QDir::toNativeSeparators(path), kNotAvailableTitle);
+  return true;
 }
 
 void browseTable(data::Store& store, const std::string& alias, const QString& title, QWidget* parent) {

@@ -30,6 +30,10 @@ class TableBrowser : public QDialog {
   platform::gui::CursorModel* model_ = nullptr;
 };
 
+// Asks where to put the grid's rows (suggesting `suggestedName` in the program folder), writes
+// them to an .xlsx workbook and says where. False when cancelled or failed (the failure told).
+bool exportGridRows(data::Store& store, const platform::gui::DataGrid& grid, const QString& suggestedName);
+
 // Shows the browser over `alias`; the table selected before is selected again afterwards.
 void browseTable(data::Store& store, const std::string& alias, const QString& title, QWidget* parent);
 

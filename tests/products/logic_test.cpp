@@ -82,20 +82,11 @@ TEST(Catalogue, ToxicityClassesAndDose) {
   EXPECT_TRUE(kept.editable);
 }
 
-TEST(Catalogue, ExpiryAndAddresses) {
+TEST(Catalogue, ExpiryAndFolders) {
   const Date today = Date::fromYmd(2024, 5, 1);
   EXPECT_TRUE(expiresSoon(Date(), today));
   EXPECT_TRUE(expiresSoon(today.addDays(29), today));
   EXPECT_FALSE(expiresSoon(today.addDays(30), today));
-
-  EXPECT_EQ(productSheetUrl("www.mapa.example", " 25123 ").toString(),
-            QStringLiteral("https://www.mapa.example/agricultura/pags/fitos/registro/productos/pdf/25123.pdf"));
-  EXPECT_EQ(productSheetUrl("http://reg.example:8080", "ES-1").toString(),
-            QStringLiteral("http://reg.example:8080/agricultura/pags/fitos/registro/productos/pdf/ES-1.pdf"));
-  // A number cannot leave the folder of product sheets, nor a host another scheme.
-  EXPECT_TRUE(productSheetUrl("reg.example", "../x?a").toString(QUrl::FullyEncoded).endsWith("/pdf/..%2Fx%3Fa.pdf"));
-  EXPECT_FALSE(productSheetUrl("file:///etc", "1").isValid());
-  EXPECT_FALSE(productSheetUrl("reg.example", "  ").isValid());
 
   EXPECT_EQ(folderPart("C:\\DOCS\\FICHA.PDF"), QStringLiteral("C:\\DOCS\\"));
   EXPECT_EQ(folderPart("/home/a/ficha.pdf"), QStringLiteral("/home/a/"));

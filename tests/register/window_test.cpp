@@ -15,6 +15,7 @@
 #include "platform/gui/data_grid.h"
 #include "register/browcuaderno.h"
 #include "register/register.h"
+#include "register/cover_logic.h"
 #include "register/treatment_dialog.h"
 #include "register_testing.h"
 #include "support/dialogs.h"
@@ -200,8 +201,8 @@ TEST(RegisterWindow, YearDecidesTheLayoutAndLaterOptionsSaySo) {
   RegisterWindow now(f.s(), 2022, 2022, QString());
   now.show();
   find<QTabWidget>(now, "sections")->setCurrentIndex(2);
-  click(now, "link1408");
-  EXPECT_EQ(f.fakes.prompter.lastText(), ui::kNotAvailable);
+  click(now, "link1408");  // this holding lies outside Andalusia
+  EXPECT_EQ(f.fakes.prompter.lastText(), farmregister::kAndalusiaOnly);
   // the post-harvest document is made once from the template and opened through the desktop
   click<QToolButton>(now, "btn216");
   ASSERT_EQ(f.fakes.shell.opened.size(), 1u);
@@ -224,13 +225,17 @@ TEST(RegisterWindow, FarmEditionReachesTheCodesWindowAndComesBackScoped) {
   EXPECT_EQ(opened, QStringLiteral("CODIGAS"));
   EXPECT_EQ(find<DataGrid>(w, "grid109")->model()->rowCount(), 3);  // still the holding's rows
 
-  // The products editions keep the product catalogue button, not there yet.
+  // The products editions have the product catalogue there.
   settings().edition = QStringLiteral("QUINDAR");
   RegisterWindow products(f.s(), 2020, 2022, QString());
   products.show();
   EXPECT_EQ(find<QToolButton>(products, "btn116")->toolTip(), QStringLiteral(" Productos fitosanitarios "));
+  onNextDialog([&opened](QDialog* d) {
+    opened = d->objectName();
+    d->reject();
+  });
   click<QToolButton>(products, "btn116");
-  EXPECT_EQ(f.fakes.prompter.lastText(), ui::kNotAvailable);
+  EXPECT_EQ(opened, QStringLiteral("FITOSANITARIOS"));
 }
 
 }  // namespace
