@@ -401,30 +401,6 @@ std::vector<std::string> layoutDifferences(const Dbf& dbf, const TableDef& def) 
 }  // namespace
 
 void Store::checkTableFiles() {
-  // A table missing while others are there lost its rows: only a backup brings them back.
-  std::vector<const TableDef*> missing;
-  for (const TableDef& def : mainTables())
-    if (!exists(file(def.name + ".DBF"))) missing.push_back(&def);
-  if (!missing.empty() && missing.size() < mainTables().size()) {
-    for (const TableDef* def : missing) {
-      const QString table = QString::fromStdString(def->name) + QStringLiteral(".DBF");
-      const QString lost = QStringLiteral("Falta la tabla ") + table +
-                           QStringLiteral(" en la carpeta del programa, aunque las demás tablas están en ella.\n"
-                                          "Sus datos solo se recuperan restaurando la última copia de seguridad.");
-      const bool create = services_.prompter && (services_.prompter->stop(lost, kTablesNoticeTitle),
-                                                 services_.prompter->yesNo(
-                                                     QStringLiteral("¿Quiere crear la tabla ") + table +
-                                                         QStringLiteral(" vacía y seguir? Su índice, si quedó, se "
-                                                                        "guarda aparte sin borrarlo.\n\nSi contesta No, "
-                                                                        "el programa se cierra sin tocar nada para que "
-                                                                        "pueda restaurar la copia."),
-                                                     kTablesNoticeTitle, false));
-      if (!create)
-        throw DbError(DbError::Kind::Io, "Falta la tabla " + def->name +
-                                             ".DBF: restaure la última copia de seguridad y vuelva a abrir el programa.");
-    }
-  }
-
   std::vector<std::string> counted, cut, layouts;
   for (const TableDef& def : mainTables()) {
     const std::string path = file(def.name + ".DBF");
@@ -448,6 +424,31 @@ void Store::checkTableFiles() {
                     " bytes de un registro incompleto, que no se leen; se han dejado como estaban.");
     dbf->close();
   }
+  // A table missing while others are there lost its rows: only a backup brings them back.
+  // Asked after the files that are there were read, so a damaged one is reported first.
+  std::vector<const TableDef*> missing;
+  for (const TableDef& def : mainTables())
+    if (!exists(file(def.name + ".DBF"))) missing.push_back(&def);
+  if (!missing.empty() && missing.size() < mainTables().size()) {
+    for (const TableDef* def : missing) {
+      const QString table = QString::fromStdString(def->name) + QStringLiteral(".DBF");
+      const QString lost = QStringLiteral("Falta la tabla ") + table +
+                           QStringLiteral(" en la carpeta del programa, aunque las demás tablas están en ella.\n"
+                                          "Sus datos solo se recuperan restaurando la última copia de seguridad.");
+      const bool create = services_.prompter && (services_.prompter->stop(lost, kTablesNoticeTitle),
+                                                 services_.prompter->yesNo(
+                                                     QStringLiteral("¿Quiere crear la tabla ") + table +
+                                                         QStringLiteral(" vacía y seguir? Su índice, si quedó, se "
+                                                                        "guarda aparte sin borrarlo.\n\nSi contesta No, "
+                                                                        "el programa se cierra sin crearla para que "
+                                                                        "pueda restaurar la copia."),
+                                                     kTablesNoticeTitle, false));
+      if (!create)
+        throw DbError(DbError::Kind::Io, "Falta la tabla " + def->name +
+                                             ".DBF: restaure la última copia de seguridad y vuelva a abrir el programa.");
+    }
+  }
+
   if (!services_.prompter) return;
   counted.insert(counted.end(), cut.begin(), cut.end());
   if (!counted.empty())

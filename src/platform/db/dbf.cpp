@@ -534,7 +534,7 @@ void readLayout(Dbf::Impl& d) {
         // only does not keep such a field.
         static const std::map<char, const char*> kinds = {
             {'M', "memo"}, {'G', "general"}, {'B', "binario"}, {'P', "imagen"}, {'V', "texto variable"},
-            {'Y', "moneda"}, {'T', "fecha y hora"}, {'I', "entero"}, {'W', "blob"}, {'Q', "binario variable"},
+            {'Y', "monetario"}, {'T', "fecha y hora"}, {'I', "entero"}, {'W', "blob"}, {'Q', "binario variable"},
             {'@', "marca de tiempo"}, {'+', "autoincremento"}, {'O', "doble"}};
         throw DbError(DbError::Kind::Layout, "La tabla " + name + " tiene el campo " + fl.name + " de tipo " +
                                                  std::string(1, fl.type) + " (" + kinds.at(fl.type) +
