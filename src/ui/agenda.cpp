@@ -328,20 +328,8 @@ AgendaDialog* openAgenda() { return openWindow().data(); }
 
 AgendaDialog* AGENDA(data::Store& store, QWidget* parent) {
   QPointer<AgendaDialog>& window = openWindow();
-  if (!window) {
-    // Under a modal dialog the window must belong to it, or the dialog would block it.
-    if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
-    else if (!parent) parent = QApplication::activeWindow();
-    window = new AgendaDialog(store, parent);
-    window->adjustSize();
-    if (parent) {
-      const QRect r = parent->frameGeometry();
-      window->move(r.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
-  }
-  window->show();
-  window->raise();
-  window->activateWindow();
+  if (!window) window = new AgendaDialog(store, modelessOwner(parent));
+  showCentred(window);
   return window;
 }
 

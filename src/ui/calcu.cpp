@@ -199,18 +199,8 @@ void CalcuDialog::repaintLines() {
 QString CALCULADOR(QWidget* parent) {
   QPointer<CalcuDialog>& window = openWindow();
   if (window) window->close();  // the state is single: a new opening starts it again
-  // Under a modal dialog the window must belong to it, or the dialog would block it.
-  if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
-  else if (!parent) parent = QApplication::activeWindow();
-  window = new CalcuDialog(calcuState(), parent);
-  window->adjustSize();
-  if (parent) {
-    const QRect r = parent->frameGeometry();
-    window->move(r.center() - QPoint(window->width() / 2, window->height() / 2));
-  }
-  window->show();
-  window->raise();
-  window->activateWindow();
+  window = new CalcuDialog(calcuState(), modelessOwner(parent));
+  showCentred(window);
   return calcuState().state().display;
 }
 

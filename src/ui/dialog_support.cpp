@@ -1,6 +1,7 @@
 #include "ui/dialog_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -56,6 +57,27 @@ bool guarded(const platform::Services& services, const std::function<void()>& ac
       p->stop(QStringLiteral("Error inesperado al trabajar con los datos."), data::kAttentionTitle);
   }
   return false;
+}
+
+QWidget* modelessOwner(QWidget* parent) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return parent ? parent : QApplication::activeWindow();
+}
+
+void showCentred(QWidget* window) {
+  if (window->isVisible()) {  // already open: brought forward where the user left it
+    window->raise();
+    window->activateWindow();
+    return;
+  }
+  window->adjustSize();
+  if (const QWidget* over = window->parentWidget()) {
+    const QRect r = over->frameGeometry();
+    window->move(r.center() - QPoint(window->width() / 2, window->height() / 2));
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 }  // namespace ui

@@ -23,6 +23,12 @@ void useHandCursor(QWidget* root);
 QPushButton* pictureButton(QWidget* parent, const QString& caption, const QString& bitmap, const QString& tip,
                            const char* name);
 
+// The owner of a modeless tool window: the modal dialog running (which would block any other
+// window), else `parent`, else the active window.
+QWidget* modelessOwner(QWidget* parent);
+// Sizes `window`, centres it over its parent and shows it; an open one is only brought forward.
+void showCentred(QWidget* window);
+
 // A label's colours as the windows give them (RGB hex).
 void paint(QLabel* label, const QColor& background, const QColor& text = Qt::black);
 
