@@ -13,6 +13,7 @@
 #include "economics/reports.h"
 #include "holdings/holdings_testing.h"
 #include "platform/gui/resources.h"
+#include "support/screenshots.h"
 #include "platform/report/painter.h"
 
 using namespace holdingstest;
@@ -21,20 +22,6 @@ namespace rp = platform::report;
 
 namespace {
 
-void shootDialog(const QString& path) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, path] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    QTest::qWait(100);
-    EXPECT_TRUE(dlg->grab().save(path));
-    dlg->reject();
-  });
-  timer->start();
-}
 
 struct Sample : Farm {
   Sample() {
@@ -86,7 +73,7 @@ TEST(EconomicsReportScreenshots, DialogsAndPrintouts) {
   f.expense(1, Date::fromYmd(2022, 3, 31), "001", "000", "Subvención sanidad vegetal", 2, 1, 240, 0);
   f.expense(2, Date::fromYmd(2022, 3, 20), "004", "S01", "Reparación del atomizador", 1, 1, 310, 21);
 
-  shootDialog(out.filePath(QStringLiteral("listagas.png")));
+  testsupport::shootNextDialog(out.filePath(QStringLiteral("listagas.png")));
   LISTAGASTOS(f.s(), 2022, nullptr);
   f.add("PRODU", Row().set("NExplota", "   2").set("NParcela", "  1").set("CAMPANA", "2022")
                      .set("Fecha", Date::fromYmd(2022, 11, 7)).set("Proveedo", "C01").set("Producto", "ACEITUNA")
@@ -100,7 +87,7 @@ TEST(EconomicsReportScreenshots, DialogsAndPrintouts) {
                      .set("Calidad", "PICUAL").set("Calidad2", "ALMAZARA").set("CantiBru", 2400.0).set("Rendto", 95.0)
                      .set("Cantidad", 2280.0).set("Precio", 0.41).set("Importe", 934.8).set("Jornales", 6.0).set("ImporNE", 934.8)
                      .set("TotalGas", 310.0));
-  shootDialog(out.filePath(QStringLiteral("listaprodu.png")));
+  testsupport::shootNextDialog(out.filePath(QStringLiteral("listaprodu.png")));
   LISTAPRODU(f.s(), 2022, nullptr);
 
   // The invoice of the sale, paid, with its second copy.

@@ -12,26 +12,13 @@
 #include "economics/economics.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
+#include "support/screenshots.h"
 #include "holdings/holdings_testing.h"
 
 using namespace holdingstest;
 
 namespace {
 
-void shootNext(const QString& path) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, path] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    QTest::qWait(100);
-    EXPECT_TRUE(dlg->grab().save(path));
-    dlg->reject();
-  });
-  timer->start();
-}
 
 }  // namespace
 
@@ -58,9 +45,9 @@ TEST(EconomicsScreenshots, ProductionAndExpenseDialogs) {
   f.activate(2, 1);
   f.c("PRODU").setOrder(1);
   f.c("PRODU").goTop();
-  shootNext(QDir(folder).filePath(QStringLiteral("production_dialog.png")));
+  testsupport::shootNextDialog(QDir(folder).filePath(QStringLiteral("production_dialog.png")));
   economics::PRODU(f.s(), QStringLiteral("Modificar apunte de producción"), false, 2022, nullptr);
-  shootNext(QDir(folder).filePath(QStringLiteral("expense_dialog.png")));
+  testsupport::shootNextDialog(QDir(folder).filePath(QStringLiteral("expense_dialog.png")));
   economics::GASTOS(f.s(), QStringLiteral("Alta de nuevo apunte"), true, 2022, nullptr);
 }
 
@@ -122,17 +109,17 @@ TEST(EconomicsScreenshots, CodesWindowAndItsDialogs) {
   groups.seek(Value::ofChar("001"));
   concepts.clearScope();
   concepts.seek(Value::ofChar("001  2"));
-  shootNext(QDir(folder).filePath(QStringLiteral("concept_product_dialog.png")));
+  testsupport::shootNextDialog(QDir(folder).filePath(QStringLiteral("concept_product_dialog.png")));
   economics::CONCEPTO(f.s(), QStringLiteral("Ver/Modificar Concepto de Gastos/Ingresos CUPROSAN 50 WP"), false, nullptr);
   groups.seek(Value::ofChar("002"));
-  shootNext(QDir(folder).filePath(QStringLiteral("concept_fertiliser_dialog.png")));
+  testsupport::shootNextDialog(QDir(folder).filePath(QStringLiteral("concept_fertiliser_dialog.png")));
   economics::CONCEPTO(f.s(), QStringLiteral("Alta de nuevo Concepto de Gastos/Ingresos"), true, nullptr);
   f.c("PROVEEDO").setOrder(1);
   f.c("PROVEEDO").seek(Value::ofChar("A01"));
-  shootNext(QDir(folder).filePath(QStringLiteral("supplier_dialog.png")));
+  testsupport::shootNextDialog(QDir(folder).filePath(QStringLiteral("supplier_dialog.png")));
   economics::PROVEEDO(f.s(), QStringLiteral("Ver/Modificar datos de proveedor"), false, nullptr);
   groups.seek(Value::ofChar("004"));
   concepts.seek(Value::ofChar("004  1"));
-  shootNext(QDir(folder).filePath(QStringLiteral("machinery_dialog.png")));
+  testsupport::shootNextDialog(QDir(folder).filePath(QStringLiteral("machinery_dialog.png")));
   economics::ALMACEN(f.s(), QStringLiteral("Alta de nuevo apunte de maquinaria"), true, nullptr);
 }
