@@ -10,6 +10,7 @@
 #include "data/tables.h"
 #include "holdings/explo_dialog.h"
 #include "holdings/holdings.h"
+#include "holdings/import_window.h"
 #include "holdings/listings.h"
 #include "holdings/notes_dialog.h"
 #include "holdings/plot_dialogs.h"
@@ -254,7 +255,11 @@ void HoldingsRegisterWindow::build() {
   connect(hExit, &QPushButton::clicked, this, &QDialog::accept);
   connect(printer, &QToolButton::clicked, this, [this] { printerSetup(); });
   connect(hPrint, &QAbstractButton::clicked, this, [this] { IMPREEXPLOTA(store_); });
-  connect(import, &QAbstractButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
+  connect(import, &QAbstractButton::clicked, this, [this] {
+    IMPORTARXLS(store_, this);
+    ui_->holdingsGrid->refresh();
+    holdingChanged();
+  });
   connect(farm, &QPushButton::clicked, this, [this] {
     ui::guarded(store_.services(), [this] { BROWFINCAS(store_, startYear_, this); });
     ui_->holdingsGrid->refresh();

@@ -2,12 +2,18 @@
 // holdings, plots and enclosures, the municipality names, the surfaces and the merge.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <variant>
 #include <xlsxwriter.h>
 
 #include "data/catalogue.h"
 #include "data/tables.h"
 #include "holdings/import_logic.h"
+#include "holdings/import_window.h"
+#include "platform/gui/data_grid.h"
+#include "support/dialogs.h"
+#include <QPushButton>
 #include "holdings_testing.h"
 #include "platform/db/table.h"
 #include "platform/sheet/workbook.h"
@@ -17,6 +23,7 @@ using namespace holdingstest;
 namespace {
 
 using platform::db::RowValues;
+namespace fs = std::filesystem;
 using platform::sheet::Cell;
 using SheetValue = std::variant<double, std::string>;
 // Sheet rows from row 4 on (1 to 3 are headings), columns from 1.
@@ -145,6 +152,54 @@ TEST_F(ImportRun, NumbersNamesAndMergesSkippingExistingHoldings) {
   const QStringList plots = f.column("PARCELAS", "Nombre");
   EXPECT_TRUE(plots.contains(QStringLiteral("PARCELA 2    4-91-12-8")));
   holdings::closeImportTables(f.s());
+}
+
+TEST_F(ImportRun, TheWindowReadsBothWorkbooksMergesAndReorganises) {
+  const std::string p = book("p.xlsx", {producer("11111111H", "ANA", "SOL", "", 4, 91, 4001),
+                                        producer("22222222J", "B", "C", "D", 4, 91, 4001)});
+  const std::string r = book("r.xlsx", {parcel("11111111H", 7, 2), parcel("77777777B", 7, 1)});
+  std::ofstream(f.path() + "/roto.xlsx") << "no es un libro";
+  auto& prompter = f.fakes.prompter;
+  prompter.files = {"", QString::fromStdString(f.path() + "/roto.xlsx"), QString::fromStdString(p),
+                    QString::fromStdString(r)};
+  bool ran = false;
+  testsupport::dialogs::onNextDialog([&](QDialog* w) {
+    auto* window = qobject_cast<holdings::ImportWindow*>(w);
+    ASSERT_TRUE(window);
+    ran = true;
+    auto* merge = w->findChild<QPushButton*>(QStringLiteral("btnMerge"));
+    auto* parcelsButton = w->findChild<QPushButton*>(QStringLiteral("btnParcels"));
+    EXPECT_FALSE(merge->isEnabled());
+    EXPECT_FALSE(parcelsButton->isEnabled());
+    window->readWorkbook(true);  // nothing chosen
+    EXPECT_EQ(prompter.lastText(), holdings::kNoWorkbook);
+    window->readWorkbook(true);  // a damaged file
+    EXPECT_TRUE(prompter.lastText().contains(QStringLiteral("No se ha cambiado nada")));
+    testsupport::dialogs::onNextDialog([](QDialog* d) { testsupport::dialogs::click(d, "btnAccept"); }, w);
+    window->readWorkbook(true);
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Hay 2 registros de productores. Sólo se importarán aquellos que no "
+                                                  "figuren en la lista de explotaciones"));
+    EXPECT_TRUE(parcelsButton->isEnabled());
+    testsupport::dialogs::onNextDialog([](QDialog* d) { testsupport::dialogs::click(d, "btnAccept"); }, w);
+    window->readWorkbook(false);
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Hay 2 registros de parcelas/recintos"));
+    ASSERT_TRUE(merge->isEnabled());
+    // The parcel of a producer not read shows red.
+    auto* grid = w->findChild<platform::gui::DataGrid*>(QStringLiteral("parcelsGrid"));
+    EXPECT_EQ(grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0x28, 0x28));
+    testsupport::dialogs::click(w, "btnMerge");
+    EXPECT_FALSE(merge->isVisible());
+    auto* producers = w->findChild<platform::gui::DataGrid*>(QStringLiteral("producersGrid"));
+    EXPECT_EQ(producers->model()->index(1, 0).data().toString().trimmed(), QStringLiteral("YA EXISTE"));
+    w->accept();
+  });
+  holdings::IMPORTARXLS(f.s(), nullptr);
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(f.column("EXPLOTA", "Nombre").contains(QStringLiteral("ANA SOL")));
+  EXPECT_EQ(f.column("RECINTOS", "Identifi").count(QStringLiteral("2111")), 1);
+  // The reorganisation ran to its end: no message after the merge's own.
+  EXPECT_EQ(prompter.shown.back().text, QStringLiteral("Se han añadido 1 registros de recintos a la lista de recintos."));
+  EXPECT_FALSE(fs::exists(fs::path(f.path()) / "REORGANIZA.TMP"));
 }
 
 }  // namespace
