@@ -201,6 +201,7 @@ Reassignment reassignApplications(data::Store& store) {
   Reassignment result;
 
   platform::db::Cursor& op = store.cursor(tables::alias::OPERADOR);
+  if (!op.eof()) op.go(op.recno());  // as it stands now, not as the window last read it
   const QString name = op.eof() ? QString() : op.trimmed(Op::Nombre);
   if (op.eof() || !op.get(Op::Codigo).startsWith(QLatin1Char('2'))) {
     if (prompter)

@@ -187,6 +187,8 @@ TEST_F(ImportRun, TheWindowReadsBothWorkbooksMergesAndReorganises) {
     // The parcel of a producer not read shows red.
     auto* grid = w->findChild<platform::gui::DataGrid*>(QStringLiteral("parcelsGrid"));
     EXPECT_EQ(grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0x28, 0x28));
+    if (const QString shots = qEnvironmentVariable("AGRO_SCREENSHOTS"); !shots.isEmpty())
+      w->grab().save(shots + QStringLiteral("/importar-explotaciones.png"));
     testsupport::dialogs::click(w, "btnMerge");
     EXPECT_FALSE(merge->isVisible());
     auto* producers = w->findChild<platform::gui::DataGrid*>(QStringLiteral("producersGrid"));
