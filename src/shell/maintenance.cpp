@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "data/catalogue.h"
@@ -228,44 +229,38 @@ Reassignment reassignApplications(data::Store& store) {
     if (prompter) prompter->stop(QStringLiteral("No es posible la modificación"));
   };
 
-  {
-    data::OwnCursor apl(store.workspace(), Apl::kName, 0);
-    for (apl->goTop(); !apl->eof(); apl->skip()) {
-      if (!moves(apl->get(Apl::NifApli))) continue;
-      data::SaveLock lock(*apl, data::SaveLock::Record, *services.clock);
+  // Each row of `table` whose tax number moves, in record order: locked, checked again as it
+  // stands under the lock, then changed by `write`.
+  auto moveRows = [&](std::string_view table, const platform::db::Field<QString>& nifField,
+                      const std::function<platform::db::RowValues(platform::db::Cursor&)>& write) {
+    int moved = 0;
+    data::OwnCursor c(store.workspace(), table, 0);
+    for (c->goTop(); !c->eof(); c->skip()) {
+      if (!moves(c->get(nifField))) continue;
+      data::SaveLock lock(*c, data::SaveLock::Record, *services.clock);
       if (!lock) {
         refuse();
         continue;
       }
-      if (!moves(apl->get(Apl::NifApli))) continue;  // changed by another station meanwhile
-      apl->replace(platform::db::RowValues()
-                       .set(Apl::NifAplix, apl->get(Apl::NifApli))
-                       .set(Apl::CarAplix, apl->get(Apl::CarApli))
-                       .set(Apl::NomAplix, apl->get(Apl::NomApli))
-                       .set(Apl::NifApli, nif)
-                       .set(Apl::CarApli, card)
-                       .set(Apl::NomApli, firm.left(Apl::NomApli.width)));
+      if (!moves(c->get(nifField))) continue;  // changed by another station meanwhile
+      c->replace(write(*c));
       lock.release();
-      apl->commit();
-      ++result.applications;
+      c->commit();
+      ++moved;
     }
-  }
-  {
-    data::OwnCursor asg(store.workspace(), Asg::kName, 0);
-    for (asg->goTop(); !asg->eof(); asg->skip()) {
-      if (!moves(asg->get(Asg::NifAse))) continue;
-      data::SaveLock lock(*asg, data::SaveLock::Record, *services.clock);
-      if (!lock) {
-        refuse();
-        continue;
-      }
-      if (!moves(asg->get(Asg::NifAse))) continue;
-      asg->replace(platform::db::RowValues().set(Asg::NifAse, nif));
-      lock.release();
-      asg->commit();
-      ++result.assignments;
-    }
-  }
+    return moved;
+  };
+  result.applications = moveRows(Apl::kName, Apl::NifApli, [&](platform::db::Cursor& a) {
+    return platform::db::RowValues()
+        .set(Apl::NifAplix, a.get(Apl::NifApli))
+        .set(Apl::CarAplix, a.get(Apl::CarApli))
+        .set(Apl::NomAplix, a.get(Apl::NomApli))
+        .set(Apl::NifApli, nif)
+        .set(Apl::CarApli, card)
+        .set(Apl::NomApli, firm.left(Apl::NomApli.width));
+  });
+  result.assignments =
+      moveRows(Asg::kName, Asg::NifAse, [&](platform::db::Cursor&) { return platform::db::RowValues().set(Asg::NifAse, nif); });
   return result;
 }
 

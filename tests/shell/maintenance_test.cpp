@@ -1,3 +1,5 @@
+// The reload of the official register and the re-assignment of applications. A row or table
+// held by another copy is held by the child "alerts_hold" of this test program.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -13,19 +15,6 @@
 #include "shell/maintenance.h"
 #include "shell/puerta_trasera.h"
 #include "support/child.h"
-
-// args: folder, table, record number, ready file, release file: another copy holding a row's lock.
-AGRO_CHILD(maintenance_hold) {
-  try {
-    auto t = platform::db::Table::open(platform::findFile(args.at(0), args.at(1) + ".DBF"), platform::db::OpenMode::Shared);
-    if (!t->lock(static_cast<uint32_t>(std::stoul(args.at(2))))) return 2;
-    storetest::touch(args.at(3));
-    return storetest::waitForFile(args.at(4), 120) ? 0 : 3;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
-}
 
 namespace {
 
@@ -143,7 +132,7 @@ TEST_F(RegisterImportTest, ARegisterOpenElsewhereIsLeftAlone) {
   const auto old = rows();
   write(kHeadings + exportLine("222", "NUEVO", "T", "F") + "\r\n");
   const std::string ready = f.path() + "/ready", release = f.path() + "/release";
-  const int pid = testsupport::startChild("maintenance_hold", {f.path(), std::string(Fit::kName), "1", ready, release});
+  const int pid = testsupport::startChild("alerts_hold", {f.path(), std::string(Fit::kName), "record 1", ready, release});
   ASSERT_TRUE(storetest::waitForFile(ready));
   const QString failure = shell::importRegister(f.s());
   storetest::touch(release);
@@ -248,7 +237,7 @@ TEST_F(ReassignTest, ARowLockedElsewhereIsReportedAndLeft) {
   addOperator("201", "B11111111", "12345678Z");
   f.s().cursor(tables::alias::APLICA).commit();
   const std::string ready = f.path() + "/ready", release = f.path() + "/release";
-  const int pid = testsupport::startChild("maintenance_hold", {f.path(), std::string(Apl::kName), std::to_string(held), ready, release});
+  const int pid = testsupport::startChild("alerts_hold", {f.path(), std::string(Apl::kName), "record " + std::to_string(held), ready, release});
   ASSERT_TRUE(storetest::waitForFile(ready));
   const shell::Reassignment r = shell::reassignApplications(f.s());
   storetest::touch(release);
