@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <cmath>
 #include <exception>
 #include <freexl.h>
@@ -276,22 +277,81 @@ class Collector : public ss::iface::import_factory,
   ss::formula_grammar_t grammar_ = ss::formula_grammar_t::unknown;
 };
 
-// Whether an .xlsx counts its days from 1904 (its workbook part says so; the importer does not
-// pass it on).
-bool usesEpoch1904(const std::string& path) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!zip) return false;
+// A part of an .xlsx package ("" when it has none).
+QByteArray zipPart(zip_t* zip, const QString& name) {
   QByteArray part;
-  if (zip_file_t* f = zip_fopen(zip, "xl/workbook.xml", 0)) {
+  if (zip_file_t* f = zip_fopen(zip, name.toUtf8().constData(), 0)) {
     char buf[8192];
     zip_int64_t n;
     while ((n = zip_fread(f, buf, sizeof buf)) > 0) part.append(buf, static_cast<qsizetype>(n));
     zip_fclose(f);
   }
-  zip_close(zip);
+  return part;
+}
+
+// What the .xlsx importer does not pass on: whether the workbook counts its days from 1904, and
+// the texts of the first sheet written in its cells (inline strings) instead of the shared list.
+struct XlsxExtras {
+  bool epoch1904 = false;
+  std::map<std::pair<int, int>, QString> inlineTexts;
+};
+
+// The (row, column) of an A1 reference, 1-based; (0, 0) when it is none.
+std::pair<int, int> cellOf(QStringView ref) {
+  int i = 0, column = 0;
+  while (i < ref.size() && ref[i].isLetter()) column = column * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
+  bool ok = false;
+  const int row = ref.mid(i).toInt(&ok);
+  return ok && column > 0 ? std::pair{row, column} : std::pair{0, 0};
+}
+
+XlsxExtras xlsxExtras(const std::string& path) {
+  XlsxExtras x;
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!zip) return x;
+  const QString book = QString::fromUtf8(zipPart(zip, QStringLiteral("xl/workbook.xml")));
   static const QRegularExpression flag(QStringLiteral("<(\\w+:)?workbookPr\\b[^>]*\\bdate1904\\s*=\\s*[\"'](1|true)[\"']"));
-  return flag.match(QString::fromUtf8(part)).hasMatch();
+  x.epoch1904 = flag.match(book).hasMatch();
+  // The first sheet's part, through the relation its entry names.
+  static const QRegularExpression firstSheet(QStringLiteral("<(\\w+:)?sheet\\b[^>]*\\br:id\\s*=\\s*\"([^\"]+)\""));
+  const QString id = firstSheet.match(book).captured(2);
+  const QString rels = QString::fromUtf8(zipPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels")));
+  QString target;
+  QXmlStreamReader r(rels);
+  while (!r.atEnd() && target.isEmpty())
+    if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Relationship") &&
+        r.attributes().value(QLatin1String("Id")) == id)
+      target = r.attributes().value(QLatin1String("Target")).toString();
+  if (!target.isEmpty()) {
+    const QString sheetPath = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+    const QByteArray sheet = zipPart(zip, sheetPath);
+    if (sheet.contains("inlineStr")) {
+      QXmlStreamReader c(sheet);
+      std::pair<int, int> at{0, 0};
+      bool inlineCell = false, inText = false;
+      QString text;
+      while (!c.atEnd()) {
+        const auto token = c.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+          if (c.name() == QLatin1String("c")) {
+            at = cellOf(c.attributes().value(QLatin1String("r")));
+            inlineCell = c.attributes().value(QLatin1String("t")) == QLatin1String("inlineStr");
+            text.clear();
+          } else if (c.name() == QLatin1String("t") && inlineCell) {
+            inText = true;
+          }
+        } else if (token == QXmlStreamReader::Characters && inText) {
+          text += c.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+          if (c.name() == QLatin1String("t")) inText = false;
+          else if (c.name() == QLatin1String("c") && inlineCell && at.first > 0 && !text.isEmpty()) x.inlineTexts[at] = text;
+        }
+      }
+    }
+  }
+  zip_close(zip);
+  return x;
 }
 
 void readXls(const QString& path, Workbook& out) {
@@ -380,7 +440,8 @@ Workbook Workbook::open(const QString& path) {
       readXls(path, book);
     } else if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("ods")) {
       const std::string local = QFile::encodeName(path).toStdString();
-      Collector collector(book, ext == QStringLiteral("xlsx") && usesEpoch1904(local));
+      const XlsxExtras extras = ext == QStringLiteral("xlsx") ? xlsxExtras(local) : XlsxExtras{};
+      Collector collector(book, extras.epoch1904);
       if (ext == QStringLiteral("ods")) {
         orcus::orcus_ods reader(&collector);
         reader.read_file(local);
@@ -389,6 +450,8 @@ Workbook Workbook::open(const QString& path) {
         reader.read_file(local);
       }
       collector.deliver();
+      for (const auto& [at, text] : extras.inlineTexts)
+        if (book.cell(at.first, at.second).kind == Cell::Kind::Empty) book.set(at.first, at.second, Cell::ofText(text));
     } else {
       throw SheetError("el fichero no es un libro de Excel (.xls, .xlsx) ni de hoja de cálculo (.ods)");
     }

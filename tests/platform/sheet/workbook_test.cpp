@@ -27,8 +27,11 @@ void python(const QString& script) {
 }
 
 // Rows 2 and 3: 12.5, "MU?OZ", the day (custom format), the day (built-in format), empty, " 7".
-void writeXlsx(const std::string& path, bool epoch1904) {
-  lxw_workbook* wb = workbook_new(path.c_str());
+// `inlineTexts`: texts written in their cells, as writers that stream a sheet do.
+void writeXlsx(const std::string& path, bool epoch1904, bool inlineTexts = false) {
+  lxw_workbook_options options{};
+  options.constant_memory = inlineTexts ? LXW_TRUE : LXW_FALSE;
+  lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   lxw_format* custom = workbook_add_format(wb);
   format_set_num_format(custom, "dd/mm/yyyy");
@@ -93,9 +96,10 @@ TEST(Workbook, TheThreeFormatsGiveTheSameCells) {
   const std::string base = dir.path().string() + "/libro";
   writeXlsx(base + ".xlsx", false);
   writeXlsx(base + "1904.xlsx", true);
+  writeXlsx(base + "-inline.xlsx", false, true);
   writeXls(base + ".xls");
   writeOds(base + ".ods");
-  for (const char* name : {"libro.xlsx", "libro1904.xlsx", "libro.xls", "libro.ods"}) {
+  for (const char* name : {"libro.xlsx", "libro1904.xlsx", "libro-inline.xlsx", "libro.xls", "libro.ods"}) {
     SCOPED_TRACE(name);
     const Workbook b = Workbook::open(QString::fromStdString(dir.path().string() + "/" + name));
     EXPECT_EQ(b.lastRow(), 3);
