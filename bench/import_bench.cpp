@@ -59,16 +59,23 @@ void writeParcels(const std::string& path) {
   if (workbook_close(wb) != LXW_NO_ERROR) bench::fail("no se puede escribir " + path);
 }
 
-double ours(const bench::TempFolder& dir, const std::string& producers, const std::string& parcels) {
+struct Ours {
+  double read = 0, merge = 0;
+};
+
+Ours ours(const bench::TempFolder& dir, const std::string& producers, const std::string& parcels) {
   data::Store store(dir.path().string(), bench::quietServices());
   store.startUp();
-  const double s = bench::seconds([&] {
+  Ours s;
+  s.read = bench::seconds([&] {
     const auto p = platform::sheet::Workbook::open(QString::fromStdString(producers));
     const auto r = platform::sheet::Workbook::open(QString::fromStdString(parcels));
     holdings::openImportTables(store);
     if (const int n = holdings::readProducers(store, p); n != kProducers)
       bench::fail("no se leyeron todos los productores: " + std::to_string(n) + " de " + std::to_string(p.lastRow()));
     if (holdings::readParcels(store, r) != kParcelRows) bench::fail("no se leyeron todas las parcelas");
+  });
+  s.merge = bench::seconds([&] {
     const holdings::MergeCounts c = holdings::mergeImport(store, holdings::ImportValues{});
     if (c.holdings != kProducers || c.enclosures != kParcelRows || c.plots != kProducers * 5)
       bench::fail("la fusión no añadió todas las filas");
@@ -136,10 +143,13 @@ void runAll() {
   const std::string producers = (books / "productores.xlsx").string(), parcels = (books / "parcelas.xlsx").string();
   writeProducers(producers);
   writeParcels(parcels);
-  const double s = ours(folder, producers, parcels);
+  const Ours s = ours(folder, producers, parcels);
   const double q = peer(sqlite);
+  std::printf("%-58s %8.3f\n", "import: both workbooks read into the work tables", s.read);
+  std::printf("%-58s %8.3f\n", "import: merged, each holding written whole or not at all", s.merge);
   std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n",
-              "import: 5,000 producers, 50,000 parcel rows read and merged", s, "the same rows inserted", q, s / q);
+              "import: 5,000 producers, 50,000 parcel rows read and merged", s.read + s.merge, "the same rows inserted", q,
+              (s.read + s.merge) / q);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -86,15 +87,11 @@ class Collector : public ss::iface::import_factory,
   ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
 
   // shared strings
-  size_t append(std::string_view s) override {
-    strings_.push_back(qs(s));
-    return strings_.size() - 1;
-  }
+  size_t append(std::string_view s) override { return keep(qs(s)); }
   size_t add(std::string_view s) override {
     const QString text = qs(s);
-    for (size_t i = 0; i < strings_.size(); ++i)
-      if (strings_[i] == text) return i;
-    return append(s);
+    auto it = stringIndex_.constFind(text);
+    return it != stringIndex_.cend() ? *it : keep(text);
   }
   void set_segment_font(size_t) override {}
   void set_segment_bold(bool) override {}
@@ -104,9 +101,9 @@ class Collector : public ss::iface::import_factory,
   void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
   void append_segment(std::string_view s) override { segments_ += qs(s); }
   size_t commit_segments() override {
-    strings_.push_back(segments_);
+    const size_t i = keep(segments_);
     segments_.clear();
-    return strings_.size() - 1;
+    return i;
   }
 
   // styles: only number formats and the cell formats that name them matter
@@ -244,6 +241,12 @@ class Collector : public ss::iface::import_factory,
     QDateTime date;
   };
 
+  size_t keep(const QString& text) {
+    strings_.push_back(text);
+    if (!stringIndex_.contains(text)) stringIndex_.insert(text, strings_.size() - 1);
+    return strings_.size() - 1;
+  }
+
   void put(ss::row_t row, ss::col_t col, Raw raw) {
     if (current_ != 0) return;
     if (raw.kind == Raw::Text && raw.text.isEmpty()) return;  // an empty text is an empty cell
@@ -264,6 +267,7 @@ class Collector : public ss::iface::import_factory,
   std::map<std::pair<int, int>, Raw> raw_;
   std::map<std::pair<int, int>, size_t> formats_;
   std::vector<QString> strings_;
+  QHash<QString, size_t> stringIndex_;  // the first of each text
   QString segments_;
   std::optional<size_t> numberFormatId_;
   QString numberFormatCode_;
