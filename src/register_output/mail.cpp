@@ -122,13 +122,13 @@ void TEXTOMAIL(data::Store& store, QWidget* parent) {
   Ui::TEXTOMAIL form;
   form.setupUi(&dialog);
   dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  ui::setPicture(form.btnAceptar, QStringLiteral("ACEPTAR"));
-  ui::setPicture(form.btnCancelar, QStringLiteral("CANCELAR"));
+  ui::setPicture(form.btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(form.btnCancel, QStringLiteral("CANCELAR"));
   ui::TGet* edits[kMailLines] = {form.c103, form.c104, form.c105, form.c106, form.c107, form.c108,
                                  form.c109, form.c110, form.c111, form.c112, form.c113, form.c114,
                                  form.c115, form.c116, form.c117, form.c118, form.c119};
   for (int i = 0; i < kMailLines; ++i) edits[i]->setAccessor(ui::bindTo(lines[i]));
-  new ui::Acceptance(&dialog, form.btnAceptar, [&] {
+  new ui::Acceptance(&dialog, form.btnAccept, [&] {
     platform::db::Cursor& c = store.cursor(tables::alias::FRECU2);
     c.goTop();
     if (c.eof()) {
@@ -142,7 +142,7 @@ void TEXTOMAIL(data::Store& store, QWidget* parent) {
     // A failed lock has sounded and been told; the dialog stays open with the text typed.
     return data::saveChange(store.services(), c, row);
   });
-  QObject::connect(form.btnCancelar, &QPushButton::clicked, &dialog, &QDialog::reject);
+  QObject::connect(form.btnCancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   ui::useHandCursor(&dialog);
   dialog.exec();
 }
