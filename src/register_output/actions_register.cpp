@@ -64,10 +64,14 @@ constexpr double kSignatureWidth = 3.0, kSignatureHeight = 4.0;
 constexpr double kSignatureCols[] = {5.0, 22.5};
 constexpr int kClosingLines = 13;  // CKNEWPAGE: the block's standard lines
 
-double closingHeight(const ClosingLayout& at) {
+// The signatures stand above the validation headings, in room of their own: a picture never
+// covers the texts of the block.
+double signatureRoom(const ClosingTexts& t) { return t.signature.isNull() ? 0 : kSignatureHeight; }
+
+double closingHeight(const ClosingTexts& t, const ClosingLayout& at) {
   const double l12 = platform::report::TextMetrics::lineHeight(Font::arial(12, true));
   const double text = 12 * at.lineHeight + std::max(at.lineHeight, l12);
-  return std::max({text, kClosingLines * at.lineHeight, at.lineHeight + kSignatureHeight});
+  return signatureRoom(t) + std::max(text, kClosingLines * at.lineHeight);
 }
 
 void drawClosing(const ClosingTexts& t, const ClosingLayout& at, Page& page) {
@@ -82,7 +86,7 @@ void drawClosing(const ClosingTexts& t, const ClosingLayout& at, Page& page) {
   if (!t.signature.isNull())
     for (double x : kSignatureCols)
       page.items.emplace_back(platform::report::PictureItem{QRectF(x, y, kSignatureWidth, kSignatureHeight), t.signature});
-  y += L;
+  y += signatureRoom(t) + L;
   say(y, col(2), QStringLiteral("VALIDACIÓN INTERMEDIA"), heading);
   say(y, col(2), QString(23, QLatin1Char('_')), heading);
   say(y, col(11), QStringLiteral("    VALIDACIÓN FINAL"), heading);
@@ -170,7 +174,8 @@ Document actionsRegisterDocument(data::Store& store, int year, bool oneDay, Date
       const QString hour = time.trimmed();
       r.rowCondition = [&c, day, hour] { return c.get(T::Fecha) == day && c.get(T::Hora).trimmed() == hour; };
     }
-    r.closingBlock = ClosingBlock{closingHeight, [closing](const ClosingLayout& at, Page& page) { drawClosing(closing, at, page); }};
+    r.closingBlock = ClosingBlock{[closing](const ClosingLayout& at) { return closingHeight(closing, at); },
+                                  [closing](const ClosingLayout& at, Page& page) { drawClosing(closing, at, page); }};
   });
 }
 

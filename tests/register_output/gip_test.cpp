@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -104,8 +106,16 @@ struct GipFarm : Farm {
       if (c.get(T::Fecha) == day) return;
   }
   void signature(const std::string& name) {
-    QImage img(60, 80, QImage::Format_RGB32);
-    img.fill(Qt::blue);
+    // A pen stroke on white, as a scanned signature is.
+    QImage img(150, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(QPen(Qt::darkBlue, 4));
+    QPainterPath stroke(QPointF(10, 150));
+    stroke.cubicTo(40, 40, 70, 190, 95, 90);
+    stroke.cubicTo(110, 50, 125, 170, 140, 120);
+    p.drawPath(stroke);
+    p.end();
     ASSERT_TRUE(img.save(QString::fromStdString(path() + "/" + name), "BMP"));
   }
 };
@@ -230,8 +240,9 @@ TEST(ActionsRegister, ClosingBlockSignsTwiceAboveTheValidation) {
       for (const QRectF& r : pictures) {
         EXPECT_DOUBLE_EQ(r.width(), 3.0);
         EXPECT_DOUBLE_EQ(r.height(), 4.0);
-        EXPECT_LT(r.top(), validation);     // from just above the validation heading
-        EXPECT_LE(r.bottom(), adviser + 0.5);  // down to the adviser's name
+        EXPECT_LT(r.bottom(), validation);  // above the validation block, covering none of it
+        EXPECT_LT(validation - r.bottom(), 1.0);  // right above it
+        EXPECT_GT(adviser, validation);
       }
     }
   }
