@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include "register_output/gip_files.h"
 #include "register_output/guides.h"
 #include "register_output/register_output_testing.h"
+#include "platform/gui/resources.h"
 #include "support/dialogs.h"
 
 namespace {
@@ -442,6 +445,47 @@ TEST(CropGuides, ListsFilesInLowerCaseSortedAndOpensTheRealOne) {
   register_output::LISTAGUIAS(g.s(), nullptr);
   ASSERT_EQ(g.fakes.shell.opened.size(), 1u);
   EXPECT_TRUE(g.fakes.shell.opened[0].endsWith(QStringLiteral("/Olivar_GIP.PDF")));
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the pest-management window and the crop guides, written to the folder named by
+// AGRO_SCREENSHOTS (skipped without it): for looking at. Under a real X display the whole screen
+// is taken too, window frames included.
+void shoot(const QString& folder, const QString& name) {
+  testsupport::dialogs::onNextDialog([folder, name](QDialog* d) {
+    d->raise();
+    d->activateWindow();
+    QTest::qWait(300);
+    EXPECT_TRUE(d->grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+      QProcess::execute(QStringLiteral("import"),
+                        {QStringLiteral("-window"), QStringLiteral("root"), QDir(folder).filePath(name + QStringLiteral("_screen.png"))});
+    d->reject();
+  });
+}
+
+TEST(Screenshots, PestManagementWindowAndCropGuides) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  QDir().mkpath(folder);
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  GipFarm f;
+  f.s().cursor(al::EXPLOTA).replace(RowValues().set(X::FechaCon, kMarch).set(X::DesEqui7, QStringLiteral("Atomizador 2000 l")));
+  f.s().cursor(tables::alias::OPERADOR).goTop();
+  shoot(folder, QStringLiteral("docugip"));
+  register_output::DOCUGIP(f.s(), 2022, nullptr);
+
+  for (const char* name : {"GUIAS/Olivar_GIP.pdf", "GUIAS/Almendro-GIP.PDF", "GUIAS/citricos.pdf", "VARIOS/Calendario_tratamientos.xlsx"}) {
+    fs::create_directories(fs::path(f.path() + "/" + name).parent_path());
+    QFile file(QString::fromStdString(f.path() + "/" + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  shoot(folder, QStringLiteral("listaguias"));
+  register_output::LISTAGUIAS(f.s(), nullptr);
 }
 
 }  // namespace
