@@ -105,7 +105,7 @@ void drawClosing(const ClosingTexts& t, const ClosingLayout& at, Page& page) {
 
 }  // namespace
 
-QString actionsRegisterRefusal(data::Store& store, const QString& source, int year, bool oneDay, Date day) {
+QString actionsRegisterRefusal(data::Store& store, ActionsSource source, int year, bool oneDay, Date day) {
   Date issued;
   if (source == kFromOrders) {
     Cursor& o = store.cursor(tables::alias::ORDENES);
@@ -179,7 +179,7 @@ Document actionsRegisterDocument(data::Store& store, int year, bool oneDay, Date
   });
 }
 
-bool REGISTROACTUACIONESFITO(data::Store& store, const QString& source, int year, bool oneDay, Date day,
+bool REGISTROACTUACIONESFITO(data::Store& store, ActionsSource source, int year, bool oneDay, Date day,
                              const QString& time, bool pdf) {
   const platform::Services& services = store.services();
   try {

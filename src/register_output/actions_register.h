@@ -15,14 +15,16 @@ class Store;
 
 namespace register_output {
 
-// Where the actions register takes the treatment it is asked from.
-inline const QString kFromOrders = QStringLiteral("ORDENES");     // the current treatment order
-inline const QString kFromRegister = QStringLiteral("CUADER1");   // the register window's row
+// Where the actions register takes the treatment it is asked from: the current treatment order
+// (ORDENES) or the register window's current treatment row (CUADER1).
+enum class ActionsSource { Orders, Register };
+inline constexpr ActionsSource kFromOrders = ActionsSource::Orders;
+inline constexpr ActionsSource kFromRegister = ActionsSource::Register;
 
 // The stop text that keeps the register from printing, or an empty text: the source row's date
 // (the order's issue date, the register row's treatment date) empty or of another year, or one
 // day asked for without a day.
-QString actionsRegisterRefusal(data::Store& store, const QString& source, int year, bool oneDay,
+QString actionsRegisterRefusal(data::Store& store, ActionsSource source, int year, bool oneDay,
                                platform::text::Date day);
 
 // The register of the positioned holding: the year's treatments, or with `oneDay` those of
@@ -32,7 +34,7 @@ platform::report::Document actionsRegisterDocument(data::Store& store, int year,
 
 // REGISTROACTUACIONESFITO: checks first (a stop box, nothing printed), then the register to a
 // preview, or with `pdf` into "HOJA5.PDF" of the program folder. True when it was produced.
-bool REGISTROACTUACIONESFITO(data::Store& store, const QString& source, int year, bool oneDay,
+bool REGISTROACTUACIONESFITO(data::Store& store, ActionsSource source, int year, bool oneDay,
                              platform::text::Date day, const QString& time, bool pdf);
 
 // The year's register into `path`, as the complete register's sheet 5: the register window's

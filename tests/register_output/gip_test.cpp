@@ -128,7 +128,7 @@ const Date kMarch = Date::fromYmd(2022, 3, 1);
 TEST(ActionsRegister, ChecksStopBeforeAnythingIsPrinted) {
   const struct {
     const char* name;
-    QString source;
+    register_output::ActionsSource source;
     Date rowDate;  // the order's issue date or the register row's date; empty: no row
     bool oneDay;
     Date day;
