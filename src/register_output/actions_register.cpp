@@ -7,6 +7,7 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "platform/core/strings.h"
 #include "platform/db/cursor.h"
 #include "platform/db/error.h"
 #include "platform/files.h"
@@ -46,10 +47,7 @@ QString wrongYear(int year) {
          QStringLiteral(" en la ventana de explotaciones.");
 }
 
-QString rtrim(QString s) {
-  while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);
-  return s;
-}
+using platform::core::rtrim;
 
 QString yearText(int year) { return QString::number(year).rightJustified(4, QLatin1Char('0')); }
 

@@ -6,6 +6,7 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "platform/core/strings.h"
 #include "holdings/holdings.h"
 #include "platform/report/page_printer.h"
 #include "platform/report/painter.h"
@@ -30,10 +31,7 @@ using Op = tables::OPERADOR;
 
 const QString kGipMode = QStringLiteral("GIPA");
 
-QString rtrim(QString s) {
-  while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);
-  return s;
-}
+using platform::core::rtrim;
 
 QString monthName(int month) {
   static const char* const names[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
