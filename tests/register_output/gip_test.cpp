@@ -401,6 +401,16 @@ TEST(DocuGipWindow, OpensNotebooksAndPrintsFromItsButtons) {
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.fakes.prompter.shown[0].text, kNotEntered);
   EXPECT_EQ(f.print.previews.size(), 1u);
+
+  // The plots of the year, in the pest-management layout.
+  f.enclosure(2022, 5, QStringLiteral("1"), 1.5, 1.25);
+  f.enclosure(2022, 6, QStringLiteral("9"), 9.0, 9.0);  // another holding's
+  click(w, "btnPlots");
+  ASSERT_EQ(f.print.previews.size(), 2u);
+  const QStringList plots = allTexts(f.print.previews[1]);
+  EXPECT_TRUE(plots.contains(QStringLiteral("IDENTIFICACIÓN DE LAS PARCELAS")));
+  EXPECT_TRUE(plots.contains(QStringLiteral("1,5000")));
+  EXPECT_FALSE(plots.contains(QStringLiteral("9,0000")));
 }
 
 struct GuideFolder : storetest::Folder {

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include "platform/mail/mailer.h"
+#include "register_output/generarpdf.h"
 #include "register_output/mail.h"
 #include "register_output/register_output_testing.h"
 #include "support/dialogs.h"
@@ -198,6 +200,26 @@ TEST(MailTextEditor, OffersTheDefaultTextAndStoresAllLinesOnlyOnAceptar) {
     QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
   });
   register_output::TEXTOMAIL(f.s(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Wired at start: the options dialog's pencil opens the covering text editor.
+TEST(MailTextEditor, OpensFromTheRegisterOptionsOnceWired) {
+  MailFarm f;
+  register_output::registerOpeners();
+  ASSERT_TRUE(register_output::storeChoices(f.s(), {false, false, true}));
+  register_output::GenerarPdfDialog options(f.s(), nullptr);
+  QString opened;
+  testsupport::dialogs::onNextDialog([&opened](QDialog* d) {
+    opened = d->objectName();
+    d->reject();
+  }, &options);
+  QTest::mouseClick(options.findChild<QToolButton*>(QStringLiteral("btn106")), Qt::LeftButton);
+  EXPECT_EQ(opened, QStringLiteral("TEXTOMAIL"));
+  EXPECT_TRUE(f.fakes.prompter.shown.empty());
 }
 
 }  // namespace
