@@ -23,6 +23,7 @@
 #include "register_output/docugip.h"
 #include "register_output/gip_files.h"
 #include "register_output/guides.h"
+#include "register_output/mail.h"
 #include "register_output/register_output_testing.h"
 #include "platform/gui/resources.h"
 #include "support/dialogs.h"
@@ -461,7 +462,7 @@ TEST(CropGuides, ListsFilesInLowerCaseSortedAndOpensTheRealOne) {
 
 namespace {
 
-// Pictures of the pest-management window and the crop guides, written to the folder named by
+// Pictures of the pest-management window, the crop guides and the covering text editor, written to the folder named by
 // AGRO_SCREENSHOTS (skipped without it): for looking at. Under a real X display the whole screen
 // is taken too, window frames included.
 void shoot(const QString& folder, const QString& name) {
@@ -496,6 +497,9 @@ TEST(Screenshots, PestManagementWindowAndCropGuides) {
   }
   shoot(folder, QStringLiteral("listaguias"));
   register_output::LISTAGUIAS(f.s(), nullptr);
+
+  shoot(folder, QStringLiteral("textomail"));
+  register_output::TEXTOMAIL(f.s(), nullptr);
 }
 
 }  // namespace
