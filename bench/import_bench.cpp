@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "bench_support.h"
@@ -22,11 +23,16 @@ constexpr int kParcelRows = 50000;  // ten per producer: five plots of two enclo
 
 std::string nif(int i) { return std::to_string(10000000 + i) + "T"; }
 
-void writeProducers(const std::string& path) {
+// A workbook written row by row, as large exports are; `fill` writes its one sheet.
+void writeWorkbook(const std::string& path, const std::function<void(lxw_worksheet*)>& fill) {
   lxw_workbook_options o{};
   o.constant_memory = LXW_TRUE;
   lxw_workbook* wb = workbook_new_opt(path.c_str(), &o);
-  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  fill(workbook_add_worksheet(wb, nullptr));
+  if (workbook_close(wb) != LXW_NO_ERROR) bench::fail("no se puede escribir " + path);
+}
+
+void writeProducers(lxw_worksheet* ws) {
   for (int i = 0; i < kProducers; ++i) {
     const auto r = static_cast<lxw_row_t>(i + 3);
     worksheet_write_string(ws, r, 1, nif(i).c_str(), nullptr);
@@ -38,14 +44,9 @@ void writeProducers(const std::string& path) {
     worksheet_write_number(ws, r, 7, 4, nullptr);
     worksheet_write_number(ws, r, 8, 91, nullptr);
   }
-  if (workbook_close(wb) != LXW_NO_ERROR) bench::fail("no se puede escribir " + path);
 }
 
-void writeParcels(const std::string& path) {
-  lxw_workbook_options o{};
-  o.constant_memory = LXW_TRUE;
-  lxw_workbook* wb = workbook_new_opt(path.c_str(), &o);
-  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+void writeParcels(lxw_worksheet* ws) {
   for (int i = 0; i < kParcelRows; ++i) {
     const auto r = static_cast<lxw_row_t>(i + 3);
     worksheet_write_string(ws, r, 0, nif(i / 10).c_str(), nullptr);
@@ -56,7 +57,6 @@ void writeParcels(const std::string& path) {
     worksheet_write_number(ws, r, 7, i % 2 + 1, nullptr);
     worksheet_write_number(ws, r, 9, 0.75, nullptr);
   }
-  if (workbook_close(wb) != LXW_NO_ERROR) bench::fail("no se puede escribir " + path);
 }
 
 struct Ours {
@@ -141,8 +141,8 @@ double peer(const bench::TempFolder& dir) {
 void runAll() {
   bench::TempFolder books("import-books"), folder("import"), sqlite("import-sqlite");
   const std::string producers = (books / "productores.xlsx").string(), parcels = (books / "parcelas.xlsx").string();
-  writeProducers(producers);
-  writeParcels(parcels);
+  writeWorkbook(producers, writeProducers);
+  writeWorkbook(parcels, writeParcels);
   const Ours s = ours(folder, producers, parcels);
   const double q = peer(sqlite);
   std::printf("%-58s %8.3f\n", "import: both workbooks read into the work tables", s.read);

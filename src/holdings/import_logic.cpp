@@ -276,7 +276,7 @@ int readParcels(data::Store& store, const Workbook& book, const Progress& progre
                                 Par::Nombre));
       if (progress)
         progress(QStringLiteral("Preparando ") + row.nif + QStringLiteral(" - PARCELA ") + QString::number(n.plot) +
-                 QStringLiteral(" - RECINTO ") + right(n.enclosure, 3));
+                 QStringLiteral("    ") + sigpac.join(QLatin1Char('-')) + QStringLiteral(" - RECINTO ") + right(n.enclosure, 3));
     }
     rows.push_back(std::move(row));
   }
