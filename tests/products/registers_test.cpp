@@ -1,0 +1,161 @@
+// The registers of acquisitions and supplies: what the printouts select and how they group and
+// total, and the yearly window's arrows; with AGRO_SCREENSHOTS set the list with amounts over
+// three pages is kept there as lista-adquisiciones.pdf.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "data/tables.h"
+#include "platform/gui/data_grid.h"
+#include "platform/report/painter.h"
+#include "products/registers.h"
+#include "products_testing.h"
+#include "support/dialogs.h"
+#include "ui/tget.h"
+
+using namespace productstest;
+using namespace products;
+using platform::gui::DataGrid;
+using Sup = tables::SUMINIS;
+
+namespace {
+
+QStringList texts(const platform::report::Document& d) {
+  QStringList out;
+  for (const auto& p : d.pages) out << p.texts();
+  return out;
+}
+
+struct Registers : Shop {
+  Registers() { position("OPERADOR", op("301", "DISTRIBUCIONES SUR", "B30000001", "3")); }
+  void lotOf(const char* seller, Date when, double qty) {
+    const uint32_t r = lot("B30000001", "FOLPET 80", "L-7", qty, 0, when);
+    Cursor& l = c("ADQUISI");
+    l.go(r);
+    l.replace(platform::db::RowValues().set(tables::ADQUISI::Nif, seller).set(tables::ADQUISI::Importe, qty * 2));
+  }
+  void supply(const char* reg, const char* lote, Date when, double qty, double queda1) {
+    add("SUMINIS", Row()
+                       .set("NifOper", "B30000001")
+                       .set("Concepto", QStringLiteral("PRODUCTO ") + reg)
+                       .set("NRegistro", reg)
+                       .set("Lote", lote)
+                       .set("Fecha", when)
+                       .set("Cantidad", qty)
+                       .set("Queda1", queda1)
+                       .set("Queda", queda1 - qty)
+                       .set("Fecha1", Date::fromYmd(2023, 12, 1))
+                       .set("Nombre1", "FABRICANTE SA")
+                       .set("Nif1", "A11111111"));
+  }
+};
+
+int rowsDated(const QStringList& t, int year) {
+  return static_cast<int>(std::count_if(t.begin(), t.end(), [year](const QString& s) {
+    return s.size() == 10 && s.endsWith(QString::number(year)) && s.at(2) == u'-';
+  }));
+}
+
+}  // namespace
+
+TEST(Registers, TheListWithAmountsSelectsDatesOnlyWhenBothAreGivenAndTheParty) {
+  Registers s;
+  s.lotOf("B99999991", Date::fromYmd(2024, 2, 1), 10);
+  s.lotOf("B99999992", Date::fromYmd(2024, 6, 1), 20);
+  s.lotOf("B99999991", Date::fromYmd(2024, 11, 1), 30);
+  s.lotOf("B99999991", Date::fromYmd(2023, 6, 1), 40);
+  const Date mar = Date::fromYmd(2024, 3, 1), dec = Date::fromYmd(2024, 12, 1);
+  const QString entry = QStringLiteral("VENDEDOR UNO").leftJustified(50) + QStringLiteral("B99999991");
+  const struct {
+    const char* name;
+    ListFilters f;
+    int rows;
+    QString title;
+  } cases[] = {
+      {"the year", {2024, {}, {}, {}, {}, false}, 3, "ADQUISICIÓN DE PRODUCTOS FITOSANITARIOS ( Año 2024 )"},
+      {"only from: the whole year", {2024, mar, {}, {}, {}, false}, 3, "ADQUISICIÓN DE PRODUCTOS FITOSANITARIOS ( Año 2024 )"},
+      {"both dates", {2024, mar, dec, {}, {}, false}, 2,
+       "ADQUISICIÓN DE PRODUCTOS FITOSANITARIOS ( Desde el 01-03-2024 al 01-12-2024 )"},
+      {"a seller", {2024, {}, {}, "B99999991", entry, false}, 2, "ADQUISICIÓN FITOSANITARIOS ( Año 2024 ) a VENDEDOR UNO"},
+      {"the seller cleared", {2024, {}, {}, "", entry, false}, 3, "ADQUISICIÓN DE PRODUCTOS FITOSANITARIOS ( Año 2024 )"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::report::Document d = acquisitionAmountsDocument(s.s(), "ADQUISI", c.f);
+    const QStringList t = texts(d);
+    EXPECT_EQ(rowsDated(t, 2024), c.rows);
+    EXPECT_EQ(rowsDated(t, 2023), 0);
+    EXPECT_TRUE(t.contains(c.title));
+  }
+}
+
+TEST(Registers, TheSuppliesRegisterByProductGroupsEachLotWithItsTotalAndNoGrandTotal) {
+  Registers s;
+  s.supply("25001", "L-A", Date::fromYmd(2024, 5, 1), 2, 20);
+  s.supply("25002", "L-B", Date::fromYmd(2024, 5, 2), 1.5, 10);
+  s.supply("25001", "L-A", Date::fromYmd(2024, 6, 1), 3, 18);
+  s.supply("25001", "L-A", Date::fromYmd(2023, 6, 1), 9, 30);
+  const QStringList t = texts(acquisitionRegisterDocument(s.s(), 2024, "SUMINIS", true));
+  EXPECT_TRUE(t.contains(QStringLiteral("Operador : DISTRIBUCIONES SUR  -  Núm. R.O.P.O. :  ") + QString(14, u' ')));
+  const int a = static_cast<int>(t.indexOf(QStringLiteral(" Producto : PRODUCTO 25001 - 25001      Lote :  L-A") + QString(14, u' ') +
+                                           QStringLiteral("Adquirido el 01-12-2023 a FABRICANTE SA - A11111111 ")));
+  const int b = static_cast<int>(t.indexOf(QRegularExpression(QStringLiteral(" Producto : PRODUCTO 25002.*"))));
+  ASSERT_GE(a, 0);
+  ASSERT_GT(b, a);
+  const QStringList first = t.mid(a, b - a);
+  EXPECT_EQ(rowsDated(first, 2024), 2);
+  EXPECT_EQ(first.at(first.indexOf(QStringLiteral("Total..............")) + 1), QStringLiteral("5,00"));
+  EXPECT_EQ(t.at(t.lastIndexOf(QStringLiteral("Total..............")) + 1), QStringLiteral("1,50"));
+  EXPECT_EQ(t.count(QStringLiteral("Total..............")), 2);
+  EXPECT_FALSE(t.contains(QStringLiteral("Total general")));
+  // Not by product: no group and no total at all.
+  const QStringList plain = texts(acquisitionRegisterDocument(s.s(), 2024, "SUMINIS", false));
+  EXPECT_EQ(rowsDated(plain, 2024), 3);
+  EXPECT_FALSE(plain.contains(QStringLiteral("Total..............")));
+  EXPECT_FALSE(plain.contains(QStringLiteral("Total general")));
+}
+
+TEST(Registers, TheListWithAmountsOverThreePagesCarriesItsTotals) {
+  Registers s;
+  for (int i = 0; i < 75; ++i) s.lotOf("B99999991", Date::fromYmd(2024, 1 + i % 12, 1 + i % 28), 1.25);
+  const platform::report::Document d = acquisitionAmountsDocument(s.s(), "ADQUISI", {2024, {}, {}, {}, {}, false});
+  ASSERT_GE(d.pages.size(), 3u);
+  const QStringList t = texts(d);
+  EXPECT_EQ(t.count(QStringLiteral("Suma y sigue")), static_cast<int>(d.pages.size()) - 1);
+  const int grand = static_cast<int>(t.indexOf(QStringLiteral("Total general")));
+  ASSERT_GE(grand, 0);
+  EXPECT_EQ(t.at(grand + 1), QStringLiteral("93,75"));  // the quantities: 75 x 1,25
+  if (const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS"); !folder.isEmpty()) {
+    QDir().mkpath(folder);
+    platform::report::writePdf(d, QDir(folder).filePath(QStringLiteral("lista-adquisiciones.pdf")));
+  }
+}
+
+TEST(Registers, YearArrowsRescopeTheGridAndClosingScopesTheOperatorAgain) {
+  Registers s;
+  s.lotOf("B99999991", Date::fromYmd(2024, 2, 1), 10);
+  s.lotOf("B99999991", Date::fromYmd(2024, 3, 1), 10);
+  s.lotOf("B99999991", Date::fromYmd(2023, 6, 1), 10);
+  s.lot("B77777777", "OTRO", "L-9", 5, 0, Date::fromYmd(2024, 1, 1));
+  int seen2024 = -1, seen2023 = -1;
+  QString heading;
+  testsupport::dialogs::onNextDialog([&](QDialog* d) {
+    auto* grid = d->findChild<DataGrid*>(QStringLiteral("grid"));
+    auto* year = d->findChild<ui::TGet*>(QStringLiteral("yearField"));
+    heading = d->windowTitle();
+    seen2024 = grid->model()->rowCount();
+    QList<QToolButton*> arrows = year->findChildren<QToolButton*>();
+    std::sort(arrows.begin(), arrows.end(), [](QToolButton* x, QToolButton* y) { return x->y() < y->y(); });
+    ASSERT_EQ(arrows.size(), 2);
+    QTest::mouseClick(arrows[1], Qt::LeftButton);
+    seen2023 = grid->model()->rowCount();
+    d->accept();
+  });
+  ADQUISITODAS(s.s(), 2024, "ADQUISI", nullptr);
+  EXPECT_EQ(heading, QStringLiteral("Todas las adquisiciones de productos fitisanitarios del operador B30000001 - DISTRIBUCIONES SUR"));
+  EXPECT_EQ(seen2024, 2);
+  EXPECT_EQ(seen2023, 1);
+  EXPECT_EQ(s.c("ADQUISI").keyCount(), 3u);  // the operator's lots of every year
+}
