@@ -2,13 +2,16 @@
 // several processes), and the quantity a saved supply keeps.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <algorithm>
 
 #include "data/tables.h"
+#include "products/dialogs.h"
 #include "products/lot_logic.h"
 #include "products/lots.h"
 #include "products/supplies.h"
 #include "products_testing.h"
+#include "support/dialogs.h"
 
 using namespace productstest;
 using namespace products;
@@ -190,4 +193,38 @@ TEST(SupplyStore, StationsSupplyingFromOneLotNeverGoBelowZeroNorLoseASupply) {
   ASSERT_EQ(before.size(), 14u);
   std::sort(before.begin(), before.end());
   for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(before[i], 0.9 + 0.7 * static_cast<double>(i), 1e-9);
+}
+
+TEST(SupplyDialog, AnExhaustedLotIsRefusedAndATypedQuantityIsSupplied) {
+  using namespace testsupport::dialogs;
+  SupplyShop s;
+  const uint32_t empty = s.lot("B30000001", "COBRE 50", "L-0", 5, 5);
+  s.c("ADQUISI").go(empty);
+  EXPECT_FALSE(SUMINIS(s.s(), "Alta de nuevo apunte de Suministro ", true, 2024, nullptr));
+  EXPECT_EQ(s.fakes.prompter.lastText(), kProductExhausted);
+
+  s.c("ADQUISI").go(s.lotRecno);
+  QString buyers;
+  onNextDialog([&](QDialog* d) {
+    auto* list = d->findChild<QComboBox*>(QStringLiteral("buyerList"));
+    buyers = QString::number(list->count());
+    type(d, "Cantidad", "12", Typing::Replace);  // more than the 10 left: refused in the field
+    EXPECT_EQ(s.fakes.prompter.lastText(), QStringLiteral("Cantidad incorrecta. No puede ser superior a 10.00"));
+    type(d, "Cantidad", "4", Typing::Replace);
+    accept(d, AfterAccept::MustClose);
+  });
+  EXPECT_TRUE(SUMINIS(s.s(), "Alta de nuevo apunte de Suministro ", true, 2024, nullptr));
+  EXPECT_EQ(buyers, QStringLiteral("1"));  // the blank entry: no applicator in this folder
+  EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 6);
+  EXPECT_EQ(s.fakes.prompter.shown.back().title, kSupplySummaryTitle);
+
+  // An edit-free Aceptar on the saved supply stores what it shows: nothing changes.
+  Cursor& sup = s.c("SUMINIS");
+  sup.goTop();
+  const std::string before = sup.record();
+  onNextDialog([](QDialog* d) { accept(d, AfterAccept::MustClose); });
+  EXPECT_TRUE(SUMINIS(s.s(), "Ver/Modificar apunte de Suministro ", false, 2024, nullptr));
+  sup.go(sup.recno());
+  EXPECT_EQ(sup.record(), before);
+  EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 6);
 }
