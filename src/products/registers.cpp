@@ -296,7 +296,10 @@ platform::gui::DataGrid* YearListWindow::grid() { return ui_->grid; }
 
 void YearListWindow::setHeading(const QString& text) { ui_->labelHeading->setText(text); }
 
-void YearListWindow::addPanel(QWidget* panel) { ui_->rootLayout->addWidget(panel, 1); }
+void YearListWindow::addPanel(QWidget* panel) {
+  ui_->rootLayout->setStretchFactor(ui_->grid, 1);
+  ui_->rootLayout->addWidget(panel, 1);
+}
 
 int YearListWindow::year() const { return static_cast<int>(year_.num); }
 
@@ -484,6 +487,8 @@ void ADQUISITODAS(data::Store& store, int year, const QString& table, QWidget* p
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     w.rescope(c);
     grid->resizeColumnsToContents();
+    // Room for the footer's sums, which grow past the widest row.
+    for (int k = 0; k < model->columnCount(); ++k) grid->setColumnWidth(k, std::min(grid->columnWidth(k) + 24, 320));
 
     u.checkAmounts->hide();
     u.label441->setText(lots ? QStringLiteral("Filtrar por suministrador") : QStringLiteral("Filtrar por comprador"));

@@ -84,6 +84,18 @@ GridColumn gridCol(const char* header, std::string_view field, int width, const 
   return g;
 }
 
+// The columns take the width the template gives them, or what their texts need when that is more.
+void fitColumns(platform::gui::DataGrid* grid) {
+  const std::vector<int> wanted = [grid] {
+    std::vector<int> w;
+    for (int c = 0; c < grid->cursorModel()->columnCount(); ++c) w.push_back(grid->cursorModel()->column(c).width);
+    return w;
+  }();
+  grid->resizeColumnsToContents();
+  for (int c = 0; c < static_cast<int>(wanted.size()); ++c)
+    grid->setColumnWidth(c, std::min(std::max(wanted[static_cast<size_t>(c)], grid->columnWidth(c) + 10), 320));
+}
+
 // The orders or applications grid of the yearly windows (the applications add the applicator).
 template <class T>
 std::vector<GridColumn> headerColumns(bool orders) {
@@ -114,10 +126,10 @@ platform::gui::DataGrid* setUpHeaders(data::Store& store, products::YearListWind
   grid->applyEstilo();
   grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (int c = 0; c < model->columnCount(); ++c) grid->setColumnWidth(c, model->column(c).width);
   cursor.clearScope();
   cursor.setOrder(T::Tag::ANO);
   w.rescope(cursor);
+  fitColumns(grid);
   w.setParties(products::FILTRAEXPLOTACIONES(store), 71, 10);
   w.findChild<QLabel*>(QStringLiteral("label441"))->setText(QStringLiteral("Filtrar por explotación"));
   auto* const cover = w.findChild<QPushButton*>(QStringLiteral("btnCover"));
@@ -338,7 +350,6 @@ void APLICADESGLOSE(data::Store& store, int year, QWidget* parent) {
     lowerGrid->applyEstilo();
     lowerGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     lowerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int c = 0; c < model->columnCount(); ++c) lowerGrid->setColumnWidth(c, model->column(c).width);
     auto refreshBreakdown = [&store, lowerGrid] { ui::guarded(store.services(), [&] { ACTUALIZA(store, lowerGrid); }); };
     QObject::connect(grid, &platform::gui::DataGrid::rowChanged, &w, refreshBreakdown);
     w.onYearStepped(refreshBreakdown);
@@ -348,6 +359,7 @@ void APLICADESGLOSE(data::Store& store, int year, QWidget* parent) {
     QObject::connect(lower.btnBookByProduct, &QPushButton::clicked, &w, [&] { IMPRIMELIBROAPLICA(store, w.year(), true); });
     QObject::connect(lower.btnExitLower, &QPushButton::clicked, &w, &QDialog::accept);
     refreshBreakdown();
+    fitColumns(lowerGrid);
     w.resize(1180, 760);
     w.exec();
     appsPlace.restore();

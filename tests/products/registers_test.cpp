@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cmath>
 #include <QTest>
 #include <QToolButton>
 
@@ -30,11 +31,19 @@ QStringList texts(const platform::report::Document& d) {
 
 struct Registers : Shop {
   Registers() { position("OPERADOR", op("301", "DISTRIBUCIONES SUR", "B30000001", "3")); }
-  void lotOf(const char* seller, Date when, double qty) {
-    const uint32_t r = lot("B30000001", "FOLPET 80", "L-7", qty, 0, when);
+  void lotOf(const char* seller, Date when, double qty, const char* name = "FOLPET 80", const char* substance = "FOLPET 80% WG") {
+    const uint32_t r = lot("B30000001", name, "L-7", qty, 0, when);
     Cursor& l = c("ADQUISI");
     l.go(r);
-    l.replace(platform::db::RowValues().set(tables::ADQUISI::Nif, seller).set(tables::ADQUISI::Importe, qty * 2));
+    l.replace(platform::db::RowValues()
+                  .set(tables::ADQUISI::Nif, seller)
+                  .set(tables::ADQUISI::MACTIVA, substance)
+                  .set(tables::ADQUISI::FitoToxi, "III")
+                  .set(tables::ADQUISI::Precio, 2.0)
+                  .set(tables::ADQUISI::Importe, qty * 2)
+                  .set(tables::ADQUISI::PorIVA, 21.0)
+                  .set(tables::ADQUISI::IVA, qty * 0.42)
+                  .set(tables::ADQUISI::ImpTotal, qty * 2.42));
   }
   void supply(const char* reg, const char* lote, Date when, double qty, double queda1) {
     add("SUMINIS", Row()
@@ -119,7 +128,10 @@ TEST(Registers, TheSuppliesRegisterByProductGroupsEachLotWithItsTotalAndNoGrandT
 
 TEST(Registers, TheListWithAmountsOverThreePagesCarriesItsTotals) {
   Registers s;
-  for (int i = 0; i < 75; ++i) s.lotOf("B99999991", Date::fromYmd(2024, 1 + i % 12, 1 + i % 28), 1.25);
+  const char* const names[][2] = {{"FOLPET 80", "FOLPET 80% WG"}, {"AZUFRE MOJABLE", "AZUFRE 80% WP"},
+                                  {"COBRE 50", "OXICLORURO CU"}, {"GLIFOSATO 36", "GLIFOSATO 36%"}};
+  for (int i = 0; i < 75; ++i)
+    s.lotOf("B99999991", Date::fromYmd(2024, 1 + i % 12, 1 + i % 28), 1.25, names[i % 4][0], names[i % 4][1]);
   const platform::report::Document d = acquisitionAmountsDocument(s.s(), "ADQUISI", {2024, {}, {}, {}, {}, false});
   ASSERT_GE(d.pages.size(), 3u);
   const QStringList t = texts(d);
@@ -158,4 +170,54 @@ TEST(Registers, YearArrowsRescopeTheGridAndClosingScopesTheOperatorAgain) {
   EXPECT_EQ(seen2024, 2);
   EXPECT_EQ(seen2023, 1);
   EXPECT_EQ(s.c("ADQUISI").keyCount(), 3u);  // the operator's lots of every year
+}
+
+TEST(Registers, Screenshot) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  QDir().mkpath(folder);
+  Registers s;
+  struct L {
+    const char* name;
+    const char* reg;
+    const char* lote;
+    const char* seller;
+    const char* nif;
+    int month;
+    double qty, used, price;
+  };
+  const L lots[] = {{"AZUFRE MOJABLE", "25123", "AZ-2024-118", "AGROQUÍMICOS DEL SUR SA", "A41000011", 1, 500, 120, 1.85},
+                    {"OXICLORURO CU", "18977", "OC-5521", "FITOSANITARIOS BÉTICA SL", "B41000022", 2, 200, 199.5, 6.4},
+                    {"DELTAMETRINA", "22341", "DL-0093", "AGROQUÍMICOS DEL SUR SA", "A41000011", 3, 40, 40, 21.9},
+                    {"GLIFOSATO 36 SL", "24501", "GL-7781", "DISTRIBUCIONES CAMPIÑA SL", "B14000033", 4, 1000, 310, 4.15},
+                    {"MANCOZEB 80 WP", "21004", "MZ-3310", "FITOSANITARIOS BÉTICA SL", "B41000022", 5, 150, 20, 5.3},
+                    {"FOLPET 80 WG", "23888", "FP-1207", "AGROQUÍMICOS DEL SUR SA", "A41000011", 6, 75, 74.2, 9.8}};
+  for (const L& l : lots) {
+    const uint32_t r = s.lot("B30000001", l.name, l.lote, l.qty, l.used, Date::fromYmd(2024, l.month, 3 + l.month * 2));
+    Cursor& c = s.c("ADQUISI");
+    c.go(r);
+    const double importe = std::round(l.qty * l.price * 100) / 100, iva = std::round(importe * 21) / 100;
+    c.replace(platform::db::RowValues()
+                  .set(tables::ADQUISI::NRegistro, l.reg)
+                  .set(tables::ADQUISI::Nombre, l.seller)
+                  .set(tables::ADQUISI::Nif, l.nif)
+                  .set(tables::ADQUISI::Precio, l.price)
+                  .set(tables::ADQUISI::PorIVA, 21.0)
+                  .set(tables::ADQUISI::Importe, importe)
+                  .set(tables::ADQUISI::IVA, iva)
+                  .set(tables::ADQUISI::ImpTotal, importe + iva)
+                  .set(tables::ADQUISI::FitoToxi, "III")
+                  .set(tables::ADQUISI::Localidad, "SEVILLA")
+                  .set(tables::ADQUISI::Provincia, "SEVILLA"));
+  }
+  testsupport::dialogs::onNextDialog([&](QDialog* d) {
+    d->resize(1280, 560);
+    QTest::qWait(150);
+    EXPECT_TRUE(d->grab().save(QDir(folder).filePath(QStringLiteral("adquisitodas.png"))));
+    d->accept();
+  });
+  ADQUISITODAS(s.s(), 2024, "ADQUISI", nullptr);
+  platform::report::writePdf(acquisitionRegisterDocument(s.s(), 2024, "ADQUISI", false),
+                             QDir(folder).filePath(QStringLiteral("registro-adquisiciones.pdf")));
+  platform::report::writePdf(listCoverDocument(s.s(), 2024, "ADQUISI"), QDir(folder).filePath(QStringLiteral("portada-adquisiciones.pdf")));
 }

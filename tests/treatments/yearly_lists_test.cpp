@@ -2,10 +2,12 @@
 // and how they print, and the windows' year arrows and closing as the operators window sees them.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "platform/gui/data_grid.h"
+#include "platform/report/painter.h"
 #include "products/browoper.h"
 #include "support/dialogs.h"
 #include "treatments/treatments.h"
@@ -179,4 +181,81 @@ TEST(YearlyLists, YearArrowsRescopeAndClosingGivesTheHubItsHoldingBack) {
   EXPECT_EQ(orders->model()->rowCount(), 2);
   EXPECT_EQ(f.s().cursor(alias::ORDENES).get(O::NExplota), QStringLiteral("   1"));
   hub.accept();
+}
+
+TEST(YearlyLists, Screenshot) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  QDir().mkpath(folder);
+  Farm f;
+  f.s().cursor(alias::OPERADOR).go(f.firm);
+  using A = tables::APLICA;
+  const char* const crops[] = {"OLIVAR", "VIÑEDO", "CÍTRICOS", "ALMENDRO"};
+  const char* const products[][3] = {{"CUPROCOL", "25001", "L-A"}, {"AZUFRE", "25002", "L-B"}, {"DELTAMETRINA", "22341", "DL-9"}};
+  for (int i = 1; i <= 9; ++i) {
+    const QString number = QStringLiteral("2026%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QString hora = QStringLiteral("%1:15:00").arg(8 + i, 2, 10, QLatin1Char('0'));
+    const Date date = Date::fromYmd(2026, 2 + i % 9, 3 + i * 2);
+    f.s().cursor(alias::APLICA).append(RowValues()
+                                          .set(A::NifApli, "B23000001")
+                                          .set(A::NOrden, number)
+                                          .set(A::Hora, hora)
+                                          .set(A::FOrden, date)
+                                          .set(A::Fecha, i % 3 ? date : Date())
+                                          .set(A::NExplota, "   1")
+                                          .set(A::NombreEx, "FINCA LOS OLIVOS")
+                                          .set(A::NifEx, "12345678Z")
+                                          .set(A::Cultivo, crops[i % 4])
+                                          .set(A::Superficie, 4.5)
+                                          .set(A::SuperTra, 4.0)
+                                          .set(A::NumeRec, " 2")
+                                          .set(A::NumePro, "2")
+                                          .set(A::Importe, 38.5 + i)
+                                          .set(A::Terminar, i % 3 != 0)
+                                          .set(A::NomAplix, "PEDRO APLICADOR"));
+    for (int k = 0; k < 4; ++k) {
+      const char* const* p = products[(i + k) % 3];
+      f.s().cursor(alias::APLICADE).append(RowValues()
+                                              .set(D::NifOper, "B23000001")
+                                              .set(D::NOrden, number)
+                                              .set(D::Hora, hora)
+                                              .set(D::FOrden, date)
+                                              .set(D::FitoNom, p[0])
+                                              .set(D::FitoNum, p[1])
+                                              .set(D::Lote, p[2])
+                                              .set(D::FitoToxi, "III")
+                                              .set(D::FitoCan, 1.5 + k)
+                                              .set(D::Dosis, 0.75)
+                                              .set(D::DesEqui, "ATOMIZADOR")
+                                              .set(D::SuperTra, 2.0)
+                                              .set(D::Provin, "23")
+                                              .set(D::Municipio, "050")
+                                              .set(D::Poligono, "12")
+                                              .set(D::Parcela, "00045")
+                                              .set(D::Recinto, QString::number(k + 1))
+                                              .set(D::NombreEx, "FINCA LOS OLIVOS")
+                                              .set(D::NifEx, "12345678Z")
+                                              .set(D::Domicilio, "CAMINO DE LA SIERRA 4")
+                                              .set(D::Cpostal, "23600")
+                                              .set(D::Localidad, "MARTOS")
+                                              .set(D::Provincia, "JAÉN")
+                                              .set(D::Cultivo, crops[i % 4])
+                                              .set(D::Plaga, "REPILO")
+                                              .set(D::Importe, 9.25 + k)
+                                              .set(D::NombreAd, "DISTRIBUIDORA")
+                                              .set(D::NifAd, "B99999999")
+                                              .set(D::FechaAd, Date::fromYmd(2026, 1, 15)));
+    }
+  }
+  testsupport::dialogs::onNextDialog([&](QDialog* d) {
+    d->resize(1280, 740);
+    QTest::qWait(150);
+    EXPECT_TRUE(d->grab().save(QDir(folder).filePath(QStringLiteral("aplicadesglose.png"))));
+    d->accept();
+  });
+  treatments::APLICADESGLOSE(f.s(), 2026, nullptr);
+  platform::report::writePdf(treatments::applicationBookDocument(f.s(), 2026, true),
+                             QDir(folder).filePath(QStringLiteral("libro-aplicaciones.pdf")));
+  platform::report::writePdf(treatments::orderSummaryDocument(f.s(), "APLICA", {2026, {}, {}, {}, {}, true}),
+                             QDir(folder).filePath(QStringLiteral("resumen-aplicaciones.pdf")));
 }
