@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
 #include "products/browoper.h"
@@ -181,6 +182,58 @@ TEST(YearlyLists, YearArrowsRescopeAndClosingGivesTheHubItsHoldingBack) {
   EXPECT_EQ(orders->model()->rowCount(), 2);
   EXPECT_EQ(f.s().cursor(alias::ORDENES).get(O::NExplota), QStringLiteral("   1"));
   hub.accept();
+}
+
+TEST(YearlyLists, TheBreakdownFollowsTheApplicationAndTheYear) {
+  Farm f;
+  f.s().cursor(alias::OPERADOR).go(f.firm);
+  using A = tables::APLICA;
+  auto application = [&f](const char* number, const char* hora, Date date) {
+    f.s().cursor(alias::APLICA).append(RowValues()
+                                           .set(A::NifApli, "B23000001")
+                                           .set(A::NOrden, number)
+                                           .set(A::Hora, hora)
+                                           .set(A::FOrden, date)
+                                           .set(A::NExplota, "   1"));
+  };
+  // 0001/2026 has two rows; 0002/2026, dated in 2025, one; 0001/2025 three.
+  application("20260001", "09:00:00", Date::fromYmd(2026, 3, 1));
+  application("20260002", "10:00:00", Date::fromYmd(2025, 12, 30));
+  application("20250001", "11:00:00", Date::fromYmd(2025, 4, 1));
+  addBreakdown(f, "20260001", "09:00:00", Date::fromYmd(2026, 3, 1), "25001", "L-A", 1);
+  addBreakdown(f, "20260001", "09:00:00", Date::fromYmd(2026, 3, 1), "25002", "L-B", 2);
+  addBreakdown(f, "20260002", "10:00:00", Date::fromYmd(2025, 12, 30), "25001", "L-A", 4);
+  for (int i = 0; i < 3; ++i) addBreakdown(f, "20250001", "11:00:00", Date::fromYmd(2025, 4, 1), "25002", "L-B", 8);
+  struct Seen {
+    int applications, breakdown;
+    QString quantity;
+  };
+  std::vector<Seen> seen;
+  testsupport::dialogs::onNextDialog([&](QDialog* d) {
+    auto* upper = d->findChild<DataGrid*>(QStringLiteral("grid"));
+    auto* lower = d->findChild<DataGrid*>(QStringLiteral("breakdownGrid"));
+    auto look = [&] {
+      seen.push_back({upper->model()->rowCount(), lower->model()->rowCount(), lower->cursorModel()->footerText(6)});
+    };
+    look();  // the newest application of 2026 first: 0002/2026
+    upper->setFocus();
+    QTest::keyClick(upper, Qt::Key_Down);
+    look();
+    QTest::mouseClick(arrow(d->findChild<ui::TGet*>(QStringLiteral("yearField")), false), Qt::LeftButton);
+    look();
+    d->accept();
+  });
+  treatments::APLICADESGLOSE(f.s(), 2026, nullptr);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].applications, 2);
+  EXPECT_EQ(seen[0].breakdown, 1);
+  EXPECT_EQ(seen[0].quantity, QStringLiteral("4,00"));
+  EXPECT_EQ(seen[1].breakdown, 2);
+  EXPECT_EQ(seen[1].quantity, QStringLiteral("3,00"));
+  EXPECT_EQ(seen[2].applications, 1);
+  EXPECT_EQ(seen[2].breakdown, 3);
+  EXPECT_EQ(seen[2].quantity, QStringLiteral("24,00"));
+  EXPECT_FALSE(f.s().cursor(alias::APLICADE).hasScope());
 }
 
 TEST(YearlyLists, Screenshot) {
