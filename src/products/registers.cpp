@@ -43,29 +43,10 @@ using Hold = tables::EXPLOTA;
 
 const QColor kYearPane(255, 255, 150);
 
-rp::Font blueBold(double size) {
-  rp::Font f = rp::Font::arial(size, true);
-  f.color = QColor(0, 0, 255);
-  return f;
-}
-
-void deliver(data::Store& store, const rp::Document& doc) {
-  if (rp::PrintOutput* out = store.services().print) out->preview(doc);
-}
-
-QString yearText(int year) { return QString::number(year).rightJustified(4, QLatin1Char('0')); }
-
-// The positioned operator, as the lists' headings and covers print it.
-struct OperatorData {
-  QString nombre, nif, tipo, ropo, domicilio, cpostal, localidad, provincia, telefono1, telefono2, mail;
-};
-OperatorData currentOperator(data::Store& store) {
-  Cursor& o = store.cursor(alias::OPERADOR);
-  if (o.eof()) return {};
-  return {o.trimmed(Op::Nombre),    o.trimmed(Op::Nif),       o.trimmed(Op::Tipo),      o.get(Op::RopoOper),
-          o.get(Op::Domicilio),     o.get(Op::Cpostal),       o.get(Op::Localidad),     o.get(Op::Provincia),
-          o.get(Op::Telefono1),     o.get(Op::Telefono2),     o.get(Op::Mail)};
-}
+using yearlist::OperatorData;
+using yearlist::currentOperator;
+using yearlist::yearText;
+using yearlist::preview;
 
 bool isLots(const QString& table) { return table == tableText(Lot::kName); }
 
@@ -74,26 +55,6 @@ QString registerHeading(const OperatorData& op, bool lots) {
   return lots && op.tipo == QLatin1String("2")
              ? operatorHeading(QStringLiteral("Aplicador : "), op.nombre, QStringLiteral("Núm. Carné :  "), op.ropo)
              : operatorHeading(QStringLiteral("Operador : "), op.nombre, QStringLiteral("Núm. R.O.P.O. :  "), op.ropo);
-}
-
-rp::ColumnReport yearList(const QString& heading, const QString& title, const QString& name) {
-  rp::ColumnReport r;
-  r.name = name;
-  r.headerLines = {{heading, rp::Font::arial(16, true), rp::Align::Left}};
-  r.titleLines = {{title, rp::Font::arial(16, true), rp::Align::Left}};
-  r.footerLines = {rp::pageFooter()};
-  r.dataFont = rp::Font::arial(10);
-  r.cellFrames = true;
-  return r;
-}
-
-// A column of the lists: two heading lines (one text: an empty first line).
-rp::Column col(const QString& first, const QString& second, rp::CellFn fn, int width, rp::Align a = rp::Align::Left,
-               const QString& picture = {}, bool total = false) {
-  return rp::Column::lines({first, second}, {std::move(fn)}, width, a, picture, total);
-}
-rp::Column col2(const QString& first, const QString& second, rp::CellFn a, rp::CellFn b, int width) {
-  return rp::Column::lines({first, second}, {std::move(a), std::move(b)}, width);
 }
 
 const QString kQty = QStringLiteral("@E 999,999.99");
@@ -113,11 +74,11 @@ rp::RowSource yearRows(Cursor& c, const QString& nif, int year, bool stopAtYearE
 template <class T>
 std::vector<rp::Column> partyColumns(Cursor& c, bool lots, int width) {
   const QString who = lots ? QStringLiteral("Suministrador") : QStringLiteral("Comprador");
-  return {col2(QStringLiteral("Nombre ") + who + QLatin1Char(' '),
+  return {yearlist::column2(QStringLiteral("Nombre ") + who + QLatin1Char(' '),
                lots ? QStringLiteral("N.I.F. o C.I.F.  -  Núm.  R.O.P.O.") : QStringLiteral("N.I.F. o C.I.F.  -  Núm.  Carné"),
                [&c] { return rp::CellValue(c.get(T::Nombre)); },
                [&c] { return rp::CellValue(c.trimmed(T::Nif) + QStringLiteral("  -  ") + c.trimmed(T::RopoSumi)); }, width),
-          col2(QStringLiteral("Domicilio ") + who, QStringLiteral("Cód.Postal - Localidad - Provincia"),
+          yearlist::column2(QStringLiteral("Domicilio ") + who, QStringLiteral("Cód.Postal - Localidad - Provincia"),
                [&c] { return rp::CellValue(c.get(T::Domicilio)); },
                [&c] {
                  return rp::CellValue(c.get(T::Cpostal) + QLatin1Char('-') + c.trimmed(T::Localidad) + QStringLiteral(" (") +
@@ -132,21 +93,21 @@ rp::Document registerDocument(data::Store& store, int year, bool lots, bool byPr
   const QString title = (lots ? QStringLiteral("REGISTRO DE ADQUISICIÓN DE PRODUCTOS FITOSANITARIOS ( Año ")
                               : QStringLiteral("REGISTRO DE SUMINISTRO DE PRODUCTOS FITOSANITARIOS ( Año ")) +
                         yearText(year) + QStringLiteral(" )");
-  rp::ColumnReport r = yearList(registerHeading(op, lots), title, title + QStringLiteral(" - ") + op.nombre);
+  rp::ColumnReport r = yearlist::report(registerHeading(op, lots), title, title + QStringLiteral(" - ") + op.nombre);
   data::OwnCursor c(store.workspace(), T::kName, byProduct ? Sup::Tag::NIFOPER3 : T::Tag::NIFOPER2);
   Cursor& cur = *c;
-  r.columns = {col(QStringLiteral("Fecha de "), QStringLiteral("la operación"), [&cur] { return rp::CellValue(cur.get(T::Fecha)); }, 8, rp::Align::Center),
-               col(QStringLiteral("Nombre"), QStringLiteral("comercial"), [&cur] { return rp::CellValue(cur.get(T::Concepto)); }, 15),
-               col(QStringLiteral("Número"), QStringLiteral("Registro"), [&cur] { return rp::CellValue(cur.get(T::NRegistro)); }, 7, rp::Align::Center),
-               col(QStringLiteral("Número"), QStringLiteral("de Lote"), [&cur] { return rp::CellValue(cur.get(T::Lote)); }, 12, rp::Align::Center),
-               col(QStringLiteral("Clasif."), QStringLiteral("Toxic."), [&cur] { return rp::CellValue(cur.get(T::FitoToxi)); }, 4, rp::Align::Center),
-               col(QStringLiteral("Cantidad"), QStringLiteral("Kgr./Lts."), [&cur] { return rp::CellValue(cur.get(T::Cantidad)); }, 6,
+  r.columns = {yearlist::column(QStringLiteral("Fecha de "), QStringLiteral("la operación"), [&cur] { return rp::CellValue(cur.get(T::Fecha)); }, 8, rp::Align::Center),
+               yearlist::column(QStringLiteral("Nombre"), QStringLiteral("comercial"), [&cur] { return rp::CellValue(cur.get(T::Concepto)); }, 15),
+               yearlist::column(QStringLiteral("Número"), QStringLiteral("Registro"), [&cur] { return rp::CellValue(cur.get(T::NRegistro)); }, 7, rp::Align::Center),
+               yearlist::column(QStringLiteral("Número"), QStringLiteral("de Lote"), [&cur] { return rp::CellValue(cur.get(T::Lote)); }, 12, rp::Align::Center),
+               yearlist::column(QStringLiteral("Clasif."), QStringLiteral("Toxic."), [&cur] { return rp::CellValue(cur.get(T::FitoToxi)); }, 4, rp::Align::Center),
+               yearlist::column(QStringLiteral("Cantidad"), QStringLiteral("Kgr./Lts."), [&cur] { return rp::CellValue(cur.get(T::Cantidad)); }, 6,
                    rp::Align::Right, kQty, byProduct)};
   for (rp::Column& pc : partyColumns<T>(cur, lots, lots ? 30 : 22)) r.columns.push_back(std::move(pc));
   if constexpr (std::is_same_v<T, Sup>) {
-    r.columns.push_back(col(QStringLiteral("Existencias"), QStringLiteral("Anterior.K/L"), [&cur] { return rp::CellValue(cur.get(Sup::Queda1)); }, 7,
+    r.columns.push_back(yearlist::column(QStringLiteral("Existencias"), QStringLiteral("Anterior.K/L"), [&cur] { return rp::CellValue(cur.get(Sup::Queda1)); }, 7,
                             rp::Align::Right, kQty));
-    r.columns.push_back(col(QStringLiteral("Existencias"), QStringLiteral("Actual.K/L"), [&cur] { return rp::CellValue(cur.get(Sup::Queda)); }, 7,
+    r.columns.push_back(yearlist::column(QStringLiteral("Existencias"), QStringLiteral("Actual.K/L"), [&cur] { return rp::CellValue(cur.get(Sup::Queda)); }, 7,
                             rp::Align::Right, kQty));
     if (byProduct) {
       rp::Group g;
@@ -159,8 +120,8 @@ rp::Document registerDocument(data::Store& store, int year, bool lots, bool byPr
       // The printed label's leading blanks only pushed it towards the quantity column.
       g.footer = [](const QString&) { return QStringLiteral("Total.............."); };
       r.groups = {g};
-      r.groupFont = blueBold(12);
-      r.totalFont = blueBold(12);
+      r.groupFont = yearlist::groupFont();
+      r.totalFont = yearlist::groupFont();
       r.grandTotal = false;
     }
   }
@@ -177,7 +138,7 @@ rp::Document amountsDocument(data::Store& store, bool lots, const ListFilters& f
   const QString title = f.party.trimmed().isEmpty()
                             ? plain
                             : a + QStringLiteral(" FITOSANITARIOS ") + span + QStringLiteral(" a ") + f.partyEntry.left(50).trimmed();
-  rp::ColumnReport r = yearList(registerHeading(op, lots), title, plain + QStringLiteral(" - ") + op.nombre);
+  rp::ColumnReport r = yearlist::report(registerHeading(op, lots), title, plain + QStringLiteral(" - ") + op.nombre);
   r.runningTotals = true;
   r.boxedGrandTotal = true;
   data::OwnCursor c(store.workspace(), T::kName, T::Tag::NIFOPER2);
@@ -185,25 +146,69 @@ rp::Document amountsDocument(data::Store& store, bool lots, const ListFilters& f
   auto number = [&cur](const platform::db::Field<double>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
   auto text = [&cur](const platform::db::Field<QString>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
   const rp::Align right = rp::Align::Right, centre = rp::Align::Center;
-  r.columns = {col(QStringLiteral("Fecha de "), QStringLiteral("la operación"), [&cur] { return rp::CellValue(cur.get(T::Fecha)); }, 8, centre),
-               col(QStringLiteral("Nombre"), QStringLiteral("comercial"), text(T::Concepto), 14),
-               col(QStringLiteral("Materia"), QStringLiteral("Activa"), text(T::MACTIVA), 14),
-               col(QStringLiteral("Núm."), QStringLiteral("Regist."), text(T::NRegistro), 7, centre),
-               col(QStringLiteral("Número"), QStringLiteral("de Lote"), text(T::Lote), 12, centre),
-               col(QStringLiteral("Clas."), QStringLiteral("Tox."), text(T::FitoToxi), 3, centre),
-               col(QStringLiteral("Cantidad"), QStringLiteral("Kgr./Lts."), number(T::Cantidad), 7, right, kQty, true),
-               col(QString(), QStringLiteral("Precio"), number(T::Precio), 5, right, kQty),
-               col(QString(), QStringLiteral("Importe"), number(T::Importe), 8, right, kQty, true),
-               col(QString(), QStringLiteral("% IVA"), number(T::PorIVA), 4, right, QStringLiteral("@E 999.99")),
-               col(QString(), QStringLiteral("I.V.A."), number(T::IVA), 8, right, kQty, true),
-               col(QString(), QStringLiteral("Total"), number(T::ImpTotal), 9, right, kQty, true),
-               col(QStringLiteral("Consumido"), QStringLiteral("Kgr./Lts."), number(T::Utiliza), 7, right, kQty, true),
-               col(QStringLiteral("Queda"), QStringLiteral("Kgr./Lts."), number(T::Queda), 7, right, kQty, true)};
+  r.columns = {yearlist::column(QStringLiteral("Fecha de "), QStringLiteral("la operación"), [&cur] { return rp::CellValue(cur.get(T::Fecha)); }, 8, centre),
+               yearlist::column(QStringLiteral("Nombre"), QStringLiteral("comercial"), text(T::Concepto), 14),
+               yearlist::column(QStringLiteral("Materia"), QStringLiteral("Activa"), text(T::MACTIVA), 14),
+               yearlist::column(QStringLiteral("Núm."), QStringLiteral("Regist."), text(T::NRegistro), 7, centre),
+               yearlist::column(QStringLiteral("Número"), QStringLiteral("de Lote"), text(T::Lote), 12, centre),
+               yearlist::column(QStringLiteral("Clas."), QStringLiteral("Tox."), text(T::FitoToxi), 3, centre),
+               yearlist::column(QStringLiteral("Cantidad"), QStringLiteral("Kgr./Lts."), number(T::Cantidad), 7, right, kQty, true),
+               yearlist::column(QString(), QStringLiteral("Precio"), number(T::Precio), 5, right, kQty),
+               yearlist::column(QString(), QStringLiteral("Importe"), number(T::Importe), 8, right, kQty, true),
+               yearlist::column(QString(), QStringLiteral("% IVA"), number(T::PorIVA), 4, right, QStringLiteral("@E 999.99")),
+               yearlist::column(QString(), QStringLiteral("I.V.A."), number(T::IVA), 8, right, kQty, true),
+               yearlist::column(QString(), QStringLiteral("Total"), number(T::ImpTotal), 9, right, kQty, true),
+               yearlist::column(QStringLiteral("Consumido"), QStringLiteral("Kgr./Lts."), number(T::Utiliza), 7, right, kQty, true),
+               yearlist::column(QStringLiteral("Queda"), QStringLiteral("Kgr./Lts."), number(T::Queda), 7, right, kQty, true)};
   r.rowCondition = [&cur, f] { return cur.get(T::Fecha).year() == f.year && f.selects(cur.get(T::Fecha), cur.trimmed(T::Nif)); };
   return r.build(yearRows<T>(cur, op.nif, f.year, false));
 }
 
 }  // namespace
+
+namespace yearlist {
+
+QString yearText(int year) { return QString::number(year).rightJustified(4, QLatin1Char('0')); }
+
+rp::Font groupFont() {
+  rp::Font f = rp::Font::arial(12, true);
+  f.color = QColor(0, 0, 255);
+  return f;
+}
+
+rp::ColumnReport report(const QString& heading, const QString& title, const QString& name, double dataSize) {
+  rp::ColumnReport r;
+  r.name = name;
+  r.headerLines = {{heading, rp::Font::arial(16, true), rp::Align::Left}};
+  r.titleLines = {{title, rp::Font::arial(16, true), rp::Align::Left}};
+  r.footerLines = {rp::pageFooter()};
+  r.dataFont = rp::Font::arial(dataSize);
+  r.cellFrames = true;
+  return r;
+}
+
+rp::Column column(const QString& first, const QString& second, rp::CellFn fn, int width, rp::Align a, const QString& picture,
+                  bool total) {
+  return rp::Column::lines({first, second}, {std::move(fn)}, width, a, picture, total);
+}
+
+rp::Column column2(const QString& first, const QString& second, rp::CellFn a, rp::CellFn b, int width, rp::Align align) {
+  return rp::Column::lines({first, second}, {std::move(a), std::move(b)}, width, align);
+}
+
+void preview(data::Store& store, const rp::Document& doc) {
+  if (rp::PrintOutput* out = store.services().print) out->preview(doc);
+}
+
+OperatorData currentOperator(data::Store& store) {
+  Cursor& o = store.cursor(alias::OPERADOR);
+  if (o.eof()) return {};
+  return {o.trimmed(Op::Nombre), o.trimmed(Op::Nif),       o.trimmed(Op::Tipo),      o.get(Op::RopoOper),
+          o.get(Op::Domicilio),  o.get(Op::Cpostal),       o.get(Op::Localidad),     o.get(Op::Provincia),
+          o.get(Op::Telefono1),  o.get(Op::Telefono2),     o.get(Op::Mail)};
+}
+
+}  // namespace yearlist
 
 QString printedOrderNumber(const QString& norden) { return norden.mid(4, 4) + QLatin1Char('/') + norden.left(4); }
 
@@ -417,7 +422,7 @@ rp::Document listCoverDocument(data::Store& store, int year, const QString& tabl
 }
 
 void IMPRIMEPORTADALISTAORDENES(data::Store& store, int year, const QString& table) {
-  ui::guarded(store.services(), [&] { deliver(store, listCoverDocument(store, year, table)); });
+  ui::guarded(store.services(), [&] { preview(store, listCoverDocument(store, year, table)); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,7 +433,7 @@ rp::Document acquisitionRegisterDocument(data::Store& store, int year, const QSt
 }
 
 void IMPRIMELISTAADQUISI(data::Store& store, int year, const QString& table, bool byProduct) {
-  ui::guarded(store.services(), [&] { deliver(store, acquisitionRegisterDocument(store, year, table, byProduct)); });
+  ui::guarded(store.services(), [&] { preview(store, acquisitionRegisterDocument(store, year, table, byProduct)); });
 }
 
 rp::Document acquisitionAmountsDocument(data::Store& store, const QString& table, const ListFilters& f) {
@@ -436,7 +441,7 @@ rp::Document acquisitionAmountsDocument(data::Store& store, const QString& table
 }
 
 void IMPRIMELISTAADQUISI2(data::Store& store, const QString& table, const ListFilters& f) {
-  ui::guarded(store.services(), [&] { deliver(store, acquisitionAmountsDocument(store, table, f)); });
+  ui::guarded(store.services(), [&] { preview(store, acquisitionAmountsDocument(store, table, f)); });
 }
 
 void ADQUISITODAS(data::Store& store, int year, const QString& table, QWidget* parent) {

@@ -11,6 +11,7 @@
 
 #include "platform/core/date.h"
 #include "platform/core/value.h"
+#include "platform/report/column_report.h"
 #include "platform/report/page_model.h"
 
 namespace Ui {
@@ -104,6 +105,30 @@ void IMPRIMELISTAADQUISI2(data::Store& store, const QString& table, const ListFi
 // ADQUISITODAS: the modal yearly window of the current operator's lots ("ADQUISI") or supplies
 // ("SUMINIS"). On closing the table is back in its order, on its row, scoped to the operator.
 void ADQUISITODAS(data::Store& store, int year, const QString& table, QWidget* parent);
+
+// What the printouts of the yearly lists share.
+namespace yearlist {
+// The year in four digits.
+QString yearText(int year);
+// Group lines: Arial 12 bold, blue.
+platform::report::Font groupFont();
+// A list with cell grid lines: heading and title lines in Arial 16 bold, the page footer, the body
+// font of `dataSize` points; `name` is the preview's caption.
+platform::report::ColumnReport report(const QString& heading, const QString& title, const QString& name, double dataSize = 10);
+// A column with two heading lines (a single text has an empty first line) and one or two data lines.
+platform::report::Column column(const QString& first, const QString& second, platform::report::CellFn fn, int width,
+                                platform::report::Align a = platform::report::Align::Left, const QString& picture = {},
+                                bool total = false);
+platform::report::Column column2(const QString& first, const QString& second, platform::report::CellFn a,
+                                 platform::report::CellFn b, int width, platform::report::Align align = platform::report::Align::Left);
+// To the modal preview.
+void preview(data::Store& store, const platform::report::Document& doc);
+// The positioned operator, as the lists' headings and covers print it (names and tax number trimmed).
+struct OperatorData {
+  QString nombre, nif, tipo, ropo, domicilio, cpostal, localidad, provincia, telefono1, telefono2, mail;
+};
+OperatorData currentOperator(data::Store& store);
+}  // namespace yearlist
 
 // The printed form of an order or application number: sequence "/" year ("0012/2022").
 QString printedOrderNumber(const QString& norden);

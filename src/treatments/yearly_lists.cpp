@@ -37,47 +37,11 @@ using App = tables::APLICA;
 using De = tables::APLICADE;
 
 using data::tableText;
-QString yearText(int year) { return QString::number(year).rightJustified(4, QLatin1Char('0')); }
+using products::yearlist::column;
+using products::yearlist::column2;
+using products::yearlist::yearText;
 
-struct Operator {
-  QString nif, nombre, ropo;
-};
-Operator currentOperator(data::Store& store) {
-  Cursor& o = store.cursor(alias::OPERADOR);
-  if (o.eof()) return {};
-  return {o.trimmed(Op::Nif), o.trimmed(Op::Nombre), o.get(Op::RopoOper)};
-}
 QString padded(const QString& nif) { return nif.leftJustified(Op::Nif.width, QLatin1Char(' '), true); }
-
-rp::Font blueBold(double size) {
-  rp::Font f = rp::Font::arial(size, true);
-  f.color = QColor(0, 0, 255);
-  return f;
-}
-
-void deliver(data::Store& store, const rp::Document& doc) {
-  if (rp::PrintOutput* out = store.services().print) out->preview(doc);
-}
-
-rp::ColumnReport yearList(const QString& heading, const QString& title, const QString& name, double dataSize) {
-  rp::ColumnReport r;
-  r.name = name;
-  r.headerLines = {{heading, rp::Font::arial(16, true), rp::Align::Left}};
-  r.titleLines = {{title, rp::Font::arial(16, true), rp::Align::Left}};
-  r.footerLines = {rp::pageFooter()};
-  r.dataFont = rp::Font::arial(dataSize);
-  r.cellFrames = true;
-  return r;
-}
-
-rp::Column col(const QString& first, const QString& second, rp::CellFn fn, int width, rp::Align a = rp::Align::Left,
-               const QString& picture = {}, bool total = false) {
-  return rp::Column::lines({first, second}, {std::move(fn)}, width, a, picture, total);
-}
-rp::Column col2(const QString& first, const QString& second, rp::CellFn a, rp::CellFn b, int width,
-                rp::Align align = rp::Align::Left) {
-  return rp::Column::lines({first, second}, {std::move(a), std::move(b)}, width, align);
-}
 
 GridColumn gridCol(const char* header, std::string_view field, int width, const char* picture = "") {
   GridColumn g = GridColumn::field(QString::fromUtf8(header), std::string(field), width, QString::fromLatin1(picture));
@@ -165,14 +129,14 @@ struct Place {
 template <class T>
 rp::Document summaryDocument(data::Store& store, bool orders, const products::ListFilters& f,
                              const platform::db::Field<QString>& issuer) {
-  const Operator op = currentOperator(store);
+  const products::yearlist::OperatorData op = products::yearlist::currentOperator(store);
   const QString heading =
       orders ? products::operatorHeading(QStringLiteral("Asesor Técnico : "), op.nombre, QStringLiteral("Núm. R.O.P.O. :  "), op.ropo)
              : products::operatorHeading(QStringLiteral("Aplicador : "), op.nombre, QStringLiteral("Núm. Carné :  "), op.ropo);
   const QString title = (orders ? QStringLiteral("RESUMEN DE ÓRDENES DE TRATAMIENTOS FITOSANITARIOS ( Año ")
                                 : QStringLiteral("RESUMEN DE APLICACIÓN DE TRATAMIENTOS FITOSANITARIOS ( Año ")) +
                         yearText(f.year) + QStringLiteral(" )");
-  rp::ColumnReport r = yearList(heading, title, title + QStringLiteral(" - ") + op.nombre, 10);
+  rp::ColumnReport r = products::yearlist::report(heading, title, title + QStringLiteral(" - ") + op.nombre, 10);
   data::OwnCursor c(store.workspace(), T::kName, T::Tag::ANOASC);
   Cursor& cur = *c;
   const rp::Align centre = rp::Align::Center, right = rp::Align::Right;
@@ -180,24 +144,24 @@ rp::Document summaryDocument(data::Store& store, bool orders, const products::Li
   auto number = [&cur](const platform::db::Field<double>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
   auto printed = [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(T::NOrden))); };
   if (orders) {
-    r.columns = {col(QStringLiteral("Fecha de "), QStringLiteral("la orden"), [&cur] { return rp::CellValue(cur.get(T::FOrden)); }, 8, centre),
-                 col(QStringLiteral("Número de"), QStringLiteral("la orden"), printed, 8, centre),
-                 col(QStringLiteral("Fecha del "), QStringLiteral("tratamiento"), [&cur] { return rp::CellValue(cur.get(T::Fecha)); }, 8, centre)};
+    r.columns = {column(QStringLiteral("Fecha de "), QStringLiteral("la orden"), [&cur] { return rp::CellValue(cur.get(T::FOrden)); }, 8, centre),
+                 column(QStringLiteral("Número de"), QStringLiteral("la orden"), printed, 8, centre),
+                 column(QStringLiteral("Fecha del "), QStringLiteral("tratamiento"), [&cur] { return rp::CellValue(cur.get(T::Fecha)); }, 8, centre)};
   } else {
-    r.columns = {col(QStringLiteral("Fecha de la "), QStringLiteral("operación"), [&cur] { return rp::CellValue(cur.get(T::FOrden)); }, 9, centre),
-                 col(QStringLiteral("Número de"), QStringLiteral("tratamiento"), printed, 9, centre)};
+    r.columns = {column(QStringLiteral("Fecha de la "), QStringLiteral("operación"), [&cur] { return rp::CellValue(cur.get(T::FOrden)); }, 9, centre),
+                 column(QStringLiteral("Número de"), QStringLiteral("tratamiento"), printed, 9, centre)};
   }
   for (rp::Column& k : std::vector<rp::Column>{
-           col(QString(), QStringLiteral("Nombre de la explotación"), text(T::NombreEx), 32),
-           col(QStringLiteral("NIF o CIF"), QStringLiteral("explotación"), text(T::NifEx), 8),
-           col(QString(), QStringLiteral("Cultivo"), text(T::Cultivo), 10),
-           col(QStringLiteral("Superficie"), QStringLiteral("SIGPAC"), number(T::Superficie), 7, right, QStringLiteral("@E 999.9999")),
-           col(QStringLiteral("Superficie"), QStringLiteral("Tratada"), number(T::SuperTra), 7, right, QStringLiteral("@E 999.9999")),
-           col(QStringLiteral("Número "), QStringLiteral("Recintos"), text(T::NumeRec), 7, centre),
-           col(QStringLiteral("Número "), QStringLiteral("Productos"), text(T::NumePro), 7, centre)})
+           column(QString(), QStringLiteral("Nombre de la explotación"), text(T::NombreEx), 32),
+           column(QStringLiteral("NIF o CIF"), QStringLiteral("explotación"), text(T::NifEx), 8),
+           column(QString(), QStringLiteral("Cultivo"), text(T::Cultivo), 10),
+           column(QStringLiteral("Superficie"), QStringLiteral("SIGPAC"), number(T::Superficie), 7, right, QStringLiteral("@E 999.9999")),
+           column(QStringLiteral("Superficie"), QStringLiteral("Tratada"), number(T::SuperTra), 7, right, QStringLiteral("@E 999.9999")),
+           column(QStringLiteral("Número "), QStringLiteral("Recintos"), text(T::NumeRec), 7, centre),
+           column(QStringLiteral("Número "), QStringLiteral("Productos"), text(T::NumePro), 7, centre)})
     r.columns.push_back(std::move(k));
   if (f.withAmounts) {
-    r.columns.push_back(col(QString(), QStringLiteral("Importe"),
+    r.columns.push_back(column(QString(), QStringLiteral("Importe"),
                             [&cur] {
                               double sum = 0;
                               for (const auto& field : {T::Importe1, T::Importe2, T::Importe3, T::Importe4, T::Importe5, T::Importe6})
@@ -222,13 +186,13 @@ rp::Document orderSummaryDocument(data::Store& store, const QString& table, cons
 }
 
 void IMPRIMELISTAORDENES(data::Store& store, const QString& table, const products::ListFilters& f) {
-  ui::guarded(store.services(), [&] { deliver(store, orderSummaryDocument(store, table, f)); });
+  ui::guarded(store.services(), [&] { products::yearlist::preview(store, orderSummaryDocument(store, table, f)); });
 }
 
 rp::Document applicationBookDocument(data::Store& store, int year, bool byProduct) {
-  const Operator op = currentOperator(store);
+  const products::yearlist::OperatorData op = products::yearlist::currentOperator(store);
   const QString title = QStringLiteral("REGISTRO DE APLICACIÓN DE PRODUCTOS FITOSANITARIOS ( Año ") + yearText(year) + QStringLiteral(" )");
-  rp::ColumnReport r = yearList(
+  rp::ColumnReport r = products::yearlist::report(
       products::operatorHeading(QStringLiteral("Aplicador : "), op.nombre, QStringLiteral("Núm. Carné :  "), op.ropo), title,
       QStringLiteral("REGISTRO DE APLICACIÓN DE DE PRODUCTOS FITOSANITARIOS ( Año ") + yearText(year) + QStringLiteral(" ) - ") + op.nombre,
       9);
@@ -237,30 +201,30 @@ rp::Document applicationBookDocument(data::Store& store, int year, bool byProduc
   const rp::Align centre = rp::Align::Center, right = rp::Align::Right;
   auto text = [&cur](const platform::db::Field<QString>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
   r.columns = {
-      col2(QStringLiteral("Fecha oper."), QStringLiteral("Núm.tratam."), [&cur] { return rp::CellValue(cur.get(De::FOrden)); },
+      column2(QStringLiteral("Fecha oper."), QStringLiteral("Núm.tratam."), [&cur] { return rp::CellValue(cur.get(De::FOrden)); },
            [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(De::NOrden))); }, 8, centre),
-      col2(QStringLiteral("Nombre comercial"), QStringLiteral("Núm.Reg/Clas.Toxic."), text(De::FitoNom),
+      column2(QStringLiteral("Nombre comercial"), QStringLiteral("Núm.Reg/Clas.Toxic."), text(De::FitoNom),
            [&cur] { return rp::CellValue(cur.get(De::FitoNum) + QStringLiteral("     -     ") + cur.get(De::FitoToxi)); }, 13),
-      col(QStringLiteral("Número"), QStringLiteral("de Lote"), text(De::Lote), 10, centre),
-      col(QStringLiteral("Cantidad"), QStringLiteral("Kgr./Lts."), [&cur] { return rp::CellValue(cur.get(De::FitoCan)); }, 5, right,
+      column(QStringLiteral("Número"), QStringLiteral("de Lote"), text(De::Lote), 10, centre),
+      column(QStringLiteral("Cantidad"), QStringLiteral("Kgr./Lts."), [&cur] { return rp::CellValue(cur.get(De::FitoCan)); }, 5, right,
           QStringLiteral("@E 999,999.99"), byProduct),
-      col(QStringLiteral("Dosis Hª."), QStringLiteral("Kgr./Lts."), [&cur] { return rp::CellValue(cur.get(De::Dosis)); }, 5, right,
+      column(QStringLiteral("Dosis Hª."), QStringLiteral("Kgr./Lts."), [&cur] { return rp::CellValue(cur.get(De::Dosis)); }, 5, right,
           QStringLiteral("@E 999,999.99")),
-      col(QStringLiteral("Maquinaria"), QStringLiteral("Aplicación"), text(De::DesEqui), 9, right),
-      col(QString(), QStringLiteral("Prov."), text(De::Provin), 3, centre),
-      col(QString(), QStringLiteral("Mun."), text(De::Municipio), 3, centre),
-      col(QString(), QStringLiteral("Pol."), text(De::Poligono), 3, centre),
-      col(QString(), QStringLiteral("Par."), text(De::Parcela), 3, centre),
-      col(QString(), QStringLiteral("Rec."), text(De::Recinto), 3, centre),
-      col2(QStringLiteral("Nombre Contratante "), QStringLiteral("N.I.F. Contratante"), text(De::NombreEx),
+      column(QStringLiteral("Maquinaria"), QStringLiteral("Aplicación"), text(De::DesEqui), 9, right),
+      column(QString(), QStringLiteral("Prov."), text(De::Provin), 3, centre),
+      column(QString(), QStringLiteral("Mun."), text(De::Municipio), 3, centre),
+      column(QString(), QStringLiteral("Pol."), text(De::Poligono), 3, centre),
+      column(QString(), QStringLiteral("Par."), text(De::Parcela), 3, centre),
+      column(QString(), QStringLiteral("Rec."), text(De::Recinto), 3, centre),
+      column2(QStringLiteral("Nombre Contratante "), QStringLiteral("N.I.F. Contratante"), text(De::NombreEx),
            [&cur] { return rp::CellValue(cur.trimmed(De::NifEx)); }, 22),
-      col2(QStringLiteral("Domicilio Contratante"), QStringLiteral("Cód.Postal - Localidad - Provincia"), text(De::Domicilio),
+      column2(QStringLiteral("Domicilio Contratante"), QStringLiteral("Cód.Postal - Localidad - Provincia"), text(De::Domicilio),
            [&cur] {
              return rp::CellValue(cur.get(De::Cpostal) + QLatin1Char('-') + cur.trimmed(De::Localidad) + QStringLiteral(" (") +
                                   cur.trimmed(De::Provincia) + QLatin1Char(')'));
            },
            22),
-      col2(QStringLiteral("Cultivo "), QStringLiteral("Objeto/Plaga"), text(De::Cultivo), text(De::Plaga), 11)};
+      column2(QStringLiteral("Cultivo "), QStringLiteral("Objeto/Plaga"), text(De::Cultivo), text(De::Plaga), 11)};
   if (byProduct) {
     rp::Group g;
     g.key = [&cur] { return cur.get(De::FitoNum) + cur.get(De::Lote); };
@@ -272,8 +236,8 @@ rp::Document applicationBookDocument(data::Store& store, int year, bool byProduc
     // The printed label's leading blanks only pushed it towards the quantity column.
     g.footer = [](const QString&) { return QStringLiteral("Total.............."); };
     r.groups = {g};
-    r.groupFont = blueBold(12);
-    r.totalFont = blueBold(12);
+    r.groupFont = products::yearlist::groupFont();
+    r.totalFont = products::yearlist::groupFont();
   }
   r.grandTotal = false;
   const QString key = padded(op.nif);
@@ -282,13 +246,13 @@ rp::Document applicationBookDocument(data::Store& store, int year, bool byProduc
 }
 
 void IMPRIMELIBROAPLICA(data::Store& store, int year, bool byProduct) {
-  ui::guarded(store.services(), [&] { deliver(store, applicationBookDocument(store, year, byProduct)); });
+  ui::guarded(store.services(), [&] { products::yearlist::preview(store, applicationBookDocument(store, year, byProduct)); });
 }
 
 void ACTUALIZA(data::Store& store, platform::gui::DataGrid* breakdown) {
   Cursor& a = store.cursor(alias::APLICA);
   Cursor& d = store.cursor(alias::APLICADE);
-  const QString nif = padded(currentOperator(store).nif);
+  const QString nif = padded(products::yearlist::currentOperator(store).nif);
   d.setOrder(De::Tag::NIFOPER);
   // No application positioned: a key no breakdown row has.
   const QString key = a.eof() ? nif + QStringLiteral("0000")
@@ -305,7 +269,7 @@ void ORDENESTODAS(data::Store& store, int year, QWidget* parent) {
   ui::guarded(store.services(), [&] {
     Cursor& orders = store.cursor(alias::ORDENES);
     Place place(orders);
-    const Operator op = currentOperator(store);
+    const products::yearlist::OperatorData op = products::yearlist::currentOperator(store);
     products::YearListWindow w(store, year, parent);
     w.setWindowTitle(QStringLiteral("Todas las órdenes de tratamiento del Asesor Técnico ") + op.nif + QStringLiteral(" - ") + op.nombre);
     w.setHeading(QStringLiteral("ÓRDENES DE TRATAMIENTOS FITOSANITARIOS del año "));
@@ -320,7 +284,7 @@ void APLICADESGLOSE(data::Store& store, int year, QWidget* parent) {
     Cursor& apps = store.cursor(alias::APLICA);
     Cursor& breakdown = store.cursor(alias::APLICADE);
     Place appsPlace(apps), breakdownPlace(breakdown);
-    const Operator op = currentOperator(store);
+    const products::yearlist::OperatorData op = products::yearlist::currentOperator(store);
     products::YearListWindow w(store, year, parent);
     w.setWindowTitle(QStringLiteral("Todos los tratamientos del Aplicador ") + op.nif + QStringLiteral(" - ") + op.nombre);
     w.setHeading(QStringLiteral("APLICACIÓN TRATAMIENTOS FITOSANITARIOS del año "));

@@ -144,11 +144,8 @@ TEST(SupplyStore, TheLotIsReadAgainUnderItsLockAndASavedQuantityStays) {
 // args: folder, lot record, quantity, how many. Exit code: supplies stored.
 AGRO_CHILD(products_supply) {
   try {
-    storetest::RealClock clock;
-    testsupport::ScriptedPrompter prompter;
-    testsupport::RecordingSound sound;
-    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    store.ABREFI();
+    storetest::ChildStation station(args.at(0));
+    data::Store& store = station.store;
     platform::db::Cursor& lots = store.cursor(tables::alias::ADQUISI);
     platform::db::Cursor& ops = store.cursor(tables::alias::OPERADOR);
     ops.goTop();
@@ -159,7 +156,6 @@ AGRO_CHILD(products_supply) {
       f.set(Sup::Cantidad, std::stod(args.at(2)));
       if (saveSupply(store, f, true, 0, lots.recno())) ++done;
     }
-    store.closeAll();
     return done;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
