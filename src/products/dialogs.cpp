@@ -624,6 +624,8 @@ SupplyDialog::SupplyDialog(data::Store& store, Record& f, bool isNew, int active
   });
   connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   adjustSize();
+  resize(std::max(width(), 1240), height());  // the fields side by side keep their widths
+  ui_->Fecha->setFocus();
 }
 
 SupplyDialog::~SupplyDialog() = default;

@@ -12,6 +12,7 @@
 #include "products/supplies.h"
 #include "products_testing.h"
 #include "support/dialogs.h"
+#include "support/screenshots.h"
 
 using namespace productstest;
 using namespace products;
@@ -223,4 +224,21 @@ TEST(SupplyDialog, AnExhaustedLotIsRefusedAndATypedQuantityIsSupplied) {
   sup.go(sup.recno());
   EXPECT_EQ(sup.record(), before);
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 6);
+}
+
+TEST(SupplyDialog, Screenshot) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  SupplyShop s;
+  s.op("201", "TRATAMIENTOS DEL ALJARAFE SL", "B41000002", "2");
+  Cursor& l = s.c("ADQUISI");
+  l.go(s.lotRecno);
+  l.replace(platform::db::RowValues()
+                .set(tables::ADQUISI::Nombre, "AGROQUÍMICOS DEL SUR SA")
+                .set(tables::ADQUISI::Nif, "A41000011")
+                .set(tables::ADQUISI::Localidad, "SEVILLA")
+                .set(tables::ADQUISI::PrecioV, 14.5)
+                .set(tables::ADQUISI::MACTIVA, "FOLPET 80% WG"));
+  testsupport::shootNextDialog(folder + QStringLiteral("/suminis.png"));
+  SUMINIS(s.s(), "Alta de nuevo apunte de Suministro ", true, 2024, nullptr);
 }
