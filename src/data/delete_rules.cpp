@@ -53,7 +53,7 @@ const QString kSupplyLotNotPositioned = QStringLiteral(
 // all of it are interchangeable, so the positioned one takes the quantity back.
 bool lotTakesSupplyBack(Cursor& lot, Cursor& supply) {
   namespace t = tables;
-  if (lot.eof() || supply.eof()) return false;
+  if (lot.eof() || supply.eof() || lot.deleted()) return false;
   return lot.get(t::ADQUISI::NRegistro) == supply.get(t::SUMINIS::NRegistro) &&
          lot.get(t::ADQUISI::Lote) == supply.get(t::SUMINIS::Lote) &&
          lot.get(t::ADQUISI::NifOper) == supply.get(t::SUMINIS::NifOper) &&

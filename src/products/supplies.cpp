@@ -108,20 +108,31 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
       f.set(Sup::Utiliza, supplies.get(Sup::Utiliza));
       f.set(Sup::Queda, supplies.get(Sup::Queda));
     }
+    bool gone = supplies.eof() || supplies.deleted();
+    if (gone) {
+      stopAll(services, {kSupplyGone});
+      return false;
+    }
     const bool written = data::saveChange(services, supplies, [&](platform::db::Cursor& c) {
+      c.go(c.recno());
+      if ((gone = c.eof() || c.deleted())) return;  // deleted at another station meanwhile
       // Stock fields stay as stored: the lot they describe was lowered when the supply was made.
       platform::db::RowValues row = buildRow();
       row.set(Sup::Utiliza, c.get(Sup::Utiliza)).set(Sup::Queda, c.get(Sup::Queda));
       c.replace(row);
     });
+    if (gone) {
+      stopAll(services, {kSupplyGone});
+      return false;
+    }
     if (written) storeDocumentFolder(services, store.cursor(tables::alias::FRECU2), f.trimmed(Sup::Ubicado1));
     return written;
   }
 
   data::OwnCursor lot(store.workspace(), Lot::kName);
   lot->go(lotRecno);
-  if (lotRecno == 0 || lot->eof()) {
-    stopAll(services, {kProductExhausted});
+  if (lotRecno == 0 || lot->eof() || lot->deleted()) {
+    stopAll(services, {kLotGone});
     return false;
   }
   QString line;
@@ -132,6 +143,11 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
       return false;
     }
     lot->go(lotRecno);  // what other stations left in the lot up to this moment
+    if (lot->eof() || lot->deleted()) {
+      lock.release();
+      stopAll(services, {kLotGone});
+      return false;
+    }
     copyLotState(f, *lot);
     const SupplyCheck check = applyActusumi(f);
     if (!check.ok) {

@@ -19,6 +19,9 @@ struct SupplyCheck {
 SupplyCheck ACTUSUMI(double queda1, double utiliza1, double cantidad, double precioV, double porIva);
 
 inline const QString kProductExhausted = QStringLiteral("Producto agotado. No se puede continuar.");
+// A lot or supply another station deleted while the dialog was open.
+inline const QString kLotGone = QStringLiteral("El lote ya no existe: se ha eliminado desde otro puesto. No se ha grabado el suministro.");
+inline const QString kSupplyGone = QStringLiteral("El suministro ya no existe: se ha eliminado desde otro puesto. No se ha grabado ningún cambio.");
 inline const QString kSupplyQuantityFixed = QStringLiteral(
     "No se puede modificar la cantidad de producto. Debe de eliminar el registro y añadirlo nuevamente.");
 

@@ -416,10 +416,12 @@ TEST(DeleteRules, ASupplyGoesBackOnlyToItsOwnLot) {
     const char* name;
     Lot positioned;
     DeleteOutcome outcome;
+    bool deletedElsewhere = false;
   } cases[] = {
       {"another operator's lot", {"B9", bought, 10}, DeleteOutcome::Refused},
       {"a lot bought another day", {"A1", Date::fromYmd(2026, 3, 1), 10}, DeleteOutcome::Refused},
       {"a lot with less used than the supply", {"A1", bought, 3}, DeleteOutcome::Refused},
+      {"a matching lot deleted at another station", {"A1", bought, 10}, DeleteOutcome::Refused, true},
       {"the supply's own lot", {"A1", bought, 10}, DeleteOutcome::Deleted},
   };
   for (const auto& k : cases) {
@@ -431,6 +433,7 @@ TEST(DeleteRules, ASupplyGoesBackOnlyToItsOwnLot) {
     const uint32_t other = f.add("ADQUISI", Row().set("NifOper", k.positioned.nif).set("NRegistro", "ES-1").set("Lote", "L-1")
                                                .set("Fecha", k.positioned.fecha).set("Cantidad", 20.0)
                                                .set("Utiliza", k.positioned.used).set("Queda", 20.0 - k.positioned.used));
+    if (k.deletedElsewhere) f.erase("ADQUISI", other);
     at(f, "ADQUISI", other);
     at(f, "SUMINIS", f.add("SUMINIS", Row().set("NifOper", "A1").set("NRegistro", "ES-1").set("Lote", "L-1")
                                           .set("Fecha1", bought).set("Cantidad", 4.0)));

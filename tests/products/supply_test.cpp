@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QTest>
 #include <algorithm>
 
 #include "data/tables.h"
+#include "platform/gui/data_grid.h"
+#include "products/browoper.h"
 #include "products/dialogs.h"
 #include "products/lot_logic.h"
 #include "products/lots.h"
@@ -140,6 +143,22 @@ TEST(SupplyStore, TheLotIsReadAgainUnderItsLockAndASavedQuantityStays) {
   EXPECT_DOUBLE_EQ(sup.num("Importe"), 20);
   EXPECT_DOUBLE_EQ(sup.num("Queda"), 0);
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 0);
+
+  // Rows another station deleted while the dialog was open: nothing is written.
+  e = positionedSupplyFields(sup);
+  const uint32_t supplyRow = sup.recno();
+  s.erase("SUMINIS", supplyRow);
+  sup.go(supplyRow);
+  EXPECT_FALSE(saveSupply(s.s(), e, false, 2, 0));
+  EXPECT_EQ(s.fakes.prompter.lastText(), kSupplyGone);
+  const uint32_t other = s.lot("B30000001", "COBRE 50", "L-8", 10, 0);
+  s.c("ADQUISI").go(other);
+  Record g = s.newSupply(1);
+  s.erase("ADQUISI", other);
+  EXPECT_FALSE(saveSupply(s.s(), g, true, 0, other));
+  EXPECT_EQ(s.fakes.prompter.lastText(), kLotGone);
+  EXPECT_TRUE(s.column("SUMINIS", "Lote").isEmpty());
+  EXPECT_FALSE(decrementLot(s.s().workspace(), s.s().services(), other, 1).done);
 }
 
 // args: folder, lot record, quantity, how many. Exit code: supplies stored.
@@ -241,4 +260,36 @@ TEST(SupplyDialog, Screenshot) {
                 .set(tables::ADQUISI::MACTIVA, "FOLPET 80% WG"));
   testsupport::shootNextDialog(folder + QStringLiteral("/suminis.png"));
   SUMINIS(s.s(), "Alta de nuevo apunte de Suministro ", true, 2024, nullptr);
+}
+
+TEST(SupplyDialog, TheOperatorsWindowOpensItFromItsButtonsAndADoubleClick) {
+  using namespace testsupport::dialogs;
+  SupplyShop s;
+  products::OperatorsWindow w(s.s(), 2024, 2024);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QString title;
+  onNextDialog(
+      [&](QDialog* d) {
+        title = d->windowTitle();
+        type(d, "Cantidad", "3", Typing::Replace);
+        accept(d, AfterAccept::MustClose);
+      },
+      &w);
+  click(w, "btnSupplyNew");
+  EXPECT_EQ(title, QStringLiteral("Alta de nuevo apunte de Suministro "));
+  EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 7);
+  auto* supplies = w.findChild<platform::gui::DataGrid*>(QStringLiteral("suppliesGrid"));
+  ASSERT_EQ(supplies->model()->rowCount(), 1);
+  onNextDialog(
+      [&](QDialog* d) {
+        title = d->windowTitle();
+        d->reject();
+      },
+      &w);
+  const QRect cell = supplies->visualRect(supplies->model()->index(0, 2));
+  QTest::mousePress(supplies->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(supplies->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_TRUE(title.startsWith(QStringLiteral("Ver/Modificar apunte de Sumisitro "))) << title.toStdString();
+  w.accept();
 }
