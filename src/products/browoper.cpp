@@ -341,11 +341,6 @@ void OperatorsWindow::connectButtons() {
 
   connect(u.btnPrinter, &QToolButton::clicked, this, [this] { printerSetup(); });
 
-  // Applications, orders, supplies and the lists and documents belong to later windows.
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           u.btnGuides,
-           u.btnIpm})
-    connect(b, &QAbstractButton::clicked, this, [this] { later(); });
   // Supplies, and the yearly registers and lists.
   connect(u.btnSupplyNew, &QPushButton::clicked, this, [this] { editSupply(true, false); });
   connect(u.btnSupplyEdit, &QPushButton::clicked, this, [this] { editSupply(false, false); });
@@ -353,6 +348,11 @@ void OperatorsWindow::connectButtons() {
   connect(u.btnSupplyPrint, &QPushButton::clicked, this, [this] { yearlyRegister(tableText(Sup::kName)); });
   connect(u.btnOrdersAll, &QToolButton::clicked, this, [this] { yearlyTreatments(true); });
   connect(u.btnApplicationPrint, &QPushButton::clicked, this, [this] { yearlyTreatments(false); });
+  // The pest-management documents of the active holding and year, and the crop guides.
+  connect(u.btnIpm, &QToolButton::clicked, this, [this] {
+    if (!store_.cursor(alias::EXPLOTA).eof()) ui::open(store_, ui::openers().openIpmDocuments, activeYear_, this);
+  });
+  connect(u.btnGuides, &QToolButton::clicked, this, [this] { ui::open(store_, ui::openers().openGuides, this); });
   // The lists of operators and of the catalogue, as their grids show them.
   connect(u.btnOperatorPrint, &QPushButton::clicked, this, [this] { ui::IMPRIMIR(store_, tableText(Op::kName)); });
   connect(u.btnProductPrint, &QPushButton::clicked, this, [this] { ui::IMPRIMIR(store_, tableText(Cat::kName)); });

@@ -409,7 +409,7 @@ class Builder {
     if (r_.pageTotals && firstTotal_ >= 0 && !pageTotalDone_)
       totalLine(r_.pageTotalLabel, pageSums_, true);
     pageTotalDone_ = false;
-    if (r_.runningTotals && firstTotal_ >= 0 && !lastPage_) totalLine(r_.runningTotalLabel, grand_, true);
+    if (r_.runningTotals && firstTotal_ >= 0 && !lastPage_ && !grandDone_) totalLine(r_.runningTotalLabel, grand_, true);
     double y = pageH_ - kMarginBottom - footerHeight();
     for (const FooterLine& f : r_.footerLines) {
       pageLine(y, f.text ? f.text(pageNo_) : QString(), f.font, f.align);
@@ -562,7 +562,9 @@ class Builder {
       const double grandTop = y_;
       totalLine(r_.grandTotalLabel, grand_, true);
       if (r_.boxedGrandTotal) frameGrandTotal(grandTop);
+      grandDone_ = true;
     }
+    if (r_.closingBlock) closing(*r_.closingBlock);
     lastPage_ = true;
     finishPage();
   }
@@ -572,6 +574,22 @@ class Builder {
     b.rect = QRectF(tableL_, top, tableW_, y_ - top);
     b.outline = kGrandTotalPen;
     page().items.emplace_back(std::move(b));
+  }
+
+  void closing(const ClosingBlock& block) {
+    ClosingLayout at;
+    at.lineHeight = lineH(dataFont_);
+    at.scale = scale_;
+    for (double x : xs_) at.columnLeft.push_back(x + kPadX);
+    const double h = block.height ? block.height(at) : 0;
+    // Whole on this page or whole on the next. The last page total is printed already: the
+    // page the block moves to has no rows to total.
+    const bool totalled = pageTotalDone_;
+    ensure(h);
+    if (totalled) pageTotalDone_ = true;
+    at.top = y_;
+    if (block.draw) block.draw(at, page());
+    y_ += h;
   }
 
   const ColumnReport& r_;
@@ -593,6 +611,7 @@ class Builder {
   double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
   bool pageTotalDone_ = false;
   bool lastPage_ = false;
+  bool grandDone_ = false;
   std::vector<double> pageSums_, grand_;
   std::vector<std::vector<double>> groupSums_;
   QStringList openKeys_;
