@@ -221,3 +221,34 @@ TEST(Registers, Screenshot) {
                              QDir(folder).filePath(QStringLiteral("registro-adquisiciones.pdf")));
   platform::report::writePdf(listCoverDocument(s.s(), 2024, "ADQUISI"), QDir(folder).filePath(QStringLiteral("portada-adquisiciones.pdf")));
 }
+
+TEST(Registers, TheCoverNamesTheListAndTheOperatorsKindOfNumber) {
+  Registers s;
+  const uint32_t applicator = s.op("201", "APLICACIONES NORTE", "B20000001", "2");
+  const struct {
+    const char* table;
+    uint32_t op;
+    QString title, nameLabel, numberLabel, job;
+  } cases[] = {
+      {"ORDENES", 1, "ÓRDENES  DE  TRATAMIENTOS  FITOSANITARIOS", "Nombre Asesor Técnico", "Número R.O.P.O.",
+       "Portada de la Lista de Órdenes de Tratamientos del Asesor del Técnico B30000001 - DISTRIBUCIONES SUR del año 2024"},
+      {"APLICA", applicator, "APLICACIÓN  DE  TRATAMIENTOS   FITOSANITARIOS", "Nombre Aplicador", "Número Carné",
+       "Portada de la Lista de Tratamientos del Aplicador B20000001 - APLICACIONES NORTE del año 2024"},
+      {"ADQUISI", applicator, "ADQUISICIÓN   DE   PRODUCTOS   FITOSANITARIOS", "Nombre Aplicador", "Número Carné",
+       "Portada de la Lista de Adquisiciones del Operador B20000001 - APLICACIONES NORTE del año 2024"},
+      {"ADQUISI", 1, "ADQUISICIÓN   DE   PRODUCTOS   FITOSANITARIOS", "Nombre Operador", "Número R.O.P.O. ",
+       "Portada de la Lista de Adquisiciones del Operador B30000001 - DISTRIBUCIONES SUR del año 2024"},
+      {"SUMINIS", 1, " SUMINISTRO  DE   PRODUCTOS   FITOSANITARIOS", "Nombre Operador", "Número R.O.P.O. ",
+       "Portada de la Lista de Suministro del Operador B30000001 - DISTRIBUCIONES SUR del año 2024"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.job.toStdString());
+    s.position("OPERADOR", c.op);
+    const platform::report::Document d = listCoverDocument(s.s(), 2024, c.table);
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(d.pages[0].orientation, platform::report::Orientation::Landscape);
+    EXPECT_EQ(d.name, c.job);
+    const QStringList t = d.pages[0].texts();
+    for (const QString& text : {c.title, c.nameLabel, c.numberLabel, QStringLiteral("AÑO     2024")}) EXPECT_TRUE(t.contains(text)) << text.toStdString();
+  }
+}
