@@ -252,6 +252,9 @@ RestoreDialog::RestoreDialog(data::Store& store, QWidget* parent)
   pal.setColor(QPalette::Window, QColor(245, 158, 146));
   setPalette(pal);
   source_ = rememberedArchive(store);
+  // A bare name was written into the program folder.
+  if (!source_.isEmpty() && QFileInfo(source_).isRelative())
+    source_ = QDir::toNativeSeparators(QDir(QString::fromStdString(store.folder())).filePath(source_));
 
   ui::setPicture(ui_->c100, QStringLiteral("CANDADO2"));
   ui::setPicture(ui_->c108, QStringLiteral("ACEPTAR"));
