@@ -73,9 +73,7 @@ class RestoreDialog : public QDialog {
   void GETFILETOUNZIP();
   void GETFILESFROMZIP();
   void DOMAKEUNZIP();
-
- protected:
-  void reject() override;
+  void reject() override;  // not while a restore runs
 
  private:
   data::Store& store_;
