@@ -603,8 +603,12 @@ QString wipeQuestion(int which) {
     return QStringLiteral("¡¡¡ Atención !!!\n\n¿ Seguro que quiere eliminar todos los datos de la aplicación ?\n\n"
                           " La ejecución de este proceso conlleva la pérdida\n de todos los datos menos los datos de "
                           "Usuarios.");
-  return QStringLiteral("¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de querer eliminar "
-                        "todos los datos ? ");
+  return lastQuestion(QStringLiteral("eliminar todos los datos"));
+}
+
+QString lastQuestion(const QString& action) {
+  return QStringLiteral("¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de querer ") + action +
+         QStringLiteral(" ? ");
 }
 
 WipeResult ELIMINARDATOS(Store& store, const std::function<bool(Store&)>& reorganise) {

@@ -133,6 +133,8 @@ std::string restoreWorkFolder(const std::string& folder);
 
 inline const QString kWipeTitle = QStringLiteral("Eliminar todos los datos");
 QString wipeQuestion(int which);  // 1 or 2
+// The second question of the wipe and of the restore: "... de querer <action> ? ".
+QString lastQuestion(const QString& action);
 inline const QString kWipeDone = QStringLiteral("Para completar el proceso, debe entrar nuevamente en el programa");
 
 enum class WipeResult { Declined, Stopped, Done };

@@ -122,8 +122,7 @@ QString restoreQuestion(int which) {
     return QStringLiteral("¡¡¡ Atención !!!\n\n¿ Seguro que quiere restaurar las copias de seguridad ?\n\n"
                           " La ejecución de este proceso conlleva la pérdida \n de los datos actuales que serán "
                           "reemplazados por \n los datos contenidos en las copias de seguridad");
-  return QStringLiteral("¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de querer restaurar las "
-                        "copias ? ");
+  return data::lastQuestion(QStringLiteral("restaurar las copias"));
 }
 
 void UPDATEMETERZIP(QProgressBar* meter, int value) {

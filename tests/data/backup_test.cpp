@@ -432,6 +432,8 @@ TEST(Wipe, KeepsUsersSettingsRegisterAndSharedRowsAndSeedsTheRest) {
   EXPECT_EQ(data::ELIMINARDATOS(f.s(), {}), data::WipeResult::Done);
   ASSERT_GE(f.fakes.prompter.shown.size(), 3u);
   EXPECT_EQ(f.fakes.prompter.shown[0].title, "Eliminar todos los datos");
+  EXPECT_EQ(f.fakes.prompter.shown[1].text, "¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de "
+                                            "querer eliminar todos los datos ? ");
   EXPECT_EQ(f.fakes.prompter.lastText(), "Para completar el proceso, debe entrar nuevamente en el programa");
 
   const Snapshot after = snapshot(f.path());
