@@ -122,9 +122,14 @@ TEST(BackupWindows, ManualBackupOffersTodaysNameAndRemembersItsTarget) {
   shell::Program& p = run.startLoggedIn();
   data::Store& s = *p.store();
   run.putFile(QStringLiteral("Contrato.rtf"), "{\\rtf1 x}");
+  ui::AgendaDialog* agenda = ui::AGENDA(s);
   {
     shell::BackupDialog d(s);
     EXPECT_FALSE(s.workspace().isOpen("EXPLOTA"));  // every table closed while it is open
+    // The agenda beside it still paints without its table.
+    agenda->update();
+    agenda->repaint();
+    QTest::qWait(50);
     EXPECT_EQ(child<QLineEdit>(&d, "c106")->text(), "TARNELO-20261214.ZIP");
     EXPECT_TRUE(child<QLineEdit>(&d, "c101")->text().endsWith("*.DB*"));
     auto* grid = child<QTableWidget>(&d, "c104");
@@ -135,6 +140,7 @@ TEST(BackupWindows, ManualBackupOffersTodaysNameAndRemembersItsTarget) {
     d.reject();
   }
   EXPECT_TRUE(s.workspace().isOpen("EXPLOTA"));
+  agenda->close();
   // A bare name goes into the program folder, with every table and document and their folders.
   const QString first = QDir(run.folder()).filePath("TARNELO-20261214.ZIP");
   const QStringList names = entryNames(first);
