@@ -45,7 +45,8 @@ void fillRegister(const fs::path& folder) {
     put(rec, "CAMPANA", Value::ofChar(std::to_string(year)));
     std::snprintf(buf, sizeof buf, "%4d", 1 + static_cast<int>(rng() % 20));
     put(rec, "NExplota", Value::ofChar(buf));
-    put(rec, "Fecha", Value::ofDate(Date::fromYmd(year, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28))));
+    put(rec, "Fecha",
+        Value::ofDate(Date::fromYmd(year, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28))));
     put(rec, "FitoCan", Value::ofNum(static_cast<double>(rng() % 100000) / 100.0));
     dbf.appendRecord(rec);
   }
@@ -66,7 +67,8 @@ void runAll() {
   store.closeAll();
   fillRegister(ours.path());
   // The peer works on a copy of the same files.
-  for (const auto& e : fs::directory_iterator(ours.path())) fs::copy_file(e.path(), theirs / e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(ours.path()))
+    fs::copy_file(e.path(), theirs / e.path().filename().string());
 
   std::vector<platform::zip::File> files;
   QStringList names;
@@ -89,8 +91,8 @@ void runAll() {
     if (!r.done) bench::fail(r.error.toStdString());
   });
   const double unzip = bench::seconds([&] {
-    peer(QStringLiteral("unzip"),
-         {QStringLiteral("-o"), QStringLiteral("-q"), peerArchive, QStringLiteral("-d"), QString::fromStdString(theirs.path().string())});
+    peer(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-q"), peerArchive, QStringLiteral("-d"),
+                                   QString::fromStdString(theirs.path().string())});
   });
   line("restauración (preparada, comprobada, movida)", restore, "unzip -o", unzip);
   const double reorganise = bench::seconds([&] {

@@ -51,8 +51,8 @@ void renameFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
   if (ec)
-    throw DbError(DbError::Kind::Io, "No se puede mover " + from.filename().string() + " a " + to.string() + ": " +
-                                         ec.message());
+    throw DbError(DbError::Kind::Io,
+                  "No se puede mover " + from.filename().string() + " a " + to.string() + ": " + ec.message());
 }
 
 QString dateStamp(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")); }
@@ -98,8 +98,9 @@ class HeldTables {
 };
 
 QString heldElsewhere(const QString& what, const std::string& table) {
-  return QStringLiteral("No es posible %1: la tabla %2 está abierta en otro puesto.\nCierre el programa en los demás "
-                        "ordenadores e inténtelo de nuevo; no se ha cambiado nada.")
+  return QStringLiteral(
+             "No es posible %1: la tabla %2 está abierta en otro puesto.\nCierre el programa en los demás "
+             "ordenadores e inténtelo de nuevo; no se ha cambiado nada.")
       .arg(what, qs(table));
 }
 
@@ -122,7 +123,8 @@ QString defaultManualTarget(const QString& lastArchive, const QString& edition, 
 }
 
 bool backupFileName(const QString& name, bool documents) {
-  static const QRegularExpression tables(QStringLiteral("^.+\\.db[^/\\\\]*$"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression tables(QStringLiteral("^.+\\.db[^/\\\\]*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression docs(QStringLiteral("^.+\\.rtf$"), QRegularExpression::CaseInsensitiveOption);
   return tables.match(name).hasMatch() || (documents && docs.match(name).hasMatch());
 }
@@ -157,8 +159,7 @@ QString storedWithFolders(const QString& path) {
 platform::zip::Result makeArchive(const std::vector<platform::zip::File>& files, const QString& target,
                                   const platform::zip::CompressProgress& progress) {
   QTemporaryDir work;
-  if (!work.isValid())
-    return {QStringLiteral("No se puede crear una carpeta temporal: %1").arg(work.errorString())};
+  if (!work.isValid()) return {QStringLiteral("No se puede crear una carpeta temporal: %1").arg(work.errorString())};
   const QString temp = work.filePath(QStringLiteral("copia.zip"));
   if (auto r = platform::zip::compress(temp, files, kBackupLevel, progress); !r) return r;
   // Placed whole or not at all: an earlier archive of that name stays until the new one is in.
@@ -177,14 +178,16 @@ platform::zip::Result makeArchive(const std::vector<platform::zip::File>& files,
     }
   }
   if (!out.commit()) return {QStringLiteral("No se puede escribir en %1: %2").arg(target, out.errorString())};
-  if (!QFileInfo(target).isFile()) return {QStringLiteral("No se encuentra el archivo %1 después de copiarlo.").arg(target)};
+  if (!QFileInfo(target).isFile())
+    return {QStringLiteral("No se encuentra el archivo %1 después de copiarlo.").arg(target)};
   return {};
 }
 
 QString pathTooLong(const QString& path) {
   if (path.size() <= kBackupPathWidth) return {};
-  return QStringLiteral("La ruta elegida tiene %1 caracteres y el programa solo puede guardar %2:\n%3\n\nElija una "
-                        "carpeta o un nombre más cortos.")
+  return QStringLiteral(
+             "La ruta elegida tiene %1 caracteres y el programa solo puede guardar %2:\n%3\n\nElija una "
+             "carpeta o un nombre más cortos.")
       .arg(path.size())
       .arg(kBackupPathWidth)
       .arg(path);
@@ -231,8 +234,9 @@ RestorePlan planRestore(const std::vector<platform::zip::Entry>& entries) {
     }
     const QString key = name.toUpper();
     if (auto it = seen.find(key); it != seen.end()) {
-      plan.refusal = QStringLiteral("La copia guarda dos ficheros con el nombre %1 (%2 y %3); no se puede saber cuál "
-                                    "restaurar y no se restaura nada.")
+      plan.refusal = QStringLiteral(
+                         "La copia guarda dos ficheros con el nombre %1 (%2 y %3); no se puede saber cuál "
+                         "restaurar y no se restaura nada.")
                          .arg(name, it->second, e.name);
       return plan;
     }
@@ -247,11 +251,16 @@ RestorePlan planRestore(const std::vector<platform::zip::Entry>& entries) {
 
 const char* restoreStepName(RestoreStep step) {
   switch (step) {
-    case RestoreStep::Extract: return "Extract";
-    case RestoreStep::Journal: return "Journal";
-    case RestoreStep::SetAside: return "SetAside";
-    case RestoreStep::MoveIn: return "MoveIn";
-    case RestoreStep::Finish: return "Finish";
+    case RestoreStep::Extract:
+      return "Extract";
+    case RestoreStep::Journal:
+      return "Journal";
+    case RestoreStep::SetAside:
+      return "SetAside";
+    case RestoreStep::MoveIn:
+      return "MoveIn";
+    case RestoreStep::Finish:
+      return "Finish";
   }
   return "?";
 }
@@ -273,7 +282,8 @@ struct Move {
 void writeJournal(const fs::path& work, const std::vector<Move>& moves) {
   QSaveFile f(qpath(work / kJournal));
   if (!f.open(QIODevice::WriteOnly))
-    throw DbError(DbError::Kind::Io, "No se puede escribir el diario de la restauración: " + f.errorString().toStdString());
+    throw DbError(DbError::Kind::Io,
+                  "No se puede escribir el diario de la restauración: " + f.errorString().toStdString());
   QTextStream out(&f);
   out << "LISTO\n";
   for (const Move& m : moves)
@@ -281,7 +291,8 @@ void writeJournal(const fs::path& work, const std::vector<Move>& moves) {
         << QFile::decodeName(QByteArray::fromStdString(m.target)) << '\n';
   out.flush();
   if (!f.commit())
-    throw DbError(DbError::Kind::Io, "No se puede escribir el diario de la restauración: " + f.errorString().toStdString());
+    throw DbError(DbError::Kind::Io,
+                  "No se puede escribir el diario de la restauración: " + f.errorString().toStdString());
 }
 
 std::optional<std::vector<Move>> readJournal(const fs::path& work) {
@@ -389,7 +400,7 @@ class Restore {
       int done = 0;
       for (const RestorePlan::Take& t : plan.take) {
         step(RestoreStep::Extract, t.name);
-        if (auto r = reader.extract(t.index, qpath(work_ / pathOf(t.name)));!r)
+        if (auto r = reader.extract(t.index, qpath(work_ / pathOf(t.name))); !r)
           throw DbError(DbError::Kind::Io, r.error.toStdString());
         if (hooks_.progress) hooks_.progress(++done, static_cast<int>(plan.take.size()));
         checkTable(t.name);
@@ -507,11 +518,11 @@ const std::vector<std::string>& wipedTables() {
                                   std::string(tables::PRODU::kName),    std::string(tables::PROVEEDO::kName),
                                   std::string(tables::CUADERNO::kName)};
     for (int i = 1; i <= 8; ++i) n.push_back("CUADER" + std::to_string(i));
-    for (std::string_view t : {tables::SALDO::kName, tables::OPERADOR::kName, tables::ADQUISI::kName,
-                               tables::SUMINIS::kName, tables::APLICA::kName, tables::APLICAR::kName,
-                               tables::APLICADE::kName, tables::ORDENES::kName, tables::ORDENESR::kName,
-                               tables::PRODUFI::kName, tables::FERTILI::kName, tables::PATRON::kName,
-                               tables::AGENDA::kName})
+    for (std::string_view t :
+         {tables::SALDO::kName, tables::OPERADOR::kName, tables::ADQUISI::kName, tables::SUMINIS::kName,
+          tables::APLICA::kName, tables::APLICAR::kName, tables::APLICADE::kName, tables::ORDENES::kName,
+          tables::ORDENESR::kName, tables::PRODUFI::kName, tables::FERTILI::kName, tables::PATRON::kName,
+          tables::AGENDA::kName})
       n.emplace_back(t);
     return n;
   }();
@@ -552,7 +563,8 @@ WipeResult wipeTables(Store& store) {
   const fs::path work = folder / kWipeFolder;
   try {
     if (const std::string busy = held.takeAll(); !busy.empty()) {
-      if (services.prompter) services.prompter->stop(heldElsewhere(QStringLiteral("eliminar los datos"), busy), kWipeTitle);
+      if (services.prompter)
+        services.prompter->stop(heldElsewhere(QStringLiteral("eliminar los datos"), busy), kWipeTitle);
       store.ABREFI();
       return WipeResult::Stopped;
     }
@@ -567,7 +579,8 @@ WipeResult wipeTables(Store& store) {
     }
     for (std::string_view t : {tables::CONCEPTO::kName, tables::ALMACEN::kName})
       if (Dbf* dbf = held.get(std::string(t)))
-        keepOnlyShared(*dbf, t == tables::CONCEPTO::kName ? tables::CONCEPTO::NExplota.name : tables::ALMACEN::NExplota.name);
+        keepOnlyShared(*dbf,
+                       t == tables::CONCEPTO::kName ? tables::CONCEPTO::NExplota.name : tables::ALMACEN::NExplota.name);
     for (std::string_view t : {tables::CODIGOS::kName, tables::CONCEPTO::kName, tables::ALMACEN::kName})
       removeIfThere(store.file(std::string(t) + ".CDX"));
     // Each table's index goes before its file is replaced: a table is never without its file,
@@ -600,9 +613,10 @@ WipeResult wipeTables(Store& store) {
 
 QString wipeQuestion(int which) {
   if (which == 1)
-    return QStringLiteral("¡¡¡ Atención !!!\n\n¿ Seguro que quiere eliminar todos los datos de la aplicación ?\n\n"
-                          " La ejecución de este proceso conlleva la pérdida\n de todos los datos menos los datos de "
-                          "Usuarios.");
+    return QStringLiteral(
+        "¡¡¡ Atención !!!\n\n¿ Seguro que quiere eliminar todos los datos de la aplicación ?\n\n"
+        " La ejecución de este proceso conlleva la pérdida\n de todos los datos menos los datos de "
+        "Usuarios.");
   return lastQuestion(QStringLiteral("eliminar todos los datos"));
 }
 
@@ -617,8 +631,10 @@ WipeResult ELIMINARDATOS(Store& store, const std::function<bool(Store&)>& reorga
     return WipeResult::Declined;
   const WipeResult r = wipeTables(store);
   if (r != WipeResult::Done) return r;
-  if (reorganise) reorganise(store);
-  else INDEXAYA(store);
+  if (reorganise)
+    reorganise(store);
+  else
+    INDEXAYA(store);
   p->info(kWipeDone, kWipeTitle);
   return WipeResult::Done;
 }

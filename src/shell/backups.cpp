@@ -70,7 +70,8 @@ void reopen(data::Store& store) {
     store.ABREFI();
   } catch (const std::exception& e) {
     if (platform::Prompter* p = prompter(store))
-      p->stop(QStringLiteral("No se han podido abrir las tablas:\n") + QString::fromUtf8(e.what()), data::kAttentionTitle);
+      p->stop(QStringLiteral("No se han podido abrir las tablas:\n") + QString::fromUtf8(e.what()),
+              data::kAttentionTitle);
   }
   // The agenda keeps showing its table: it reads it again now that it is back.
   if (ui::AgendaDialog* agenda = ui::openAgenda()) agenda->reload();
@@ -119,9 +120,10 @@ void fitColumns(QTableWidget* grid) {
 
 QString restoreQuestion(int which) {
   if (which == 1)
-    return QStringLiteral("¡¡¡ Atención !!!\n\n¿ Seguro que quiere restaurar las copias de seguridad ?\n\n"
-                          " La ejecución de este proceso conlleva la pérdida \n de los datos actuales que serán "
-                          "reemplazados por \n los datos contenidos en las copias de seguridad");
+    return QStringLiteral(
+        "¡¡¡ Atención !!!\n\n¿ Seguro que quiere restaurar las copias de seguridad ?\n\n"
+        " La ejecución de este proceso conlleva la pérdida \n de los datos actuales que serán "
+        "reemplazados por \n los datos contenidos en las copias de seguridad");
   return data::lastQuestion(QStringLiteral("restaurar las copias"));
 }
 
@@ -155,7 +157,8 @@ BackupDialog::BackupDialog(data::Store& store, QWidget* parent)
   colour(ui_->c101, kMint);
   colour(ui_->c106, kOrange);
   ui_->c106->setText(target_);
-  setUpGrid(ui_->c104, {QStringLiteral("Nombre"), QStringLiteral("Tamaño"), QStringLiteral("Fecha"), QStringLiteral("Ruta")});
+  setUpGrid(ui_->c104,
+            {QStringLiteral("Nombre"), QStringLiteral("Tamaño"), QStringLiteral("Fecha"), QStringLiteral("Ruta")});
 
   connect(ui_->c102, &QPushButton::clicked, this, &QDialog::reject);
   connect(ui_->c103, &QPushButton::clicked, this, &QDialog::reject);
@@ -212,12 +215,14 @@ void BackupDialog::DOMAKEZIP() {
   running_ = true;
   ui_->c108->setRange(0, static_cast<int>(files_.size()));
   ui_->c108->setValue(0);
-  for (QWidget* b : {static_cast<QWidget*>(ui_->c107), static_cast<QWidget*>(ui_->c109), static_cast<QWidget*>(ui_->c103)})
+  for (QWidget* b :
+       {static_cast<QWidget*>(ui_->c107), static_cast<QWidget*>(ui_->c109), static_cast<QWidget*>(ui_->c103)})
     b->setEnabled(false);
   std::vector<platform::zip::File> list;
   for (const data::FileRow& f : files_) list.push_back({f.path, data::storedWithFolders(f.path)});
   // A bare name goes into the program folder.
-  const QString path = QFileInfo(target_).isRelative() ? QDir(QString::fromStdString(store_.folder())).filePath(target_) : target_;
+  const QString path =
+      QFileInfo(target_).isRelative() ? QDir(QString::fromStdString(store_.folder())).filePath(target_) : target_;
   const platform::zip::Result r =
       data::makeArchive(list, path, [this](int index, int) { UPDATEMETERZIP(ui_->c108, index + 1); });
   if (r) {
@@ -226,7 +231,8 @@ void BackupDialog::DOMAKEZIP() {
     p->stop(kBackupFailed + QStringLiteral("\n\n") + r.error, QString());
   }
   remembered_ = target_;
-  for (QWidget* b : {static_cast<QWidget*>(ui_->c107), static_cast<QWidget*>(ui_->c109), static_cast<QWidget*>(ui_->c103)})
+  for (QWidget* b :
+       {static_cast<QWidget*>(ui_->c107), static_cast<QWidget*>(ui_->c109), static_cast<QWidget*>(ui_->c103)})
     b->setEnabled(true);
   running_ = false;
 }
@@ -324,7 +330,8 @@ void RestoreDialog::DOMAKEUNZIP() {
     p->stop(kRestoreSourceMissing, data::kAttentionTitle);
     return;
   }
-  if (!p->yesNo(restoreQuestion(1), kRestoreTitle, false) || !p->yesNo(restoreQuestion(2), kRestoreTitle, false)) return;
+  if (!p->yesNo(restoreQuestion(1), kRestoreTitle, false) || !p->yesNo(restoreQuestion(2), kRestoreTitle, false))
+    return;
   running_ = true;
   for (QPushButton* b : {ui_->c102, ui_->c108, ui_->c110}) b->setEnabled(false);
   ui_->c107->setRange(0, static_cast<int>(entries_.size()));
@@ -519,8 +526,9 @@ bool COPIASAUTO(data::Store& store, bool onEntry, bool onExit, bool ask, char wh
   wait.close();
   if (platform::Prompter* p = prompter(store)) {
     if (r)
-      p->info(QStringLiteral("Compresión completada con éxito\n\nFichero guardado en ") + target + QStringLiteral("    "),
-              QStringLiteral("Copia de seguridad de ") + edition + QStringLiteral(" realizada"));
+      p->info(
+          QStringLiteral("Compresión completada con éxito\n\nFichero guardado en ") + target + QStringLiteral("    "),
+          QStringLiteral("Copia de seguridad de ") + edition + QStringLiteral(" realizada"));
     else
       p->stop(QStringLiteral("No pudo realizarse la compresión\n\n") + r.error, data::kAttentionTitle);
   }

@@ -1,5 +1,7 @@
 // Backups and their restore: archive names and lists, the round trip of a real folder, hostile
 // archives, failures and crashes at every step of a restore, and the data wipe.
+#include "data/backup.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "data/backup.h"
 #include "data/reorganise.h"
 #include "platform/db/table.h"
 #include "store_testing.h"
@@ -43,11 +44,14 @@ void writeAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, st
 void populate(Folder& f) {
   for (const char* n : {"   2", "   3"}) f.add("EXPLOTA", Row().set("NExplota", n).set("Nombre", n));
   for (int i = 1; i <= 20; ++i)
-    f.add("CUADER1", Row().set("CAMPANA", "2026").set("NExplota", "   2").set("Fecha", Date::fromYmd(2026, 1 + i % 12, 1 + i % 28)));
+    f.add(
+        "CUADER1",
+        Row().set("CAMPANA", "2026").set("NExplota", "   2").set("Fecha", Date::fromYmd(2026, 1 + i % 12, 1 + i % 28)));
   f.erase("CUADER1", 4);
   f.add("OPERADOR", Row().set("Codigo", "101").set("Nif", "B1"));
   f.add("CONCEPTO", Row().set("NExplota", "9999").set("NCodigo", "01").set("NConcepto", "01").set("Concepto", "COMUN"));
-  f.add("CONCEPTO", Row().set("NExplota", "   2").set("NCodigo", "02").set("NConcepto", "01").set("Concepto", "PROPIO"));
+  f.add("CONCEPTO",
+        Row().set("NExplota", "   2").set("NCodigo", "02").set("NConcepto", "01").set("Concepto", "PROPIO"));
   f.add("ALMACEN", Row().set("NExplota", "9999").set("NCodigo", "01"));
   f.add("ALMACEN", Row().set("NExplota", "   2").set("NCodigo", "02"));
   f.add("ALERTAS", Row().set("Texto", "AVISO").set("Fecha", Date::fromYmd(2099, 1, 1)));
@@ -93,7 +97,8 @@ TEST(Backup, NamesAndTargets) {
   EXPECT_EQ(data::automaticArchiveBase("QUINDAR", day, 'S') + ".zip", "QUINDAR20240131S.zip");
   EXPECT_EQ(data::automaticArchiveBase("PLEXIRAN", day, 'E'), "PLEXIRAN20240131E");
   EXPECT_EQ(data::defaultManualTarget("", "TARNELO", day), "TARNELO-20240131.ZIP");
-  EXPECT_EQ(data::defaultManualTarget("/copias/TARNELO-20231201.ZIP  ", "TARNELO", day), "/copias/TARNELO-20240131.ZIP");
+  EXPECT_EQ(data::defaultManualTarget("/copias/TARNELO-20231201.ZIP  ", "TARNELO", day),
+            "/copias/TARNELO-20240131.ZIP");
   EXPECT_EQ(data::pathTooLong(QString(100, 'a')), "");
   EXPECT_TRUE(data::pathTooLong(QString(101, 'a')).contains("101"));
 
@@ -107,8 +112,11 @@ TEST(Backup, NamesAndTargets) {
     EXPECT_EQ(data::backupFileName(c.name, true), c.withDocuments) << c.name;
     EXPECT_EQ(data::backupFileName(c.name, false), c.withoutDocuments) << c.name;
   }
-  for (auto [stored, flat] : std::vector<std::pair<QString, QString>>{
-           {"a/b/X.DBF", "X.DBF"}, {"a\\..\\..\\x.rtf", "x.rtf"}, {"../x.DBF", "x.DBF"}, {"/x.DBF", "x.DBF"}, {"d/", ""}})
+  for (auto [stored, flat] : std::vector<std::pair<QString, QString>>{{"a/b/X.DBF", "X.DBF"},
+                                                                      {"a\\..\\..\\x.rtf", "x.rtf"},
+                                                                      {"../x.DBF", "x.DBF"},
+                                                                      {"/x.DBF", "x.DBF"},
+                                                                      {"d/", ""}})
     EXPECT_EQ(data::flatName(stored), flat) << stored.toStdString();
 }
 
@@ -261,37 +269,52 @@ TEST(Restore, RefusedArchivesChangeNothing) {
     int64_t freeBytes = -1;
   };
   const std::vector<Case> cases = {
-      {"duplicate", [](const fs::path& z, std::vector<Item> it) {
+      {"duplicate",
+       [](const fs::path& z, std::vector<Item> it) {
          it.push_back({"copia/explota.dbf", it.front().data});
          makeZip(z, it);
-       }, "dos ficheros con el nombre"},
-      {"nothing usable", [](const fs::path& z, std::vector<Item>) { makeZip(z, {{"TARNELO", "x"}, {"x.cdx", "y"}}); },
+       },
+       "dos ficheros con el nombre"},
+      {"nothing usable",
+       [](const fs::path& z, std::vector<Item>) {
+         makeZip(z, {{"TARNELO", "x"}, {"x.cdx", "y"}});
+       },
        "ninguna tabla"},
-      {"2 GB claimed, 1 GB free", [](const fs::path& z, std::vector<Item> it) {
+      {"2 GB claimed, 1 GB free",
+       [](const fs::path& z, std::vector<Item> it) {
          makeZip(z, it);
          claimSize(z, 0x80000000u);
-       }, "espacio suficiente", int64_t(1) << 30},
-      {"2 GB claimed, less held", [](const fs::path& z, std::vector<Item> it) {
+       },
+       "espacio suficiente", int64_t(1) << 30},
+      {"2 GB claimed, less held",
+       [](const fs::path& z, std::vector<Item> it) {
          makeZip(z, it);
          claimSize(z, 0x80000000u);
-       }, "dañado", int64_t(1) << 40},
-      {"truncated", [](const fs::path& z, std::vector<Item> it) {
+       },
+       "dañado", int64_t(1) << 40},
+      {"truncated",
+       [](const fs::path& z, std::vector<Item> it) {
          makeZip(z, it);
          const std::string b = readAll(z);
          writeAll(z, b.substr(0, b.size() / 2));
-       }, "no es un archivo ZIP"},
-      {"CRC", [](const fs::path& z, std::vector<Item> it) {
+       },
+       "no es un archivo ZIP"},
+      {"CRC",
+       [](const fs::path& z, std::vector<Item> it) {
          it.back().data += "datos que se dañarán";
          makeZip(z, it);
          std::string b = readAll(z);
          const size_t cd = b.find(std::string("PK\x01\x02", 4));
          b[cd - 5] ^= 0x20;  // the last entry's data ends just before the central directory
          writeAll(z, b);
-       }, "dañado"},
-      {"not a table", [](const fs::path& z, std::vector<Item> it) {
+       },
+       "dañado"},
+      {"not a table",
+       [](const fs::path& z, std::vector<Item> it) {
          it.front().data = "no soy una tabla";
          makeZip(z, it);
-       }, "no es una tabla"},
+       },
+       "no es una tabla"},
       {"not there", [](const fs::path&, std::vector<Item>) {}, "No se encuentra"},
   };
   Folder src;
@@ -409,8 +432,8 @@ TEST(Restore, ACrashAtAnyStepLeavesTheOldDataOrTheRestoredOneWhole) {
     SCOPED_TRACE(data::restoreStepName(step));
     Restorable t;
     t.f.s().closeAll();
-    EXPECT_EQ(testsupport::runChildren("store_restore_crash", {{t.f.path(), t.archive.toStdString(),
-                                                                 data::restoreStepName(step)}}),
+    EXPECT_EQ(testsupport::runChildren("store_restore_crash",
+                                       {{t.f.path(), t.archive.toStdString(), data::restoreStepName(step)}}),
               std::vector<int>{9});
     const auto report = t.f.s().startUp();
     EXPECT_TRUE(report.created.empty()) << "a table file was missing";
@@ -432,13 +455,15 @@ TEST(Wipe, KeepsUsersSettingsRegisterAndSharedRowsAndSeedsTheRest) {
   EXPECT_EQ(data::ELIMINARDATOS(f.s(), {}), data::WipeResult::Done);
   ASSERT_GE(f.fakes.prompter.shown.size(), 3u);
   EXPECT_EQ(f.fakes.prompter.shown[0].title, "Eliminar todos los datos");
-  EXPECT_EQ(f.fakes.prompter.shown[1].text, "¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de "
-                                            "querer eliminar todos los datos ? ");
+  EXPECT_EQ(f.fakes.prompter.shown[1].text,
+            "¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de "
+            "querer eliminar todos los datos ? ");
   EXPECT_EQ(f.fakes.prompter.lastText(), "Para completar el proceso, debe entrar nuevamente en el programa");
 
   const Snapshot after = snapshot(f.path());
   const Snapshot seeded = snapshot(startedFolder().string());
-  for (const char* kept : {"USUARIOS", "FRECU2", "CONTROL", "FITOSA", "CODIGOS"}) EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
+  for (const char* kept : {"USUARIOS", "FRECU2", "CONTROL", "FITOSA", "CODIGOS"})
+    EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
   for (const std::string& t : data::wipedTables()) EXPECT_EQ(after.at(t), seeded.at(t)) << t;
   EXPECT_TRUE(after.at("ACCESOS").empty());
   EXPECT_TRUE(after.at("ALERTAS").empty());

@@ -54,7 +54,10 @@ TEST(BackupScreenshots, TheThreeWindowsAndTheQuestion) {
   auto& c = s.cursor(tables::alias::FRECU2);
   c.goTop();
   data::saveChange(s.services(), c,
-                   RowValues().set(tables::FRECU2::RutazipA, folder).set(tables::FRECU2::AlSalir, true).set(tables::FRECU2::Preguntar, true));
+                   RowValues()
+                       .set(tables::FRECU2::RutazipA, folder)
+                       .set(tables::FRECU2::AlSalir, true)
+                       .set(tables::FRECU2::Preguntar, true));
   {
     shell::AutomaticSettingsDialog d(s);
     shoot(d, out, QStringLiteral("COPIASA.png"));

@@ -1,6 +1,8 @@
 // The backup windows and the automatic backup as the user meets them: the ribbon's buttons, the
 // names offered and remembered, the two questions of the restore, the settings, the moments of
 // the automatic backup, and the wipe on Ctrl+F12.
+#include "shell/backups.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -21,9 +23,8 @@
 #include "platform/gui/hotkeys.h"
 #include "platform/gui/ribbon.h"
 #include "register/browcuaderno.h"
-#include "shell/backups.h"
-#include "shell/pending.h"
 #include "shell/main_window.h"
+#include "shell/pending.h"
 #include "shell_testing.h"
 #include "support/dialogs.h"
 #include "ui/agenda.h"
@@ -52,8 +53,9 @@ QString settingText(data::Store& s, const platform::db::Field<QString>& field) {
 void setAutomatic(data::Store& s, const QString& folder, bool onEntry, bool onExit, bool ask) {
   auto& c = s.cursor(tables::alias::FRECU2);
   c.goTop();
-  ASSERT_TRUE(data::saveChange(s.services(), c,
-                               RowValues().set(F::RutazipA, folder).set(F::AlEntrar, onEntry).set(F::AlSalir, onExit).set(F::Preguntar, ask)));
+  ASSERT_TRUE(data::saveChange(
+      s.services(), c,
+      RowValues().set(F::RutazipA, folder).set(F::AlEntrar, onEntry).set(F::AlSalir, onExit).set(F::Preguntar, ask)));
 }
 
 QStringList entryNames(const QString& archive) {
@@ -103,8 +105,9 @@ TEST(BackupWindows, TheRibbonOpensTheThreeWindows) {
     const char* caption;
     const char* window;
   };
-  for (const Case& c : {Case{0, " Hacer copias ", "COPIASZIP"}, Case{2, " Realizar Copias ", "COPIASZIP"},
-                        Case{2, " Restaurar Copias ", "COPIASUNZIP"}, Case{2, " Configurar C. Automáticas ", "COPIASA"}}) {
+  for (const Case& c :
+       {Case{0, " Hacer copias ", "COPIASZIP"}, Case{2, " Realizar Copias ", "COPIASZIP"},
+        Case{2, " Restaurar Copias ", "COPIASUNZIP"}, Case{2, " Configurar C. Automáticas ", "COPIASA"}}) {
     QString opened;
     dialogs::onNextDialog([&](QDialog* d) {
       opened = d->objectName();
@@ -163,7 +166,8 @@ TEST(BackupWindows, ManualBackupOffersTodaysNameAndRemembersItsTarget) {
   run.fakes.clock.current = run.fakes.clock.current.addDays(1);
   {
     shell::BackupDialog d(s);
-    EXPECT_EQ(child<QLineEdit>(&d, "c106")->text(), QString::fromStdString((other.path() / "TARNELO-20261215.ZIP").string()));
+    EXPECT_EQ(child<QLineEdit>(&d, "c106")->text(),
+              QString::fromStdString((other.path() / "TARNELO-20261215.ZIP").string()));
     // A path the settings cannot hold is refused and the target stays; cancelling empties it.
     run.fakes.prompter.files = {QString(120, 'a'), QString()};
     dialogs::click(d, "c107");
@@ -272,8 +276,8 @@ TEST(AutomaticBackup, RunsAtTheMomentsItIsSetForUnderTodaysName) {
     char when;
     bool made;
   };
-  const std::vector<Case> cases = {{true, false, 'E', true}, {true, false, 'S', false}, {false, true, 'E', false},
-                                   {false, true, 'S', true}, {true, true, 'E', true},   {true, true, 'S', true},
+  const std::vector<Case> cases = {{true, false, 'E', true},  {true, false, 'S', false}, {false, true, 'E', false},
+                                   {false, true, 'S', true},  {true, true, 'E', true},   {true, true, 'S', true},
                                    {false, false, 'E', false}};
   ProgramRun run;
   shell::Program& p = run.startLoggedIn(QStringLiteral("QUINDAR"));
@@ -296,7 +300,8 @@ TEST(AutomaticBackup, RunsAtTheMomentsItIsSetForUnderTodaysName) {
     }
     const Shown& said = run.fakes.prompter.shown.back();
     EXPECT_EQ(said.title, "Copia de seguridad de QUINDAR realizada");
-    EXPECT_EQ(said.text, "Compresión completada con éxito\n\nFichero guardado en " + QDir::toNativeSeparators(archive) + "    ");
+    EXPECT_EQ(said.text,
+              "Compresión completada con éxito\n\nFichero guardado en " + QDir::toNativeSeparators(archive) + "    ");
     // Tables and notes by name only; no documents.
     const QStringList names = entryNames(archive);
     EXPECT_TRUE(names.contains("EXPLOTA.DBF"));

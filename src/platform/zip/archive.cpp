@@ -59,7 +59,8 @@ Result compress(const QString& archive, const std::vector<File>& files, int leve
       return failed(QStringLiteral("No se puede leer %1: %2").arg(f.path, text));
     }
     zip_error_fini(&err);
-    const zip_int64_t idx = zip_file_add(za, f.storedName.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t idx =
+        zip_file_add(za, f.storedName.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) {
       const QString text = libzipText(za);
       zip_source_free(src);
@@ -101,11 +102,13 @@ Result Reader::open(const QString& archive) {
   zip_ = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
   if (zip_) return {};
   if (code == ZIP_ER_MULTIDISK)
-    return Result{QStringLiteral("El archivo %1 es una copia repartida en varios discos, que el programa no puede leer. "
-                                 "Una todas sus partes en un solo archivo ZIP y restaure ese.")
-                      .arg(archive),
-                  true};
-  return failed(QStringLiteral("El archivo %1 no es un archivo ZIP válido o está dañado: %2").arg(archive, libzipText(code)));
+    return Result{
+        QStringLiteral("El archivo %1 es una copia repartida en varios discos, que el programa no puede leer. "
+                       "Una todas sus partes en un solo archivo ZIP y restaure ese.")
+            .arg(archive),
+        true};
+  return failed(
+      QStringLiteral("El archivo %1 no es un archivo ZIP válido o está dañado: %2").arg(archive, libzipText(code)));
 }
 
 Result Reader::entries(std::vector<Entry>& out) const {
@@ -159,7 +162,8 @@ Result Reader::extract(int64_t index, const QString& target) const {
   for (;;) {
     const zip_int64_t got = zip_fread(zf, buf, sizeof buf);
     if (got < 0) {
-      error = QStringLiteral("%1 está dañado en la copia: %2").arg(name, QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))));
+      error = QStringLiteral("%1 está dañado en la copia: %2")
+                  .arg(name, QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))));
       break;
     }
     if (got == 0) break;
@@ -176,8 +180,10 @@ Result Reader::extract(int64_t index, const QString& target) const {
   }
   zip_fclose(zf);
   if (error.isEmpty() && total != expected)
-    error = QStringLiteral("%1 está dañado en la copia: guarda %2 bytes y declara %3.").arg(name).arg(total).arg(expected);
-  if (error.isEmpty() && !out.flush()) error = QStringLiteral("No se puede escribir %1: %2").arg(target, out.errorString());
+    error =
+        QStringLiteral("%1 está dañado en la copia: guarda %2 bytes y declara %3.").arg(name).arg(total).arg(expected);
+  if (error.isEmpty() && !out.flush())
+    error = QStringLiteral("No se puede escribir %1: %2").arg(target, out.errorString());
   out.close();
   if (!error.isEmpty()) {
     QFile::remove(target);

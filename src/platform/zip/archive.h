@@ -40,7 +40,8 @@ using CompressProgress = std::function<void(int index, int total)>;
 // Writes `archive` afresh (an existing file of that name is replaced only when the new one is
 // complete: libzip writes to a temporary file beside it and renames) with every file at
 // `level`, deflated.
-Result compress(const QString& archive, const std::vector<File>& files, int level, const CompressProgress& progress = {});
+Result compress(const QString& archive, const std::vector<File>& files, int level,
+                const CompressProgress& progress = {});
 
 // The entries of `archive`, in their stored order.
 Result list(const QString& archive, std::vector<Entry>& entries);
