@@ -156,31 +156,32 @@ QString storedWithFolders(const QString& path) {
   return p;
 }
 
-platform::zip::Result makeArchive(const std::vector<platform::zip::File>& files, const QString& target,
-                                  const platform::zip::CompressProgress& progress) {
+ArchiveResult makeArchive(const std::vector<platform::zip::File>& files, const QString& target,
+                          const platform::zip::CompressProgress& progress) {
   QTemporaryDir work;
   if (!work.isValid()) return {QStringLiteral("No se puede crear una carpeta temporal: %1").arg(work.errorString())};
   const QString temp = work.filePath(QStringLiteral("copia.zip"));
-  if (auto r = platform::zip::compress(temp, files, kBackupLevel, progress); !r) return r;
+  if (auto r = platform::zip::compress(temp, files, kBackupLevel, progress); !r) return {r.error};
   // Placed whole or not at all: an earlier archive of that name stays until the new one is in.
+  const auto copyFailed = [&](const QString& why) {
+    return ArchiveResult{QStringLiteral("No se puede escribir en %1: %2").arg(target, why), true};
+  };
   QFile in(temp);
   QSaveFile out(target);
   if (!in.open(QIODevice::ReadOnly)) return {QStringLiteral("No se puede leer %1: %2").arg(temp, in.errorString())};
-  if (!out.open(QIODevice::WriteOnly))
-    return {QStringLiteral("No se puede escribir en %1: %2").arg(target, out.errorString())};
+  if (!out.open(QIODevice::WriteOnly)) return copyFailed(out.errorString());
   QByteArray buf;
   while (!(buf = in.read(1 << 20)).isEmpty()) {
     if (out.write(buf) != buf.size()) {
       const QString why = out.errorString();
       out.cancelWriting();
       out.commit();
-      return {QStringLiteral("No se puede escribir en %1: %2").arg(target, why)};
+      return copyFailed(why);
     }
   }
-  if (!out.commit()) return {QStringLiteral("No se puede escribir en %1: %2").arg(target, out.errorString())};
-  if (!QFileInfo(target).isFile())
-    return {QStringLiteral("No se encuentra el archivo %1 después de copiarlo.").arg(target)};
-  return {};
+  if (!out.commit()) return copyFailed(out.errorString());
+  if (!QFileInfo(target).isFile()) return copyFailed(QStringLiteral("el archivo no está después de copiarlo"));
+  return {QString(), true};
 }
 
 QString pathTooLong(const QString& path) {

@@ -60,8 +60,13 @@ QString storedWithFolders(const QString& path);
 
 // Compresses `files` at level 9 into a temporary file of its own, then places it at `target`
 // (a temporary name beside it, renamed over it). `progress` gets (index, total) per file.
-platform::zip::Result makeArchive(const std::vector<platform::zip::File>& files, const QString& target,
-                                  const platform::zip::CompressProgress& progress = {});
+struct ArchiveResult {
+  QString error;            // empty when the archive is in place
+  bool compressed = false;  // the compression went through (a failure came with the copy)
+  explicit operator bool() const { return error.isEmpty(); }
+};
+ArchiveResult makeArchive(const std::vector<platform::zip::File>& files, const QString& target,
+                          const platform::zip::CompressProgress& progress = {});
 
 // The refusal of a path the settings record cannot hold; empty when it fits.
 QString pathTooLong(const QString& path);

@@ -223,7 +223,7 @@ void BackupDialog::DOMAKEZIP() {
   // A bare name goes into the program folder.
   const QString path =
       QFileInfo(target_).isRelative() ? QDir(QString::fromStdString(store_.folder())).filePath(target_) : target_;
-  const platform::zip::Result r =
+  const data::ArchiveResult r =
       data::makeArchive(list, path, [this](int index, int) { UPDATEMETERZIP(ui_->c108, index + 1); });
   if (r) {
     if (p) p->info(kBackupDone, QString());
@@ -517,7 +517,7 @@ bool COPIASAUTO(data::Store& store, bool onEntry, bool onExit, bool ask, char wh
   WaitDialog wait(parent);
   wait.show();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  const platform::zip::Result r = data::makeArchive(files, target, [&](int index, int total) {
+  const data::ArchiveResult r = data::makeArchive(files, target, [&](int index, int total) {
     wait.text->setText(QStringLiteral("Comprimiendo ") + files[static_cast<size_t>(index)].storedName);
     wait.meter->setValue(((index + 1) * 100) / std::max(1, total));
     wait.repaint();
@@ -525,12 +525,18 @@ bool COPIASAUTO(data::Store& store, bool onEntry, bool onExit, bool ask, char wh
   });
   wait.close();
   if (platform::Prompter* p = prompter(store)) {
+    const QString title = QStringLiteral("Copia de seguridad de ") + edition + QStringLiteral(" realizada");
     if (r)
       p->info(
           QStringLiteral("Compresión completada con éxito\n\nFichero guardado en ") + target + QStringLiteral("    "),
-          QStringLiteral("Copia de seguridad de ") + edition + QStringLiteral(" realizada"));
-    else
+          title);
+    else if (!r.compressed)
       p->stop(QStringLiteral("No pudo realizarse la compresión\n\n") + r.error, data::kAttentionTitle);
+    else
+      p->stop(QStringLiteral("La copia se ha comprimido pero no ha podido guardarse en ") + target +
+                  QStringLiteral(":\n") + r.error +
+                  QStringLiteral("\n\nSi ya había una copia con ese nombre, se conserva tal como estaba."),
+              data::kAttentionTitle);
   }
   reopen(store);
   return static_cast<bool>(r);

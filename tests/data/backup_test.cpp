@@ -174,9 +174,15 @@ TEST(Backup, AFailedArchiveIsNeverClaimedAndKeepsTheEarlierOne) {
   writeAll(out.path() / "TARNELO-20240131.ZIP", "la copia de antes");
   auto files = filesOf(f.path(), true);
   files.push_back({q(fs::path(f.path()) / "BORRADO.DBF"), "BORRADO.DBF"});  // gone meanwhile
-  EXPECT_FALSE(data::makeArchive(files, archive));
+  const data::ArchiveResult failed = data::makeArchive(files, archive);
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(failed.compressed);
   EXPECT_EQ(readAll(out.path() / "TARNELO-20240131.ZIP"), "la copia de antes");
-  EXPECT_FALSE(data::makeArchive(filesOf(f.path(), false), q(out.path() / "no-existe" / "x.zip")));
+  const data::ArchiveResult uncopied =
+      data::makeArchive(filesOf(f.path(), false), q(out.path() / "no-existe" / "x.zip"));
+  EXPECT_FALSE(uncopied);
+  EXPECT_TRUE(uncopied.compressed);
+  EXPECT_TRUE(uncopied.error.contains("no-existe"));
   EXPECT_EQ(QDir(q(out.path())).entryList(QDir::Files), QStringList{"TARNELO-20240131.ZIP"});
 }
 

@@ -332,7 +332,7 @@ TEST(AutomaticBackup, ASecondEntryReplacesTheFirstAndAFailedCopyKeepsIt) {
   EXPECT_FALSE(shell::COPIASAUTO(s, true, false, false, 'E'));
   ASSERT_EQ(run.shownCount(), before + 1);
   EXPECT_EQ(run.fakes.prompter.shown.back().kind, Shown::Stop);
-  EXPECT_TRUE(run.fakes.prompter.shown.back().text.startsWith("No pudo realizarse la compresión"));
+  EXPECT_TRUE(run.fakes.prompter.shown.back().text.startsWith("La copia se ha comprimido pero no ha podido guardarse"));
   EXPECT_EQ(QFileInfo(archive).size(), second);
   EXPECT_TRUE(s.workspace().isOpen("EXPLOTA"));
 }
