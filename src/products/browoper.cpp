@@ -342,10 +342,15 @@ void OperatorsWindow::connectButtons() {
 
   // Applications, orders, supplies and the lists and documents belong to later windows.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           u.btnLotPrint, u.btnApplicationPrint, u.btnOrdersAll, u.btnGuides,
-           u.btnIpm, u.btnSupplyNew, u.btnSupplyEdit,
+           u.btnLotPrint, u.btnApplicationPrint, u.btnOrdersAll,
+           u.btnSupplyNew, u.btnSupplyEdit,
            u.btnSupplyPrint})
     connect(b, &QAbstractButton::clicked, this, [this] { later(); });
+  // The pest-management documents of the active holding and year, and the crop guides.
+  connect(u.btnIpm, &QToolButton::clicked, this, [this] {
+    if (!store_.cursor(alias::EXPLOTA).eof()) ui::open(store_, ui::openers().openIpmDocuments, activeYear_, this);
+  });
+  connect(u.btnGuides, &QToolButton::clicked, this, [this] { ui::open(store_, ui::openers().openGuides, this); });
   // The lists of operators and of the catalogue, as their grids show them.
   connect(u.btnOperatorPrint, &QPushButton::clicked, this, [this] { ui::IMPRIMIR(store_, tableText(Op::kName)); });
   connect(u.btnProductPrint, &QPushButton::clicked, this, [this] { ui::IMPRIMIR(store_, tableText(Cat::kName)); });

@@ -558,7 +558,24 @@ class Builder {
       if (!r_.cellFrames) rule(y_);
       totalLine(r_.grandTotalLabel, grand_, true);
     }
+    if (r_.closingBlock) closing(*r_.closingBlock);
     finishPage();
+  }
+
+  void closing(const ClosingBlock& block) {
+    ClosingLayout at;
+    at.lineHeight = lineH(dataFont_);
+    at.scale = scale_;
+    for (double x : xs_) at.columnLeft.push_back(x + kPadX);
+    const double h = block.height ? block.height(at) : 0;
+    // Whole on this page or whole on the next. The last page total is printed already: the
+    // page the block moves to has no rows to total.
+    const bool totalled = pageTotalDone_;
+    ensure(h);
+    if (totalled) pageTotalDone_ = true;
+    at.top = y_;
+    if (block.draw) block.draw(at, page());
+    y_ += h;
   }
 
   const ColumnReport& r_;
