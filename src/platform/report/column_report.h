@@ -165,6 +165,12 @@ class ColumnReport {
   QString grandTotalLabel = QStringLiteral("Total general");
   std::optional<Orientation> orientation;  // unset: portrait when the columns fit it
   std::function<bool()> rowCondition;      // rows for which it is false are left out
+  // Carried-forward totals: at the foot of every page but the last, the sums of all the rows
+  // listed up to there, in the room kept for them above the footer lines.
+  bool runningTotals = false;
+  QString runningTotalLabel = QStringLiteral("Suma y sigue");
+  bool grandTotal = true;        // the grand total line at the end (when a column is totalled)
+  bool boxedGrandTotal = false;  // the grand total line framed with a heavier pen
   std::optional<ClosingBlock> closingBlock;
 
   // Reads the rows and lays the report out.

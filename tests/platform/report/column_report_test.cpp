@@ -366,6 +366,57 @@ TEST(ColumnReport, PdfTextKeepsLinesTotalsAndPageNumbers) {
   EXPECT_EQ(out.printed[0].name, QStringLiteral("Listado de prueba"));
 }
 
+TEST(ColumnReport, RunningTotalsCarryForwardAndTheBoxedGrandTotalStaysAboveTheFooter) {
+  std::vector<Rec> items;
+  for (int n = 0; n < 130; ++n) items.push_back({"", "", QStringLiteral("fila %1").arg(n), 1.25});
+  int i = 0;
+  ColumnReport r = itemReport(items, i);
+  r.runningTotals = true;
+  r.boxedGrandTotal = true;
+  const Document d = r.build(listRows(static_cast<int>(items.size()), i));
+  ASSERT_GE(d.pages.size(), 3u);
+  double carried = 0;
+  for (size_t p = 0; p < d.pages.size(); ++p) {
+    SCOPED_TRACE(p);
+    const Page& page = d.pages[p];
+    int rows = 0;
+    for (const QString& t : page.texts()) rows += t.startsWith(u"fila") ? 1 : 0;
+    carried += rows * 1.25;
+    const TextItem* footer = findText(page, pageLabel(static_cast<int>(p) + 1));
+    ASSERT_TRUE(footer);
+    const bool last = p + 1 == d.pages.size();
+    const TextItem* running = findText(page, QStringLiteral("Suma y sigue"));
+    const TextItem* grand = findText(page, QStringLiteral("Total general"));
+    // Every page but the last carries the sums of all the rows so far; the last the grand total.
+    ASSERT_EQ(running != nullptr, !last);
+    ASSERT_EQ(grand != nullptr, last);
+    const TextItem* total = last ? grand : running;
+    const QStringList line = last ? lineWith(Document{{}, {page}}, QStringLiteral("Total general"))
+                                  : lineWith(Document{{}, {page}}, QStringLiteral("Suma y sigue"));
+    ASSERT_EQ(line.size(), 3);
+    EXPECT_DOUBLE_EQ(parseEuro(line[1]), carried);
+    EXPECT_LT(total->anchor.y() + TextMetrics::lineHeight(total->font), footer->anchor.y());
+    if (last) {
+      // The frame around the grand total, drawn with the heavier pen, ends above the footer.
+      const auto framed = std::find_if(page.items.begin(), page.items.end(), [](const Item& it) {
+        const auto* b = std::get_if<BoxItem>(&it);
+        return b && b->outlined && b->outline.widthCm > 0.04;
+      });
+      ASSERT_NE(framed, page.items.end());
+      const QRectF box = std::get<BoxItem>(*framed).rect;
+      EXPECT_LE(box.top(), total->anchor.y());
+      EXPECT_LT(box.bottom(), footer->anchor.y());
+    }
+  }
+  EXPECT_DOUBLE_EQ(carried, 130 * 1.25);
+
+  // Without the grand total, a totalled column closes with its last group only.
+  r.runningTotals = false;
+  r.grandTotal = false;
+  const Document none = r.build(listRows(3, i));
+  EXPECT_FALSE(allTexts(none).contains(QStringLiteral("Total general")));
+}
+
 // The closing block follows the grand total on its page while it fits, placed at the report's
 // own position in centimetres and at the columns' places; when it does not fit it moves whole
 // to a new page (with its page number) instead of splitting or running over the foot.
