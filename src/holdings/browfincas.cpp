@@ -14,6 +14,7 @@
 #include "data/tables.h"
 #include "holdings/explo_dialog.h"
 #include "holdings/holdings.h"
+#include "holdings/listings.h"
 #include "holdings/notes_dialog.h"
 #include "holdings/plot_dialogs.h"
 #include "holdings/seeding_logic.h"
@@ -421,7 +422,7 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnPlotNotes, &QPushButton::clicked, this, [this] {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
-  connect(u.btnPlotPrint, &QPushButton::clicked, this, [this] { later(); });
+  connect(u.btnPlotPrint, &QPushButton::clicked, this, [this] { IMPREPAR(store_); });
   connect(u.btnPlotMap, &QToolButton::clicked, this, [this] {
     Cursor& p = store_.cursor(al::PARCELAS);
     if (p.eof()) return;
@@ -445,7 +446,7 @@ void HoldingsWindow::connectButtons() {
     deleteRow(al::RECINTOS.name, QStringLiteral("Recinto SIGPAC: ") + r.get(R::Provincia) + sep + r.get(R::Municipio) + sep +
                               r.get(R::Poligono) + sep + r.get(R::Parcela) + sep + r.get(R::Recinto));
   });
-  connect(u.btnEnclosurePrint, &QPushButton::clicked, this, [this] { later(); });
+  connect(u.btnEnclosurePrint, &QPushButton::clicked, this, [this] { IMPREREC(store_); });
 
   // Expenses and production: their dialogs and reports belong to the economics windows.
   connect(u.btnExpensePrint, &QPushButton::clicked, this,

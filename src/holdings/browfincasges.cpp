@@ -10,6 +10,8 @@
 #include "data/tables.h"
 #include "holdings/explo_dialog.h"
 #include "holdings/holdings.h"
+#include "holdings/import_window.h"
+#include "holdings/listings.h"
 #include "holdings/notes_dialog.h"
 #include "holdings/plot_dialogs.h"
 #include "holdings/sigpac_view.h"
@@ -252,8 +254,12 @@ void HoldingsRegisterWindow::build() {
   });
   connect(hExit, &QPushButton::clicked, this, &QDialog::accept);
   connect(printer, &QToolButton::clicked, this, [this] { printerSetup(); });
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{hPrint, import})
-    connect(b, &QAbstractButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
+  connect(hPrint, &QAbstractButton::clicked, this, [this] { IMPREEXPLOTA(store_); });
+  connect(import, &QAbstractButton::clicked, this, [this] {
+    IMPORTARXLS(store_, this);
+    ui_->holdingsGrid->refresh();
+    holdingChanged();
+  });
   connect(farm, &QPushButton::clicked, this, [this] {
     ui::guarded(store_.services(), [this] { BROWFINCAS(store_, startYear_, this); });
     ui_->holdingsGrid->refresh();
@@ -305,7 +311,7 @@ void HoldingsRegisterWindow::build() {
   connect(plotNotes_, &QPushButton::clicked, this, [this] {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
-  connect(pPrint, &QAbstractButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
+  connect(pPrint, &QAbstractButton::clicked, this, [this] { IMPREPAR(store_); });
   connect(map, &QAbstractButton::clicked, this, [this] {
     Cursor& p = store_.cursor(tables::alias::PARCELAS);
     if (p.eof()) return;
@@ -345,7 +351,7 @@ void HoldingsRegisterWindow::build() {
     });
     plotChanged();
   });
-  connect(ePrint, &QPushButton::clicked, this, [this] { ui::notAvailable(store_.services()); });
+  connect(ePrint, &QPushButton::clicked, this, [this] { IMPREREC(store_); });
   connect(eExit, &QPushButton::clicked, this, &QDialog::accept);
   for (QWidget* w : std::initializer_list<QWidget*>{enclosureNew_, enclosureEdit_, enclosureDelete_, ePrint})
     u.enclosuresButtons->addWidget(w);

@@ -34,6 +34,7 @@
 #include "shell/main_window.h"
 #include "shell/openers.h"
 #include "shell/pending.h"
+#include "shell/puerta_trasera.h"
 #include "shell/session.h"
 #include "treatments/templates.h"
 #include "ui/agenda.h"
@@ -190,8 +191,9 @@ bool Program::start() {
 
 void Program::bindHotKeys() {
   hotKeys_->bind(HotKeys::Action::Help, [this] { openHelp(); });
-  // PUERTATRASERA and ELIMINARDATOS are not built yet: their keys say so.
-  hotKeys_->bind(HotKeys::Action::Maintenance, [] { notAvailable(); });
+  hotKeys_->bind(HotKeys::Action::Maintenance, [this] {
+    if (store_) PUERTATRASERA(*store_, settings_, window_.get());
+  });
   hotKeys_->bind(HotKeys::Action::Agenda, [this] {
     if (store_) ui::AGENDA(*store_, window_.get());
   });
@@ -366,7 +368,12 @@ void Program::printerSetup() {
 void Program::about() {
   if (!edition_) return;
   const QString caption = window_ ? window_->windowTitle() : edition_->title();
-  ACERCADE(caption, *edition_, settings_, folder_, [] { notAvailable(); }, window_.get());
+  ACERCADE(
+      caption, *edition_, settings_, folder_,
+      [this] {
+        if (store_) PUERTATRASERA(*store_, settings_, window_.get());
+      },
+      window_.get());
 }
 
 int PRINCIPAL(const QString& argv0, const platform::Services& services) {

@@ -220,33 +220,22 @@ std::optional<Listing> listingFor(data::Store& store, const QString& key) {
   return l;
 }
 
-// Puts the selected table and the printed table's record back on every path.
-class Restore {
- public:
-  Restore(data::Store& store, Cursor& printed) : store_(store), printed_(printed) {
-    selected_ = store.workspace().selected();
-    recno_ = printed.eof() ? 0 : printed.recno();
-  }
-  ~Restore() {
-    try {
-      if (recno_) printed_.go(recno_);
-      else printed_.goBottom(), printed_.skip(1);
-    } catch (...) {
-      // The listing already failed or succeeded; the position is only a courtesy.
-    }
-    store_.workspace().select(selected_);
-  }
-  Restore(const Restore&) = delete;
-  Restore& operator=(const Restore&) = delete;
-
- private:
-  data::Store& store_;
-  Cursor& printed_;
-  std::string selected_;
-  uint32_t recno_ = 0;
-};
-
 }  // namespace
+
+ListPosition::ListPosition(data::Store& store, Cursor& printed) : store_(store), printed_(printed) {
+  selected_ = store.workspace().selected();
+  recno_ = printed.eof() ? 0 : printed.recno();
+}
+
+ListPosition::~ListPosition() {
+  try {
+    if (recno_) printed_.go(recno_);
+    else printed_.goBottom(), printed_.skip(1);
+  } catch (...) {
+    // The listing already failed or succeeded; the position is only a courtesy.
+  }
+  store_.workspace().select(selected_);
+}
 
 const QStringList& catalogueListKeys() {
   static const QStringList keys = {
@@ -260,7 +249,7 @@ std::optional<platform::report::Document> catalogueList(data::Store& store, cons
   std::optional<Listing> l = listingFor(store, key);
   if (!l) return std::nullopt;
   Cursor& cursor = *l->cursor;
-  Restore restore(store, cursor);
+  ListPosition restore(store, cursor);
   store.workspace().select(l->alias);
   if (!l->group.isEmpty()) {
     // The codes window's scope for that group: CONCEPTO's tags start with the group code.

@@ -8,11 +8,32 @@
 
 #include "platform/report/page_model.h"
 
+#include <string>
+
 namespace data {
 class Store;
 }
+namespace platform::db {
+class Cursor;
+}
 
 namespace ui {
+
+// Puts the selected table and a printed table's record back on every path (a listing walks
+// the table the window shows from its first row).
+class ListPosition {
+ public:
+  ListPosition(data::Store& store, platform::db::Cursor& printed);
+  ~ListPosition();
+  ListPosition(const ListPosition&) = delete;
+  ListPosition& operator=(const ListPosition&) = delete;
+
+ private:
+  data::Store& store_;
+  platform::db::Cursor& printed_;
+  std::string selected_;
+  uint32_t recno_ = 0;
+};
 
 // The twelve keys, as the callers pass them.
 const QStringList& catalogueListKeys();

@@ -18,7 +18,9 @@
 #include "shell/login_logic.h"
 #include "shell/main_window.h"
 #include "shell/pending.h"
+#include "shell/puerta_trasera.h"
 #include "shell_testing.h"
+#include "support/dialogs.h"
 #include "ui/agenda.h"
 #include "ui/calcu.h"
 #include "ui/calendario.h"
@@ -184,8 +186,16 @@ TEST(Principal, HotKeysBeforeAndAfterTheLoginAndUnderAModalDialog) {
 
   QWidget* window = p.window();
   const int before = count(run, Shown::Info, shell::kNotAvailable);
+  // F4: the maintenance dialog, closed without a code.
+  bool maintenanceShown = false;
+  testsupport::dialogs::onNextDialog([&](QDialog* d) {
+    maintenanceShown = d->windowTitle() == shell::kMaintenanceTitle;
+    d->reject();
+  });
   QTest::keyClick(window, Qt::Key_F4);
-  EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable) - before, 1);
+  EXPECT_TRUE(maintenanceShown);
+  EXPECT_EQ(count(run, Shown::Stop, shell::kWrongCode), 1);
+  EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable) - before, 0);
   // Ctrl+F12: the wipe's first question; No changes nothing.
   run.fakes.prompter.answers = {false};
   QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier);
@@ -332,6 +342,38 @@ TEST(Principal, TheHoldingsWindowSwitchesTheWipeKeyOffWhileItIsOpen) {
   run.fakes.prompter.answers = {false};
   QTest::keyClick(p.window(), Qt::Key_F12, Qt::ControlModifier);
   EXPECT_EQ(run.fakes.prompter.shown.back().title, data::kWipeTitle);
+}
+
+TEST(Principal, MaintenanceKeyWithTheRegisterCodeReloadsTheOfficialRegister) {
+  ProgramRun run;
+  shell::Program& p = run.startLoggedIn(QStringLiteral("TARNELO"));
+  ASSERT_TRUE(p.loggedIn());
+  QByteArray line(144, ' ');
+  line.replace(1, 5, "25001");
+  line.replace(11, 4, "ALFA");
+  run.putFile(QStringLiteral("FITOSA.PRN"), QByteArray("CAB 1\r\nCAB 2\r\nCAB 3\r\nCAB 4\r\n") + line + "\r\n" + line + "\r\n");
+  auto typeCode = [&p](const char* code) {
+    testsupport::dialogs::onNextDialog([code](QDialog* d) {
+      testsupport::dialogs::type(d, "code", QString::fromLatin1(code), testsupport::dialogs::Typing::Replace);
+      testsupport::dialogs::accept(d, testsupport::dialogs::AfterAccept::MustClose);
+    });
+    QTest::keyClick(p.window(), Qt::Key_F4);
+  };
+
+  // A data window open beneath: the operation does not start.
+  platform::gui::suspendWipe();
+  typeCode("9874");
+  platform::gui::resumeWipe();
+  EXPECT_EQ(count(run, Shown::Stop, shell::kCloseDataWindows), 1);
+  EXPECT_EQ(liveRows(run.folder(), "FITOSA"), 0u);
+
+  typeCode("1234");
+  EXPECT_EQ(count(run, Shown::Stop, shell::kWrongCode), 1);
+
+  const size_t shown = run.shownCount();
+  typeCode("9874");
+  EXPECT_EQ(liveRows(run.folder(), "FITOSA"), 2u);
+  EXPECT_EQ(run.shownCount(), shown);  // no message on success
 }
 
 TEST(AboutBox, LinksOpenTheMakersAddressesAndThePictureFollowsTheEdition) {

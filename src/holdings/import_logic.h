@@ -1,0 +1,86 @@
+#pragma once
+// The import of holdings, plots and SIGPAC enclosures from two workbooks (producers, parcels),
+// without windows: the work tables, the reading of each workbook into its work table with the
+// numbering of holdings, plots and enclosures, and the merge into EXPLOTA, PARCELAS and RECINTOS.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+namespace data {
+class Store;
+}
+namespace platform::sheet {
+class Workbook;
+struct Cell;
+}
+
+namespace holdings {
+
+// The values the import window applies to every imported row.
+struct ImportValues {
+  QString tipoEx;                          // pest-management type (one of the six texts)
+  QString nomAse1, nifAse1, ropoAse1;      // adviser 1
+  QString nomOper1, nifOper1, ideOper1;    // operator
+  QString observa1;                        // first remark
+  QString usoSig1;                         // land use, one of importLandUses()
+  QString usoSig, secaRi, airePro, sisteCer;
+  double threshold = 4.9999;               // above it a holding is obliged to advice
+};
+
+// The 25 land uses the import offers, in the order of its list.
+const QStringList& importLandUses();
+
+// Erases and creates the work tables PRODUCTOR and PARCE with their index files and opens them
+// and LOCALIDA (its index rebuilt) in the store under their own names. Throws on failure.
+void openImportTables(data::Store& store);
+// Closes the work tables again.
+void closeImportTables(data::Store& store);
+
+// What a cell of the sheet becomes in its work-table field: a number right-aligned in 10 without
+// decimals (four decimals when `fourDecimals`), a date-time the first ten characters of its
+// yyyymmddhhmmss form, a text as it is.
+QString cellText(const platform::sheet::Cell& cell, bool fourDecimals);
+
+// Reads the producers workbook (sheet rows 4 to the last used row) into PRODUCTOR, numbering
+// the holdings on from the highest of EXPLOTA. `progress` gets the label text per row. Returns
+// the rows read.
+using Progress = std::function<void(const QString& text)>;
+int readProducers(data::Store& store, const platform::sheet::Workbook& book, const Progress& progress = {});
+// Reads the parcels workbook into PARCE, numbering plots and enclosures, then METESUPERPARCE.
+int readParcels(data::Store& store, const platform::sheet::Workbook& book, const Progress& progress = {});
+
+// The holding and plot of each parcels row in sheet order: the numbering of the import.
+struct PlotNumbering {
+  int plot = 0;
+  int enclosure = 0;
+};
+class ParcelNumbering {
+ public:
+  // `holding` the row's holding number (trimmed), `parcelKey` its SIGPAC parcel key.
+  PlotNumbering next(const QString& holding, const QString& parcelKey);
+
+ private:
+  QString holding_, parcelKey_;
+  PlotNumbering at_;
+  std::map<QString, int> lastPlot_;  // of each holding met so far
+};
+
+// QUITAACENTO: trimmed, every "?" an "Ñ" (the workbooks lose that letter).
+QString QUITAACENTO(const QString& text);
+
+struct MergeCounts {
+  int holdings = 0;
+  int existing = 0;
+  int plots = 0;
+  int enclosures = 0;
+  int failed = 0;  // holdings that could not be written (each already reported)
+};
+// PROCEDEAIMPORTAR's work: every producer whose tax number is not yet a holding's becomes a
+// holding with its plots and enclosures, each holding written whole or not at all; the others
+// are marked "YA EXISTE".
+MergeCounts mergeImport(data::Store& store, const ImportValues& values);
+// The information boxes that follow a merge, in order.
+QStringList mergeMessages(const MergeCounts& counts);
+
+}  // namespace holdings

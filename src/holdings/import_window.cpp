@@ -1,0 +1,274 @@
+#include "holdings/import_window.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "data/locks.h"
+#include "data/reorganise.h"
+#include "data/store.h"
+#include "data/tables.h"
+#include "holdings/holding_logic.h"
+#include "platform/gui/cursor_model.h"
+#include "platform/gui/data_grid.h"
+#include "platform/sheet/workbook.h"
+#include "ui/accept.h"
+#include "ui/dialog_support.h"
+#include "ui/tget.h"
+#include "ui_IMPORTARXLS.h"
+#include "ui_IMP_XLS.h"
+
+namespace holdings {
+
+namespace {
+
+using platform::gui::CursorModel;
+using platform::gui::Footer;
+using platform::gui::GridColumn;
+using platform::gui::RowColors;
+using platform::gui::RowView;
+using Pro = tables::PRODUCTOR;
+using Par = tables::PARCE;
+
+const QString kInformation = QStringLiteral("Información");
+const QColor kRed(0xFF, 0x28, 0x28);
+const QColor kPlain(0xE0, 0xEC, 0xFF);
+
+template <class T>
+GridColumn col(QString header, const platform::db::Field<T>& f, int width) {
+  return GridColumn::field(std::move(header), std::string(f.name), width);
+}
+
+// The window's typed fields: control id, width, where it goes.
+struct TypedField {
+  const char* id;
+  int width;
+};
+constexpr TypedField kTyped[] = {{"c610", 30}, {"c611", 30}, {"c612", 30}, {"c710", 30}, {"c711", 30}, {"c613", 30},
+                                 {"c411", 30}, {"c420", 15}, {"c421", 12}, {"c422", 12}, {"c423", 12}};
+
+}  // namespace
+
+ReadingDialog::ReadingDialog(const QString& title, int rows, std::function<void(const Progress&)> read, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::IMP_XLS>()) {
+  ui_->setupUi(this);
+  setWindowTitle(title);
+  setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
+  const QPixmap organiza(QStringLiteral(":/ORGANIZA"));
+  if (!organiza.isNull()) ui_->picture->setPixmap(organiza);
+  ui::paint(ui_->progress, QColor(), QColor(0, 0, 128));
+  ui_->meter->setRange(0, std::max(rows, 1));
+  ui_->meter->setValue(0);
+  ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui::useHandCursor(this);
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_->btnAccept, &QPushButton::clicked, this, [this, read] {
+    ui_->btnAccept->setEnabled(false);
+    ui_->btnCancel->setEnabled(false);
+    int done = 0;
+    read([this, &done](const QString& text) {
+      ui_->progress->setText(text);
+      ui_->meter->setValue(++done);
+      if (done % 50 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    accept();
+  });
+}
+
+ReadingDialog::~ReadingDialog() = default;
+
+ImportWindow::ImportWindow(data::Store& store, QWidget* parent)
+    : QDialog(parent), store_(store), ui_(std::make_unique<Ui::IMPORTARXLS>()) {
+  auto& u = *ui_;
+  u.setupUi(this);
+  setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
+
+  producers_ = new CursorModel(store_.alias(std::string(Pro::kName)), this);
+  producers_->setColumns({
+      col(QStringLiteral("Nota"), Pro::NOTA, 80).withFooter(Footer::Count),
+      col(QStringLiteral("Superf."), Pro::Superficie, 80).right().withFooter(Footer::Sum),
+      col(QStringLiteral("Num.E"), Pro::NExplota, 50).right(),
+      col(QStringLiteral("Tipo"), Pro::TIPO, 40),
+      col(QStringLiteral("DNI"), Pro::DNI, 90),
+      col(QStringLiteral("Nombre"), Pro::NOMBRE, 120),
+      col(QStringLiteral("APellido 1"), Pro::APE1, 120),
+      col(QStringLiteral("Apellido 2"), Pro::APE2, 120),
+      col(QStringLiteral("Domicilio"), Pro::DOMICILIO, 160),
+      col(QStringLiteral("C.Postal"), Pro::CPOSTAL, 70),
+      col(QStringLiteral("Núm.Prov."), Pro::NPROVIN, 70),
+      col(QStringLiteral("Núm.Municipio"), Pro::NLOCA, 90),
+      col(QStringLiteral("Telefono"), Pro::TELEFONO, 90),
+      col(QStringLiteral("Localidad"), Pro::LOCALIDAD, 140),
+      col(QStringLiteral("Provincia"), Pro::PROVINCIA, 110),
+  });
+  producers_->setRowColors([](const RowView& r) {
+    return RowColors{Qt::black, r.trimmed(Pro::NOTA.name) == QStringLiteral("YA EXISTE") ? kRed : kPlain};
+  });
+  parcels_ = new CursorModel(store_.alias(std::string(Par::kName)), this);
+  parcels_->setColumns({
+      col(QStringLiteral("Num.E"), Par::NExplota, 50).right().withFooter(Footer::Count),
+      col(QStringLiteral("Superficie"), Par::SuperTra, 80).right().withFooter(Footer::Sum),
+      col(QStringLiteral("Nif"), Par::NIFPRO, 90),
+      col(QStringLiteral("Nombre"), Par::Nombre, 200),
+      col(QStringLiteral("Núm.Prov."), Par::NPROVIN, 70),
+      col(QStringLiteral("Núm.Municipio"), Par::NLOCA, 90),
+      col(QStringLiteral("Polígono"), Par::POLIGONO, 70),
+      col(QStringLiteral("Parcela"), Par::PARCELA, 70),
+      col(QStringLiteral("Recinto"), Par::RECINTO, 70),
+      col(QStringLiteral("Superf"), Par::SUPERF, 90),
+      col(QStringLiteral("Nif Operador"), Par::NIFOPE, 90),
+      col(QStringLiteral("Localidad"), Par::LOCALIDAD, 140),
+      col(QStringLiteral("Provincia"), Par::PROVINCIA, 110),
+      col(QStringLiteral("Superficie"), Par::SUPERFICIE, 80).right(),
+  });
+  parcels_->setRowColors(
+      [](const RowView& r) { return RowColors{Qt::black, r.trimmed(Par::NExplota.name).isEmpty() ? kRed : kPlain}; });
+  for (auto [grid, model] : {std::pair{u.producersGrid, producers_}, std::pair{u.parcelsGrid, parcels_}}) {
+    grid->setCursorModel(model);
+    grid->applyEstilo();
+  }
+
+  u.c713->addItems(pestManagementTypes());
+  u.c713->setCurrentIndex(-1);
+  u.c425->addItem(QString());
+  u.c425->addItems(importLandUses());
+  QFont bold = font();
+  bold.setBold(true);
+  for (const TypedField& t : kTyped) {
+    auto* field = findChild<ui::TGet*>(QString::fromLatin1(t.id));
+    QString& text = texts_[QString::fromLatin1(t.id)];
+    text = QString(t.width, QLatin1Char(' '));
+    field->setAccessor(ui::bindTo(text));
+    field->setPicture(QStringLiteral("@S") + QString::number(t.width));
+    field->setFont(bold);
+  }
+  u.c424->setAccessor(ui::bindTo(threshold_));
+  u.c424->setPicture(QStringLiteral("999.9999"));
+  u.c424->setFont(bold);
+
+  ui::setPicture(u.btnProducers, QStringLiteral("EXCEL2"));
+  u.btnProducers->setToolTip(QStringLiteral(" Elegir el fichero excel en el que están los datos de productores  "));
+  ui::setPicture(u.btnParcels, QStringLiteral("EXCEL2"));
+  u.btnParcels->setToolTip(QStringLiteral(" Elegir el fichero excel en el que están los datos de parcelas/recintos  "));
+  ui::setPicture(u.btnMerge, QStringLiteral("MODIFICAR"));
+  u.btnMerge->setToolTip(QStringLiteral(" Fusionar todos los datos de la ventana con la lista de explotaciones de QUINDAR®  "));
+  ui::setPicture(u.btnExit, QStringLiteral("SALIR"));
+  u.btnExit->setToolTip(QStringLiteral(" Salir  "));
+  u.btnHeadExit->setAutoRaise(true);
+  ui::setPicture(u.btnHeadExit, QStringLiteral("EXPLOTAS"), {}, 28);
+  u.btnHeadExit->setToolTip(QStringLiteral(" Salir "));
+  ui::useHandCursor(this);
+
+  connect(u.btnProducers, &QPushButton::clicked, this, [this] { readWorkbook(true); });
+  connect(u.btnParcels, &QPushButton::clicked, this, [this] { readWorkbook(false); });
+  connect(u.btnMerge, &QPushButton::clicked, this, [this] { PROCEDEAIMPORTAR(); });
+  connect(u.btnExit, &QPushButton::clicked, this, &QDialog::accept);
+  connect(u.btnHeadExit, &QToolButton::clicked, this, &QDialog::accept);
+  updateButtons();
+  u.btnProducers->setFocus();
+}
+
+ImportWindow::~ImportWindow() = default;
+
+ImportValues ImportWindow::values() const {
+  auto text = [this](const char* id) { return texts_.at(QString::fromLatin1(id)); };
+  ImportValues v;
+  v.tipoEx = ui_->c713->currentText();
+  v.nomAse1 = text("c610");
+  v.nifAse1 = text("c611");
+  v.ropoAse1 = text("c612");
+  v.nomOper1 = text("c710");
+  v.nifOper1 = text("c711");
+  v.ideOper1 = text("c613");
+  v.observa1 = text("c411");
+  v.usoSig1 = ui_->c425->currentText();
+  v.usoSig = text("c420");
+  v.secaRi = text("c421");
+  v.airePro = text("c422");
+  v.sisteCer = text("c423");
+  v.threshold = threshold_;
+  return v;
+}
+
+void ImportWindow::readWorkbook(bool producers) {
+  const platform::Services& s = store_.services();
+  const QString what = producers ? QStringLiteral("productores") : QStringLiteral("parcelas");
+  const QString path = s.prompter ? s.prompter->openFile(QStringLiteral("Seleccionar fichero excel de ") + what,
+                                                          QString::fromStdString(store_.folder()), kWorkbookFilter)
+                                  : QString();
+  if (path.isEmpty()) {
+    if (s.prompter) s.prompter->stop(kNoWorkbook, data::kAttentionTitle);
+    return;
+  }
+  int rows = 0;
+  ui::guarded(s, [&] {
+    platform::sheet::Workbook book;
+    try {
+      book = platform::sheet::Workbook::open(path);
+    } catch (const platform::sheet::SheetError& e) {
+      if (s.prompter)
+        s.prompter->stop(QStringLiteral("No se puede leer el fichero %1: %2.\nNo se ha cambiado nada.")
+                             .arg(path, QString::fromUtf8(e.what())),
+                         data::kAttentionTitle);
+      return;
+    }
+    const QString title = producers ? QStringLiteral("Preparar datos de productores para importar")
+                                     : QStringLiteral("Preparar datos de parcelas/recintos para importar");
+    ReadingDialog dialog(title, std::max(0, book.lastRow() - 3), [&](const Progress& progress) {
+      rows = producers ? readProducers(store_, book, progress) : readParcels(store_, book, progress);
+    }, this);
+    dialog.exec();
+  });
+  producers_->refresh();
+  parcels_->refresh();
+  updateButtons();
+  if (rows > 0 && s.prompter)
+    s.prompter->info(producers ? QStringLiteral("Hay %1 registros de productores. Sólo se importarán aquellos que no "
+                                                "figuren en la lista de explotaciones")
+                                     .arg(rows)
+                               : QStringLiteral("Hay %1 registros de parcelas/recintos").arg(rows),
+                     kInformation);
+}
+
+void ImportWindow::updateButtons() {
+  const bool haveProducers = producers_->rowCount() > 0, haveParcels = parcels_->rowCount() > 0;
+  ui_->btnProducers->setVisible(!haveProducers);
+  ui_->btnParcels->setVisible(!haveParcels);
+  ui_->btnParcels->setEnabled(haveProducers);
+  ui_->btnMerge->setEnabled(haveProducers && haveParcels && !merged_);
+  ui_->btnMerge->setVisible(!merged_);
+  ui_->c1000->setVisible(!(haveProducers && haveParcels));
+}
+
+void ImportWindow::PROCEDEAIMPORTAR() {
+  const platform::Services& s = store_.services();
+  if (!ui::checkFields(this)) return;
+  ui::guarded(s, [&] {
+    const MergeCounts counts = mergeImport(store_, values());
+    merged_ = true;
+    if (s.prompter)
+      for (const QString& m : mergeMessages(counts)) s.prompter->info(m, kInformation);
+  });
+  producers_->refresh();
+  updateButtons();
+}
+
+void IMPORTARXLS(data::Store& store, QWidget* parent) {
+  const platform::Services& s = store.services();
+  bool merged = false;
+  ui::guarded(s, [&] {
+    openImportTables(store);
+    ImportWindow w(store, parent);
+    w.exec();
+    merged = w.merged();
+  });
+  closeImportTables(store);
+  if (merged) data::INDEXAYA(store);
+  platform::db::Cursor& h = store.cursor(tables::alias::EXPLOTA);
+  h.goTop();
+}
+
+}  // namespace holdings

@@ -1,0 +1,470 @@
+#include "platform/sheet/workbook.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <exception>
+#include <freexl.h>
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+#include <set>
+#include <vector>
+#include <zip.h>
+
+namespace platform::sheet {
+
+namespace ss = orcus::spreadsheet;
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Row and column of the importers (0-based) as the sheet shows them.
+constexpr int shown(ss::row_t n) { return static_cast<int>(n) + 1; }
+
+// What the importers of .xlsx and .ods tell about the first sheet, kept as the workbook's cells
+// once every style is known.
+class Collector : public ss::iface::import_factory,
+                  public ss::iface::import_sheet,
+                  public ss::iface::import_shared_strings,
+                  public ss::iface::import_styles,
+                  public ss::iface::import_global_settings,
+                  public ss::iface::import_reference_resolver {
+ public:
+  Collector(Workbook& out, bool epoch1904)
+      : out_(out), origin_(epoch1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)), keepOrigin_(epoch1904) {}
+
+  // factory
+  ss::iface::import_global_settings* get_global_settings() override { return this; }
+  ss::iface::import_shared_strings* get_shared_strings() override { return this; }
+  ss::iface::import_styles* get_styles() override { return this; }
+  ss::iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override { return this; }
+  ss::iface::import_sheet* append_sheet(ss::sheet_t index, std::string_view) override {
+    current_ = index;
+    return this;
+  }
+  ss::iface::import_sheet* get_sheet(std::string_view) override { return this; }
+  ss::iface::import_sheet* get_sheet(ss::sheet_t index) override {
+    current_ = index;
+    return this;
+  }
+  void finalize() override {}
+
+  // sheet: only the first one is kept
+  void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override {
+    bool number = false;
+    const double n = qs(s).toDouble(&number);
+    put(row, col, number ? Raw{Raw::Number, n, {}, {}} : Raw{Raw::Text, 0, qs(s), {}});
+  }
+  void set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) override {
+    put(row, col, {Raw::Text, 0, index < strings_.size() ? strings_[index] : QString(), {}});
+  }
+  void set_value(ss::row_t row, ss::col_t col, double value) override { put(row, col, {Raw::Number, value, {}, {}}); }
+  void set_bool(ss::row_t row, ss::col_t col, bool value) override { put(row, col, {Raw::Number, value ? 1.0 : 0.0, {}, {}}); }
+  void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
+                     double second) override {
+    const QDateTime d(QDate(year, month, day), QTime(hour, minute, static_cast<int>(second)));
+    put(row, col, {Raw::Date, 0, {}, d});
+  }
+  void set_format(ss::row_t row, ss::col_t col, size_t xf) override {
+    if (current_ == 0) formats_[{shown(row), shown(col)}] = xf;
+  }
+  void set_format(ss::row_t r0, ss::col_t c0, ss::row_t r1, ss::col_t c1, size_t xf) override {
+    if (current_ != 0) return;
+    for (ss::row_t r = r0; r <= r1 && r - r0 < 100000; ++r)
+      for (ss::col_t c = c0; c <= c1 && c - c0 < 1000; ++c) formats_[{shown(r), shown(c)}] = xf;
+  }
+  void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t size) override {
+    auto it = raw_.find({shown(row), shown(col)});
+    if (current_ != 0 || it == raw_.end()) return;
+    const Raw copy = it->second;
+    for (ss::row_t r = 1; r <= size; ++r) put(row + r, col, copy);
+  }
+  ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+
+  // shared strings
+  size_t append(std::string_view s) override { return keep(qs(s)); }
+  size_t add(std::string_view s) override {
+    const QString text = qs(s);
+    auto it = stringIndex_.constFind(text);
+    return it != stringIndex_.cend() ? *it : keep(text);
+  }
+  void set_segment_font(size_t) override {}
+  void set_segment_bold(bool) override {}
+  void set_segment_italic(bool) override {}
+  void set_segment_font_name(std::string_view) override {}
+  void set_segment_font_size(double) override {}
+  void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void append_segment(std::string_view s) override { segments_ += qs(s); }
+  size_t commit_segments() override {
+    const size_t i = keep(segments_);
+    segments_.clear();
+    return i;
+  }
+
+  // styles: only number formats and the cell formats that name them matter
+  void set_font_count(size_t) override {}
+  void set_font_bold(bool) override {}
+  void set_font_italic(bool) override {}
+  void set_font_name(std::string_view) override {}
+  void set_font_size(double) override {}
+  void set_font_underline(ss::underline_t) override {}
+  void set_font_underline_width(ss::underline_width_t) override {}
+  void set_font_underline_mode(ss::underline_mode_t) override {}
+  void set_font_underline_type(ss::underline_type_t) override {}
+  void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void set_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void set_strikethrough_style(ss::strikethrough_style_t) override {}
+  void set_strikethrough_type(ss::strikethrough_type_t) override {}
+  void set_strikethrough_width(ss::strikethrough_width_t) override {}
+  void set_strikethrough_text(ss::strikethrough_text_t) override {}
+  size_t commit_font() override { return fonts_++; }
+  void set_fill_count(size_t) override {}
+  void set_fill_pattern_type(ss::fill_pattern_t) override {}
+  void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  size_t commit_fill() override { return fills_++; }
+  void set_border_count(size_t) override {}
+  void set_border_style(ss::border_direction_t, ss::border_style_t) override {}
+  void set_border_color(ss::border_direction_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
+                        ss::color_elem_t) override {}
+  void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
+  size_t commit_border() override { return borders_++; }
+  void set_cell_hidden(bool) override {}
+  void set_cell_locked(bool) override {}
+  void set_cell_print_content(bool) override {}
+  void set_cell_formula_hidden(bool) override {}
+  size_t commit_cell_protection() override { return protections_++; }
+  void set_number_format_count(size_t) override {}
+  void set_number_format_identifier(size_t id) override { numberFormatId_ = id; }
+  void set_number_format_code(std::string_view s) override { numberFormatCode_ = qs(s); }
+  size_t commit_number_format() override {
+    const size_t index = numberFormats_.size();
+    numberFormats_.push_back(numberFormatCode_);
+    if (numberFormatId_) numberFormatCodes_[*numberFormatId_] = numberFormatCode_;
+    numberFormatId_.reset();
+    numberFormatCode_.clear();
+    return index;
+  }
+  void set_cell_xf_count(size_t) override {}
+  void set_cell_style_xf_count(size_t) override {}
+  void set_dxf_count(size_t) override {}
+  void set_xf_font(size_t) override {}
+  void set_xf_fill(size_t) override {}
+  void set_xf_border(size_t) override {}
+  void set_xf_protection(size_t) override {}
+  void set_xf_number_format(size_t index) override { xfNumberFormat_ = index; }
+  void set_xf_style_xf(size_t) override {}
+  void set_xf_apply_alignment(bool) override {}
+  void set_xf_horizontal_alignment(ss::hor_alignment_t) override {}
+  void set_xf_vertical_alignment(ss::ver_alignment_t) override {}
+  size_t commit_cell_xf() override {
+    cellXfs_.push_back(xfNumberFormat_);
+    xfNumberFormat_ = 0;
+    return cellXfs_.size() - 1;
+  }
+  size_t commit_cell_style_xf() override {
+    xfNumberFormat_ = 0;
+    return styleXfs_++;
+  }
+  size_t commit_dxf() override {
+    xfNumberFormat_ = 0;
+    return dxfs_++;
+  }
+  void set_cell_style_count(size_t) override {}
+  void set_cell_style_name(std::string_view) override {}
+  void set_cell_style_xf(size_t) override {}
+  void set_cell_style_builtin(size_t) override {}
+  void set_cell_style_parent_name(std::string_view) override {}
+  size_t commit_cell_style() override { return cellStyles_++; }
+
+  // global settings
+  // The .xlsx importer always gives the 1900 system's day 0, so a 1904 workbook keeps its own.
+  void set_origin_date(int year, int month, int day) override {
+    if (!keepOrigin_) origin_ = QDate(year, month, day);
+  }
+  void set_default_formula_grammar(ss::formula_grammar_t grammar) override { grammar_ = grammar; }
+  ss::formula_grammar_t get_default_formula_grammar() const override { return grammar_; }
+  void set_character_set(orcus::character_set_t) override {}
+
+  // references in A1 form ("B12", "$A$2:F3"), the way cells and ranges are named in the file
+  ss::src_address_t resolve_address(std::string_view address) override {
+    QString a = qs(address);
+    if (const int bang = a.lastIndexOf(QLatin1Char('!')); bang >= 0) a = a.mid(bang + 1);
+    a.remove(QLatin1Char('$'));
+    int i = 0;
+    long column = 0;
+    while (i < a.size() && a[i].isLetter()) column = column * 26 + (a[i++].toUpper().unicode() - 'A' + 1);
+    bool ok = false;
+    const long row = a.mid(i).toLong(&ok);
+    if (column == 0 || !ok || row < 1) throw SheetError("el libro nombra una celda que no existe: " + a.toStdString());
+    return {0, static_cast<ss::row_t>(row - 1), static_cast<ss::col_t>(column - 1)};
+  }
+  ss::src_range_t resolve_range(std::string_view range) override {
+    const QString r = qs(range);
+    const int colon = r.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+      const ss::src_address_t one = resolve_address(range);
+      return {one, one};
+    }
+    const std::string first = r.left(colon).toStdString(), last = r.mid(colon + 1).toStdString();
+    return {resolve_address(first), resolve_address(last)};
+  }
+
+  // The cells, numbers shown as dates where their format says so.
+  void deliver() {
+    for (auto& [at, raw] : raw_) {
+      switch (raw.kind) {
+        case Raw::Text:
+          out_.set(at.first, at.second, Cell::ofText(raw.text));
+          break;
+        case Raw::Date:
+          out_.set(at.first, at.second, Cell::ofDateTime(raw.date));
+          break;
+        case Raw::Number:
+          out_.set(at.first, at.second,
+                   showsDate(at) ? Cell::ofDateTime(serialToDateTime(raw.number, origin_)) : Cell::ofNumber(raw.number));
+          break;
+      }
+    }
+  }
+
+ private:
+  struct Raw {
+    enum Kind { Number, Text, Date } kind;
+    double number;
+    QString text;
+    QDateTime date;
+  };
+
+  size_t keep(const QString& text) {
+    strings_.push_back(text);
+    if (!stringIndex_.contains(text)) stringIndex_.insert(text, strings_.size() - 1);
+    return strings_.size() - 1;
+  }
+
+  void put(ss::row_t row, ss::col_t col, Raw raw) {
+    if (current_ != 0) return;
+    if (raw.kind == Raw::Text && raw.text.isEmpty()) return;  // an empty text is an empty cell
+    raw_[{shown(row), shown(col)}] = std::move(raw);
+  }
+
+  bool showsDate(const std::pair<int, int>& at) const {
+    auto f = formats_.find(at);
+    if (f == formats_.end() || f->second >= cellXfs_.size()) return false;
+    const size_t id = cellXfs_[f->second];
+    if (auto code = numberFormatCodes_.find(id); code != numberFormatCodes_.end()) return isDateFormat(code->second);
+    if (numberFormatCodes_.empty() && id < numberFormats_.size()) return isDateFormat(numberFormats_[id]);
+    return isBuiltInDateFormat(id);
+  }
+
+  Workbook& out_;
+  ss::sheet_t current_ = 0;
+  std::map<std::pair<int, int>, Raw> raw_;
+  std::map<std::pair<int, int>, size_t> formats_;
+  std::vector<QString> strings_;
+  QHash<QString, size_t> stringIndex_;  // the first of each text
+  QString segments_;
+  std::optional<size_t> numberFormatId_;
+  QString numberFormatCode_;
+  std::vector<QString> numberFormats_;         // in the order committed
+  std::map<size_t, QString> numberFormatCodes_;  // by the identifier the file gives them
+  size_t xfNumberFormat_ = 0;
+  std::vector<size_t> cellXfs_;
+  size_t fonts_ = 0, fills_ = 0, borders_ = 0, protections_ = 0, styleXfs_ = 0, dxfs_ = 0, cellStyles_ = 0;
+  QDate origin_;
+  bool keepOrigin_ = false;
+  ss::formula_grammar_t grammar_ = ss::formula_grammar_t::unknown;
+};
+
+// A part of an .xlsx package ("" when it has none).
+QByteArray zipPart(zip_t* zip, const QString& name) {
+  QByteArray part;
+  if (zip_file_t* f = zip_fopen(zip, name.toUtf8().constData(), 0)) {
+    char buf[8192];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buf, sizeof buf)) > 0) part.append(buf, static_cast<qsizetype>(n));
+    zip_fclose(f);
+  }
+  return part;
+}
+
+// What the .xlsx importer does not pass on: whether the workbook counts its days from 1904, and
+// the texts of the first sheet written in its cells (inline strings) instead of the shared list.
+struct XlsxExtras {
+  bool epoch1904 = false;
+  std::map<std::pair<int, int>, QString> inlineTexts;
+};
+
+// The (row, column) of an A1 reference, 1-based; (0, 0) when it is none.
+std::pair<int, int> cellOf(QStringView ref) {
+  int i = 0, column = 0;
+  while (i < ref.size() && ref[i].isLetter()) column = column * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
+  bool ok = false;
+  const int row = ref.mid(i).toInt(&ok);
+  return ok && column > 0 ? std::pair{row, column} : std::pair{0, 0};
+}
+
+XlsxExtras xlsxExtras(const std::string& path) {
+  XlsxExtras x;
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!zip) return x;
+  const QString book = QString::fromUtf8(zipPart(zip, QStringLiteral("xl/workbook.xml")));
+  static const QRegularExpression flag(QStringLiteral("<(\\w+:)?workbookPr\\b[^>]*\\bdate1904\\s*=\\s*[\"'](1|true)[\"']"));
+  x.epoch1904 = flag.match(book).hasMatch();
+  // The first sheet's part, through the relation its entry names.
+  static const QRegularExpression firstSheet(QStringLiteral("<(\\w+:)?sheet\\b[^>]*\\br:id\\s*=\\s*\"([^\"]+)\""));
+  const QString id = firstSheet.match(book).captured(2);
+  const QString rels = QString::fromUtf8(zipPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels")));
+  QString target;
+  QXmlStreamReader r(rels);
+  while (!r.atEnd() && target.isEmpty())
+    if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Relationship") &&
+        r.attributes().value(QLatin1String("Id")) == id)
+      target = r.attributes().value(QLatin1String("Target")).toString();
+  if (!target.isEmpty()) {
+    const QString sheetPath = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+    const QByteArray sheet = zipPart(zip, sheetPath);
+    if (sheet.contains("inlineStr")) {
+      QXmlStreamReader c(sheet);
+      std::pair<int, int> at{0, 0};
+      bool inlineCell = false, inText = false;
+      QString text;
+      while (!c.atEnd()) {
+        const auto token = c.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+          if (c.name() == QLatin1String("c")) {
+            at = cellOf(c.attributes().value(QLatin1String("r")));
+            inlineCell = c.attributes().value(QLatin1String("t")) == QLatin1String("inlineStr");
+            text.clear();
+          } else if (c.name() == QLatin1String("t") && inlineCell) {
+            inText = true;
+          }
+        } else if (token == QXmlStreamReader::Characters && inText) {
+          text += c.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+          if (c.name() == QLatin1String("t")) inText = false;
+          else if (c.name() == QLatin1String("c") && inlineCell && at.first > 0 && !text.isEmpty()) x.inlineTexts[at] = text;
+        }
+      }
+    }
+  }
+  zip_close(zip);
+  return x;
+}
+
+void readXls(const QString& path, Workbook& out) {
+  const void* handle = nullptr;
+  const QByteArray local = QFile::encodeName(path);
+  if (freexl_open(local.constData(), &handle) != FREEXL_OK) {
+    if (handle) freexl_close(handle);
+    throw SheetError("no es un libro de Excel que se pueda leer");
+  }
+  struct Closer {
+    const void* h;
+    ~Closer() { freexl_close(h); }
+  } closer{handle};
+  unsigned int rows = 0;
+  unsigned short columns = 0;
+  if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+      freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+    throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
+  for (unsigned int r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < columns; ++c) {
+      FreeXL_CellValue v;
+      if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) throw SheetError("una celda del libro está dañada");
+      const int row = static_cast<int>(r) + 1, col = c + 1;
+      switch (v.type) {
+        case FREEXL_CELL_INT:
+          out.set(row, col, Cell::ofNumber(v.value.int_value));
+          break;
+        case FREEXL_CELL_DOUBLE:
+          out.set(row, col, Cell::ofNumber(v.value.double_value));
+          break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+          if (v.value.text_value && *v.value.text_value) out.set(row, col, Cell::ofText(QString::fromUtf8(v.value.text_value)));
+          break;
+        case FREEXL_CELL_DATE:
+          out.set(row, col, Cell::ofDateTime(QDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate), QTime(0, 0))));
+          break;
+        case FREEXL_CELL_DATETIME:
+          out.set(row, col, Cell::ofDateTime(QDateTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+          break;
+        case FREEXL_CELL_TIME:
+          out.set(row, col, Cell::ofDateTime(QDateTime(QDate(1899, 12, 30), QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("HH:mm:ss")))));
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+QDateTime serialToDateTime(double serial, QDate origin) {
+  const double days = std::floor(serial);
+  const qint64 ms = std::llround((serial - days) * 86400000.0);
+  return QDateTime(origin.addDays(static_cast<qint64>(days)), QTime(0, 0)).addMSecs(ms);
+}
+
+bool isDateFormat(const QString& code) {
+  QString plain = code;
+  plain.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]|\\\\.")));  // quoted text, [colours], escapes
+  if (plain.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0) return false;
+  return plain.contains(QRegularExpression(QStringLiteral("[dDmMyYhHsS]")));
+}
+
+bool isBuiltInDateFormat(size_t id) { return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58); }
+
+Cell Workbook::cell(int row, int column) const {
+  auto it = cells_.find({row, column});
+  return it == cells_.end() ? Cell{} : it->second;
+}
+
+void Workbook::set(int row, int column, Cell cell) {
+  lastRow_ = std::max(lastRow_, row);
+  lastColumn_ = std::max(lastColumn_, column);
+  cells_[{row, column}] = std::move(cell);
+}
+
+Workbook Workbook::open(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) throw SheetError(("no se encuentra el fichero " + path).toStdString());
+  const QString ext = info.suffix().toLower();
+  Workbook book;
+  try {
+    if (ext == QStringLiteral("xls")) {
+      readXls(path, book);
+    } else if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("ods")) {
+      const std::string local = QFile::encodeName(path).toStdString();
+      const XlsxExtras extras = ext == QStringLiteral("xlsx") ? xlsxExtras(local) : XlsxExtras{};
+      Collector collector(book, extras.epoch1904);
+      if (ext == QStringLiteral("ods")) {
+        orcus::orcus_ods reader(&collector);
+        reader.read_file(local);
+      } else {
+        orcus::orcus_xlsx reader(&collector);
+        reader.read_file(local);
+      }
+      collector.deliver();
+      for (const auto& [at, text] : extras.inlineTexts)
+        if (book.cell(at.first, at.second).kind == Cell::Kind::Empty) book.set(at.first, at.second, Cell::ofText(text));
+    } else {
+      throw SheetError("el fichero no es un libro de Excel (.xls, .xlsx) ni de hoja de cálculo (.ods)");
+    }
+  } catch (const SheetError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw SheetError(std::string("el libro está dañado o no es del tipo que dice su nombre (") + e.what() + ")");
+  }
+  return book;
+}
+
+}  // namespace platform::sheet

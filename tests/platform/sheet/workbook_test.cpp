@@ -1,0 +1,144 @@
+// The same cells written by the tools of three formats (.xlsx by the C writer library, .xls and
+// .ods by Python modules) read back alike: numbers, texts, dates in both date systems of .xlsx,
+// empty cells and a used range that starts below row 1.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <xlsxwriter.h>
+
+#include "platform/sheet/workbook.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using platform::sheet::Cell;
+using platform::sheet::SheetError;
+using platform::sheet::Workbook;
+
+const QDateTime kDay(QDate(2021, 3, 17), QTime(0, 0));
+
+// Runs a Python script of the system's Python (its packages, not a user's environment).
+void python(const QString& script) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// Rows 2 and 3: 12.5, "MU?OZ", the day (custom format), the day (built-in format), empty, " 7".
+// `inlineTexts`: texts written in their cells, as writers that stream a sheet do.
+void writeXlsx(const std::string& path, bool epoch1904, bool inlineTexts = false) {
+  lxw_workbook_options options{};
+  options.constant_memory = inlineTexts ? LXW_TRUE : LXW_FALSE;
+  lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
+  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  lxw_format* custom = workbook_add_format(wb);
+  format_set_num_format(custom, "dd/mm/yyyy");
+  lxw_format* builtIn = workbook_add_format(wb);
+  format_set_num_format_index(builtIn, 14);
+  // Serial days of 2021-03-17: 44272 counted from 1899-12-30, 42810 from 1904-01-01.
+  const double serial = epoch1904 ? 42810 : 44272;
+  worksheet_write_number(ws, 1, 0, 12.5, nullptr);
+  worksheet_write_string(ws, 1, 1, "MU?OZ", nullptr);
+  worksheet_write_number(ws, 1, 2, serial, custom);
+  worksheet_write_number(ws, 1, 3, serial, builtIn);
+  worksheet_write_string(ws, 1, 5, " 7", nullptr);
+  worksheet_write_number(ws, 2, 0, 4, nullptr);
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  if (epoch1904)  // the writer has no switch for it: the workbook part says so itself
+    python(QStringLiteral(
+               "import zipfile,shutil\n"
+               "src='%1'; tmp=src+'.tmp'\n"
+               "with zipfile.ZipFile(src) as z, zipfile.ZipFile(tmp,'w',zipfile.ZIP_DEFLATED) as o:\n"
+               "  for i in z.infolist():\n"
+               "    d=z.read(i.filename)\n"
+               "    if i.filename=='xl/workbook.xml': d=d.replace(b'<workbookPr ',b'<workbookPr date1904=\"1\" ')\n"
+               "    o.writestr(i,d)\n"
+               "shutil.move(tmp,src)\n")
+               .arg(QString::fromStdString(path)));
+}
+
+void writeXls(const std::string& path) {
+  python(QStringLiteral(
+             "import xlwt,datetime\n"
+             "b=xlwt.Workbook(); s=b.add_sheet('P')\n"
+             "d=xlwt.easyxf(num_format_str='DD/MM/YYYY')\n"
+             "s.write(1,0,12.5); s.write(1,1,'MU?OZ'); s.write(1,2,datetime.date(2021,3,17),d)\n"
+             "s.write(1,3,datetime.date(2021,3,17),d); s.write(1,5,' 7'); s.write(2,0,4)\n"
+             "b.save('%1')\n")
+             .arg(QString::fromStdString(path)));
+}
+
+void writeOds(const std::string& path) {
+  python(QStringLiteral(
+             "from odf.opendocument import OpenDocumentSpreadsheet\n"
+             "from odf.table import Table,TableRow,TableCell\n"
+             "from odf.text import P\n"
+             "doc=OpenDocumentSpreadsheet(); t=Table(name='P')\n"
+             "def cell(r,**k):\n"
+             "  txt=k.pop('shown',None); c=TableCell(**k)\n"
+             "  if txt is not None: c.addElement(P(text=txt))\n"
+             "  r.addElement(c)\n"
+             "t.addElement(TableRow())\n"
+             "r=TableRow(); t.addElement(r)\n"
+             "cell(r,valuetype='float',value='12.5',shown='12,5'); cell(r,valuetype='string',shown='MU?OZ')\n"
+             "cell(r,valuetype='date',datevalue='2021-03-17',shown='17/03/2021')\n"
+             "cell(r,valuetype='date',datevalue='2021-03-17',shown='17/03/2021'); cell(r)\n"
+             "cell(r,valuetype='string',shown=' 7')\n"
+             "r=TableRow(); t.addElement(r); cell(r,valuetype='float',value='4',shown='4')\n"
+             "doc.spreadsheet.addElement(t); doc.save('%1')\n")
+             .arg(QString::fromStdString(path)));
+}
+
+TEST(Workbook, TheThreeFormatsGiveTheSameCells) {
+  testsupport::TempDir dir;
+  const std::string base = dir.path().string() + "/libro";
+  writeXlsx(base + ".xlsx", false);
+  writeXlsx(base + "1904.xlsx", true);
+  writeXlsx(base + "-inline.xlsx", false, true);
+  writeXls(base + ".xls");
+  writeOds(base + ".ods");
+  for (const char* name : {"libro.xlsx", "libro1904.xlsx", "libro-inline.xlsx", "libro.xls", "libro.ods"}) {
+    SCOPED_TRACE(name);
+    const Workbook b = Workbook::open(QString::fromStdString(dir.path().string() + "/" + name));
+    EXPECT_EQ(b.lastRow(), 3);
+    EXPECT_EQ(b.lastColumn(), 6);
+    EXPECT_EQ(b.cell(1, 1).kind, Cell::Kind::Empty);
+    EXPECT_EQ(b.cell(2, 1).kind, Cell::Kind::Number);
+    EXPECT_EQ(b.cell(2, 1).number, 12.5);
+    EXPECT_EQ(b.cell(2, 2).kind, Cell::Kind::Text);
+    EXPECT_EQ(b.cell(2, 2).text, QStringLiteral("MU?OZ"));
+    for (int col : {3, 4}) {
+      EXPECT_EQ(b.cell(2, col).kind, Cell::Kind::DateTime) << col;
+      EXPECT_EQ(b.cell(2, col).dateTime, kDay) << col;
+    }
+    EXPECT_EQ(b.cell(2, 5).kind, Cell::Kind::Empty);
+    EXPECT_EQ(b.cell(2, 6).text, QStringLiteral(" 7"));
+    EXPECT_EQ(b.cell(3, 1).number, 4);
+  }
+}
+
+TEST(Workbook, ADamagedOrForeignFileIsACleanRefusal) {
+  testsupport::TempDir dir;
+  const std::string folder = dir.path().string();
+  for (const char* name : {"roto.xlsx", "roto.xls", "roto.ods", "datos.csv"}) {
+    QFile f(QString::fromStdString(folder + "/" + name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("esto no es un libro\n");
+    f.close();
+    EXPECT_THROW(Workbook::open(f.fileName()), SheetError) << name;
+  }
+  EXPECT_THROW(Workbook::open(QString::fromStdString(folder + "/no-existe.xlsx")), SheetError);
+}
+
+TEST(Workbook, FormatCodesThatShowDates) {
+  struct Case {
+    const char* code;
+    bool date;
+  } cases[] = {{"dd/mm/yyyy", true}, {"[$-409]d-mmm-yy", true}, {"h:mm", true},       {"0.00", false},
+               {"General", false},   {"#,##0", false},            {"\"d\"0", false}, {"[Red]0.0", false}};
+  for (const Case& c : cases) EXPECT_EQ(platform::sheet::isDateFormat(QString::fromLatin1(c.code)), c.date) << c.code;
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The reload of the official register and the re-assignment of applications. A row or table
+// held by another copy is held by the child "alerts_hold" of this test program.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+
+#include "data/store_testing.h"
+#include "data/own_cursor.h"
+#include "data/tables.h"
+#include "platform/db/table.h"
+#include "shell/maintenance.h"
+#include "shell/puerta_trasera.h"
+#include "support/child.h"
+
+namespace {
+
+using platform::db::RowValues;
+using testsupport::Shown;
+using Fit = tables::FITOSA;
+namespace fs = std::filesystem;
+
+// A line of the export: registration number at 2, name at 12, holder at 55, formulation at 100.
+QByteArray exportLine(const QByteArray& reg, const QByteArray& name, const QByteArray& holder, const QByteArray& form) {
+  QByteArray line(144, ' ');
+  line.replace(1, reg.size(), reg);
+  line.replace(11, name.size(), name);
+  line.replace(54, holder.size(), holder);
+  line.replace(99, form.size(), form);
+  return line;
+}
+
+const QByteArray kHeadings = "REGISTRO OFICIAL\r\nLISTADO\r\n\r\n  NUM.      NOMBRE\r\n";
+
+class RegisterImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { f.start(); }
+  QString prn() const { return QString::fromStdString(f.path() + "/" + shell::registerExportName()); }
+  void write(const QByteArray& text) {
+    QFile out(prn());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+  }
+  std::vector<std::string> rows() { return storetest::liveRecords(f.path(), std::string(Fit::kName)); }
+  platform::db::Cursor& fitosa() { return f.s().cursor(tables::alias::FITOSA); }
+  storetest::Folder f;
+};
+
+TEST(RegisterExport, DropsTheHeadingsAndCutsLongLines) {
+  const QByteArray longLine = exportLine("12345", "PRODUCTO, UNO", "TITULAR", "FORM") + "XXXXXX";
+  const shell::RegisterExport r = shell::readRegisterExport(kHeadings + longLine + "\r\n" +
+                                                           exportLine("22", "DOS", "T", "F") + "\n\x1A");
+  EXPECT_TRUE(r.error.isEmpty());
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[0].size(), 144);
+  EXPECT_TRUE(r.lines[0].contains("PRODUCTO. UNO"));
+  EXPECT_FALSE(r.fixedText.contains(','));
+  EXPECT_TRUE(r.fixedText.startsWith(kHeadings));
+
+  struct Case {
+    QByteArray text;
+    const char* says;
+  } bad[] = {{"", "vacío o cortado"}, {"UNO\r\nDOS\r\nTRES", "vacío o cortado"}, {kHeadings + "\r\n", "ningún producto"}};
+  for (const Case& c : bad) {
+    const shell::RegisterExport e = shell::readRegisterExport(c.text);
+    EXPECT_TRUE(e.lines.empty());
+    EXPECT_TRUE(e.error.contains(QString::fromUtf8(c.says))) << e.error.toStdString();
+  }
+}
+
+TEST_F(RegisterImportTest, LoadsTheRowsIndexedAndAgainTheSameFromTheFixedFile) {
+  write(kHeadings + exportLine("ES-00123", "ALFA 20, SC", "QUIMICAS, S.A.", "CIPERMETRINA 10%") + "\r\n" +
+        exportLine("00045", "BETA", "AGRO", "AZUFRE 80%") + "\r\n");
+  EXPECT_TRUE(shell::importRegister(f.s()).isEmpty());
+  ASSERT_EQ(rows().size(), 2u);
+  QFile back(prn());
+  ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+  const QByteArray fixed = back.readAll();
+  back.close();
+  EXPECT_FALSE(fixed.contains(','));
+  EXPECT_TRUE(fixed.contains("ALFA 20. SC"));
+
+  auto& c = fitosa();  // open again, in the regular layout, with its tags
+  c.setOrder(Fit::Tag::REGISTRO);
+  ASSERT_TRUE(c.seek(QStringLiteral("00045")));
+  EXPECT_EQ(c.trimmed(Fit::Nombre), QStringLiteral("BETA"));
+  ASSERT_TRUE(c.seek(QStringLiteral("ES-00123")));
+  EXPECT_EQ(c.trimmed(Fit::Nombre), QStringLiteral("ALFA 20. SC"));
+  EXPECT_EQ(c.trimmed(Fit::Titular), QStringLiteral("QUIMICAS. S.A."));
+  EXPECT_EQ(c.trimmed(Fit::Formulado), QStringLiteral("CIPERMETRINA 10%"));
+  EXPECT_EQ(c.get(Fit::Texto).left(144).toLatin1(), exportLine("ES-00123", "ALFA 20. SC", "QUIMICAS. S.A.", "CIPERMETRINA 10%"));
+  EXPECT_TRUE(c.get(Fit::Fecha).isEmpty());
+
+  const auto first = rows();
+  EXPECT_TRUE(shell::importRegister(f.s()).isEmpty());
+  EXPECT_EQ(rows(), first);
+  EXPECT_FALSE(fs::exists(fs::path(f.path()) / "FITOSA.TMP"));
+}
+
+TEST_F(RegisterImportTest, ABadExportKeepsTheOldRegister) {
+  write(kHeadings + exportLine("111", "VIEJO", "T", "F") + "\r\n");
+  ASSERT_TRUE(shell::importRegister(f.s()).isEmpty());
+  const auto old = rows();
+  ASSERT_EQ(old.size(), 1u);
+
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> text;  // none: no export at all
+    const char* says;
+  } cases[] = {{"missing", std::nullopt, "no se encuentra"},
+               {"empty", QByteArray(), "vacío"},
+               {"truncated", QByteArray("REGISTRO OFICIAL\r\nLIST"), "cortado"},
+               {"headings only", kHeadings, "ningún producto"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(prn());
+    if (c.text) write(*c.text);
+    const QString failure = shell::importRegister(f.s());
+    EXPECT_TRUE(failure.contains(QString::fromUtf8(c.says))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("se conserva"))) << failure.toStdString();
+    EXPECT_EQ(rows(), old);
+    EXPECT_FALSE(fitosa().eof() && fitosa().bof());  // every table open again
+  }
+}
+
+TEST_F(RegisterImportTest, ARegisterOpenElsewhereIsLeftAlone) {
+  write(kHeadings + exportLine("111", "VIEJO", "T", "F") + "\r\n");
+  ASSERT_TRUE(shell::importRegister(f.s()).isEmpty());
+  const auto old = rows();
+  write(kHeadings + exportLine("222", "NUEVO", "T", "F") + "\r\n");
+  const std::string ready = f.path() + "/ready", release = f.path() + "/release";
+  const int pid = testsupport::startChild("alerts_hold", {f.path(), std::string(Fit::kName), "record 1", ready, release});
+  ASSERT_TRUE(storetest::waitForFile(ready));
+  const QString failure = shell::importRegister(f.s());
+  storetest::touch(release);
+  EXPECT_EQ(testsupport::waitChild(pid), 0);
+  EXPECT_TRUE(failure.contains(QStringLiteral("otro puesto"))) << failure.toStdString();
+  EXPECT_EQ(rows(), old);
+}
+
+// ---- the re-assignment of applications ----------------------------------------------------
+
+using Op = tables::OPERADOR;
+using Apl = tables::APLICA;
+using Asg = tables::APLICAR;
+
+class ReassignTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.start();
+  }
+  void addOperator(const char* code, const char* nif, const char* slot1) {
+    auto& o = f.s().cursor(tables::alias::OPERADOR);
+    o.append(RowValues()
+                 .set(Op::Codigo, QString::fromLatin1(code))
+                 .set(Op::Nombre, QStringLiteral("APLICACIONES DEL SUR SL"))
+                 .set(Op::Nif, QString::fromLatin1(nif))
+                 .set(Op::RopoOper, QStringLiteral("ROPO-77"))
+                 .set(Op::NifApli1, QString::fromLatin1(slot1)));
+  }
+  uint32_t addApplication(const char* nifApli, const char* name) {
+    auto& a = f.s().cursor(tables::alias::APLICA);
+    a.append(RowValues()
+                 .set(Apl::NifApli, QString::fromLatin1(nifApli))
+                 .set(Apl::CarApli, QStringLiteral("CARNE-1"))
+                 .set(Apl::NomApli, QString::fromLatin1(name)));
+    return a.recno();
+  }
+  void addAssignment(const char* nif) {
+    f.s().cursor(tables::alias::APLICAR).append(RowValues().set(Asg::NifAse, QString::fromLatin1(nif)));
+  }
+  // (NifApli, NomApli, NifAplix, NomAplix) of every application in record order.
+  std::vector<std::array<QString, 4>> applications() {
+    data::OwnCursor a(f.s().workspace(), Apl::kName, 0);
+    std::vector<std::array<QString, 4>> out;
+    for (a->goTop(); !a->eof(); a->skip())
+      out.push_back({a->trimmed(Apl::NifApli), a->trimmed(Apl::NomApli), a->trimmed(Apl::NifAplix), a->trimmed(Apl::NomAplix)});
+    return out;
+  }
+  std::vector<QString> assignments() {
+    data::OwnCursor a(f.s().workspace(), Asg::kName, 0);
+    std::vector<QString> out;
+    for (a->goTop(); !a->eof(); a->skip()) out.push_back(a->trimmed(Asg::NifAse));
+    return out;
+  }
+  storetest::Folder f;
+};
+
+TEST_F(ReassignTest, NotAnApplicatorChangesNothing) {
+  for (const char* code : {"101", "301"}) {
+    addOperator(code, "B11111111", "12345678Z");
+    addApplication("12345678Z", "JUAN");
+    const auto before = applications();
+    const shell::Reassignment r = shell::reassignApplications(f.s());
+    EXPECT_FALSE(r.applicator);
+    EXPECT_EQ(f.fakes.prompter.lastText(),
+              QStringLiteral("El operador APLICACIONES DEL SUR SL no es aplicador. Se cancela la operación"));
+    EXPECT_EQ(f.fakes.prompter.shown.back().kind, Shown::Stop);
+    EXPECT_EQ(applications(), before);
+  }
+}
+
+TEST_F(ReassignTest, MovesTheFirmsApplicationsKeepingThePersonOnceOnly) {
+  addApplication("12345678Z", "JUAN");   // slot 1
+  addApplication("", "SIN NIF");         // a blank slot takes a blank tax number
+  addApplication("99999999R", "OTRO");   // nobody of the firm
+  addApplication("B11111111", "FIRMA");  // already the firm's own
+  addAssignment("12345678Z");
+  addAssignment("99999999R");
+  addOperator("201", "B11111111", "12345678Z");
+
+  const shell::Reassignment r = shell::reassignApplications(f.s());
+  EXPECT_TRUE(r.applicator);
+  EXPECT_EQ(r.applications, 2);
+  EXPECT_EQ(r.assignments, 1);
+  const QString firm = QStringLiteral("APLICACIONES DEL SUR SL");
+  const std::vector<std::array<QString, 4>> moved = {{"B11111111", firm, "12345678Z", "JUAN"},
+                                                     {"B11111111", firm, "", "SIN NIF"},
+                                                     {"99999999R", "OTRO", "", ""},
+                                                     {"B11111111", "FIRMA", "", ""}};
+  EXPECT_EQ(applications(), moved);
+  EXPECT_EQ(assignments(), (std::vector<QString>{"B11111111", "99999999R"}));
+  EXPECT_EQ(f.fakes.prompter.shown.front().text, QStringLiteral("Operador Aplicador ") + firm);
+
+  // A second run finds nothing left to move: the people kept stay.
+  const shell::Reassignment again = shell::reassignApplications(f.s());
+  EXPECT_EQ(again.applications, 0);
+  EXPECT_EQ(applications(), moved);
+}
+
+TEST_F(ReassignTest, ARowLockedElsewhereIsReportedAndLeft) {
+  const uint32_t held = addApplication("12345678Z", "JUAN");
+  addApplication("12345678Z", "PEDRO");
+  addOperator("201", "B11111111", "12345678Z");
+  f.s().cursor(tables::alias::APLICA).commit();
+  const std::string ready = f.path() + "/ready", release = f.path() + "/release";
+  const int pid = testsupport::startChild("alerts_hold", {f.path(), std::string(Apl::kName), "record " + std::to_string(held), ready, release});
+  ASSERT_TRUE(storetest::waitForFile(ready));
+  const shell::Reassignment r = shell::reassignApplications(f.s());
+  storetest::touch(release);
+  EXPECT_EQ(testsupport::waitChild(pid), 0);
+  EXPECT_EQ(r.refused, 1);
+  EXPECT_EQ(r.applications, 1);
+  EXPECT_EQ(std::count_if(f.fakes.prompter.shown.begin(), f.fakes.prompter.shown.end(),
+                          [](const Shown& s) { return s.kind == Shown::Stop && s.text == QStringLiteral("No es posible la modificación"); }),
+            1);
+  const auto rows = applications();
+  EXPECT_EQ(rows[0][0], QStringLiteral("12345678Z"));
+  EXPECT_EQ(rows[1][0], QStringLiteral("B11111111"));
+}
+
+}  // namespace
