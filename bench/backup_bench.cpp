@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "register_rows.h"
 #include "data/backup.h"
 #include "data/catalogue.h"
 #include "data/reorganise.h"
@@ -33,27 +34,6 @@ void line(const char* what, double s, const char* peer, double p) {
   std::fflush(stdout);
 }
 
-void fillRegister(const fs::path& folder) {
-  auto t = Table::open(platform::findFile(folder.string(), "CUADER1.DBF"), OpenMode::Exclusive);
-  Dbf& dbf = t->dbf();
-  std::mt19937 rng(42);
-  auto put = [&](std::string& rec, const char* field, const Value& v) { dbf.putField(rec, dbf.fieldIndex(field), v); };
-  for (int i = 0; i < kRegisterRows; ++i) {
-    std::string rec = dbf.blankRecord();
-    const int year = 2015 + static_cast<int>(rng() % 8);
-    char buf[16];
-    put(rec, "CAMPANA", Value::ofChar(std::to_string(year)));
-    std::snprintf(buf, sizeof buf, "%4d", 1 + static_cast<int>(rng() % 20));
-    put(rec, "NExplota", Value::ofChar(buf));
-    put(rec, "Fecha",
-        Value::ofDate(Date::fromYmd(year, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28))));
-    put(rec, "FitoCan", Value::ofNum(static_cast<double>(rng() % 100000) / 100.0));
-    dbf.appendRecord(rec);
-  }
-  t->createIndex(data::Store::tagSpecs(*data::findTable("CUADER1")));
-  t->close();
-}
-
 // Runs a program of the system with its arguments (no command shell); a failure stops the run.
 void peer(const QString& program, const QStringList& args) {
   const int rc = QProcess::execute(program, args);
@@ -65,7 +45,7 @@ void runAll() {
   data::Store store(ours.path().string(), bench::quietServices());
   store.startUp();
   store.closeAll();
-  fillRegister(ours.path());
+  bench::fillRegister(ours.path(), kRegisterRows, true);
   // The peer works on a copy of the same files.
   for (const auto& e : fs::directory_iterator(ours.path()))
     fs::copy_file(e.path(), theirs / e.path().filename().string());

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "register_rows.h"
 #include "data/catalogue.h"
 #include "data/store.h"
 #include "platform/db/table.h"
@@ -69,32 +70,6 @@ double startToLogin(const fs::path& folder) {
 }
 
 // CUADER1 rows of a few holdings over a few campaigns, indexed as the store indexes them.
-void fillRegister(const fs::path& folder) {
-  const data::TableDef& def = *data::findTable("CUADER1");
-  auto t = Table::open(platform::findFile(folder.string(), "CUADER1.DBF"), OpenMode::Exclusive);
-  Dbf& dbf = t->dbf();
-  std::mt19937 rng(42);
-  auto put = [&](std::string& rec, const char* field, const Value& v) { dbf.putField(rec, dbf.fieldIndex(field), v); };
-  for (int i = 0; i < kRegisterRows; ++i) {
-    std::string rec = dbf.blankRecord();
-    const int holding = 1 + static_cast<int>(rng() % 20);
-    const int year = 2015 + static_cast<int>(rng() % 8);
-    char buf[16];
-    put(rec, "CAMPANA", Value::ofChar(std::to_string(year)));
-    std::snprintf(buf, sizeof buf, "%4d", holding);
-    put(rec, "NExplota", Value::ofChar(buf));
-    std::snprintf(buf, sizeof buf, "%3d", 1 + static_cast<int>(rng() % 30));
-    put(rec, "NParcela", Value::ofChar(buf));
-    put(rec, "NRecinto", Value::ofChar("  1"));
-    put(rec, "Fecha", Value::ofDate(Date::fromYmd(year, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28))));
-    put(rec, "FitoNom", Value::ofChar(platform::text::encode(QStringLiteral("PRODUCTO ÑÚ"))));
-    put(rec, "FitoCan", Value::ofNum(static_cast<double>(rng() % 100000) / 100.0));
-    dbf.appendRecord(rec);
-  }
-  t->createIndex(data::Store::tagSpecs(def));
-  t->close();
-}
-
 void line(const char* what, double s) {
   std::printf("%-62s %8.3f\n", what, s);
   std::fflush(stdout);
@@ -130,6 +105,6 @@ void runAll(const fs::path& here) {
   line("second start of that folder", startToLogin(root / "empty"));
 
   startToLogin(root / "register");
-  fillRegister(root / "register");
+  bench::fillRegister(root / "register", kRegisterRows, false);
   line("folder with 100,000 register rows (CUADER1)", startToLogin(root / "register"));
 }

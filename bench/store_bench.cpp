@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "register_rows.h"
 #include "data/catalogue.h"
 #include "data/reorganise.h"
 #include "data/store.h"
@@ -76,38 +77,6 @@ std::string createSql(const data::TableDef& t) {
 }
 
 // CUADER1 rows of a few holdings over a few campaigns; one row in ten deleted.
-void fillRegister(const fs::path& folder) {
-  const data::TableDef& def = *data::findTable("CUADER1");
-  auto t = Table::open(platform::findFile(folder.string(), "CUADER1.DBF"), OpenMode::Exclusive);
-  Dbf& dbf = t->dbf();
-  std::mt19937 rng(42);
-  auto put = [&](std::string& rec, const char* field, const Value& v) { dbf.putField(rec, dbf.fieldIndex(field), v); };
-  for (int i = 0; i < kRegisterRows; ++i) {
-    std::string rec = dbf.blankRecord();
-    const int holding = 1 + static_cast<int>(rng() % 20);
-    const int year = 2015 + static_cast<int>(rng() % 8);
-    char buf[16];
-    put(rec, "CAMPANA", Value::ofChar(std::to_string(year)));
-    std::snprintf(buf, sizeof buf, "%4d", holding);
-    put(rec, "NExplota", Value::ofChar(buf));
-    std::snprintf(buf, sizeof buf, "%3d", 1 + static_cast<int>(rng() % 30));
-    put(rec, "NParcela", Value::ofChar(buf));
-    put(rec, "NRecinto", Value::ofChar("  1"));
-    put(rec, "Identifi", Value::ofChar(std::to_string(holding) + "-" + std::to_string(rng() % 30)));
-    put(rec, "Fecha", Value::ofDate(Date::fromYmd(year, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28))));
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(rng() % 24), static_cast<int>(rng() % 60),
-                  static_cast<int>(rng() % 60));
-    put(rec, "Hora", Value::ofChar(buf));
-    put(rec, "FitoNom", Value::ofChar(platform::text::encode(QStringLiteral("PRODUCTO ÑÚ"))));
-    put(rec, "FitoCan", Value::ofNum(static_cast<double>(rng() % 100000) / 100.0));
-    put(rec, "Superficie", Value::ofNum(static_cast<double>(rng() % 1000000) / 10000.0));
-    if (i % 10 == 3) Dbf::setDeleted(rec, true);
-    dbf.appendRecord(rec);
-  }
-  t->createIndex(data::Store::tagSpecs(def));
-  t->close();
-}
-
 void fillSqliteRegister(sqlite3* db) {
   exec(db, "BEGIN");
   sqlite3_stmt* st = bench::prepare(db,
@@ -171,7 +140,7 @@ void runAll() {
     b.startUp();
     b.closeAll();
   }
-  fillRegister(big);
+  bench::fillRegister(big, kRegisterRows, true);
   sqlite3* db = bench::open((root / "register.db").string());
   exec(db, createSql(*data::findTable("CUADER1")));
   fillSqliteRegister(db);
