@@ -42,6 +42,7 @@ bool producerColumn(int n) { return (n >= 1 && n <= 16) || (n >= 18 && n <= 78);
 bool parcelColumn(int n) { return n >= 1 && n <= 76; }
 constexpr int kSurfaceColumn = 10;
 const QString kExists = QStringLiteral("YA EXISTE");
+const QString kNumberTaken = QStringLiteral("OCUPADO");
 
 std::string name(std::string_view s) { return std::string(s); }
 
@@ -319,6 +320,7 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
   MergeCounts counts;
   data::OwnCursor producers(store.workspace(), Pro::kName, Pro::Tag::PRODUCTOR);
   data::OwnCursor byNif(store.workspace(), X::kName, X::Tag::NIF);
+  data::OwnCursor byNumber(store.workspace(), X::kName, X::Tag::NEXPLOTA);
   data::OwnCursor parcels(store.workspace(), Par::kName, Par::Tag::NEXPLOTA);
   Cursor& holdingsOut = store.cursor(X::kName);
   Cursor& plotsOut = store.cursor(P::kName);
@@ -327,12 +329,26 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
     Cursor& p = *producers;
     const QString dni = p.trimmed(Pro::DNI);
     if (dni.isEmpty()) continue;
+    // The numbers were given when the workbooks were read; another station may have added
+    // holdings since. Held until the holding is written, the append lock keeps the number and
+    // the tax number checked here free.
+    data::SaveLock numberLock(holdingsOut, data::SaveLock::Append, *services.clock);
+    if (!numberLock) {
+      data::saveFailed(services, data::SaveKind::NewRow);
+      ++counts.failed;
+      continue;
+    }
     if (byNif->seek(Value::ofChar(platform::text::encode(dni.leftJustified(X::Nif.width))))) {
       p.put(Pro::NOTA, kExists);
       ++counts.existing;
       continue;
     }
     const QString number = p.get(Pro::NExplota);
+    if (byNumber->seek(Value::ofChar(platform::text::encode(number)))) {
+      p.put(Pro::NOTA, kNumberTaken);
+      ++counts.taken;
+      continue;
+    }
     const double surface = p.get(Pro::Superficie);
     const QString holdingName = joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2))});
     const QString rep = p.trimmed(Pro::DNIRE);
@@ -445,6 +461,10 @@ QStringList mergeMessages(const MergeCounts& c) {
   if (c.existing > 0)
     out << QStringLiteral("No se han añadido %1 registros de productores a la lista de explotaciones por que ya existen en ella.")
                .arg(c.existing);
+  if (c.taken > 0)
+    out << QStringLiteral("No se han añadido %1 registros de productores porque otro puesto ha dado de alta "
+                          "explotaciones con su número; vuelva a leer los libros para importarlos.")
+               .arg(c.taken);
   if (c.plots > 0) out << QStringLiteral("Se han añadido %1 registros de parcelas a la lista de parcelas.").arg(c.plots);
   if (c.enclosures > 0) out << QStringLiteral("Se han añadido %1 registros de recintos a la lista de recintos.").arg(c.enclosures);
   return out;

@@ -75,6 +75,7 @@ struct MergeCounts {
   int plots = 0;
   int enclosures = 0;
   int failed = 0;  // holdings that could not be written (each already reported)
+  int taken = 0;   // holdings whose number another station gave meanwhile
 };
 // PROCEDEAIMPORTAR's work: every producer whose tax number is not yet a holding's becomes a
 // holding with its plots and enclosures, each holding written whole or not at all; the others

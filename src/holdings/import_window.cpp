@@ -105,7 +105,8 @@ ImportWindow::ImportWindow(data::Store& store, QWidget* parent)
       col(QStringLiteral("Provincia"), Pro::PROVINCIA, 110),
   });
   producers_->setRowColors([](const RowView& r) {
-    return RowColors{Qt::black, r.trimmed(Pro::NOTA.name) == QStringLiteral("YA EXISTE") ? kRed : kPlain};
+    const QString note = r.trimmed(Pro::NOTA.name);
+    return RowColors{Qt::black, note == QStringLiteral("YA EXISTE") || note == QStringLiteral("OCUPADO") ? kRed : kPlain};
   });
   parcels_ = new CursorModel(store_.alias(std::string(Par::kName)), this);
   parcels_->setColumns({

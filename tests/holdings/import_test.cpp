@@ -12,7 +12,9 @@
 #include "holdings/import_logic.h"
 #include "holdings/import_window.h"
 #include "platform/gui/data_grid.h"
+#include "support/child.h"
 #include "support/dialogs.h"
+#include "data/locks.h"
 #include <QPushButton>
 #include "holdings_testing.h"
 #include "platform/db/table.h"
@@ -204,4 +206,50 @@ TEST_F(ImportRun, TheWindowReadsBothWorkbooksMergesAndReorganises) {
   EXPECT_FALSE(fs::exists(fs::path(f.path()) / "REORGANIZA.TMP"));
 }
 
+TEST_F(ImportRun, ANumberGivenElsewhereMeanwhileIsNotTakenTwice) {
+  const auto producers = platform::sheet::Workbook::open(QString::fromStdString(
+      book("p.xlsx", {producer("11111111H", "ana", "b", "c", 4, 91, 4001), producer("33333333P", "eva", "d", "e", 4, 91, 4001)})));
+  holdings::openImportTables(f.s());
+  ASSERT_EQ(holdings::readProducers(f.s(), producers), 2);
+  ASSERT_EQ(f.column("PRODUCTOR", "NExplota"), (QStringList{"21", "22"}));
+  // Between reading the workbooks and merging them, another station adds holding 21.
+  ASSERT_EQ(testsupport::runChildren("import_station_adds_holding", {{f.path(), "  21"}}), std::vector<int>{0});
+
+  const holdings::MergeCounts counts = holdings::mergeImport(f.s(), holdings::ImportValues{});
+  EXPECT_EQ(counts.holdings, 1);
+  EXPECT_EQ(counts.taken, 1);
+  EXPECT_EQ(f.column("PRODUCTOR", "NOTA"), (QStringList{"OCUPADO", ""}));
+  QStringList numbers = f.column("EXPLOTA", "NExplota");
+  numbers.sort();
+  EXPECT_EQ(numbers, (QStringList{"1", "20", "21", "22"}));  // "1": the seeded holding
+  data::OwnCursor h(f.s().workspace(), tables::EXPLOTA::kName, tables::EXPLOTA::Tag::NEXPLOTA);
+  ASSERT_TRUE(h->seek(Value::ofChar("  21")));
+  EXPECT_EQ(h->trimmed(tables::EXPLOTA::Nombre), QStringLiteral("OTRO PUESTO"));
+  EXPECT_EQ(holdings::mergeMessages(counts)[1],
+            QStringLiteral("No se han añadido 1 registros de productores porque otro puesto ha dado de alta explotaciones "
+                           "con su número; vuelva a leer los libros para importarlos."));
+  holdings::closeImportTables(f.s());
+}
+
 }  // namespace
+
+// Another station adding a holding with a given number. args: folder, number.
+AGRO_CHILD(import_station_adds_holding) {
+  try {
+    storetest::RealClock clock;
+    testsupport::ScriptedPrompter prompter;
+    testsupport::RecordingSound sound;
+    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
+    platform::db::Cursor& e =
+        store.workspace().open(std::string(tables::alias::EXPLOTA.name), std::string(tables::EXPLOTA::kName));
+    const bool saved = data::saveNew(store.services(), e,
+                                     platform::db::RowValues()
+                                         .set(tables::EXPLOTA::NExplota, QString::fromStdString(args.at(1)))
+                                         .set(tables::EXPLOTA::Nombre, QStringLiteral("OTRO PUESTO")));
+    store.closeAll();
+    return saved ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
