@@ -254,6 +254,7 @@ struct Dbf::Impl {
   bool countRead = false;
   uint64_t cacheStamp = 0;
   bool stamped = false;
+  uint64_t sizeSeen = 0;  // shared: the file held at least this many bytes when its blocks were read
 
   std::string appendBuffer;  // shared appends: record and end mark, kept for its capacity
 
@@ -342,6 +343,7 @@ struct Dbf::Impl {
       size_t got = file.readSome(headerLength + no * blockSize, b.data.get(), blockSize);
       std::memset(b.data.get() + got, 0, blockSize - got);
       b.filled = got;
+      sizeSeen = std::max(sizeSeen, headerLength + no * blockSize + got);
       it = blocks.emplace(no, std::move(b)).first;
     }
     it->second.lastUse = ++useClock;
@@ -372,6 +374,7 @@ struct Dbf::Impl {
   }
 
   void dropCache() {
+    sizeSeen = 0;
     blocks.clear();
     byNo.clear();
     hotNo = UINT64_MAX;
@@ -420,6 +423,7 @@ struct Dbf::Impl {
       if (Block* b = cached(no)) {
         std::memcpy(b->data.get() + in, src, n);
         if (in <= b->filled) b->filled = std::max(b->filled, in + n);
+        sizeSeen = std::max(sizeSeen, headerLength + no * blockSize + b->filled);
       }
       pos += n;
       src += n;
@@ -828,6 +832,9 @@ void Dbf::beginCachedReads(uint64_t stamp) {
   d.checkOpen();
   if (!d.shared()) return;
   if (!d.stamped || stamp != d.cacheStamp) d.dropCache();
+  // A file cut short outside the lock protocol (a failing disk or server, another program)
+  // moves no counter: what the cache holds of it goes all the same, and reads report it.
+  if (!d.blocks.empty() && d.file.size() < d.sizeSeen) d.dropCache();
   d.cacheStamp = stamp;
   d.stamped = true;
   d.cachedReads = true;
