@@ -41,10 +41,11 @@ constexpr uint64_t kMaxFileSize = kFileLockStart;
 
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr size_t kMaxBlocks = 256;  // 16 MB of cached records per exclusive table
-// Shared opens read smaller blocks (records read in key order lie scattered over the file, and
-// on a network folder every byte crosses the wire) and keep fewer of them.
-constexpr size_t kSharedBlockSize = 16 * 1024;
-constexpr size_t kMaxSharedBlocks = 256;  // 4 MB per shared table
+// Shared opens read blocks of one memory page (records read in key order lie scattered over the
+// file, and on a network folder every byte crosses the wire), up to 4 MB per table; when that is
+// full they start again rather than look for the oldest block.
+constexpr size_t kSharedBlockSize = 4 * 1024;
+constexpr size_t kMaxSharedBlocks = 1024;
 
 constexpr uint8_t kEofMark = 0x1A;
 constexpr uint8_t kFieldsEnd = 0x0D;
@@ -337,7 +338,12 @@ struct Dbf::Impl {
     }
     auto it = blocks.find(no);
     if (it == blocks.end()) {
-      if (blocks.size() >= maxBlocks) evictOne();
+      if (blocks.size() >= maxBlocks) {
+        if (shared())
+          dropCache();  // nothing in it to write; what is still wanted comes back a block at a time
+        else
+          evictOne();
+      }
       Block b;
       b.data = std::unique_ptr<char, GiveBack>(static_cast<char*>(arena.allocate(blockSize)), GiveBack{&arena, blockSize});
       size_t got = file.readSome(headerLength + no * blockSize, b.data.get(), blockSize);
@@ -411,6 +417,23 @@ struct Dbf::Impl {
       src += n;
       len -= n;
     }
+  }
+
+  // Shared: the bytes from the blocks that hold them, read when missing; false when the file
+  // did not hold them all when read (the caller reads the file, which reports what is wrong).
+  bool cachedRead(uint64_t pos, char* out, size_t len) {
+    while (len > 0) {
+      const uint64_t no = pos / blockSize;
+      const size_t in = static_cast<size_t>(pos % blockSize);
+      const size_t n = std::min(len, blockSize - in);
+      const Block& b = block(no);
+      if (in + n > b.filled) return false;
+      std::memcpy(out, b.data.get() + in, n);
+      pos += n;
+      out += n;
+      len -= n;
+    }
+    return true;
   }
 
   // Shared: what this program wrote to the file goes into the blocks that hold those bytes, so
@@ -809,13 +832,8 @@ void Dbf::readRecord(uint32_t recno, std::string& buf) {
   if (d.shared()) {
     // A record this program holds locked is read from the file: a save starts from what the
     // file holds under its lock, whatever was read before.
-    if (d.cachedReads && !d.fileLocked && in + d.recordLength <= d.blockSize && !d.recordLocks.count(recno)) {
-      const Impl::Block& b = d.block(pos / d.blockSize);
-      if (in + d.recordLength <= b.filled) {
-        std::memcpy(buf.data(), b.data.get() + in, d.recordLength);
-        return;
-      }
-    }
+    if (d.cachedReads && !d.fileLocked && !d.recordLocks.count(recno) && d.cachedRead(pos, buf.data(), d.recordLength))
+      return;
     if (d.file.readSome(d.headerLength + pos, buf.data(), d.recordLength) != d.recordLength)
       damaged(d.name, "el registro " + std::to_string(recno) + " queda fuera del fichero");
     return;
