@@ -45,6 +45,23 @@ QString str(double n, int width, int decimals) {
   return QString::number(platform::text::roundHalfAway(n, decimals), 'f', decimals).rightJustified(width, QLatin1Char(' '));
 }
 
+const QString kSupplyLotNotPositioned = QStringLiteral(
+    "Para poder eliminiar este registro debe situarse en el mismo producto y lote en la lista de ADQUISICIÓN.");
+
+// The lot a supply came from: same registration number and lot, the supplier's own lot bought
+// on the date the supply copied, and with at least the supplied quantity used. Lots matching
+// all of it are interchangeable, so the positioned one takes the quantity back.
+bool lotTakesSupplyBack(Cursor& lot, Cursor& supply) {
+  namespace t = tables;
+  if (lot.eof() || supply.eof() || lot.deleted()) return false;
+  return lot.get(t::ADQUISI::NRegistro) == supply.get(t::SUMINIS::NRegistro) &&
+         lot.get(t::ADQUISI::Lote) == supply.get(t::SUMINIS::Lote) &&
+         lot.get(t::ADQUISI::NifOper) == supply.get(t::SUMINIS::NifOper) &&
+         lot.get(t::ADQUISI::Fecha) == supply.get(t::SUMINIS::Fecha1) &&
+         platform::text::roundHalfAway(lot.get(t::ADQUISI::Utiliza), 2) >=
+             platform::text::roundHalfAway(supply.get(t::SUMINIS::Cantidad), 2);
+}
+
 struct Refusal {
   QString text;
   bool tones = true;
@@ -103,12 +120,7 @@ std::optional<Refusal> ruleRefuses(Store& store, std::string_view table, Cursor&
   } else if (table == t::PATRON::kName) {
     if (c.recno() == 1) return Refusal{QStringLiteral("La PLANTILLA GENÉRICA no se puede eliminar.") + kNl};
   } else if (table == t::SUMINIS::kName) {
-    Cursor& lot = store.cursor(t::alias::ADQUISI);
-    if (lot.eof() || lot.get(t::ADQUISI::NRegistro) != c.get(t::SUMINIS::NRegistro) ||
-        lot.get(t::ADQUISI::Lote) != c.get(t::SUMINIS::Lote))
-      return Refusal{QStringLiteral("Para poder eliminiar este registro debe situarse en el mismo producto y lote en la "
-                                    "lista de ADQUISICIÓN."),
-                     false};
+    if (!lotTakesSupplyBack(store.cursor(t::alias::ADQUISI), c)) return Refusal{kSupplyLotNotPositioned, false};
   }
   return std::nullopt;
 }
@@ -196,23 +208,30 @@ void deleteAll(Dependents& d) {
 
 }  // namespace
 
-bool REPONCANTIDADPRODUCTO(const platform::Services& services, Cursor& lot, Cursor& supply) {
+Restock REPONCANTIDADPRODUCTO(const platform::Services& services, Cursor& lot, Cursor& supply) {
   using L = tables::ADQUISI;
   const double given = supply.get(tables::SUMINIS::Cantidad);
   // The lot is read once its row is locked, so a change another copy made just before counts.
-  const bool saved = saveChange(services, lot, [given](Cursor& l) {
+  bool fits = false;
+  const bool saved = saveChange(services, lot, [&](Cursor& l) {
+    fits = lotTakesSupplyBack(l, supply);
+    if (!fits) return;
     const double used = platform::text::roundHalfAway(l.get(L::Utiliza) - given, 2);
     const double left = platform::text::roundHalfAway(l.get(L::Cantidad) - used, 2);
     l.replace(RowValues().set(L::Utiliza, used).set(L::Queda, left));
   });
-  if (!saved) return false;
+  if (!saved) return Restock::LockFailed;
+  if (!fits) {
+    if (services.prompter) services.prompter->stop(kSupplyLotNotPositioned, kAttentionTitle);
+    return Restock::Refused;
+  }
   if (services.prompter)
     services.prompter->info(QStringLiteral("Se ha repuesto en ADQUISICIÓN la cantidad de ") +
                                 QString::number(platform::text::roundHalfAway(given, 2), 'f', 2) +
                                 QStringLiteral(" K./L.  del producto ") + supply.trimmed(tables::SUMINIS::Concepto) +
                                 QStringLiteral(" del lote ") + supply.get(tables::SUMINIS::Lote),
                             QStringLiteral(" Información "));
-  return true;
+  return Restock::Given;
 }
 
 DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString& description) {
@@ -274,7 +293,11 @@ DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString&
     if (c.get(t::APLICA::Anotar)) s.prompter->info(postedNotice<t::APLICA>(c), kAttentionTitle);
     deleteAll(deps[1]);
   } else if (table == t::SUMINIS::kName) {
-    if (!REPONCANTIDADPRODUCTO(s, store.cursor(t::alias::ADQUISI), c)) return DeleteOutcome::LockFailed;
+    switch (REPONCANTIDADPRODUCTO(s, store.cursor(t::alias::ADQUISI), c)) {
+      case Restock::Given: break;
+      case Restock::Refused: return DeleteOutcome::Refused;
+      case Restock::LockFailed: return DeleteOutcome::LockFailed;
+    }
   }
   c.markDeleted();
   rowLock.release();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "data/backup.h"
 #include "data/reorganise.h"
 #include "data/tables.h"
 #include "platform/db/error.h"
@@ -468,6 +469,7 @@ Store::StartReport Store::startUpSteps(const StartOptions& options) {
   raiseOpenFileLimit(170);
   workspace_.closeAll();
   unindexed_.clear();
+  recoverRestore(folder_);
   recoverReorganisation(folder_);
   checkTableFiles();
   report.created = CREAFI();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/db/cursor.h"
+#include "platform/gui/hotkeys.h"
 
 namespace Ui {
 class GENERALGES;
@@ -68,6 +69,7 @@ class HoldingsRegisterWindow : public QDialog {
   QToolButton* tool(const QString& bitmap, const QString& tip, const char* name);
 
   data::Store& store_;
+  platform::gui::WipeSuspension wipeOff_;
   std::unique_ptr<Ui::GENERALGES> ui_;
   int startYear_;
   int year_;

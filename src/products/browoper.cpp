@@ -23,6 +23,7 @@
 #include "products/lot_logic.h"
 #include "products/operators.h"
 #include "products/products.h"
+#include "products/registers.h"
 #include "products/window_logic.h"
 #include "ui/filtexto.h"
 #include "ui/imprimir.h"
@@ -340,12 +341,18 @@ void OperatorsWindow::connectButtons() {
 
   connect(u.btnPrinter, &QToolButton::clicked, this, [this] { printerSetup(); });
 
-  // Applications, orders, supplies and the lists and documents belong to later windows.
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           u.btnLotPrint, u.btnApplicationPrint, u.btnOrdersAll, u.btnGuides,
-           u.btnIpm, u.btnSupplyNew, u.btnSupplyEdit,
-           u.btnSupplyPrint})
-    connect(b, &QAbstractButton::clicked, this, [this] { later(); });
+  // Supplies, and the yearly registers and lists.
+  connect(u.btnSupplyNew, &QPushButton::clicked, this, [this] { editSupply(true, false); });
+  connect(u.btnSupplyEdit, &QPushButton::clicked, this, [this] { editSupply(false, false); });
+  connect(u.btnLotPrint, &QPushButton::clicked, this, [this] { yearlyRegister(tableText(Lot::kName)); });
+  connect(u.btnSupplyPrint, &QPushButton::clicked, this, [this] { yearlyRegister(tableText(Sup::kName)); });
+  connect(u.btnOrdersAll, &QToolButton::clicked, this, [this] { yearlyTreatments(true); });
+  connect(u.btnApplicationPrint, &QPushButton::clicked, this, [this] { yearlyTreatments(false); });
+  // The pest-management documents of the active holding and year, and the crop guides.
+  connect(u.btnIpm, &QToolButton::clicked, this, [this] {
+    if (!store_.cursor(alias::EXPLOTA).eof()) ui::open(store_, ui::openers().openIpmDocuments, activeYear_, this);
+  });
+  connect(u.btnGuides, &QToolButton::clicked, this, [this] { ui::open(store_, ui::openers().openGuides, this); });
   // The lists of operators and of the catalogue, as their grids show them.
   connect(u.btnOperatorPrint, &QPushButton::clicked, this, [this] { ui::IMPRIMIR(store_, tableText(Op::kName)); });
   connect(u.btnProductPrint, &QPushButton::clicked, this, [this] { ui::IMPRIMIR(store_, tableText(Cat::kName)); });
@@ -360,7 +367,7 @@ void OperatorsWindow::connectButtons() {
   connect(u.btnApplicationEdit, &QPushButton::clicked, this, [this] { editTreatment(false, false); });
   connect(u.btnOrderNew, &QPushButton::clicked, this, [this] { editTreatment(true, true); });
   connect(u.btnOrderEdit, &QPushButton::clicked, this, [this] { editTreatment(true, false); });
-  u.linkOrders->setAction([this](ui::TSSay&) { later(); });
+  u.linkOrders->setAction([this](ui::TSSay&) { yearlyTreatments(true); });
   // The order documents and the template chooser.
   connect(u.btnOrderPrint, &QPushButton::clicked, this, [this] {
     if (!store_.cursor(alias::ORDENES).eof()) ui::open(store_, ui::openers().printOrder);
@@ -409,7 +416,7 @@ void OperatorsWindow::connectButtons() {
     connect(grid, &DataGrid::editRequested, this, fn);
     connect(grid, &QAbstractItemView::doubleClicked, this, fn);
   }
-  connect(u.suppliesGrid, &QAbstractItemView::doubleClicked, this, [this] { later(); });
+  connect(u.suppliesGrid, &QAbstractItemView::doubleClicked, this, [this] { editSupply(false, true); });
 }
 
 void OperatorsWindow::showEvent(QShowEvent* e) {
@@ -546,6 +553,33 @@ void OperatorsWindow::editLot(bool isNew) {
   ADQUISI(store_, title, isNew, activeYear_, this);
   ui_->lotsGrid->refresh();
   ui_->lotsGrid->setFocus();
+}
+
+void OperatorsWindow::editSupply(bool isNew, bool fromDoubleClick) {
+  Cursor& sup = store_.cursor(alias::SUMINIS);
+  if (store_.cursor(alias::OPERADOR).eof() || (isNew ? store_.cursor(alias::ADQUISI).eof() : sup.eof())) return;
+  const QString title = isNew ? QStringLiteral("Alta de nuevo apunte de Suministro ")
+                              : (fromDoubleClick ? QStringLiteral("Ver/Modificar apunte de Sumisitro ")
+                                                 : QStringLiteral("Ver/Modificar apunte de Suministro ")) +
+                                    sup.get(Sup::Fecha).toText() + QLatin1Char(' ') + sup.get(Sup::Concepto);
+  SUMINIS(store_, title, isNew, activeYear_, this);
+  ui_->suppliesGrid->refresh();
+  ui_->lotsGrid->refresh();
+  ui_->suppliesGrid->setFocus();
+}
+
+void OperatorsWindow::yearlyRegister(const QString& table) {
+  if (store_.cursor(alias::OPERADOR).eof()) return;
+  ADQUISITODAS(store_, startYear_, table, this);
+  ACTUALIZAOPER();
+}
+
+void OperatorsWindow::yearlyTreatments(bool orders) {
+  if (store_.cursor(alias::OPERADOR).eof()) return;
+  if (orders) ui::open(store_, ui::openers().openOrderList, activeYear_, this);
+  else ui::open(store_, ui::openers().openApplicationBreakdown, activeYear_, this);
+  // Back on the operator and the active holding, whatever row the list left current.
+  ACTUALIZAOPER();
 }
 
 void OperatorsWindow::editTreatment(bool order, bool isNew) {

@@ -53,6 +53,9 @@ class OperatorsWindow : public QDialog {
   void editProduct(bool isNew);
   void editLot(bool isNew);
   void editTreatment(bool order, bool isNew);
+  void editSupply(bool isNew, bool fromDoubleClick);
+  void yearlyRegister(const QString& table);
+  void yearlyTreatments(bool orders);
   void applyToxicityColours();
 
   data::Store& store_;

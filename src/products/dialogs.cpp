@@ -20,6 +20,7 @@
 #include "products/lots.h"
 #include "products/operators.h"
 #include "products/products.h"
+#include "products/supplies.h"
 #include "ui/dialog_support.h"
 #include "ui/register_links.h"
 #include "ui/record_binding.h"
@@ -29,6 +30,7 @@
 #include "ui_OPERADICIO.h"
 #include "ui_OPERADOR.h"
 #include "ui_PRODUFI.h"
+#include "ui_SUMINIS.h"
 #include "ui/accept.h"
 #include "ui/maingoogle.h"
 
@@ -40,6 +42,7 @@ using ui::guarded;
 using Op = tables::OPERADOR;
 using Cat = tables::PRODUFI;
 using Lot = tables::ADQUISI;
+using Sup = tables::SUMINIS;
 
 // The one accept path: every editable field is stored and checked in tab order; the first
 // refused keeps the focus and the dialog stays open.
@@ -218,6 +221,20 @@ struct ProductBlock {
     markers();
   }
 };
+
+// The date of a lot or supply: the active year or the year before.
+std::function<bool(ui::TGet&)> activeYearCheck(data::Store& store, int activeYear) {
+  return [&store, activeYear](ui::TGet& g) {
+    const auto v = g.bufferValue();
+    const int y = v && !v->date.isEmpty() ? v->date.year() : 0;
+    if (y == activeYear || y == activeYear - 1) return true;
+    if (platform::Prompter* p = store.services().prompter)
+      p->stop(QStringLiteral("El año de la fecha debe ser ") + QString::number(activeYear) + QStringLiteral(" ó ") +
+                  QString::number(activeYear - 1),
+              data::kAttentionTitle);
+    return false;
+  };
+}
 
 void wireButtons(QDialog* dlg, QPushButton* accept, QPushButton* cancel) {
   setIcon(accept, QStringLiteral("ACEPTAR"), 18);
@@ -487,16 +504,7 @@ LotDialog::LotDialog(data::Store& store, Record& f, bool isNew, int activeYear, 
   const bool dateEditable = lotDateEditable(isNew, f_.get(Lot::Cantidad), f_.get(Lot::Queda));
   ui_->Fecha->setReadOnly(!dateEditable);
   ui_->Lote->setReadOnly(!dateEditable);
-  ui_->Fecha->setValid([this, activeYear](ui::TGet& g) {
-    const auto v = g.bufferValue();
-    const int y = v && !v->date.isEmpty() ? v->date.year() : 0;
-    if (y == activeYear || y == activeYear - 1) return true;
-    if (platform::Prompter* p = store_.services().prompter)
-      p->stop(QStringLiteral("El año de la fecha debe ser ") + QString::number(activeYear) + QStringLiteral(" ó ") +
-                  QString::number(activeYear - 1),
-              data::kAttentionTitle);
-    return false;
-  });
+  ui_->Fecha->setValid(activeYearCheck(store_, activeYear));
   const std::pair<ui::TGet*, Field<double>> amountsFields[] = {
       {ui_->Precio, Lot::Precio}, {ui_->Cantidad, Lot::Cantidad}, {ui_->Utiliza, Lot::Utiliza}, {ui_->PorIVA, Lot::PorIVA}};
   for (const auto& [g, field] : amountsFields) {
@@ -551,6 +559,100 @@ bool ADQUISI(data::Store& store, const QString& title, bool isNew, int activeYea
     LotDialog dlg(store, f, isNew, activeYear, title, parent);
     if (dlg.exec() != QDialog::Accepted) return;
     saved = saveLot(store, f, isNew, loadedUtiliza);
+  });
+  return saved;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Supplies
+
+SupplyDialog::SupplyDialog(data::Store& store, Record& f, bool isNew, int activeYear, double loadedCantidad,
+                           uint32_t lotRecno, const QString& title, QWidget* parent)
+    : QDialog(parent), store_(store), f_(f), ui_(std::make_unique<Ui::SUMINIS>()) {
+  ui_->setupUi(this);
+  setWindowTitle(title);
+  const QString money = QStringLiteral("@E 99,999,999.99");
+  std::vector<ui::FieldPicture> pictures{
+      {Sup::CMXH.name, QStringLiteral("999.999")},  {Sup::CMXHL.name, QStringLiteral("999.999")},
+      {Sup::LitrosCal.name, QStringLiteral("999999")}, {Sup::PlazoSe.name, QStringLiteral("999")},
+      {Sup::Precio.name, QStringLiteral("99999.99")}, {Sup::PrecioV.name, QStringLiteral("@E 99999.99")},
+      {Sup::PorIVA.name, QStringLiteral("@E 99.99")}, {Sup::Nif.name, QStringLiteral("@!")},
+      {Sup::Cpostal.name, QStringLiteral("99999")},  {Sup::Nif1.name, QStringLiteral("@!")},
+      {Sup::Cpostal1.name, QStringLiteral("99999")}};
+  for (const Field<double>& m : {Sup::Cantidad, Sup::Utiliza, Sup::Queda, Sup::Importe, Sup::IVA, Sup::ImpTotal, Sup::Cantidad1,
+                                 Sup::Utiliza1, Sup::Queda1})
+    pictures.push_back({m.name, money});
+  ui::bindRecord(this, f_, store.alias(nameOf(tables::alias::SUMINIS)), pictures);
+  // The product block is the lot's: only the notes, the linked file and the picture change.
+  for (ui::TGet* g : {ui_->Codigo, ui_->Concepto, ui_->MACTIVA, ui_->Titular, ui_->NRegistro, ui_->PlazoSe, ui_->CMXH,
+                      ui_->CMXHL, ui_->LitrosCal, ui_->FCadu, ui_->Objeto, ui_->Justifi, ui_->Precio, ui_->Lote,
+                      ui_->Utiliza, ui_->Queda, ui_->Importe, ui_->IVA, ui_->ImpTotal})
+    g->setReadOnly(true);
+  ui_->Fecha->setValid(activeYearCheck(store_, activeYear));
+  const std::pair<ui::TGet*, Field<double>> checked[] = {
+      {ui_->Cantidad, Sup::Cantidad}, {ui_->PrecioV, Sup::PrecioV}, {ui_->PorIVA, Sup::PorIVA}};
+  for (const auto& [g, field] : checked) {
+    g->setValid([this, field](ui::TGet& edit) {
+      if (auto v = edit.bufferValue()) f_.value(field) = *v;
+      return actusumi();
+    });
+  }
+  ui_->groupNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  auto* block = new ProductBlock<Sup>{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
+  block->wire(this, false);
+  connect(this, &QObject::destroyed, [block] { delete block; });
+
+  QStringList buyers;
+  guarded(store_.services(), [&] { buyers = FILTRACOMPRADOR(store_); });
+  for (const QString& b : buyers) ui_->buyerList->addItem(b.trimmed().isEmpty() ? QString() : parsePartyLine(b).nombre, b);
+  ui_->buyerList->setCurrentIndex(-1);
+  connect(ui_->buyerList, &QComboBox::activated, this, [this](int i) {
+    const PartyLine p = parsePartyLine(ui_->buyerList->itemData(i).toString());
+    const std::pair<Field<QString>, QString> copies[] = {
+        {Sup::Nombre, p.nombre},   {Sup::Nif, p.nif},             {Sup::RopoSumi, p.ropo},        {Sup::Domicilio, p.domicilio},
+        {Sup::Cpostal, p.cpostal}, {Sup::Localidad, p.localidad}, {Sup::Provincia, p.provincia}};
+    for (const auto& [field, value] : copies) f_.set(field, value);
+    refreshAll(this);
+  });
+  setIcon(ui_->btnAccept, QStringLiteral("ACEPTAR"), 18);
+  setIcon(ui_->btnCancel, QStringLiteral("CANCELAR"), 18);
+  new ui::Acceptance(this, ui_->btnAccept, [this, isNew, loadedCantidad, lotRecno] {
+    if (!actusumi()) return false;
+    saved_ = saveSupply(store_, f_, isNew, loadedCantidad, lotRecno);
+    refreshAll(this);  // a refusal under the lot's lock shows the lot as it stands now
+    return saved_;
+  });
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  adjustSize();
+  resize(std::max(width(), 1240), height());  // the fields side by side keep their widths
+  ui_->Fecha->setFocus();
+}
+
+SupplyDialog::~SupplyDialog() = default;
+
+bool SupplyDialog::actusumi() {
+  const SupplyCheck c = applyActusumi(f_);
+  if (platform::Prompter* p = store_.services().prompter)
+    for (const QString& m : c.messages) p->stop(m, data::kAttentionTitle);
+  for (ui::TGet* g : {ui_->Utiliza, ui_->Queda, ui_->Importe, ui_->IVA, ui_->ImpTotal}) g->refresh();
+  return c.ok;
+}
+
+bool SUMINIS(data::Store& store, const QString& title, bool isNew, int activeYear, QWidget* parent) {
+  bool saved = false;
+  guarded(store.services(), [&] {
+    platform::db::Cursor& lots = store.cursor(tables::alias::ADQUISI);
+    platform::db::Cursor& supplies = store.cursor(tables::alias::SUMINIS);
+    if (isNew ? lots.eof() : supplies.eof()) return;
+    if (isNew && stored2(lots.get(Lot::Queda)) == 0) {
+      if (platform::Prompter* p = store.services().prompter) p->stop(kProductExhausted, data::kAttentionTitle);
+      return;
+    }
+    Record f = isNew ? newSupplyFields(lots, store.cursor(tables::alias::OPERADOR), today(store)) : positionedSupplyFields(supplies);
+    const double loadedCantidad = f.get(Sup::Cantidad);
+    SupplyDialog dlg(store, f, isNew, activeYear, loadedCantidad, isNew ? lots.recno() : 0, title, parent);
+    dlg.exec();
+    saved = dlg.saved();
   });
   return saved;
 }

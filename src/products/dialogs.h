@@ -12,6 +12,7 @@ class OPERADOR;
 class OPERADICIO;
 class PRODUFI;
 class ADQUISI;
+class SUMINIS;
 }  // namespace Ui
 
 namespace data {
@@ -77,11 +78,30 @@ class LotDialog : public QDialog {
   std::unique_ptr<Ui::ADQUISI> ui_;
 };
 
+class SupplyDialog : public QDialog {
+  Q_OBJECT
+ public:
+  SupplyDialog(data::Store& store, Record& f, bool isNew, int activeYear, double loadedCantidad, uint32_t lotRecno,
+               const QString& title, QWidget* parent = nullptr);
+  ~SupplyDialog() override;
+  bool saved() const { return saved_; }
+
+ private:
+  bool actusumi();
+  data::Store& store_;
+  Record& f_;
+  bool saved_ = false;
+  std::unique_ptr<Ui::SUMINIS> ui_;
+};
+
 // The entry points; each returns whether a row was written.
 bool OPERADORES(data::Store& store, int startYear, const QString& title, bool isNew, QWidget* parent);
 bool DATOSADICIONALESCONTRATO(data::Store& store, QWidget* parent);
 bool PRODUFI(data::Store& store, const QString& title, bool isNew, QWidget* parent);
 bool ADQUISI(data::Store& store, const QString& title, bool isNew, int activeYear, QWidget* parent);
+// SUMINIS: a new supply from the lot the ADQUISI cursor stands on (an exhausted lot is refused
+// before the dialog opens), or the positioned supply.
+bool SUMINIS(data::Store& store, const QString& title, bool isNew, int activeYear, QWidget* parent);
 // LISTADOCUMENTOS: the operator's documents, opened through the desktop.
 void LISTADOCUMENTOS(data::Store& store, QWidget* parent);
 

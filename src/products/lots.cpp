@@ -116,7 +116,7 @@ DecrementResult decrementLot(platform::db::Workspace& ws, const platform::Servic
                              double quantity) {
   data::OwnCursor lot(ws, Lot::kName);
   lot->go(lotRecno);
-  if (lot->eof())
+  if (lot->eof() || lot->deleted())
     return {false, failedDecrementLine(quantity, QString(), QString(), QString(), QStringLiteral("el lote ya no existe"))};
   auto line = [&](const QString& reason) {
     return failedDecrementLine(quantity, lot->get(Lot::NRegistro), lot->get(Lot::Lote), lot->get(Lot::Concepto), reason);
@@ -129,6 +129,7 @@ DecrementResult decrementLot(platform::db::Workspace& ws, const platform::Servic
       return {false, line(QStringLiteral("lote bloqueado por otro usuario"))};
     }
     lot->go(lotRecno);  // read again now that nobody else can change it
+    if (lot->deleted()) return {false, line(QStringLiteral("el lote ya no existe"))};
     const double q = stored2(quantity);
     const double cantidad = stored2(lot->get(Lot::Cantidad));
     const double utiliza = stored2(lot->get(Lot::Utiliza) + q);

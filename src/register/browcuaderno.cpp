@@ -31,6 +31,7 @@
 #include "register/section_entries.h"
 #include "register/treatment_dialog.h"
 #include "register_output/register_output.h"
+#include "register_output/actions_register.h"
 #include "ui/dialog_support.h"
 #include "ui/openers.h"
 #include "ui/pictures.h"
@@ -646,10 +647,17 @@ QWidget* RegisterWindow::buildSection(int i) {
           QStringLiteral("GIP2"),
           QStringLiteral(" Gestión Integradada de Plagas - Registro de Actuaciones Fitosanitarias del tratamiento del día seleccionado"),
           "btn218");
-      for (QToolButton* b : {gip, gip2}) {
-        connect(b, &QToolButton::clicked, this, [this] { later(); });
-        buttons->addWidget(b);
-      }
+      connect(gip, &QToolButton::clicked, this, [this] {
+        register_output::REGISTROACTUACIONESFITO(store_, register_output::kFromRegister, year_, false, {}, {}, false);
+      });
+      connect(gip2, &QToolButton::clicked, this, [this] {
+        Cursor& row = store_.cursor(tables::alias::CUADER1);
+        const bool on = !row.eof();
+        register_output::REGISTROACTUACIONESFITO(store_, register_output::kFromRegister, year_, true,
+                                                 on ? row.get(tables::CUADER1::Fecha) : platform::text::Date(),
+                                                 on ? row.get(tables::CUADER1::Hora) : QString(), false);
+      });
+      for (QToolButton* b : {gip, gip2}) buttons->addWidget(b);
     }
   }
   if (i == 2) {

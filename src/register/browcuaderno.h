@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gui/hotkeys.h"
+
 namespace Ui {
 class CUADERNO;
 }
@@ -85,6 +87,7 @@ class RegisterWindow : public QDialog {
   QPushButton* pushButton(const QString& caption, const QString& bitmap, const QString& tip, const char* name);
 
   data::Store& store_;
+  platform::gui::WipeSuspension wipeOff_;
   std::unique_ptr<Ui::CUADERNO> ui_;
   int startYear_;
   int year_;

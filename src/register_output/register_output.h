@@ -50,7 +50,7 @@ struct Hooks {
   // A self-closing wait message shown for `ms` milliseconds. Unset: the real one.
   std::function<void(const QString& title, const QString& text, int ms)> wait;
   // ENVIARMAIL: hands the register file ("CUADERNO" + year + ".pdf" in the program folder's
-  // "PDF" sub-folder) to the user's mail program. Unset: mailing is not available yet.
+  // "PDF" sub-folder) to the user's mail program. Unset: mailing is not available.
   std::function<void(data::Store& store, const std::string& programFolder, const QString& fileName)> mail;
   // TEXTOMAIL: the editor of the covering text, opened from the options dialog.
   std::function<void(data::Store& store, QWidget* parent)> mailText;
@@ -64,6 +64,10 @@ struct Hooks {
       join;
 };
 Hooks& hooks();
+
+// Plugs the mailing, the covering text and the actions register into the hooks, and fills the
+// openers of the pest-management documents and the crop guides (ui/openers.h).
+void registerOpeners();
 
 // ---- section reports, to a preview (order 1 by date, 2 by enclosure) ----------------------
 void IMPRIMEPORTADA(data::Store& store, int year, bool yearStyle);

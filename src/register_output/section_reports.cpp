@@ -453,16 +453,18 @@ Document irrigation(data::Store& store, const SectionRequest& q, const QString& 
   });
 }
 
+// Selects again, when it goes, the table selected when it was made.
+struct Reselect {
+  platform::db::Workspace& ws;
+  std::string alias;
+  explicit Reselect(platform::db::Workspace& w) : ws(w), alias(w.selected()) {}
+  ~Reselect() { ws.select(alias); }
+};
+
 }  // namespace
 
 Document sectionDocument(data::Store& store, const SectionRequest& q) {
-  platform::db::Workspace& ws = store.workspace();
-  const std::string selected = ws.selected();
-  struct Reselect {
-    platform::db::Workspace& ws;
-    std::string alias;
-    ~Reselect() { ws.select(alias); }
-  } reselect{ws, selected};
+  const Reselect reselect(store.workspace());
   const QString holding = store.cursor(al::EXPLOTA).get(tables::EXPLOTA::Nombre).trimmed();
   switch (q.section) {
     case Section::Enclosures: return enclosures(store, q, holding);
@@ -475,6 +477,13 @@ Document sectionDocument(data::Store& store, const SectionRequest& q) {
     case Section::Irrigation: return irrigation(store, q, holding);
   }
   return {};
+}
+
+Document treatmentsDocument(data::Store& store, int year,
+                            const std::function<void(ColumnReport&, Cursor&)>& describe) {
+  const Reselect reselect(store.workspace());
+  return runSection<tables::CUADER1>(store, al::CUADER12, ReportOrder::ByDate, year,
+                                     [&](ColumnReport& r, Cells<tables::CUADER1> x) { describe(r, *x.c); });
 }
 
 QString coverTitle(int year, bool yearStyle) {

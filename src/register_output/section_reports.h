@@ -3,12 +3,16 @@
 // centimetres and the column report of each register section, built as page models. Where
 // they go (a preview, a sheet file) is the caller's choice; see register_output.h.
 #include <QString>
+#include <functional>
 
 #include "platform/report/column_report.h"
 #include "platform/report/page_model.h"
 
 namespace data {
 class Store;
+}
+namespace platform::db {
+class Cursor;
 }
 
 namespace register_output {
@@ -36,6 +40,12 @@ inline bool yearLayout(int year) { return year > kLastCampaignLayoutYear; }
 // enclosures report reads CUADERNO in its current scope and order and returns to its row. The
 // table selected before stays selected. Throws DbError when a table cannot be read.
 platform::report::Document sectionDocument(data::Store& store, const SectionRequest& request);
+
+// The treatments of the positioned holding in the campaign (CUADER12 in date order), laid out
+// by `describe` on the cursor; the cursor is left on its first tag, the selected table stays.
+platform::report::Document treatmentsDocument(
+    data::Store& store, int year,
+    const std::function<void(platform::report::ColumnReport&, platform::db::Cursor&)>& describe);
 
 // The cover page of the register (landscape A4): year style for campaigns after 2012, the
 // campaign style otherwise.

@@ -2,6 +2,7 @@
 
 #include "economics/economics.h"
 #include "register/register.h"
+#include "register_output/register_output.h"
 #include "shell/brwdato.h"
 #include "treatments/treatments.h"
 #include "ui/openers.h"
@@ -13,6 +14,7 @@ void registerOpeners() {
   farmregister::registerOpeners();
   economics::registerOpeners();
   treatments::registerOpeners();
+  register_output::registerOpeners();
 }
 
 }  // namespace shell

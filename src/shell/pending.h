@@ -18,7 +18,7 @@ inline const QString kNotAvailableTitle = QStringLiteral("Información");
 void notAvailable();
 
 // COPIASAUTO: the automatic backup when the program starts ('E') and ends ('S'), as the
-// settings record asks. Nothing yet.
+// settings record asks (AlEntrar, AlSalir, Preguntar).
 void COPIASAUTO(data::Store& store, char moment);
 
 }  // namespace shell

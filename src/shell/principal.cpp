@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "data/backup.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "economics/economics.h"
@@ -26,6 +27,7 @@
 #include "register/register.h"
 #include "shell/about_dialog.h"
 #include "shell/alerts.h"
+#include "shell/backups.h"
 #include "shell/brwdato.h"
 #include "shell/indices_dialog.h"
 #include "shell/login_logic.h"
@@ -195,7 +197,18 @@ void Program::bindHotKeys() {
   });
   hotKeys_->bind(HotKeys::Action::Calendar, [] { ui::CALENDARIO(); });
   hotKeys_->bind(HotKeys::Action::DeskCalculator, [this] { ui::CALCULADOR(window_.get()); });
-  hotKeys_->bind(HotKeys::Action::Wipe, [] { notAvailable(); });
+  hotKeys_->bind(HotKeys::Action::Wipe, [this] {
+    if (ended_ || !store_) return;
+    const auto reorganise = [this](data::Store& s) { return INDICES(s, true, window_.get()); };
+    if (data::ELIMINARDATOS(*store_, reorganise) != data::WipeResult::Done) return;
+    // The run ends at once: no exit question, no access-log row, no exit backup.
+    ended_ = true;
+    hotKeys_->setLoggedIn(false);
+    store_->closeAll();
+    platform::gui::releaseResourceLibrary();
+    emit finished();
+    if (window_) window_->close();
+  });
 }
 
 void Program::show() {
@@ -305,9 +318,13 @@ void Program::run(Command command) {
         ui::AGENDA(*store_, parent);
         break;
       case Command::Backup:
+        COPIASZIP(*store_, parent);
+        break;
       case Command::Restore:
+        COPIASUNZIP(*store_, parent);
+        break;
       case Command::BackupSettings:
-        notAvailable();
+        COPIASA(*store_, parent);
         break;
     }
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 #include "treatments/documents.h"
 #include "treatments/templates.h"
 #include "treatments/treatments.h"
+#include "treatments/yearly_lists.h"
 #include "ui/openers.h"
 
 namespace treatments {
@@ -17,6 +18,8 @@ void registerOpeners() {
   o.printCertificate = IMPRIMIRACTA;
   o.chooseTemplate = ELIGEPATRON;
   o.contractSettings = CONFIGURACONTRATO;
+  o.openOrderList = ORDENESTODAS;
+  o.openApplicationBreakdown = APLICADESGLOSE;
 }
 
 }  // namespace treatments

@@ -55,6 +55,13 @@ struct Openers {
   // IMPRIMIRCONTRATO and IMPRIMIRACTA: the current application's contract and certificate.
   std::function<void(data::Store&)> printContract;
   std::function<void(data::Store&)> printCertificate;
+  // ORDENESTODAS and APLICADESGLOSE: the current operator's yearly orders and applications.
+  std::function<void(data::Store&, int year, QWidget* parent)> openOrderList;
+  std::function<void(data::Store&, int year, QWidget* parent)> openApplicationBreakdown;
+  // DOCUGIP: the pest-management documents of the active holding and operator for a year.
+  std::function<void(data::Store&, int year, QWidget* parent)> openIpmDocuments;
+  // LISTAGUIAS: the crop guides and other documents delivered with the program.
+  std::function<void(data::Store&, QWidget* parent)> openGuides;
 };
 Openers& openers();
 

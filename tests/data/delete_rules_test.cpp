@@ -282,6 +282,7 @@ std::vector<Case> cases() {
                [](Folder& f) {
                  at(f, "ADQUISI", addLot(f, "A1", "ES-1", "L-1", 20, 10));
                  at(f, "SUMINIS", f.add("SUMINIS", Row()
+                                                       .set("NifOper", "A1")
                                                        .set("NRegistro", "ES-1")
                                                        .set("Lote", "L-1")
                                                        .set("Concepto", "FOLPET 80")
@@ -372,7 +373,7 @@ TEST(DeleteRules, HeldRowsStopTheDeletionWhole) {
       {"the lot of a supply",
        [](Folder& f) {
          at(f, "ADQUISI", addLot(f, "A1", "ES-1", "L-1", 20, 10));
-         at(f, "SUMINIS", f.add("SUMINIS", Row().set("NRegistro", "ES-1").set("Lote", "L-1").set("Cantidad", 4.0)));
+         at(f, "SUMINIS", f.add("SUMINIS", Row().set("NifOper", "A1").set("NRegistro", "ES-1").set("Lote", "L-1").set("Cantidad", 4.0)));
        },
        "SUMINIS", "ADQUISI", "record 1", Kind::Info, data::kCannotChange, {{"SUMINIS", 1}}},
   };
@@ -399,6 +400,54 @@ TEST(DeleteRules, HeldRowsStopTheDeletionWhole) {
     if (std::string(k.alias) == "SUMINIS") {
       EXPECT_EQ(f.c("ADQUISI").num("Utiliza"), 10.0);
     }
+  }
+}
+
+// Two lots share registration number and lot: the supply gives its quantity back only to the
+// one it came from (the supplier's, bought on the date the supply copied, with that much used).
+TEST(DeleteRules, ASupplyGoesBackOnlyToItsOwnLot) {
+  const Date bought = Date::fromYmd(2026, 2, 10);
+  struct Lot {
+    const char* nif;
+    Date fecha;
+    double used;
+  };
+  const struct {
+    const char* name;
+    Lot positioned;
+    DeleteOutcome outcome;
+    bool deletedElsewhere = false;
+  } cases[] = {
+      {"another operator's lot", {"B9", bought, 10}, DeleteOutcome::Refused},
+      {"a lot bought another day", {"A1", Date::fromYmd(2026, 3, 1), 10}, DeleteOutcome::Refused},
+      {"a lot with less used than the supply", {"A1", bought, 3}, DeleteOutcome::Refused},
+      {"a matching lot deleted at another station", {"A1", bought, 10}, DeleteOutcome::Refused, true},
+      {"the supply's own lot", {"A1", bought, 10}, DeleteOutcome::Deleted},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Folder f;
+    f.start();
+    const uint32_t own = f.add("ADQUISI", Row().set("NifOper", "A1").set("NRegistro", "ES-1").set("Lote", "L-1")
+                                             .set("Fecha", bought).set("Cantidad", 20.0).set("Utiliza", 10.0).set("Queda", 10.0));
+    const uint32_t other = f.add("ADQUISI", Row().set("NifOper", k.positioned.nif).set("NRegistro", "ES-1").set("Lote", "L-1")
+                                               .set("Fecha", k.positioned.fecha).set("Cantidad", 20.0)
+                                               .set("Utiliza", k.positioned.used).set("Queda", 20.0 - k.positioned.used));
+    if (k.deletedElsewhere) f.erase("ADQUISI", other);
+    at(f, "ADQUISI", other);
+    at(f, "SUMINIS", f.add("SUMINIS", Row().set("NifOper", "A1").set("NRegistro", "ES-1").set("Lote", "L-1")
+                                          .set("Fecha1", bought).set("Cantidad", 4.0)));
+    f.fakes.prompter.answers = {true};
+    EXPECT_EQ(data::BORRAREGISTRO(f.s(), "SUMINIS", QStringLiteral("Registro de prueba")), k.outcome);
+    const bool given = k.outcome == DeleteOutcome::Deleted;
+    EXPECT_EQ(live(f, "SUMINIS"), given ? 0u : 1u);
+    EXPECT_EQ(f.c("ADQUISI").recno(), other);
+    EXPECT_EQ(f.c("ADQUISI").num("Utiliza"), k.positioned.used - (given ? 4.0 : 0.0));
+    f.c("ADQUISI").go(own);
+    if (given) continue;
+    EXPECT_EQ(f.c("ADQUISI").num("Utiliza"), 10.0);
+    EXPECT_EQ(f.fakes.prompter.lastText(),
+              "Para poder eliminiar este registro debe situarse en el mismo producto y lote en la lista de ADQUISICIÓN.");
   }
 }
 

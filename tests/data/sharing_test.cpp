@@ -110,7 +110,7 @@ TEST(SharedSave, ASupplyGivenBackAndAnotherStationsDecrementBothCount) {
   ASSERT_EQ(lot.get(L::Utiliza), 10.0);
   // Another station uses 5.00 of the lot while this one has it on screen.
   ASSERT_EQ(testsupport::runChildren("station_change", {{f.path(), "decrement"}}), std::vector<int>{0});
-  ASSERT_TRUE(data::REPONCANTIDADPRODUCTO(f.s().services(), lot, supply));
+  ASSERT_EQ(data::REPONCANTIDADPRODUCTO(f.s().services(), lot, supply), data::Restock::Given);
   f.s().closeAll();
 
   auto t = Table::open(f.file("ADQUISI.DBF"), OpenMode::Exclusive);

@@ -190,3 +190,33 @@ TEST(OperatorsHub, TheOperatorsDocumentsOpenWithEnterAndSpace) {
   EXPECT_TRUE(s.fakes.shell.opened[0].endsWith(QStringLiteral("carnet.pdf")));
   EXPECT_EQ(s.fakes.shell.opened[1], s.fakes.shell.opened[0]);
 }
+
+// The pest-management documents open for the active holding and year only while the holding is
+// not exempt; the crop guides always.
+TEST(OperatorsHub, PestManagementDocumentsAndCropGuidesOpenFromTheirButtons) {
+  Shop s;
+  s.op("101", "ASESORES DEL CAMPO", "B41000001", "1");
+  s.add("EXPLOTA", Row().set("NExplota", "   7").set("Nombre", "LA VEGA").set("NoExenta", true));
+  std::vector<int> ipmYears;
+  int guides = 0;
+  ui::openers().openIpmDocuments = [&ipmYears](data::Store&, int year, QWidget*) { ipmYears.push_back(year); };
+  ui::openers().openGuides = [&guides](data::Store&, QWidget*) { ++guides; };
+  {
+    products::OperatorsWindow w(s.s(), 2026, 2025);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    click<QToolButton>(w, "btnIpm");
+    click<QToolButton>(w, "btnGuides");
+    EXPECT_EQ(ipmYears, std::vector<int>{2025});
+    EXPECT_EQ(guides, 1);
+    EXPECT_TRUE(s.fakes.prompter.shown.empty());
+    w.accept();
+  }
+  s.s().cursor(tables::alias::EXPLOTA).put(tables::EXPLOTA::NoExenta, false);
+  {
+    products::OperatorsWindow w(s.s(), 2026, 2025);
+    EXPECT_FALSE(w.findChild<QToolButton*>(QStringLiteral("btnIpm"))->isEnabled());
+  }
+  ui::openers().openIpmDocuments = nullptr;
+  ui::openers().openGuides = nullptr;
+}

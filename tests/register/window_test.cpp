@@ -239,3 +239,27 @@ TEST(RegisterWindow, FarmEditionReachesTheCodesWindowAndComesBackScoped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The actions register buttons of a not exempt holding work on the window's treatment row: a
+// row of the campaign dated the year before stops both with the year it belongs to.
+TEST(RegisterWindow, ActionsRegisterButtonsCheckTheCurrentTreatment) {
+  Seeded f;
+  f.s().cursor(al::EXPLOTA).put(tables::EXPLOTA::NoExenta, true);
+  f.treatment(2022, 5, 1, 1, Date::fromYmd(2021, 12, 20), "08:00:00", "COBRE 50");
+  RegisterWindow w(f.s(), 2022, 2022, QString());
+  w.show();
+  f.s().cursor(al::CUADER1).goTop();
+  ASSERT_EQ(f.s().cursor(al::CUADER1).get(Trt::Fecha), Date::fromYmd(2021, 12, 20));
+  const QString wrong = QStringLiteral(" ¡ Esa orden de tratamiento es del año 2021!. Para emitir este imforme, previamente debe "
+                                       "de elegir el año del cuaderno 2021 en la ventana de explotaciones.");
+  for (const char* button : {"btn217", "btn218"}) {
+    f.fakes.prompter.shown.clear();
+    click<QToolButton>(w, button);
+    ASSERT_EQ(f.fakes.prompter.shown.size(), 1u) << button;
+    EXPECT_EQ(f.fakes.prompter.lastText(), wrong) << button;
+  }
+}
+
+}  // namespace

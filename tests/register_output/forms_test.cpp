@@ -6,6 +6,7 @@
 
 #include "platform/report/page_printer.h"
 #include "register_output/complete_register.h"
+#include "register_output/actions_register.h"
 #include "register_output/holding_form.h"
 #include "register_output/register_output_testing.h"
 
@@ -249,6 +250,33 @@ TEST(CompleteRegister, NotExemptHoldingGetsTheActionsRegisterWhereverTheWindowSt
   EXPECT_TRUE(text.contains(QStringLiteral("REGISTRO DE ACTUACIONES FITOSANITARIAS")));
   EXPECT_FALSE(text.contains(QStringLiteral("EN LA EXPLOTACIÓN (I)")));
   EXPECT_LT(text.indexOf(QStringLiteral("REGISTRO DE ACTUACIONES")), text.indexOf(QStringLiteral("EN LA EXPLOTACIÓN (II)")));
+}
+
+}  // namespace
+
+namespace {
+
+// The plugged-in actions register: sheet 5 of a not exempt holding is the real register of the
+// year even while the register window stands on a treatment of the year before, which would
+// stop the register window's own button.
+TEST(CompleteRegister, SheetFiveIsTheYearsActionsRegisterWhateverTheWindowsRow) {
+  RegisterFarm f;
+  f.s().cursor(al::EXPLOTA).put(tables::EXPLOTA::NoExenta, true);
+  f.treatment(2022, 7, QStringLiteral("711"), Date::fromYmd(2022, 12, 20), QStringLiteral("DEL-2022"), 1);
+  f.activate(7);
+  register_output::registerOpeners();
+  platform::db::Cursor& rows = f.s().cursor(al::CUADER1);  // on the row just added
+  ASSERT_EQ(rows.get(tables::CUADER1::Fecha).year(), 2022);
+  EXPECT_FALSE(register_output::REGISTROACTUACIONESFITO(f.s(), register_output::kFromRegister, 2023, false, {}, {}, false));
+  f.fakes.prompter.shown.clear();
+  ASSERT_TRUE(register_output::IMPRIMETODO(f.s(), 2023, QString(), {}, Choices{}));
+  const QString text = run(QStringLiteral("pdftotext"), {QString::fromStdString(f.built().string()), QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("REGISTRO DE ACTUACIONES FITOSANITARIAS ( Año 2023 )")));
+  EXPECT_TRUE(text.contains(QStringLiteral("VALIDACIÓN INTERMEDIA")));
+  EXPECT_TRUE(text.contains(QStringLiteral("PRODUCTO40")));
+  EXPECT_FALSE(text.contains(QStringLiteral("DEL-2022")));
+  EXPECT_FALSE(text.contains(QStringLiteral("EN LA EXPLOTACIÓN (I)")));
+  EXPECT_TRUE(f.fakes.prompter.shown.empty());
 }
 
 }  // namespace

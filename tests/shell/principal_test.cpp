@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "data/backup.h"
 #include "data/store.h"
 #include "platform/gui/hotkeys.h"
 #include "platform/gui/ribbon.h"
@@ -184,8 +185,11 @@ TEST(Principal, HotKeysBeforeAndAfterTheLoginAndUnderAModalDialog) {
   QWidget* window = p.window();
   const int before = count(run, Shown::Info, shell::kNotAvailable);
   QTest::keyClick(window, Qt::Key_F4);
+  EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable) - before, 1);
+  // Ctrl+F12: the wipe's first question; No changes nothing.
+  run.fakes.prompter.answers = {false};
   QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier);
-  EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable) - before, 2);
+  EXPECT_EQ(run.fakes.prompter.shown.back().title, data::kWipeTitle);
   // F8: the agenda, modeless beside the main window.
   QTest::keyClick(window, Qt::Key_F8);
   ASSERT_TRUE(ui::openAgenda());
@@ -262,15 +266,10 @@ TEST(Principal, CancelledLoginEndsTheProgramAndStillLogsTheRun) {
   for (const Shown& s : run.fakes.prompter.shown) EXPECT_NE(s.kind, Shown::Question);
 }
 
-TEST(Principal, RibbonButtonsOfLaterWindowsSayNotAvailableAndTheEditorStarts) {
+TEST(Principal, TheWordProcessorStartsFromItsButton) {
   ProgramRun run;
   shell::Program& p = run.startLoggedIn();
   platform::gui::Ribbon* ribbon = p.window()->ribbon();
-  for (const QString& caption : {QStringLiteral(" Hacer copias ")}) {
-    const int before = count(run, Shown::Info, shell::kNotAvailable);
-    ribbon->button(0, caption)->click();
-    EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable), before + 1) << caption.toStdString();
-  }
   ribbon->button(2, QStringLiteral(" Editor WordPad "))->click();
   ASSERT_EQ(run.fakes.shell.started.size(), 1u);
   EXPECT_EQ(run.fakes.shell.started[0].first, p.settings().wordProcessorProgram());
@@ -320,9 +319,9 @@ TEST(Principal, TheHoldingsWindowSwitchesTheWipeKeyOffWhileItIsOpen) {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == p.window() || opened) return;
     opened = true;
-    const int before = count(run, Shown::Info, shell::kNotAvailable);
+    const size_t before = run.shownCount();
     QTest::keyClick(modal, Qt::Key_F12, Qt::ControlModifier);
-    wipeInside = count(run, Shown::Info, shell::kNotAvailable) - before;
+    wipeInside = static_cast<int>(run.shownCount() - before);
     modal->close();
   });
   poll.start();
@@ -330,9 +329,9 @@ TEST(Principal, TheHoldingsWindowSwitchesTheWipeKeyOffWhileItIsOpen) {
   poll.stop();
   ASSERT_TRUE(opened);
   EXPECT_EQ(wipeInside, 0);
-  const int before = count(run, Shown::Info, shell::kNotAvailable);
+  run.fakes.prompter.answers = {false};
   QTest::keyClick(p.window(), Qt::Key_F12, Qt::ControlModifier);
-  EXPECT_EQ(count(run, Shown::Info, shell::kNotAvailable), before + 1);
+  EXPECT_EQ(run.fakes.prompter.shown.back().title, data::kWipeTitle);
 }
 
 TEST(AboutBox, LinksOpenTheMakersAddressesAndThePictureFollowsTheEdition) {

@@ -47,6 +47,7 @@ const Pen kFramePen{0.012, QColor(50, 50, 50), Qt::SolidLine};
 const Pen kRulePen{0.02, QColor(0, 0, 0), Qt::SolidLine};
 const QColor kHeadingShade(228, 228, 228);
 const QColor kTotalShade(242, 242, 242);
+const Pen kGrandTotalPen{0.05, QColor(0, 0, 0), Qt::SolidLine};
 
 Font scaled(Font f, double s) {
   f.pointSize *= s;
@@ -379,6 +380,7 @@ class Builder {
     bodyTop_ = y_;
     bodyBottom_ = pageH_ - kMarginBottom - footerHeight() - kGapBeforeFooter;
     if (r_.pageTotals && firstTotal_ >= 0) bodyBottom_ -= 2 * totalLineH();
+    if (r_.runningTotals && firstTotal_ >= 0) bodyBottom_ -= 2 * totalLineH();
   }
 
   void headings() {
@@ -407,6 +409,7 @@ class Builder {
     if (r_.pageTotals && firstTotal_ >= 0 && !pageTotalDone_)
       totalLine(r_.pageTotalLabel, pageSums_, true);
     pageTotalDone_ = false;
+    if (r_.runningTotals && firstTotal_ >= 0 && !lastPage_ && !grandDone_) totalLine(r_.runningTotalLabel, grand_, true);
     double y = pageH_ - kMarginBottom - footerHeight();
     for (const FooterLine& f : r_.footerLines) {
       pageLine(y, f.text ? f.text(pageNo_) : QString(), f.font, f.align);
@@ -544,7 +547,7 @@ class Builder {
       any = true;
     }
     if (any) closeGroups(0);
-    if (firstTotal_ >= 0) {
+    if (firstTotal_ >= 0 && r_.grandTotal) {
       // The last page's total and the grand total share the room kept at the foot for the
       // page total: the grand total moves on alone only when both cannot stand there.
       const double grandH = totalLineHeightFor(r_.grandTotalLabel, true);
@@ -556,9 +559,37 @@ class Builder {
         pageTotalDone_ = true;
       }
       if (!r_.cellFrames) rule(y_);
+      const double grandTop = y_;
       totalLine(r_.grandTotalLabel, grand_, true);
+      if (r_.boxedGrandTotal) frameGrandTotal(grandTop);
+      grandDone_ = true;
     }
+    if (r_.closingBlock) closing(*r_.closingBlock);
+    lastPage_ = true;
     finishPage();
+  }
+
+  void frameGrandTotal(double top) {
+    BoxItem b;
+    b.rect = QRectF(tableL_, top, tableW_, y_ - top);
+    b.outline = kGrandTotalPen;
+    page().items.emplace_back(std::move(b));
+  }
+
+  void closing(const ClosingBlock& block) {
+    ClosingLayout at;
+    at.lineHeight = lineH(dataFont_);
+    at.scale = scale_;
+    for (double x : xs_) at.columnLeft.push_back(x + kPadX);
+    const double h = block.height ? block.height(at) : 0;
+    // Whole on this page or whole on the next. The last page total is printed already: the
+    // page the block moves to has no rows to total.
+    const bool totalled = pageTotalDone_;
+    ensure(h);
+    if (totalled) pageTotalDone_ = true;
+    at.top = y_;
+    if (block.draw) block.draw(at, page());
+    y_ += h;
   }
 
   const ColumnReport& r_;
@@ -579,6 +610,8 @@ class Builder {
   int pageNo_ = 0;
   double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
   bool pageTotalDone_ = false;
+  bool lastPage_ = false;
+  bool grandDone_ = false;
   std::vector<double> pageSums_, grand_;
   std::vector<std::vector<double>> groupSums_;
   QStringList openKeys_;

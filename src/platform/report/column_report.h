@@ -129,6 +129,22 @@ RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond = {});
 // Rows 0..count-1 of any list: `index` is the current row while the report reads it.
 RowSource listRows(int count, int& index);
 
+// Where a closing block stands: the report's own position on the page, in centimetres, and
+// where its columns are, as laid out (after any shrinking to fit the paper).
+struct ClosingLayout {
+  double top = 0;                  // from the paper's top edge
+  std::vector<double> columnLeft;  // text start of each column, from the paper's left edge
+  double lineHeight = 0;           // one line of the data font as printed
+  double scale = 1;                // the table's fonts are printed at this fraction of their size
+};
+
+// A block printed once after the last row and the grand total (signatures, validations),
+// kept whole on one page: when it does not fit above the foot of the page it starts the next.
+struct ClosingBlock {
+  std::function<double(const ClosingLayout&)> height;          // centimetres
+  std::function<void(const ClosingLayout&, Page&)> draw;       // adds its items to the page
+};
+
 class ColumnReport {
  public:
   QString name;  // job name of the preview and print queue
@@ -149,6 +165,13 @@ class ColumnReport {
   QString grandTotalLabel = QStringLiteral("Total general");
   std::optional<Orientation> orientation;  // unset: portrait when the columns fit it
   std::function<bool()> rowCondition;      // rows for which it is false are left out
+  // Carried-forward totals: at the foot of every page but the last, the sums of all the rows
+  // listed up to there, in the room kept for them above the footer lines.
+  bool runningTotals = false;
+  QString runningTotalLabel = QStringLiteral("Suma y sigue");
+  bool grandTotal = true;        // the grand total line at the end (when a column is totalled)
+  bool boxedGrandTotal = false;  // the grand total line framed with a heavier pen
+  std::optional<ClosingBlock> closingBlock;
 
   // Reads the rows and lays the report out.
   Document build(RowSource rows) const;

@@ -365,3 +365,105 @@ TEST(ColumnReport, PdfTextKeepsLinesTotalsAndPageNumbers) {
   EXPECT_EQ(out.previewed[0].pages.size(), static_cast<size_t>(pages));
   EXPECT_EQ(out.printed[0].name, QStringLiteral("Listado de prueba"));
 }
+
+TEST(ColumnReport, RunningTotalsCarryForwardAndTheBoxedGrandTotalStaysAboveTheFooter) {
+  std::vector<Rec> items;
+  for (int n = 0; n < 130; ++n) items.push_back({"", "", QStringLiteral("fila %1").arg(n), 1.25});
+  int i = 0;
+  ColumnReport r = itemReport(items, i);
+  r.runningTotals = true;
+  r.boxedGrandTotal = true;
+  const Document d = r.build(listRows(static_cast<int>(items.size()), i));
+  ASSERT_GE(d.pages.size(), 3u);
+  double carried = 0;
+  for (size_t p = 0; p < d.pages.size(); ++p) {
+    SCOPED_TRACE(p);
+    const Page& page = d.pages[p];
+    int rows = 0;
+    for (const QString& t : page.texts()) rows += t.startsWith(u"fila") ? 1 : 0;
+    carried += rows * 1.25;
+    const TextItem* footer = findText(page, pageLabel(static_cast<int>(p) + 1));
+    ASSERT_TRUE(footer);
+    const bool last = p + 1 == d.pages.size();
+    const TextItem* running = findText(page, QStringLiteral("Suma y sigue"));
+    const TextItem* grand = findText(page, QStringLiteral("Total general"));
+    // Every page but the last carries the sums of all the rows so far; the last the grand total.
+    ASSERT_EQ(running != nullptr, !last);
+    ASSERT_EQ(grand != nullptr, last);
+    const TextItem* total = last ? grand : running;
+    const QStringList line = last ? lineWith(Document{{}, {page}}, QStringLiteral("Total general"))
+                                  : lineWith(Document{{}, {page}}, QStringLiteral("Suma y sigue"));
+    ASSERT_EQ(line.size(), 3);
+    EXPECT_DOUBLE_EQ(parseEuro(line[1]), carried);
+    EXPECT_LT(total->anchor.y() + TextMetrics::lineHeight(total->font), footer->anchor.y());
+    if (last) {
+      // The frame around the grand total, drawn with the heavier pen, ends above the footer.
+      const auto framed = std::find_if(page.items.begin(), page.items.end(), [](const Item& it) {
+        const auto* b = std::get_if<BoxItem>(&it);
+        return b && b->outlined && b->outline.widthCm > 0.04;
+      });
+      ASSERT_NE(framed, page.items.end());
+      const QRectF box = std::get<BoxItem>(*framed).rect;
+      EXPECT_LE(box.top(), total->anchor.y());
+      EXPECT_LT(box.bottom(), footer->anchor.y());
+    }
+  }
+  EXPECT_DOUBLE_EQ(carried, 130 * 1.25);
+
+  // Without the grand total, a totalled column closes with its last group only.
+  r.runningTotals = false;
+  r.grandTotal = false;
+  const Document none = r.build(listRows(3, i));
+  EXPECT_FALSE(allTexts(none).contains(QStringLiteral("Total general")));
+}
+
+// The closing block follows the grand total on its page while it fits, placed at the report's
+// own position in centimetres and at the columns' places; when it does not fit it moves whole
+// to a new page (with its page number) instead of splitting or running over the foot.
+TEST(ColumnReport, ClosingBlockStaysWholeOnOnePage) {
+  for (int rows : {3, 40}) {
+    SCOPED_TRACE(rows);
+    std::vector<Rec> items;
+    for (int n = 0; n < rows; ++n) items.push_back({"", "", QStringLiteral("Fila %1").arg(n), 1});
+    int i = 0;
+    ColumnReport r = itemReport(items, i);
+    r.pageTotals = true;
+    ClosingLayout seen;
+    const double tall = 8.0;
+    r.closingBlock = ClosingBlock{[&](const ClosingLayout& at) { return at.lineHeight > 0 ? tall : 0; },
+                                  [&](const ClosingLayout& at, Page& page) {
+                                    seen = at;
+                                    page.items.emplace_back(TextItem{{at.columnLeft[1], at.top}, 0, QStringLiteral("Firma :"), Font::arial(9)});
+                                    page.items.emplace_back(TextItem{{at.columnLeft[1], at.top + tall - at.lineHeight}, 0,
+                                                                     QStringLiteral("Fecha :"), Font::arial(9)});
+                                  }};
+    const Document d = r.build(listRows(static_cast<int>(items.size()), i));
+    const Page& last = d.pages.back();
+    const TextItem* total = findText(last, QStringLiteral("Total general"));
+    const TextItem* first = findText(last, QStringLiteral("Firma :"));
+    const TextItem* end = findText(last, QStringLiteral("Fecha :"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(end, nullptr);
+    const TextItem* footer = findText(last, pageLabel(static_cast<int>(d.pages.size())));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_LT(end->anchor.y() + seen.lineHeight, footer->anchor.y());  // never over the foot
+    EXPECT_NEAR(first->anchor.y(), seen.top, 1e-9);
+    const TextItem* heading = findText(last, QStringLiteral("Cant."));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_NEAR(seen.columnLeft[1], heading->anchor.x(), 1e-6);
+    if (rows == 3) {
+      ASSERT_EQ(d.pages.size(), 1u);
+      ASSERT_NE(total, nullptr);
+      EXPECT_GT(first->anchor.y(), total->anchor.y());
+      EXPECT_LT(first->anchor.y() - total->anchor.y(), 1.0);
+    } else {
+      // the rows end low on the page: the block starts the next one, below its headings
+      ASSERT_GE(d.pages.size(), 2u);
+      EXPECT_EQ(total, nullptr);
+      EXPECT_GT(first->anchor.y(), heading->anchor.y());
+      const Page& before = d.pages[d.pages.size() - 2];
+      EXPECT_NE(findText(before, QStringLiteral("Total general")), nullptr);
+      EXPECT_EQ(findText(last, QStringLiteral("Total página")), nullptr);
+    }
+  }
+}

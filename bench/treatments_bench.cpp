@@ -1,0 +1,127 @@
+// The application book of one year over 100,000 breakdown rows (APLICADE), by application and
+// by product and lot, laid out as pages; beside SQLite selecting the same rows of the operator
+// and year and ordering them the same way. Prints seconds and the ratios.
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <string>
+
+#include "bench_support.h"
+#include "data/store.h"
+#include "data/tables.h"
+#include "treatments/yearly_lists.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+namespace al = tables::alias;
+using De = tables::APLICADE;
+using platform::db::RowValues;
+using platform::text::Date;
+
+const char* const kProducts[][2] = {{"CUPROCOL", "25001"}, {"AZUFRE 80", "25002"}, {"DELTAMETRINA", "22341"},
+                                    {"GLIFOSATO 36", "24501"}, {"MANCOZEB 80", "21004"}, {"FOLPET 80", "23888"}};
+
+struct Row {
+  std::string number, hora, date, name, reg, lote;
+  double qty;
+};
+
+Row rowAt(int i) {
+  const int app = i / 8;  // eight rows an application
+  const Date d = Date::fromYmd(2024, 1 + app % 12, 1 + app % 28);
+  char number[16], hora[16], date[16], lote[16];
+  std::snprintf(number, sizeof number, "2024%04d", app % 10000);
+  std::snprintf(hora, sizeof hora, "%02d:%02d:%02d", app / 3600 % 24, app / 60 % 60, app % 60);
+  std::snprintf(date, sizeof date, "%04d%02d%02d", d.year(), d.month(), d.day());
+  std::snprintf(lote, sizeof lote, "L-%d", i % 40);
+  return {number, hora, date, kProducts[i % 6][0], kProducts[i % 6][1], lote, 1.0 + i % 7};
+}
+
+double sqlitePeer(const bench::TempFolder& dir) {
+  sqlite3* db = bench::open((dir / "peer.db").string());
+  bench::exec(db, "CREATE TABLE d(nifoper TEXT, anio INTEGER, norden TEXT, hora TEXT, forden TEXT, fitonom TEXT, fitonum TEXT, "
+                  "lote TEXT, fitocan REAL)");
+  bench::exec(db, "CREATE INDEX d1 ON d(nifoper, anio, norden, hora)");
+  bench::exec(db, "CREATE INDEX d2 ON d(nifoper, anio, fitonum, lote, forden)");
+  bench::exec(db, "BEGIN");
+  sqlite3_stmt* ins = bench::prepare(db, "INSERT INTO d VALUES('B23000001',2024,?,?,?,?,?,?,?)");
+  for (int i = 0; i < kRows; ++i) {
+    const Row r = rowAt(i);
+    bench::bindText(ins, 1, r.number);
+    bench::bindText(ins, 2, r.hora);
+    bench::bindText(ins, 3, r.date);
+    bench::bindText(ins, 4, r.name);
+    bench::bindText(ins, 5, r.reg);
+    bench::bindText(ins, 6, r.lote);
+    bench::bindDouble(ins, 7, r.qty);
+    bench::stepDone(ins);
+  }
+  bench::finalize(ins);
+  bench::exec(db, "COMMIT");
+  double sink = 0;
+  const double t = bench::best(
+      [&] {
+        for (const char* order : {"norden, hora", "fitonum, lote, forden"}) {
+          sqlite3_stmt* q = bench::prepare(db, std::string("SELECT * FROM d WHERE nifoper='B23000001' AND anio=2024 ORDER BY ") + order);
+          int n = 0;
+          while (bench::stepRow(q)) {
+            sink += sqlite3_column_double(q, 8);
+            ++n;
+          }
+          bench::finalize(q);
+          if (n != kRows) bench::fail("sqlite: filas leídas " + std::to_string(n));
+        }
+      },
+      3);
+  bench::close(db);
+  if (sink <= 0) bench::fail("sqlite: nada leído");
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  return bench::run([] {
+    bench::TempFolder dir("libro-aplicaciones");
+    data::Store store(dir.path().string(), platform::Services{});
+    store.startUp();
+    store.cursor(al::OPERADOR).append(RowValues()
+                                          .set(tables::OPERADOR::Codigo, "201")
+                                          .set(tables::OPERADOR::Tipo, "2")
+                                          .set(tables::OPERADOR::Nombre, "TRATAMIENTOS DEL SUR SL")
+                                          .set(tables::OPERADOR::Nif, "B23000001"));
+    std::vector<RowValues> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+      const Row r = rowAt(i);
+      rows.push_back(RowValues()
+                         .set(De::NifOper, "B23000001")
+                         .set(De::NOrden, QString::fromStdString(r.number))
+                         .set(De::Hora, QString::fromStdString(r.hora))
+                         .set(De::FOrden, Date::fromYmd(std::stoi(r.date.substr(0, 4)), std::stoi(r.date.substr(4, 2)),
+                                                        std::stoi(r.date.substr(6, 2))))
+                         .set(De::FitoNom, QString::fromStdString(r.name))
+                         .set(De::FitoNum, QString::fromStdString(r.reg))
+                         .set(De::Lote, QString::fromStdString(r.lote))
+                         .set(De::FitoCan, r.qty)
+                         .set(De::NombreEx, "FINCA LOS OLIVOS")
+                         .set(De::Cultivo, "OLIVAR")
+                         .set(De::Plaga, "REPILO"));
+    }
+    store.cursor(al::APLICADE).appendAll(rows);
+    store.cursor(al::APLICADE).commit();
+    size_t pages[2] = {0, 0};
+    const double plain = bench::seconds([&] { pages[0] = treatments::applicationBookDocument(store, 2024, false).pages.size(); });
+    const double byProduct = bench::seconds([&] { pages[1] = treatments::applicationBookDocument(store, 2024, true).pages.size(); });
+    if (pages[0] < 100 || pages[1] < 100) bench::fail("el libro no tiene las páginas esperadas");
+    const double peer = sqlitePeer(dir);
+    std::printf("application book, %d rows: %zu pages by application, %zu by product and lot\n", kRows, pages[0], pages[1]);
+    std::printf("%-40s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders) vs ordered selects", plain + byProduct,
+                peer, (plain + byProduct) / peer);
+    std::printf("%-40s %9.3f s   %9.3f s\n", "by application / by product and lot", plain, byProduct);
+  });
+}

@@ -1,0 +1,643 @@
+#include "data/backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "data/catalogue.h"
+#include "data/reorganise.h"
+#include "data/store.h"
+#include "data/tables.h"
+#include "platform/db/dbf.h"
+#include "platform/db/error.h"
+#include "platform/db/file.h"
+#include "platform/db/table.h"
+#include "platform/files.h"
+
+namespace data {
+
+namespace fs = std::filesystem;
+using platform::db::DbError;
+using platform::db::Dbf;
+using platform::db::OpenMode;
+
+namespace {
+
+const char* const kRestoreFolder = "RESTAURA.TMP";
+const char* const kAsideFolder = "ANTERIOR";
+const char* const kJournal = "DIARIO.TXT";
+const char* const kRunLock = "EN_CURSO.LCK";
+const char* const kWipeFolder = "ELIMINA.TMP";
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+fs::path pathOf(const QString& s) { return fs::path(QFile::encodeName(s).toStdString()); }
+QString qpath(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.string())); }
+
+bool present(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+void renameFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec)
+    throw DbError(DbError::Kind::Io,
+                  "No se puede mover " + from.filename().string() + " a " + to.string() + ": " + ec.message());
+}
+
+QString dateStamp(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")); }
+
+// Every table of the folder opened exclusive, or the name of the first one another copy holds.
+class HeldTables {
+ public:
+  explicit HeldTables(Store& store) : store_(store) {}
+  ~HeldTables() { release(); }
+  // Empty when every table is held; else the table another copy has open.
+  std::string takeAll() {
+    for (const TableDef& def : mainTables()) {
+      const std::string path = store_.file(def.name + ".DBF");
+      if (!present(path)) continue;
+      try {
+        held_[def.name] = Dbf::open(path, OpenMode::Exclusive);
+      } catch (const DbError& e) {
+        release();
+        if (e.kind() != DbError::Kind::Locked) throw;
+        return def.name;
+      }
+    }
+    return {};
+  }
+  Dbf* get(const std::string& table) {
+    auto it = held_.find(table);
+    return it == held_.end() ? nullptr : it->second.get();
+  }
+  void release() noexcept {
+    for (auto& [name, dbf] : held_) {
+      try {
+        dbf->close();
+      } catch (...) {
+        // the old file of a table is left as it was; closing only gives it back
+      }
+    }
+    held_.clear();
+  }
+
+ private:
+  Store& store_;
+  std::map<std::string, std::unique_ptr<Dbf>> held_;
+};
+
+QString heldElsewhere(const QString& what, const std::string& table) {
+  return QStringLiteral(
+             "No es posible %1: la tabla %2 está abierta en otro puesto.\nCierre el programa en los demás "
+             "ordenadores e inténtelo de nuevo; no se ha cambiado nada.")
+      .arg(what, qs(table));
+}
+
+}  // namespace
+
+QString manualArchiveName(const QString& edition, const QDate& day) {
+  return edition + QLatin1Char('-') + dateStamp(day) + QStringLiteral(".ZIP");
+}
+
+QString automaticArchiveBase(const QString& edition, const QDate& day, char when) {
+  return edition + dateStamp(day) + QLatin1Char(when);
+}
+
+QString defaultManualTarget(const QString& lastArchive, const QString& edition, const QDate& day) {
+  const QString last = lastArchive.trimmed();
+  const QString name = manualArchiveName(edition, day);
+  if (last.isEmpty()) return name;
+  const QString folder = QFileInfo(last).path();
+  return QDir(folder).filePath(name);
+}
+
+bool backupFileName(const QString& name, bool documents) {
+  static const QRegularExpression tables(QStringLiteral("^.+\\.db[^/\\\\]*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression docs(QStringLiteral("^.+\\.rtf$"), QRegularExpression::CaseInsensitiveOption);
+  return tables.match(name).hasMatch() || (documents && docs.match(name).hasMatch());
+}
+
+std::vector<FileRow> GETFILESTOZIP(const QString& folder, bool documents) {
+  std::vector<FileRow> rows;
+  const QDir dir(folder);
+  const QFileInfoList all = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+  for (int pass = 0; pass < (documents ? 2 : 1); ++pass) {
+    for (const QFileInfo& fi : all) {
+      const bool table = backupFileName(fi.fileName(), false);
+      if (pass == 0 ? !table : (table || !backupFileName(fi.fileName(), true))) continue;
+      FileRow r;
+      r.name = fi.fileName();
+      r.size = fi.size();
+      r.modified = fi.lastModified();
+      r.folder = QDir::toNativeSeparators(fi.absolutePath() + QLatin1Char('/'));
+      r.path = fi.absoluteFilePath();
+      rows.push_back(r);
+    }
+  }
+  return rows;
+}
+
+QString storedWithFolders(const QString& path) {
+  QString p = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
+  if (p.size() >= 2 && p[1] == QLatin1Char(':')) p = p.mid(2);  // a drive letter
+  while (p.startsWith(QLatin1Char('/'))) p.remove(0, 1);
+  return p;
+}
+
+ArchiveResult makeArchive(const std::vector<platform::zip::File>& files, const QString& target,
+                          const platform::zip::CompressProgress& progress) {
+  QTemporaryDir work;
+  if (!work.isValid()) return {QStringLiteral("No se puede crear una carpeta temporal: %1").arg(work.errorString())};
+  const QString temp = work.filePath(QStringLiteral("copia.zip"));
+  if (auto r = platform::zip::compress(temp, files, kBackupLevel, progress); !r) return {r.error};
+  // Placed whole or not at all: an earlier archive of that name stays until the new one is in.
+  const auto copyFailed = [&](const QString& why) {
+    return ArchiveResult{QStringLiteral("No se puede escribir en %1: %2").arg(target, why), true};
+  };
+  QFile in(temp);
+  QSaveFile out(target);
+  if (!in.open(QIODevice::ReadOnly)) return {QStringLiteral("No se puede leer %1: %2").arg(temp, in.errorString())};
+  if (!out.open(QIODevice::WriteOnly)) return copyFailed(out.errorString());
+  QByteArray buf;
+  while (!(buf = in.read(1 << 20)).isEmpty()) {
+    if (out.write(buf) != buf.size()) {
+      const QString why = out.errorString();
+      out.cancelWriting();
+      out.commit();
+      return copyFailed(why);
+    }
+  }
+  if (!out.commit()) return copyFailed(out.errorString());
+  if (!QFileInfo(target).isFile()) return copyFailed(QStringLiteral("el archivo no está después de copiarlo"));
+  return {QString(), true};
+}
+
+QString pathTooLong(const QString& path) {
+  if (path.size() <= kBackupPathWidth) return {};
+  return QStringLiteral(
+             "La ruta elegida tiene %1 caracteres y el programa solo puede guardar %2:\n%3\n\nElija una "
+             "carpeta o un nombre más cortos.")
+      .arg(path.size())
+      .arg(kBackupPathWidth)
+      .arg(path);
+}
+
+AutomaticBackup automaticBackupSettings(Store& store) {
+  AutomaticBackup s;
+  platform::db::Cursor& c = store.cursor(tables::alias::FRECU2);
+  c.goTop();
+  if (c.eof()) return s;
+  s.folder = c.trimmed(tables::FRECU2::RutazipA);
+  s.onEntry = c.get(tables::FRECU2::AlEntrar);
+  s.onExit = c.get(tables::FRECU2::AlSalir);
+  s.ask = c.get(tables::FRECU2::Preguntar);
+  return s;
+}
+
+bool automaticBackupDue(const AutomaticBackup& s, char when) {
+  if (s.folder.trimmed().isEmpty()) return false;
+  if (!s.onEntry && !s.onExit) return false;
+  if (when == 'E' && !s.onEntry) return false;
+  if (when == 'S' && !s.onExit) return false;
+  return true;
+}
+
+// ---- restore ------------------------------------------------------------------------------
+
+QString flatName(const QString& stored) {
+  const qsizetype cut = std::max(stored.lastIndexOf(QLatin1Char('/')), stored.lastIndexOf(QLatin1Char('\\')));
+  return cut < 0 ? stored : stored.mid(cut + 1);
+}
+
+RestorePlan planRestore(const std::vector<platform::zip::Entry>& entries) {
+  RestorePlan plan;
+  std::map<QString, QString> seen;  // upper-case flat name -> stored name
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const platform::zip::Entry& e = entries[i];
+    const QString name = flatName(e.name);
+    const bool usable = !e.directory && !e.link && !e.encrypted && name != QLatin1String(".") &&
+                        name != QLatin1String("..") && !name.contains(QChar(0)) && backupFileName(name, true);
+    if (!usable) {
+      plan.skipped << e.name;
+      continue;
+    }
+    const QString key = name.toUpper();
+    if (auto it = seen.find(key); it != seen.end()) {
+      plan.refusal = QStringLiteral(
+                         "La copia guarda dos ficheros con el nombre %1 (%2 y %3); no se puede saber cuál "
+                         "restaurar y no se restaura nada.")
+                         .arg(name, it->second, e.name);
+      return plan;
+    }
+    seen[key] = e.name;
+    plan.take.push_back({static_cast<int64_t>(i), name});
+    plan.bytes += e.size;
+  }
+  if (plan.take.empty())
+    plan.refusal = QStringLiteral("La copia no guarda ninguna tabla ni documento del programa; no se restaura nada.");
+  return plan;
+}
+
+const char* restoreStepName(RestoreStep step) {
+  switch (step) {
+    case RestoreStep::Extract:
+      return "Extract";
+    case RestoreStep::Journal:
+      return "Journal";
+    case RestoreStep::SetAside:
+      return "SetAside";
+    case RestoreStep::MoveIn:
+      return "MoveIn";
+    case RestoreStep::Finish:
+      return "Finish";
+  }
+  return "?";
+}
+
+std::string restoreWorkFolder(const std::string& folder) { return (fs::path(folder) / kRestoreFolder).string(); }
+
+namespace {
+
+// One file of the restore: the staged `flat` name goes in as `target` (the name the folder
+// already spells it with, whatever its case), the old one aside when `hadOld`. `index` names
+// the index file of a restored table, set aside with it.
+struct Move {
+  char kind = 'F';  // 'F' a file, 'I' an index file set aside
+  bool hadOld = false;
+  std::string flat;
+  std::string target;
+};
+
+void writeJournal(const fs::path& work, const std::vector<Move>& moves) {
+  QSaveFile f(qpath(work / kJournal));
+  if (!f.open(QIODevice::WriteOnly))
+    throw DbError(DbError::Kind::Io,
+                  "No se puede escribir el diario de la restauración: " + f.errorString().toStdString());
+  QTextStream out(&f);
+  out << "LISTO\n";
+  for (const Move& m : moves)
+    out << m.kind << '\t' << (m.hadOld ? 1 : 0) << '\t' << QFile::decodeName(QByteArray::fromStdString(m.flat)) << '\t'
+        << QFile::decodeName(QByteArray::fromStdString(m.target)) << '\n';
+  out.flush();
+  if (!f.commit())
+    throw DbError(DbError::Kind::Io,
+                  "No se puede escribir el diario de la restauración: " + f.errorString().toStdString());
+}
+
+std::optional<std::vector<Move>> readJournal(const fs::path& work) {
+  QFile f(qpath(work / kJournal));
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QTextStream in(&f);
+  if (in.readLine() != QLatin1String("LISTO")) return std::nullopt;
+  std::vector<Move> moves;
+  while (!in.atEnd()) {
+    const QStringList parts = in.readLine().split(QLatin1Char('\t'));
+    if (parts.size() != 4 || parts[0].size() != 1) continue;
+    moves.push_back({parts[0][0].toLatin1(), parts[1] == QLatin1String("1"), QFile::encodeName(parts[2]).toStdString(),
+                     QFile::encodeName(parts[3]).toStdString()});
+  }
+  return moves;
+}
+
+using StepFn = std::function<void(RestoreStep, const std::string&)>;
+
+// Puts every staged file in place. Each move is done once: run again after a crash it finishes
+// what is left.
+void moveIn(const fs::path& folder, const fs::path& work, const std::vector<Move>& moves, const StepFn& step) {
+  const fs::path aside = work / kAsideFolder;
+  std::error_code ec;
+  fs::create_directories(aside, ec);
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede crear la carpeta " + aside.string() + ": " + ec.message());
+  for (const Move& m : moves) {
+    if (m.kind != 'I') continue;
+    if (present(folder / m.target) && !present(aside / m.target)) renameFile(folder / m.target, aside / m.target);
+  }
+  for (const Move& m : moves) {
+    if (m.kind != 'F' || !present(work / m.flat)) continue;
+    if (present(folder / m.target) && !present(aside / m.target)) {
+      renameFile(folder / m.target, aside / m.target);
+      if (step) step(RestoreStep::SetAside, m.target);
+    }
+    renameFile(work / m.flat, folder / m.target);
+    if (step) step(RestoreStep::MoveIn, m.target);
+  }
+}
+
+// Puts every old file back where a failed move left things half done.
+void moveBack(const fs::path& folder, const fs::path& work, const std::vector<Move>& moves) {
+  const fs::path aside = work / kAsideFolder;
+  for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+    const Move& m = *it;
+    if (m.kind == 'F' && !present(work / m.flat) && present(folder / m.target)) {
+      // The new file is in place: back to the staging folder, from where it is dropped.
+      if (m.hadOld && !present(aside / m.target)) continue;  // never moved: it is the old one
+      renameFile(folder / m.target, work / m.flat);
+    }
+    if (present(aside / m.target) && !present(folder / m.target)) renameFile(aside / m.target, folder / m.target);
+  }
+}
+
+void dropWork(const fs::path& work) {
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede borrar la carpeta " + work.string() + ": " + ec.message());
+}
+
+void removeJournal(const fs::path& work) {
+  std::error_code ec;
+  fs::remove(work / kJournal, ec);
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede borrar el diario de la restauración: " + ec.message());
+}
+
+int64_t diskFree(const QString& folder) { return QStorageInfo(folder).bytesAvailable(); }
+
+class Restore {
+ public:
+  Restore(Store& store, const RestoreHooks& hooks)
+      : store_(store), hooks_(hooks), folder_(store.folder()), work_(restoreWorkFolder(store.folder())), held_(store) {}
+
+  RestoreOutcome run(const QString& archive) {
+    RestoreOutcome out;
+    platform::zip::Reader reader;
+    std::vector<platform::zip::Entry> entries;
+    if (auto r = reader.open(archive); !r) return fail(out, r.error);
+    if (auto r = reader.entries(entries); !r) return fail(out, r.error);
+    const RestorePlan plan = planRestore(entries);
+    out.skipped = plan.skipped;
+    if (!plan.refusal.isEmpty()) return fail(out, plan.refusal);
+    const int64_t free = hooks_.freeSpace ? hooks_.freeSpace(qpath(folder_)) : diskFree(qpath(folder_));
+    if (free >= 0 && plan.bytes > free)
+      return fail(out, QStringLiteral("No hay espacio suficiente en el disco para restaurar la copia: sus ficheros "
+                                      "ocupan %1 KB y quedan %2 KB libres. No se ha cambiado nada.")
+                           .arg(plan.bytes / 1024)
+                           .arg(free / 1024));
+
+    store_.closeAll();
+    recoverRestore(folder_.string());
+    if (const std::string busy = held_.takeAll(); !busy.empty())
+      return fail(out, heldElsewhere(QStringLiteral("restaurar la copia"), busy));
+
+    std::vector<Move> moves;
+    try {
+      dropWork(work_);
+      std::error_code ec;
+      fs::create_directories(work_, ec);
+      if (ec) throw DbError(DbError::Kind::Io, "No se puede crear la carpeta " + work_.string() + ": " + ec.message());
+      runLock_ = platform::db::File::create((work_ / kRunLock).string());
+      if (!runLock_.tryLock(0, 1, platform::db::File::LockType::Exclusive))
+        throw DbError(DbError::Kind::Locked, "Otro puesto está restaurando una copia.");
+      int done = 0;
+      for (const RestorePlan::Take& t : plan.take) {
+        step(RestoreStep::Extract, t.name);
+        if (auto r = reader.extract(t.index, qpath(work_ / pathOf(t.name))); !r)
+          throw DbError(DbError::Kind::Io, r.error.toStdString());
+        if (hooks_.progress) hooks_.progress(++done, static_cast<int>(plan.take.size()));
+        checkTable(t.name);
+        moves.push_back(planMove(t.name));
+        if (QFileInfo(t.name).suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0) {
+          const std::string index = QFile::encodeName(QFileInfo(t.name).completeBaseName()).toStdString() + ".CDX";
+          const std::string found = fs::path(platform::findFile(folder_.string(), index)).filename().string();
+          moves.push_back({'I', present(folder_ / found), found, found});
+        }
+      }
+      reader.close();
+      step(RestoreStep::Journal, {});
+      writeJournal(work_, moves);
+      moveIn(folder_, work_, moves, [&](RestoreStep s, const std::string& f) { step(s, qs(f)); });
+      step(RestoreStep::Finish, {});
+      removeJournal(work_);
+      held_.release();
+      runLock_.close();
+      dropWork(work_);
+    } catch (const std::exception& e) {
+      QString why = QString::fromUtf8(e.what());
+      try {
+        held_.release();
+        if (!moves.empty()) moveBack(folder_, work_, moves);
+        runLock_.close();
+        dropWork(work_);
+        why += QStringLiteral("\nSe han repuesto los ficheros que había; no se ha cambiado nada.");
+      } catch (const std::exception& again) {
+        why += QStringLiteral("\nLa próxima vez que se abra el programa se terminará de reponer: ") +
+               QString::fromUtf8(again.what());
+      }
+      return fail(out, why);
+    }
+    out.done = true;
+    return out;
+  }
+
+ private:
+  void step(RestoreStep s, const QString& file) {
+    if (hooks_.step) hooks_.step(s, file);
+  }
+
+  RestoreOutcome& fail(RestoreOutcome& out, const QString& why) {
+    held_.release();
+    out.done = false;
+    out.error = why;
+    try {
+      store_.ABREFI();
+    } catch (const std::exception& e) {
+      out.error += QStringLiteral("\nNo se han podido abrir las tablas: ") + QString::fromUtf8(e.what());
+    }
+    return out;
+  }
+
+  Move planMove(const QString& flat) {
+    const std::string name = QFile::encodeName(flat).toStdString();
+    const std::string found = fs::path(platform::findFile(folder_.string(), name)).filename().string();
+    return {'F', present(folder_ / found), name, found};
+  }
+
+  // A staged file named as a table must open as one, or nothing changes.
+  void checkTable(const QString& flat) {
+    const QFileInfo fi(flat);
+    if (fi.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) != 0) return;
+    try {
+      auto dbf = Dbf::open((work_ / pathOf(flat)).string(), OpenMode::Exclusive);
+      dbf->close();
+    } catch (const DbError& e) {
+      throw DbError(DbError::Kind::Damaged,
+                    "El fichero " + flat.toStdString() + " de la copia no es una tabla que se pueda leer: " + e.what());
+    }
+  }
+
+  Store& store_;
+  const RestoreHooks& hooks_;
+  fs::path folder_;
+  fs::path work_;
+  HeldTables held_;
+  platform::db::File runLock_;
+};
+
+}  // namespace
+
+RestoreOutcome restoreArchive(Store& store, const QString& archive, const RestoreHooks& hooks) {
+  Restore restore(store, hooks);
+  return restore.run(archive);
+}
+
+bool recoverRestore(const std::string& folder) {
+  const fs::path work = restoreWorkFolder(folder);
+  if (!present(work)) return false;
+  platform::db::File running;
+  if (present(work / kRunLock)) {
+    running = platform::db::File::open((work / kRunLock).string());
+    if (!running.tryLock(0, 1, platform::db::File::LockType::Exclusive)) return false;  // a restore goes on
+  }
+  // With the journal every staged file was complete: finish putting them in place. Without
+  // it nothing was moved yet, and the staged files are dropped.
+  if (auto moves = readJournal(work)) {
+    moveIn(folder, work, *moves, {});
+    removeJournal(work);
+  }
+  running.close();
+  dropWork(work);
+  return true;
+}
+
+// ---- wipe ---------------------------------------------------------------------------------
+
+const std::vector<std::string>& wipedTables() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n = {std::string(tables::EXPLOTA::kName),  std::string(tables::ACCESOS::kName),
+                                  std::string(tables::ALERTAS::kName),  std::string(tables::PARCELAS::kName),
+                                  std::string(tables::RECINTOS::kName), std::string(tables::GASTOS::kName),
+                                  std::string(tables::PRODU::kName),    std::string(tables::PROVEEDO::kName),
+                                  std::string(tables::CUADERNO::kName)};
+    for (int i = 1; i <= 8; ++i) n.push_back("CUADER" + std::to_string(i));
+    for (std::string_view t :
+         {tables::SALDO::kName, tables::OPERADOR::kName, tables::ADQUISI::kName, tables::SUMINIS::kName,
+          tables::APLICA::kName, tables::APLICAR::kName, tables::APLICADE::kName, tables::ORDENES::kName,
+          tables::ORDENESR::kName, tables::PRODUFI::kName, tables::FERTILI::kName, tables::PATRON::kName,
+          tables::AGENDA::kName})
+      n.emplace_back(t);
+    return n;
+  }();
+  return names;
+}
+
+namespace {
+
+// Marks deleted every row whose holding is not "9999".
+void keepOnlyShared(Dbf& dbf, std::string_view field) {
+  const int i = dbf.fieldIndex(field);
+  if (i < 0) return;
+  std::string rec;
+  for (uint32_t r = 1; r <= dbf.recordCount(); ++r) {
+    dbf.readRecord(r, rec);
+    if (Dbf::isDeleted(rec)) continue;
+    if (QString::fromStdString(dbf.getField(rec, i).str).trimmed() == QLatin1String("9999")) continue;
+    Dbf::setDeleted(rec, true);
+    dbf.writeRecord(r, rec);
+  }
+  dbf.flush();
+}
+
+void removeIfThere(const std::string& path) {
+  if (!present(path)) return;
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede borrar " + path + ": " + ec.message());
+}
+
+}  // namespace
+
+WipeResult wipeTables(Store& store) {
+  const platform::Services& services = store.services();
+  store.closeAll();
+  HeldTables held(store);
+  const fs::path folder = store.folder();
+  const fs::path work = folder / kWipeFolder;
+  try {
+    if (const std::string busy = held.takeAll(); !busy.empty()) {
+      if (services.prompter)
+        services.prompter->stop(heldElsewhere(QStringLiteral("eliminar los datos"), busy), kWipeTitle);
+      store.ABREFI();
+      return WipeResult::Stopped;
+    }
+    // The new, seeded tables are made before anything changes, so a failure here changes nothing.
+    dropWork(work);
+    fs::create_directories(work);
+    for (const std::string& name : wipedTables()) {
+      const TableDef& def = *findTable(name);
+      auto table = platform::db::Table::create((work / (name + ".DBF")).string(), def.fields, def.codePage);
+      for (const SeedRow& seed : def.seeds) table->append(store.seedRecord(table->dbf(), seed));
+      table->close();
+    }
+    for (std::string_view t : {tables::CONCEPTO::kName, tables::ALMACEN::kName})
+      if (Dbf* dbf = held.get(std::string(t)))
+        keepOnlyShared(*dbf,
+                       t == tables::CONCEPTO::kName ? tables::CONCEPTO::NExplota.name : tables::ALMACEN::NExplota.name);
+    for (std::string_view t : {tables::CODIGOS::kName, tables::CONCEPTO::kName, tables::ALMACEN::kName})
+      removeIfThere(store.file(std::string(t) + ".CDX"));
+    // Each table's index goes before its file is replaced: a table is never without its file,
+    // and a new one is never opened with an old index.
+    for (const std::string& name : wipedTables()) {
+      removeIfThere(store.file(name + ".CDX"));
+      const std::string current = store.file(name + ".DBF");
+      renameFile(work / (name + ".DBF"), present(current) ? fs::path(current) : folder / (name + ".DBF"));
+    }
+    held.release();
+    dropWork(work);
+  } catch (const std::exception& e) {
+    held.release();
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    if (services.prompter)
+      services.prompter->stop(QStringLiteral("No se han podido eliminar los datos:\n") + QString::fromUtf8(e.what()) +
+                                  QStringLiteral("\nLas tablas que quedan por vaciar conservan sus datos."),
+                              kWipeTitle);
+    try {
+      store.INDEXAFI();
+      store.ABREFI();
+    } catch (const std::exception&) {
+      // the next start builds what is missing and says so
+    }
+    return WipeResult::Stopped;
+  }
+  return WipeResult::Done;
+}
+
+QString wipeQuestion(int which) {
+  if (which == 1)
+    return QStringLiteral(
+        "¡¡¡ Atención !!!\n\n¿ Seguro que quiere eliminar todos los datos de la aplicación ?\n\n"
+        " La ejecución de este proceso conlleva la pérdida\n de todos los datos menos los datos de "
+        "Usuarios.");
+  return lastQuestion(QStringLiteral("eliminar todos los datos"));
+}
+
+QString lastQuestion(const QString& action) {
+  return QStringLiteral("¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de querer ") + action +
+         QStringLiteral(" ? ");
+}
+
+WipeResult ELIMINARDATOS(Store& store, const std::function<bool(Store&)>& reorganise) {
+  platform::Prompter* p = store.services().prompter;
+  if (!p || !p->yesNo(wipeQuestion(1), kWipeTitle, false) || !p->yesNo(wipeQuestion(2), kWipeTitle, false))
+    return WipeResult::Declined;
+  const WipeResult r = wipeTables(store);
+  if (r != WipeResult::Done) return r;
+  if (reorganise)
+    reorganise(store);
+  else
+    INDEXAYA(store);
+  p->info(kWipeDone, kWipeTitle);
+  return WipeResult::Done;
+}
+
+}  // namespace data

@@ -1,0 +1,150 @@
+#include "register_output/mail.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <array>
+#include <filesystem>
+
+#include "data/locks.h"
+#include "data/store.h"
+#include "data/tables.h"
+#include "platform/mail/mailer.h"
+#include "ui/accept.h"
+#include "ui/dialog_support.h"
+#include "ui/tget.h"
+#include "ui_TEXTOMAIL.h"
+
+namespace register_output {
+
+namespace {
+
+using F = tables::FRECU2;
+using platform::db::Field;
+
+const std::array<const Field<QString>*, kMailLines> kMailFields = {
+    &F::Mail1,  &F::Mail2,  &F::Mail3,  &F::Mail4,  &F::Mail5,  &F::Mail6,  &F::Mail7,  &F::Mail8, &F::Mail9,
+    &F::Mail10, &F::Mail11, &F::Mail12, &F::Mail13, &F::Mail14, &F::Mail15, &F::Mail16, &F::Mail17};
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+}  // namespace
+
+QStringList defaultMailText() {
+  return {
+      QStringLiteral("     Estimado/a cliente/a : "),
+      QString(),
+      QStringLiteral("     En archivo adjunto le remito el Cuaderno de Explotación en formato PDF"),
+      QString(),
+      QStringLiteral("    Reciba un cordial saludo"),
+      QLatin1Char(' ') + QString(148, QLatin1Char('-')),
+      QStringLiteral("     Nombre y Apellidos"),
+      QStringLiteral("    Domicilio-Localidad-Provincia"),
+      QStringLiteral("    Teléfonos - email etc. "),
+      QStringLiteral("     Protección de Datos. En cumplimiento de la L.O. 15/ 1999 de Protección de Datos, "
+                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx le informa que su "),
+      QStringLiteral("dirección de correo electrónico, así como el resto de los datos de carácter personal que nos "
+                     "facilite, serán incorporado a un fichero del que es "),
+      QStringLiteral("responsable xxxxxxxxxxxxxxxxxxxxx y cuya finalidad es gestionar la agenda de contactos de nuestra "
+                     "empresa y el envío de comunicaciones  "),
+      QStringLiteral("electrónicas profesionales y/o personales. xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx le informa que "
+                     "podrá ejercitar el derecho de acceso, "),
+      QStringLiteral("rectificación, cancelación y oposición en la dirección siguiente: "
+                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx "),
+      QStringLiteral("     Confidencialidad. El contenido de esta comunicación, así como el de toda la documentación "
+                     "anexa, es confidencial, puede estar protegido por  "),
+      QStringLiteral("disposiciones legales y va dirigido únicamente al destinatario del mismo. En el supuesto de que "
+                     "usted no fuera el destinatario, le solicitamos "),
+      QStringLiteral("que nos lo indique y no comunique su contenido a terceros, procediendo a su destrucción. "),
+  };
+}
+
+QStringList storedMailText(data::Store& store) {
+  platform::db::Cursor& c = store.cursor(tables::alias::FRECU2);
+  c.goTop();
+  QStringList lines;
+  for (const Field<QString>* f : kMailFields)
+    lines << (c.eof() ? QString(kMailLineWidth, QLatin1Char(' ')) : c.get(*f));
+  return lines;
+}
+
+QString mailBody(const QStringList& lines) {
+  auto line = [&lines](int n) { return n <= lines.size() ? lines[n - 1] : QString(); };
+  QString body;
+  for (int n = 1; n <= 10; ++n) {
+    if (n > 1) body += kCrLf;
+    body += line(n);
+  }
+  for (int n = 11; n <= 14; ++n) body += line(n);
+  body += kCrLf + kCrLf;
+  for (int n = 15; n <= 17; ++n) body += line(n);
+  return body;
+}
+
+QString mailSubject(const QString& fileName) { return QStringLiteral("Cuaderno de explotación año ") + fileName.mid(8, 4); }
+
+std::optional<platform::mail::Message> registerMail(data::Store& store, const std::string& programFolder,
+                                                    const QString& fileName) {
+  platform::db::Cursor& holding = store.cursor(tables::alias::EXPLOTA);
+  QString to = holding.eof() ? QString() : holding.get(tables::EXPLOTA::MailEx).trimmed();
+  if (to.isEmpty() && !holding.eof()) to = holding.get(tables::EXPLOTA::Mail).trimmed();
+  if (to.isEmpty()) return std::nullopt;
+  const QString pdf = QDir(QFile::decodeName(programFolder.c_str())).filePath(QStringLiteral("PDF/") + fileName);
+  return platform::mail::Message{to, mailSubject(fileName), mailBody(storedMailText(store)), QDir::cleanPath(QDir(pdf).absolutePath())};
+}
+
+void ENVIARMAIL(data::Store& store, const std::string& programFolder, const QString& fileName,
+                platform::mail::Mailer& mailer) {
+  platform::Prompter* p = store.services().prompter;
+  const std::optional<platform::mail::Message> m = registerMail(store, programFolder, fileName);
+  if (!m) {
+    if (p)
+      p->stop(QStringLiteral("Debe de indicar una dirección de correo electónico en los datos de la empresa o representante"),
+              data::kAttentionTitle);
+    return;
+  }
+  // What the mail program does with the message afterwards (sent, cancelled) is its own affair.
+  const platform::mail::Result r = mailer.send(*m);
+  if (!r && p) p->stop(r.message, data::kAttentionTitle);
+}
+
+void ENVIARMAIL(data::Store& store, const std::string& programFolder, const QString& fileName) {
+  platform::mail::DesktopMailer mailer;
+  ENVIARMAIL(store, programFolder, fileName, mailer);
+}
+
+void TEXTOMAIL(data::Store& store, QWidget* parent) {
+  const QStringList stored = storedMailText(store);
+  QStringList lines = stored.first().trimmed().isEmpty() ? defaultMailText() : stored;
+  for (QString& l : lines) l = l.leftJustified(kMailLineWidth, QLatin1Char(' '), true);
+
+  QDialog dialog(parent);
+  Ui::TEXTOMAIL form;
+  form.setupUi(&dialog);
+  dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  ui::setPicture(form.btnAccept, QStringLiteral("ACEPTAR"));
+  ui::setPicture(form.btnCancel, QStringLiteral("CANCELAR"));
+  ui::TGet* edits[kMailLines] = {form.c103, form.c104, form.c105, form.c106, form.c107, form.c108,
+                                 form.c109, form.c110, form.c111, form.c112, form.c113, form.c114,
+                                 form.c115, form.c116, form.c117, form.c118, form.c119};
+  for (int i = 0; i < kMailLines; ++i) edits[i]->setAccessor(ui::bindTo(lines[i]));
+  new ui::Acceptance(&dialog, form.btnAccept, [&] {
+    platform::db::Cursor& c = store.cursor(tables::alias::FRECU2);
+    c.goTop();
+    if (c.eof()) {
+      if (platform::Prompter* p = store.services().prompter)
+        p->stop(QStringLiteral("No se encuentra el registro de configuración; el texto no se ha grabado."),
+                data::kAttentionTitle);
+      return false;
+    }
+    platform::db::RowValues row;
+    for (int i = 0; i < kMailLines; ++i) row.set(*kMailFields[static_cast<size_t>(i)], lines[i]);
+    // A failed lock has sounded and been told; the dialog stays open with the text typed.
+    return data::saveChange(store.services(), c, row);
+  });
+  QObject::connect(form.btnCancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  ui::useHandCursor(&dialog);
+  dialog.exec();
+}
+
+}  // namespace register_output

@@ -1,0 +1,518 @@
+// Backups and their restore: archive names and lists, the round trip of a real folder, hostile
+// archives, failures and crashes at every step of a restore, and the data wipe.
+#include "data/backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+#include <map>
+
+#include "data/reorganise.h"
+#include "platform/db/table.h"
+#include "store_testing.h"
+
+namespace {
+
+using namespace storetest;
+using data::RestoreStep;
+using data::Row;
+using platform::db::DbError;
+using platform::db::Table;
+using platform::text::Date;
+
+using Snapshot = std::map<std::string, std::vector<std::string>>;
+
+Snapshot snapshot(const std::string& folder) {
+  Snapshot out;
+  for (const auto& t : data::mainTables()) out[t.name] = liveRecords(folder, t.name);
+  return out;
+}
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void writeAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// A folder with rows of its own in several tables, a notes file and a document.
+void populate(Folder& f) {
+  for (const char* n : {"   2", "   3"}) f.add("EXPLOTA", Row().set("NExplota", n).set("Nombre", n));
+  for (int i = 1; i <= 20; ++i)
+    f.add(
+        "CUADER1",
+        Row().set("CAMPANA", "2026").set("NExplota", "   2").set("Fecha", Date::fromYmd(2026, 1 + i % 12, 1 + i % 28)));
+  f.erase("CUADER1", 4);
+  f.add("OPERADOR", Row().set("Codigo", "101").set("Nif", "B1"));
+  f.add("CONCEPTO", Row().set("NExplota", "9999").set("NCodigo", "01").set("NConcepto", "01").set("Concepto", "COMUN"));
+  f.add("CONCEPTO",
+        Row().set("NExplota", "   2").set("NCodigo", "02").set("NConcepto", "01").set("Concepto", "PROPIO"));
+  f.add("ALMACEN", Row().set("NExplota", "9999").set("NCodigo", "01"));
+  f.add("ALMACEN", Row().set("NExplota", "   2").set("NCodigo", "02"));
+  f.add("ALERTAS", Row().set("Texto", "AVISO").set("Fecha", Date::fromYmd(2099, 1, 1)));
+  f.add("ACCESOS", Row().set("Fecha", Date::fromYmd(2099, 1, 1)).set("Inicio", "10:00:00"));
+  writeAll(fs::path(f.path()) / "   2.DBI", "notas de la explotación 2");
+  writeAll(fs::path(f.path()) / "Contrato.rtf", "{\\rtf1 contrato}");
+  f.s().closeAll();
+  f.s().ABREFI();
+}
+
+// Changes to undo: rows added and removed, the document rewritten.
+void change(Folder& f) {
+  f.add("EXPLOTA", Row().set("NExplota", "   9").set("Nombre", "NUEVA"));
+  f.erase("CUADER1", 7);
+  f.add("PATRON", Row().set("Nombre", "OTRA"));
+  writeAll(fs::path(f.path()) / "Contrato.rtf", "{\\rtf1 cambiado}");
+  writeAll(fs::path(f.path()) / "   2.DBI", "otras notas");
+}
+
+std::vector<platform::zip::File> filesOf(const std::string& folder, bool manual) {
+  std::vector<platform::zip::File> files;
+  for (const data::FileRow& r : data::GETFILESTOZIP(QString::fromStdString(folder), manual))
+    files.push_back({r.path, manual ? data::storedWithFolders(r.path) : r.name});
+  return files;
+}
+
+// Every table holds `want`'s rows, every index agrees with its table, every cursor is open.
+void expectTables(Folder& f, const Snapshot& want) {
+  EXPECT_EQ(snapshot(f.path()), want);
+  EXPECT_FALSE(fs::exists(data::restoreWorkFolder(f.path())));
+  for (const auto& def : data::mainTables()) {
+    if (!def.hasIndex) continue;
+    Cursor& c = f.c(def.name.c_str());
+    EXPECT_EQ(c.table().tagCount(), static_cast<int>(def.tags.size())) << def.name;
+    EXPECT_EQ(c.table().checkIndex(), "") << def.name;
+  }
+  for (const auto& c : data::cursorOrder()) EXPECT_TRUE(f.s().workspace().isOpen(c.alias)) << c.alias;
+}
+
+TEST(Backup, NamesAndTargets) {
+  const QDate day(2024, 1, 31);
+  EXPECT_EQ(data::manualArchiveName("TARNELO", day), "TARNELO-20240131.ZIP");
+  EXPECT_EQ(data::automaticArchiveBase("QUINDAR", day, 'S') + ".zip", "QUINDAR20240131S.zip");
+  EXPECT_EQ(data::automaticArchiveBase("PLEXIRAN", day, 'E'), "PLEXIRAN20240131E");
+  EXPECT_EQ(data::defaultManualTarget("", "TARNELO", day), "TARNELO-20240131.ZIP");
+  EXPECT_EQ(data::defaultManualTarget("/copias/TARNELO-20231201.ZIP  ", "TARNELO", day),
+            "/copias/TARNELO-20240131.ZIP");
+  EXPECT_EQ(data::pathTooLong(QString(100, 'a')), "");
+  EXPECT_TRUE(data::pathTooLong(QString(101, 'a')).contains("101"));
+
+  struct Case {
+    const char* name;
+    bool withDocuments, withoutDocuments;
+  };
+  for (const Case& c : {Case{"EXPLOTA.DBF", true, true}, Case{"   1.dbi", true, true}, Case{"a.DbT", true, true},
+                        Case{"x.rtf", true, false}, Case{"X.RTF", true, false}, Case{"x.cdx", false, false},
+                        Case{"TARNELO", false, false}, Case{".DBF", false, false}, Case{"rtf", false, false}}) {
+    EXPECT_EQ(data::backupFileName(c.name, true), c.withDocuments) << c.name;
+    EXPECT_EQ(data::backupFileName(c.name, false), c.withoutDocuments) << c.name;
+  }
+  for (auto [stored, flat] : std::vector<std::pair<QString, QString>>{{"a/b/X.DBF", "X.DBF"},
+                                                                      {"a\\..\\..\\x.rtf", "x.rtf"},
+                                                                      {"../x.DBF", "x.DBF"},
+                                                                      {"/x.DBF", "x.DBF"},
+                                                                      {"d/", ""}})
+    EXPECT_EQ(data::flatName(stored), flat) << stored.toStdString();
+}
+
+TEST(Backup, ListsTablesThenDocumentsOfTheFolderOnly) {
+  testsupport::TempDir dir;
+  for (const char* n : {"B.DBF", "a.rtf", "A.DBF", "B.CDX", "   1.DBI", "nota.txt"}) writeAll(dir.path() / n, "x");
+  fs::create_directories(dir.path() / "sub.dbf");
+  writeAll(dir.path() / "sub.dbf" / "C.DBF", "x");
+  QStringList names;
+  for (const auto& r : data::GETFILESTOZIP(q(dir.path()))) names << r.name;
+  EXPECT_EQ(names, QStringList({"   1.DBI", "A.DBF", "B.DBF", "a.rtf"}));
+  names.clear();
+  for (const auto& r : data::GETFILESTOZIP(q(dir.path()), false)) names << r.name;
+  EXPECT_EQ(names, QStringList({"   1.DBI", "A.DBF", "B.DBF"}));
+}
+
+TEST(Backup, RoundTripOfManualAndAutomaticArchives) {
+  for (bool manual : {true, false}) {
+    SCOPED_TRACE(manual ? "manual" : "automatic");
+    Folder f;
+    f.start();
+    populate(f);
+    const Snapshot before = snapshot(f.path());
+    testsupport::TempDir out;
+    const QString archive = q(out.path() / (manual ? "TARNELO-20240131.ZIP" : "TARNELO20240131E.zip"));
+    f.s().closeAll();
+    int calls = 0;
+    ASSERT_TRUE(data::makeArchive(filesOf(f.path(), manual), archive, [&](int, int) { ++calls; }));
+    f.s().ABREFI();
+    EXPECT_EQ(calls, static_cast<int>(filesOf(f.path(), manual).size()));
+
+    std::vector<platform::zip::Entry> entries;
+    ASSERT_TRUE(platform::zip::list(archive, entries));
+    const bool storedFolders = entries.front().name.contains('/');
+    EXPECT_EQ(storedFolders, manual);
+
+    change(f);
+    ASSERT_NE(snapshot(f.path()), before);
+    const data::RestoreOutcome r = data::restoreArchive(f.s(), archive);
+    ASSERT_TRUE(r.done) << r.error.toStdString();
+    EXPECT_TRUE(r.skipped.isEmpty());
+    EXPECT_TRUE(data::INDEXAYA(f.s()));
+    expectTables(f, before);
+    EXPECT_EQ(readAll(fs::path(f.path()) / "   2.DBI"), "notas de la explotación 2");
+    // An automatic archive holds no documents: they stay as they are.
+    EXPECT_EQ(readAll(fs::path(f.path()) / "Contrato.rtf"), manual ? "{\\rtf1 contrato}" : "{\\rtf1 cambiado}");
+  }
+}
+
+TEST(Backup, AFailedArchiveIsNeverClaimedAndKeepsTheEarlierOne) {
+  Folder f;
+  f.start();
+  testsupport::TempDir out;
+  const QString archive = q(out.path() / "TARNELO-20240131.ZIP");
+  writeAll(out.path() / "TARNELO-20240131.ZIP", "la copia de antes");
+  auto files = filesOf(f.path(), true);
+  files.push_back({q(fs::path(f.path()) / "BORRADO.DBF"), "BORRADO.DBF"});  // gone meanwhile
+  const data::ArchiveResult failed = data::makeArchive(files, archive);
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(failed.compressed);
+  EXPECT_EQ(readAll(out.path() / "TARNELO-20240131.ZIP"), "la copia de antes");
+  const data::ArchiveResult uncopied =
+      data::makeArchive(filesOf(f.path(), false), q(out.path() / "no-existe" / "x.zip"));
+  EXPECT_FALSE(uncopied);
+  EXPECT_TRUE(uncopied.compressed);
+  EXPECT_TRUE(uncopied.error.contains("no-existe"));
+  EXPECT_EQ(QDir(q(out.path())).entryList(QDir::Files), QStringList{"TARNELO-20240131.ZIP"});
+}
+
+// ---- hostile archives -----------------------------------------------------------------------
+
+struct Item {
+  std::string name;
+  std::string data;
+  bool link = false;
+};
+
+void makeZip(const fs::path& path, const std::vector<Item>& items) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (const Item& it : items) {
+    zip_source_t* src = zip_source_buffer(za, it.data.data(), it.data.size(), 0);
+    const zip_int64_t i = zip_file_add(za, it.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(i, 0) << it.name;
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    if (it.link)
+      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+  }
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+// The automatic-style content of a folder, as items.
+std::vector<Item> tablesOf(const std::string& folder) {
+  std::vector<Item> items;
+  for (const auto& r : data::GETFILESTOZIP(QString::fromStdString(folder), false))
+    items.push_back({r.name.toStdString(), readAll(r.path.toStdString())});
+  return items;
+}
+
+TEST(Restore, WritesOnlyTablesAndDocumentsIntoTheFolder) {
+  testsupport::TempDir root;
+  const fs::path prog = root.path() / "a" / "b" / "prog";
+  fs::create_directories(prog);
+  Folder src;
+  src.start();
+  populate(src);
+  src.s().closeAll();
+  std::vector<Item> items = tablesOf(src.path());
+  const std::string table = readAll(fs::path(src.path()) / "PATRON.DBF");
+  items.push_back({"../FUERA.DBF", table});
+  items.push_back({"/RAIZ.DBF", table});
+  items.push_back({"a\\..\\..\\NOTA.rtf", "{\\rtf1 nota}"});
+  items.push_back({"TARNELO", "programa"});
+  items.push_back({"x.cdx", "indice"});
+  items.push_back({"ENLACE.DBI", "/etc/passwd", true});
+  items.push_back({"carpeta/", ""});
+  items.push_back({"..", "x"});
+  makeZip(root.path() / "hostil.zip", items);
+
+  for (const auto& e : fs::directory_iterator(startedFolder())) fs::copy_file(e.path(), prog / e.path().filename());
+  testsupport::FakeServices fakes;
+  data::Store store(prog.string(), fakes.services(), installation());
+  store.ABREFI();
+  const data::RestoreOutcome r = data::restoreArchive(store, q(root.path() / "hostil.zip"));
+  ASSERT_TRUE(r.done) << r.error.toStdString();
+  EXPECT_EQ(r.skipped, QStringList({"TARNELO", "x.cdx", "ENLACE.DBI", "carpeta/", ".."}));
+  ASSERT_TRUE(data::INDEXAYA(store));
+  store.closeAll();
+
+  std::vector<std::string> outside;
+  for (const auto& e : fs::recursive_directory_iterator(root.path()))
+    if (e.path().parent_path() != prog && e.path() != prog && e.path() != root.path() / "hostil.zip" &&
+        !e.is_directory())
+      outside.push_back(e.path().string());
+  EXPECT_EQ(outside, std::vector<std::string>{});
+  for (const char* n : {"FUERA.DBF", "RAIZ.DBF", "NOTA.rtf"}) EXPECT_TRUE(fs::exists(prog / n)) << n;
+  for (const char* n : {"TARNELO", "x.cdx", "ENLACE.DBI"}) EXPECT_FALSE(fs::exists(fs::symlink_status(prog / n))) << n;
+  EXPECT_EQ(snapshot(prog.string()), snapshot(src.path()));
+}
+
+// Patches the central directory's claimed size of the first entry.
+void claimSize(const fs::path& path, uint32_t size) {
+  std::string bytes = readAll(path);
+  const size_t at = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(at, std::string::npos);
+  for (int i = 0; i < 4; ++i) bytes[at + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+  writeAll(path, bytes);
+}
+
+TEST(Restore, RefusedArchivesChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& zip, std::vector<Item> items)> make;
+    const char* says;
+    int64_t freeBytes = -1;
+  };
+  const std::vector<Case> cases = {
+      {"duplicate",
+       [](const fs::path& z, std::vector<Item> it) {
+         it.push_back({"copia/explota.dbf", it.front().data});
+         makeZip(z, it);
+       },
+       "dos ficheros con el nombre"},
+      {"nothing usable",
+       [](const fs::path& z, std::vector<Item>) {
+         makeZip(z, {{"TARNELO", "x"}, {"x.cdx", "y"}});
+       },
+       "ninguna tabla"},
+      {"2 GB claimed, 1 GB free",
+       [](const fs::path& z, std::vector<Item> it) {
+         makeZip(z, it);
+         claimSize(z, 0x80000000u);
+       },
+       "espacio suficiente", int64_t(1) << 30},
+      {"2 GB claimed, less held",
+       [](const fs::path& z, std::vector<Item> it) {
+         makeZip(z, it);
+         claimSize(z, 0x80000000u);
+       },
+       "dañado", int64_t(1) << 40},
+      {"truncated",
+       [](const fs::path& z, std::vector<Item> it) {
+         makeZip(z, it);
+         const std::string b = readAll(z);
+         writeAll(z, b.substr(0, b.size() / 2));
+       },
+       "no es un archivo ZIP"},
+      {"CRC",
+       [](const fs::path& z, std::vector<Item> it) {
+         it.back().data += "datos que se dañarán";
+         makeZip(z, it);
+         std::string b = readAll(z);
+         const size_t cd = b.find(std::string("PK\x01\x02", 4));
+         b[cd - 5] ^= 0x20;  // the last entry's data ends just before the central directory
+         writeAll(z, b);
+       },
+       "dañado"},
+      {"not a table",
+       [](const fs::path& z, std::vector<Item> it) {
+         it.front().data = "no soy una tabla";
+         makeZip(z, it);
+       },
+       "no es una tabla"},
+      {"not there", [](const fs::path&, std::vector<Item>) {}, "No se encuentra"},
+  };
+  Folder src;
+  src.start();
+  src.s().closeAll();
+  const std::vector<Item> good = tablesOf(src.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    f.start();
+    populate(f);
+    const Snapshot before = snapshot(f.path());
+    testsupport::TempDir out;
+    c.make(out.path() / "copia.zip", good);
+    data::RestoreHooks hooks;
+    if (c.freeBytes >= 0) hooks.freeSpace = [&](const QString&) { return c.freeBytes; };
+    const data::RestoreOutcome r = data::restoreArchive(f.s(), q(out.path() / "copia.zip"), hooks);
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << r.error.toStdString();
+    expectTables(f, before);
+    EXPECT_EQ(readAll(fs::path(f.path()) / "Contrato.rtf"), "{\\rtf1 contrato}");
+  }
+}
+
+TEST(Restore, MultiDiskArchivesAreNamedAsSuch) {
+  testsupport::TempDir out;
+  makeZip(out.path() / "copia.zip", {{"A.DBF", "x"}});
+  std::string b = readAll(out.path() / "copia.zip");
+  const size_t eocd = b.rfind(std::string("PK\x05\x06", 4));
+  b[eocd + 4] = 1;  // this disk: 1 of several
+  writeAll(out.path() / "copia.zip", b);
+  platform::zip::Reader reader;
+  const platform::zip::Result r = reader.open(q(out.path() / "copia.zip"));
+  EXPECT_TRUE(r.multiDisk) << r.error.toStdString();
+  EXPECT_TRUE(r.error.contains("varios discos"));
+}
+
+// ---- failures, crashes, other copies ---------------------------------------------------------
+
+const std::vector<RestoreStep> kSteps = {RestoreStep::Extract, RestoreStep::Journal, RestoreStep::SetAside,
+                                         RestoreStep::MoveIn, RestoreStep::Finish};
+
+// A folder to restore into and an archive of it taken before it changed.
+struct Restorable {
+  Folder f;
+  testsupport::TempDir out;
+  Snapshot saved, changed;
+  QString archive;
+  Restorable() {
+    f.start();
+    populate(f);
+    saved = snapshot(f.path());
+    archive = q(out.path() / "copia.zip");
+    f.s().closeAll();
+    EXPECT_TRUE(data::makeArchive(filesOf(f.path(), true), archive));
+    f.s().ABREFI();
+    change(f);
+    f.s().closeAll();
+    f.s().ABREFI();
+    changed = snapshot(f.path());
+  }
+};
+
+TEST(Restore, AFailureAtAnyStepPutsTheOldFilesBack) {
+  for (RestoreStep step : kSteps) {
+    SCOPED_TRACE(data::restoreStepName(step));
+    Restorable t;
+    data::RestoreHooks hooks;
+    int seen = 0;
+    hooks.step = [&](RestoreStep s, const QString&) {
+      // the third file, so some are already in place
+      if (s == step && ++seen == (step == RestoreStep::Journal || step == RestoreStep::Finish ? 1 : 3))
+        throw DbError(DbError::Kind::Io, "No queda espacio en el disco (prueba).");
+    };
+    const data::RestoreOutcome r = data::restoreArchive(t.f.s(), t.archive, hooks);
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(r.error.contains("No queda espacio")) << r.error.toStdString();
+    expectTables(t.f, t.changed);
+    EXPECT_EQ(readAll(fs::path(t.f.path()) / "Contrato.rtf"), "{\\rtf1 cambiado}");
+  }
+}
+
+TEST(Restore, AnotherCopyAtWorkStopsItBeforeAnyChange) {
+  Restorable t;
+  Holder other(t.f.path(), "CUADER5", "open");
+  ASSERT_TRUE(other.holding());
+  const data::RestoreOutcome r = data::restoreArchive(t.f.s(), t.archive);
+  EXPECT_FALSE(r.done);
+  EXPECT_TRUE(r.error.contains("CUADER5")) << r.error.toStdString();
+  EXPECT_EQ(other.release(), 0);
+  expectTables(t.f, t.changed);
+}
+
+}  // namespace
+
+// args: folder, archive, step. Restores and dies at the second time that step comes.
+AGRO_CHILD(store_restore_crash) {
+  testsupport::FakeServices fakes;
+  data::Store store(args.at(0), fakes.services(), installation());
+  const std::string step = args.at(2);
+  int seen = 0;
+  data::RestoreHooks hooks;
+  hooks.step = [&](RestoreStep s, const QString&) {
+    if (step == data::restoreStepName(s) && ++seen == (s == RestoreStep::Journal || s == RestoreStep::Finish ? 1 : 2))
+      std::_Exit(9);
+  };
+  data::restoreArchive(store, QString::fromStdString(args.at(1)), hooks);
+  return 0;
+}
+
+namespace {
+
+TEST(Restore, ACrashAtAnyStepLeavesTheOldDataOrTheRestoredOneWhole) {
+  for (RestoreStep step : kSteps) {
+    SCOPED_TRACE(data::restoreStepName(step));
+    Restorable t;
+    t.f.s().closeAll();
+    EXPECT_EQ(testsupport::runChildren("store_restore_crash",
+                                       {{t.f.path(), t.archive.toStdString(), data::restoreStepName(step)}}),
+              std::vector<int>{9});
+    const auto report = t.f.s().startUp();
+    EXPECT_TRUE(report.created.empty()) << "a table file was missing";
+    // Once every file was staged and the journal written, the next start finishes the restore.
+    const bool finished = step != RestoreStep::Extract && step != RestoreStep::Journal;
+    expectTables(t.f, finished ? t.saved : t.changed);
+    EXPECT_EQ(readAll(fs::path(t.f.path()) / "Contrato.rtf"), finished ? "{\\rtf1 contrato}" : "{\\rtf1 cambiado}");
+  }
+}
+
+// ---- the wipe ---------------------------------------------------------------------------------
+
+TEST(Wipe, KeepsUsersSettingsRegisterAndSharedRowsAndSeedsTheRest) {
+  Folder f;
+  f.start();
+  populate(f);
+  const Snapshot before = snapshot(f.path());
+  f.fakes.prompter.answers = {true, true};
+  EXPECT_EQ(data::ELIMINARDATOS(f.s(), {}), data::WipeResult::Done);
+  ASSERT_GE(f.fakes.prompter.shown.size(), 3u);
+  EXPECT_EQ(f.fakes.prompter.shown[0].title, "Eliminar todos los datos");
+  EXPECT_EQ(f.fakes.prompter.shown[1].text,
+            "¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de "
+            "querer eliminar todos los datos ? ");
+  EXPECT_EQ(f.fakes.prompter.lastText(), "Para completar el proceso, debe entrar nuevamente en el programa");
+
+  const Snapshot after = snapshot(f.path());
+  const Snapshot seeded = snapshot(startedFolder().string());
+  for (const char* kept : {"USUARIOS", "FRECU2", "CONTROL", "FITOSA", "CODIGOS"})
+    EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
+  for (const std::string& t : data::wipedTables()) EXPECT_EQ(after.at(t), seeded.at(t)) << t;
+  EXPECT_TRUE(after.at("ACCESOS").empty());
+  EXPECT_TRUE(after.at("ALERTAS").empty());
+  for (const char* shared : {"CONCEPTO", "ALMACEN"}) {
+    Cursor& c = f.c(shared);
+    int rows = 0;
+    for (c.goTop(); !c.eof(); c.skip()) {
+      EXPECT_EQ(c.text("NExplota"), "9999") << shared;
+      ++rows;
+    }
+    EXPECT_EQ(rows, 1) << shared;
+  }
+  EXPECT_EQ(readAll(fs::path(f.path()) / "   2.DBI"), "notas de la explotación 2");
+  EXPECT_TRUE(fs::exists(fs::path(f.path()) / "Contrato.rtf"));
+  EXPECT_FALSE(fs::exists(fs::path(f.path()) / "ELIMINA.TMP"));
+  expectTables(f, after);
+}
+
+TEST(Wipe, NoToEitherQuestionChangesNothing) {
+  for (const std::deque<bool>& answers : {std::deque<bool>{false}, std::deque<bool>{true, false}}) {
+    Folder f;
+    f.start();
+    populate(f);
+    const Snapshot before = snapshot(f.path());
+    f.fakes.prompter.answers = answers;
+    EXPECT_EQ(data::ELIMINARDATOS(f.s(), {}), data::WipeResult::Declined);
+    EXPECT_EQ(snapshot(f.path()), before);
+    EXPECT_TRUE(f.s().workspace().isOpen("EXPLOTA"));
+  }
+}
+
+TEST(Wipe, ATableHeldByAnotherCopyStopsItWithEveryFileInPlace) {
+  Folder f;
+  f.start();
+  populate(f);
+  const Snapshot before = snapshot(f.path());
+  Holder other(f.path(), "AGENDA", "open");
+  ASSERT_TRUE(other.holding());
+  f.fakes.prompter.answers = {true, true};
+  EXPECT_EQ(data::ELIMINARDATOS(f.s(), {}), data::WipeResult::Stopped);
+  EXPECT_TRUE(f.fakes.prompter.lastText().contains("AGENDA"));
+  EXPECT_EQ(other.release(), 0);
+  expectTables(f, before);
+}
+
+}  // namespace
