@@ -36,23 +36,7 @@ void checkStorable(const Dbf& dbf, int index, const expr::Value& v) {
 // Reads of the index take its shared lock in shared mode so that another program's half-done
 // update is never seen: a read session of the table (Table::beginRead), in which the records
 // read are served by its cache too. Inside a longer session (a window opening) it costs nothing.
-class ReadLock {
- public:
-  explicit ReadLock(Table& table) : table_(table) { table_.beginRead(); }
-  ~ReadLock() {
-    try {
-      table_.endRead();
-    } catch (...) {
-      // Ending a read lock only releases it; a failure here has nothing to report that the
-      // next lock would not.
-    }
-  }
-  ReadLock(const ReadLock&) = delete;
-  ReadLock& operator=(const ReadLock&) = delete;
-
- private:
-  Table& table_;
-};
+using ReadLock = ReadScope;
 
 }  // namespace
 

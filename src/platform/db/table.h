@@ -224,6 +224,25 @@ class Table {
   std::vector<std::pair<bool, std::string>> newKeysScratch_;
 };
 
+// One read session of one table for the length of a scope, its lock taken at once: for code that
+// then walks the index itself (a cursor's step, a grid's fetch).
+class ReadScope {
+ public:
+  explicit ReadScope(Table& table) : table_(table) { table_.beginRead(); }
+  ~ReadScope() {
+    try {
+      table_.endRead();
+    } catch (...) {
+      // ending a read lock only releases it; the next lock reports what is wrong
+    }
+  }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+
+ private:
+  Table& table_;
+};
+
 // One user action's reads (a window opening, a grid fetching a page) as one read session of each
 // table named (see Table::beginRead): one lock of each index and one look at each header for the
 // whole action instead of one per record, each table locked when first read. Nests with every

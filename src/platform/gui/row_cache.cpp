@@ -7,29 +7,10 @@
 
 namespace platform::gui {
 
-namespace {
-
-// One read session of the table for a walk or a fetch (see db::Table::beginRead): the index's
-// shared lock held once, so another program's half-done update is never seen and each step does
-// not take and drop the lock itself, and the records read served by the table's cache.
-class ReadScope {
- public:
-  explicit ReadScope(db::Table& table) : table_(table) { table_.beginRead(); }
-  ~ReadScope() {
-    try {
-      table_.endRead();
-    } catch (...) {
-      // ending a read lock only releases it; the next lock reports what is wrong
-    }
-  }
-  ReadScope(const ReadScope&) = delete;
-  ReadScope& operator=(const ReadScope&) = delete;
-
- private:
-  db::Table& table_;
-};
-
-}  // namespace
+// Walks and fetches run in one read session of the table (db::ReadScope): the index's shared lock
+// held once, so another program's half-done update is never seen and each step does not take
+// and drop the lock itself, and the records read come from the table's cache.
+using db::ReadScope;
 
 RowCache::Scope RowCache::scan(db::Cursor* c) const {
   Scope s;
