@@ -325,132 +325,156 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
   Cursor& holdingsOut = store.cursor(X::kName);
   Cursor& plotsOut = store.cursor(P::kName);
   Cursor& enclosuresOut = store.cursor(R::kName);
-  for (producers->goTop(); !producers->eof(); producers->skip()) {
-    Cursor& p = *producers;
-    const QString dni = p.trimmed(Pro::DNI);
-    if (dni.isEmpty()) continue;
-    // The numbers were given when the workbooks were read; another station may have added
-    // holdings since. Held until the holding is written, the append lock keeps the number and
-    // the tax number checked here free.
-    data::SaveLock numberLock(holdingsOut, data::SaveLock::Append, *services.clock);
-    if (!numberLock) {
-      data::saveFailed(services, data::SaveKind::NewRow);
-      ++counts.failed;
-      continue;
-    }
-    if (byNif->seek(Value::ofChar(platform::text::encode(dni.leftJustified(X::Nif.width))))) {
-      p.put(Pro::NOTA, kExists);
-      ++counts.existing;
-      continue;
-    }
-    const QString number = p.get(Pro::NExplota);
-    if (byNumber->seek(Value::ofChar(platform::text::encode(number)))) {
-      p.put(Pro::NOTA, kNumberTaken);
-      ++counts.taken;
-      continue;
-    }
-    const double surface = p.get(Pro::Superficie);
-    const QString holdingName = joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2))});
-    const QString rep = p.trimmed(Pro::DNIRE);
-    const QString repName = rep.isEmpty() ? holdingName
-                                          : joined({upperTrim(p.get(Pro::NOMBRERE)), upperTrim(p.get(Pro::APE1RE)),
-                                                    upperTrim(p.get(Pro::APE2RE))});
-    const QString repNif = rep.isEmpty() ? dni : rep;
-    QString texto = joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2)),
-                            p.trimmed(Pro::LOCALIDAD), v.nomAse1.trimmed(), v.observa1.trimmed()}) +
-                    upperTrim(p.get(Pro::APE1RE)) + upperTrim(p.get(Pro::APE2RE)) + upperTrim(p.get(Pro::NOMBRERE));
-    const bool advice = surface > v.threshold;
-    if (advice) texto = texto.trimmed() + QStringLiteral("GIP");
-    RowValues holding;
-    holding.set(X::NExplota, number)
-        .set(X::TipoEx, fit(v.tipoEx, X::TipoEx))
-        .set(X::NomAse1, fit(v.nomAse1, X::NomAse1))
-        .set(X::NifAse1, fit(v.nifAse1.trimmed(), X::NifAse1))
-        .set(X::RopoAse1, fit(v.ropoAse1, X::RopoAse1))
-        .set(X::NomOper1, fit(v.nomOper1, X::NomOper1))
-        .set(X::NifOper1, fit(v.nifOper1.trimmed(), X::NifOper1))
-        .set(X::IdeOper1, fit(v.ideOper1, X::IdeOper1))
-        .set(X::Observa1, fit(v.observa1, X::Observa1))
-        .set(X::Superficie, surface)
-        .set(X::Nombre, fit(QUITAACENTO(holdingName), X::Nombre))
-        .set(X::Nif, fit(dni, X::Nif))
-        .set(X::DomiEx, fit(QUITAACENTO(p.get(Pro::DOMICILIO)), X::DomiEx))
-        .set(X::LocaEx, fit(p.trimmed(Pro::LOCALIDAD), X::LocaEx))
-        .set(X::ProvinEx, fit(p.trimmed(Pro::PROVINCIA), X::ProvinEx))
-        .set(X::NombreRe, fit(QUITAACENTO(repName), X::NombreRe))
-        .set(X::NomApli1, fit(QUITAACENTO(repName), X::NomApli1))
-        .set(X::NifRe, fit(repNif, X::NifRe))
-        .set(X::NifApli1, fit(repNif, X::NifApli1))
-        .set(X::TipApli1, QStringLiteral("Básico"))
-        .set(X::Domicilio, fit(QUITAACENTO(p.get(Pro::DOMICILIO)), X::Domicilio))
-        .set(X::Cpostal, fit(postcode(p.get(Pro::CPOSTAL)), X::Cpostal))
-        .set(X::Localidad, fit(p.trimmed(Pro::LOCALIDAD), X::Localidad))
-        .set(X::Provincia, fit(p.trimmed(Pro::PROVINCIA), X::Provincia))
-        .set(X::Telefono1, fit(p.trimmed(Pro::TELEFONO), X::Telefono1))
-        .set(X::Texto, fit(texto, X::Texto))
-        .set(X::NoExenta, advice);
+  // Each holding is seen by other stations as its locks are released; the three tables go to
+  // disk together at the end, one sync for the import rather than three for each holding. A
+  // failure half-way still syncs what was written before it is reported.
+  auto sync = [&] {
+    enclosuresOut.commit();
+    plotsOut.commit();
+    holdingsOut.commit();
+  };
+  try {
+    for (producers->goTop(); !producers->eof(); producers->skip()) {
+      Cursor& p = *producers;
+      const QString dni = p.trimmed(Pro::DNI);
+      if (dni.isEmpty()) continue;
+      // The numbers were given when the workbooks were read; another station may have added
+      // holdings since. Held until the holding is written, the append lock keeps the number and
+      // the tax number checked here free.
+      data::SaveLock numberLock(holdingsOut, data::SaveLock::Append, *services.clock);
+      if (!numberLock) {
+        data::saveFailed(services, data::SaveKind::NewRow);
+        ++counts.failed;
+        continue;
+      }
+      if (byNif->seek(Value::ofChar(platform::text::encode(dni.leftJustified(X::Nif.width))))) {
+        p.put(Pro::NOTA, kExists);
+        ++counts.existing;
+        continue;
+      }
+      const QString number = p.get(Pro::NExplota);
+      if (byNumber->seek(Value::ofChar(platform::text::encode(number)))) {
+        p.put(Pro::NOTA, kNumberTaken);
+        ++counts.taken;
+        continue;
+      }
+      const double surface = p.get(Pro::Superficie);
+      const QString holdingName =
+          joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2))});
+      const QString rep = p.trimmed(Pro::DNIRE);
+      const QString repName = rep.isEmpty() ? holdingName
+                                            : joined({upperTrim(p.get(Pro::NOMBRERE)), upperTrim(p.get(Pro::APE1RE)),
+                                                      upperTrim(p.get(Pro::APE2RE))});
+      const QString repNif = rep.isEmpty() ? dni : rep;
+      QString texto = joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2)),
+                              p.trimmed(Pro::LOCALIDAD), v.nomAse1.trimmed(), v.observa1.trimmed()}) +
+                      upperTrim(p.get(Pro::APE1RE)) + upperTrim(p.get(Pro::APE2RE)) + upperTrim(p.get(Pro::NOMBRERE));
+      const bool advice = surface > v.threshold;
+      if (advice) texto = texto.trimmed() + QStringLiteral("GIP");
+      RowValues holding;
+      holding.set(X::NExplota, number)
+          .set(X::TipoEx, fit(v.tipoEx, X::TipoEx))
+          .set(X::NomAse1, fit(v.nomAse1, X::NomAse1))
+          .set(X::NifAse1, fit(v.nifAse1.trimmed(), X::NifAse1))
+          .set(X::RopoAse1, fit(v.ropoAse1, X::RopoAse1))
+          .set(X::NomOper1, fit(v.nomOper1, X::NomOper1))
+          .set(X::NifOper1, fit(v.nifOper1.trimmed(), X::NifOper1))
+          .set(X::IdeOper1, fit(v.ideOper1, X::IdeOper1))
+          .set(X::Observa1, fit(v.observa1, X::Observa1))
+          .set(X::Superficie, surface)
+          .set(X::Nombre, fit(QUITAACENTO(holdingName), X::Nombre))
+          .set(X::Nif, fit(dni, X::Nif))
+          .set(X::DomiEx, fit(QUITAACENTO(p.get(Pro::DOMICILIO)), X::DomiEx))
+          .set(X::LocaEx, fit(p.trimmed(Pro::LOCALIDAD), X::LocaEx))
+          .set(X::ProvinEx, fit(p.trimmed(Pro::PROVINCIA), X::ProvinEx))
+          .set(X::NombreRe, fit(QUITAACENTO(repName), X::NombreRe))
+          .set(X::NomApli1, fit(QUITAACENTO(repName), X::NomApli1))
+          .set(X::NifRe, fit(repNif, X::NifRe))
+          .set(X::NifApli1, fit(repNif, X::NifApli1))
+          .set(X::TipApli1, QStringLiteral("Básico"))
+          .set(X::Domicilio, fit(QUITAACENTO(p.get(Pro::DOMICILIO)), X::Domicilio))
+          .set(X::Cpostal, fit(postcode(p.get(Pro::CPOSTAL)), X::Cpostal))
+          .set(X::Localidad, fit(p.trimmed(Pro::LOCALIDAD), X::Localidad))
+          .set(X::Provincia, fit(p.trimmed(Pro::PROVINCIA), X::Provincia))
+          .set(X::Telefono1, fit(p.trimmed(Pro::TELEFONO), X::Telefono1))
+          .set(X::Texto, fit(texto, X::Texto))
+          .set(X::NoExenta, advice);
 
-    // Its enclosures, and one plot for each plot number, whatever its surface.
-    std::vector<RowValues> enclosures, plots;
-    std::map<QString, double> plotSurface;
-    std::vector<std::pair<QString, QString>> plotNames;  // number, name, in order
-    parcels->setScope(Value::ofChar(platform::text::encode(number)));
-    for (parcels->goTop(); !parcels->eof(); parcels->skip()) {
-      Cursor& r = *parcels;
-      const QString plot = r.get(Par::NParcela);
-      enclosures.push_back(RowValues()
-                               .set(R::NExplota, number)
-                               .set(R::NParcela, plot)
-                               .set(R::NRecinto, r.get(Par::NRecinto))
-                               .set(R::Identifi, r.get(Par::Identifi))
-                               .set(R::Provincia, fit(r.trimmed(Par::NPROVIN), R::Provincia))
-                               .set(R::Municipio, fit(r.trimmed(Par::NLOCA), R::Municipio))
-                               .set(R::Poligono, fit(r.trimmed(Par::POLIGONO), R::Poligono))
-                               .set(R::Parcela, fit(r.trimmed(Par::PARCELA), R::Parcela))
-                               .set(R::Recinto, fit(r.trimmed(Par::RECINTO), R::Recinto))
-                               .set(R::Localidad, fit(r.trimmed(Par::LOCALIDAD), R::Localidad))
-                               .set(R::Superficie, r.get(Par::SUPERFICIE))
-                               .set(R::SuperTra, r.get(Par::SUPERFICIE))
-                               .set(R::UsoSig1, fit(v.usoSig1, R::UsoSig1))
-                               .set(R::UsoSig, fit(v.usoSig, R::UsoSig))
-                               .set(R::SecaRi, fit(v.secaRi, R::SecaRi))
-                               .set(R::AirePro, fit(v.airePro, R::AirePro))
-                               .set(R::SisteCer, fit(v.sisteCer, R::SisteCer))
-                               .set(R::Cuaderno, true));
-      if (!plotSurface.count(plot)) plotNames.emplace_back(plot, r.get(Par::Nombre));
-      plotSurface[plot] += r.get(Par::SUPERFICIE);
-    }
-    parcels->clearScope();
-    for (const auto& [plot, plotName] : plotNames)
-      plots.push_back(RowValues()
-                          .set(P::NExplota, number)
-                          .set(P::NParcela, plot)
-                          .set(P::Nombre, plotName)
-                          .set(P::Superficie, plotSurface[plot]));
+      // Its enclosures, and one plot for each plot number, whatever its surface.
+      std::vector<RowValues> enclosures, plots;
+      std::map<QString, double> plotSurface;
+      std::vector<std::pair<QString, QString>> plotNames;  // number, name, in order
+      parcels->setScope(Value::ofChar(platform::text::encode(number)));
+      for (parcels->goTop(); !parcels->eof(); parcels->skip()) {
+        Cursor& r = *parcels;
+        const QString plot = r.get(Par::NParcela);
+        enclosures.push_back(RowValues()
+                                 .set(R::NExplota, number)
+                                 .set(R::NParcela, plot)
+                                 .set(R::NRecinto, r.get(Par::NRecinto))
+                                 .set(R::Identifi, r.get(Par::Identifi))
+                                 .set(R::Provincia, fit(r.trimmed(Par::NPROVIN), R::Provincia))
+                                 .set(R::Municipio, fit(r.trimmed(Par::NLOCA), R::Municipio))
+                                 .set(R::Poligono, fit(r.trimmed(Par::POLIGONO), R::Poligono))
+                                 .set(R::Parcela, fit(r.trimmed(Par::PARCELA), R::Parcela))
+                                 .set(R::Recinto, fit(r.trimmed(Par::RECINTO), R::Recinto))
+                                 .set(R::Localidad, fit(r.trimmed(Par::LOCALIDAD), R::Localidad))
+                                 .set(R::Superficie, r.get(Par::SUPERFICIE))
+                                 .set(R::SuperTra, r.get(Par::SUPERFICIE))
+                                 .set(R::UsoSig1, fit(v.usoSig1, R::UsoSig1))
+                                 .set(R::UsoSig, fit(v.usoSig, R::UsoSig))
+                                 .set(R::SecaRi, fit(v.secaRi, R::SecaRi))
+                                 .set(R::AirePro, fit(v.airePro, R::AirePro))
+                                 .set(R::SisteCer, fit(v.sisteCer, R::SisteCer))
+                                 .set(R::Cuaderno, true));
+        if (!plotSurface.count(plot)) plotNames.emplace_back(plot, r.get(Par::Nombre));
+        plotSurface[plot] += r.get(Par::SUPERFICIE);
+      }
+      parcels->clearScope();
+      for (const auto& [plot, plotName] : plotNames)
+        plots.push_back(RowValues()
+                            .set(P::NExplota, number)
+                            .set(P::NParcela, plot)
+                            .set(P::Nombre, plotName)
+                            .set(P::Superficie, plotSurface[plot]));
 
-    // All or nothing: the rows already written go again when a later part cannot be.
-    std::vector<std::pair<Cursor*, std::pair<uint32_t, size_t>>> written;
-    auto write = [&](Cursor& c, const std::vector<RowValues>& rows) {
-      if (rows.empty()) return true;
-      if (!data::saveNewRows(services, c, rows)) return false;
-      written.push_back({&c, {c.recno() - static_cast<uint32_t>(rows.size()) + 1, rows.size()}});
-      return true;
-    };
-    const bool ok = write(enclosuresOut, enclosures) && write(plotsOut, plots) && write(holdingsOut, {holding});
-    if (!ok) {
-      for (auto& [c, range] : written)
-        for (uint32_t rec = range.first; rec < range.first + range.second; ++rec) {
-          c->go(rec);
-          data::SaveLock lock(*c, data::SaveLock::Record, *services.clock);
-          if (lock) c->markDeleted();
+      // All or nothing: the rows already written go again when a later part cannot be.
+      std::vector<std::pair<Cursor*, std::pair<uint32_t, size_t>>> written;
+      auto write = [&](Cursor& c, const std::vector<RowValues>& rows) {
+        if (rows.empty()) return true;
+        data::SaveLock lock(c, data::SaveLock::Append, *services.clock);
+        if (!lock) {
+          data::saveFailed(services, data::SaveKind::NewRow);
+          return false;
         }
-      ++counts.failed;
-      continue;
+        c.appendAll(rows);
+        written.push_back({&c, {c.recno() - static_cast<uint32_t>(rows.size()) + 1, rows.size()}});
+        return true;
+      };
+      const bool ok = write(enclosuresOut, enclosures) && write(plotsOut, plots) && write(holdingsOut, {holding});
+      if (!ok) {
+        for (auto& [c, range] : written)
+          for (uint32_t rec = range.first; rec < range.first + range.second; ++rec) {
+            c->go(rec);
+            data::SaveLock lock(*c, data::SaveLock::Record, *services.clock);
+            if (lock) c->markDeleted();
+          }
+        ++counts.failed;
+        continue;
+      }
+      ++counts.holdings;
+      counts.plots += static_cast<int>(plots.size());
+      counts.enclosures += static_cast<int>(enclosures.size());
     }
-    ++counts.holdings;
-    counts.plots += static_cast<int>(plots.size());
-    counts.enclosures += static_cast<int>(enclosures.size());
+  } catch (...) {
+    try {
+      sync();
+    } catch (...) {
+      // The first failure is the one reported.
+    }
+    throw;
   }
+  sync();
   return counts;
 }
 

@@ -423,9 +423,10 @@ bool isDateFormat(const QString& code) {
 
 bool isBuiltInDateFormat(size_t id) { return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58); }
 
-Cell Workbook::cell(int row, int column) const {
+const Cell& Workbook::cell(int row, int column) const {
+  static const Cell empty;
   auto it = cells_.find({row, column});
-  return it == cells_.end() ? Cell{} : it->second;
+  return it == cells_.end() ? empty : it->second;
 }
 
 void Workbook::set(int row, int column, Cell cell) {

@@ -39,7 +39,8 @@ class Workbook {
   // that hold a value (0 for an empty sheet), wherever the used range starts.
   int lastRow() const { return lastRow_; }
   int lastColumn() const { return lastColumn_; }
-  Cell cell(int row, int column) const;
+  // The cell stays valid until the workbook changes; an empty cell for one that holds nothing.
+  const Cell& cell(int row, int column) const;
 
   void set(int row, int column, Cell cell);
 
