@@ -307,27 +307,40 @@ size_t readRows(CursorModel& m, int rows) {
   return n;
 }
 
+// As the window opens: its steps (the scopes; the grids made; the totals and the sections'
+// scopes) each read in one read session of the window's tables, as the window's own steps do;
+// then the grids read their rows as they paint, each fetch a read session of its own.
 size_t openOurs(data::Store& store) {
   size_t sink = 0;
+  std::vector<std::shared_ptr<Table>> tables{store.cursor(farmregister::kEnclosures).tablePtr()};
+  for (const char* s : kSections) tables.push_back(store.cursor(s).tablePtr());
   platform::db::Cursor& rows = store.cursor(farmregister::kEnclosures);
-  rows.setOrder(E::Tag::CUADERNO);
-  rows.setScope(Value::ofChar(farmregister::campaignKey(kYear) + n4(kHolding)));
-  rows.goTop();
-  const farmregister::SurfaceTotals totals = farmregister::surfaceTotals(rows);
-  sink += totals.toTreat > 0 ? 1 : 0;
+  {
+    const platform::db::ReadSession reading(tables);
+    rows.setOrder(E::Tag::CUADERNO);
+    rows.setScope(Value::ofChar(farmregister::campaignKey(kYear) + n4(kHolding)));
+    rows.goTop();
+    for (const char* s : kSections) store.cursor(s).setOrder(farmregister::kDateTag);
+  }
   CursorModel grid(store.alias(std::string(farmregister::kEnclosures.name)));
   grid.setColumns(enclosureColumns());
-  sink += readRows(grid, kOwnEnclosures);
-  const std::string key = rows.get(E::CAMPANA).toStdString() + rows.get(E::NExplota).toStdString();
-  for (const char* s : kSections) {
-    platform::db::Cursor& c = store.cursor(s);
-    c.setOrder(farmregister::kDateTag);
-    c.setScope(Value::ofChar(key));
-    c.goTop();
-    CursorModel m(store.alias(s));
-    m.setColumns(sectionColumns());
-    sink += readRows(m, kScreen);
+  std::vector<std::unique_ptr<CursorModel>> sections;
+  {
+    const platform::db::ReadSession reading(tables);
+    const farmregister::SurfaceTotals totals = farmregister::surfaceTotals(rows);
+    sink += totals.toTreat > 0 ? 1 : 0;
+    const std::string key = rows.get(E::CAMPANA).toStdString() + rows.get(E::NExplota).toStdString();
+    for (const char* s : kSections) {
+      platform::db::Cursor& c = store.cursor(s);
+      c.setOrder(farmregister::kDateTag);
+      c.setScope(Value::ofChar(key));
+      c.goTop();
+      sections.push_back(std::make_unique<CursorModel>(store.alias(s)));
+      sections.back()->setColumns(sectionColumns());
+    }
   }
+  sink += readRows(grid, kOwnEnclosures);
+  for (auto& m : sections) sink += readRows(*m, kScreen);
   return sink;
 }
 
@@ -478,6 +491,10 @@ struct SqliteTreatment {
   }
 };
 
+// The measured opening of --syscalls, a function of its own so that a profiler can be told to
+// count it alone (valgrind --tool=callgrind --toggle-collect='*measuredOpening*').
+[[gnu::noinline]] size_t measuredOpening(data::Store& store) { return openOurs(store); }
+
 // A line on stderr written straight to the file, so that strace shows where a job starts and ends.
 void marker(const char* text) {
   std::fflush(stderr);
@@ -516,7 +533,7 @@ int main(int argc, char** argv) {
   if (syscalls) {
     size_t sink = openOurs(store);  // warm, as a second opening of the window is
     marker("@@ open begin\n");
-    sink += openOurs(store);
+    sink += measuredOpening(store);
     marker("@@ open end\n");
     std::printf("register window opened (%zu characters)\n", sink);
     store.closeAll();

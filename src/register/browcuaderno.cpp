@@ -89,6 +89,15 @@ const std::string_view kSectionTables[6] = {tables::alias::CUADER1.name, tables:
                                             tables::alias::CUADER3.name, tables::alias::CUADER4.name,
                                             tables::alias::CUADER5.name, tables::alias::CUADER6.name};
 
+// The window's tables as one read session (see platform::db::ReadSession): each step of its
+// opening reads them under one lock of each, not one per row. Made inside each guarded step, so
+// that no message waits for the user with the locks held.
+platform::db::ReadSession readingRegister(data::Store& store) {
+  std::vector<std::shared_ptr<platform::db::Table>> tables{store.cursor(kEnclosures).tablePtr()};
+  for (std::string_view t : kSectionTables) tables.push_back(store.cursor(t).tablePtr());
+  return platform::db::ReadSession(std::move(tables));
+}
+
 struct SectionText {
   QString caption, exitBitmap, newTitle, changeTitle, gridTip, newTip, changeTip, deleteTip, byDateTip, byGroupTip;
 };
@@ -290,6 +299,7 @@ RegisterWindow::RegisterWindow(data::Store& store, int startYear, int year, cons
   resize(templateName_ == QLatin1String("CUADERNO2") ? QSize(1260, 800) : QSize(1000, 700));
 
   ui::guarded(store_.services(), [this] {
+    const platform::db::ReadSession reading = readingRegister(store_);
     Cursor& rows = store_.cursor(kEnclosures);
     rows.setOrder(E::Tag::CUADERNO);
     rows.setScope(Value::ofChar(campaignKey(year_) + store_.cursor(kHoldings).get(X::NExplota).toStdString()));
@@ -300,6 +310,7 @@ RegisterWindow::RegisterWindow(data::Store& store, int startYear, int year, cons
   buildSections();
   ui::useHandCursor(this);
   ui::guarded(store_.services(), [this] {
+    const platform::db::ReadSession reading = readingRegister(store_);
     refreshTotals();
     rescopeSections();
   });

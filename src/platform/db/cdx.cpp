@@ -172,10 +172,69 @@ uint32_t Cdx::count(int tag) {
   return d.reading([&] { return static_cast<uint32_t>(d.subtreeCount(t, &d.node(t, t.root), 0)); });
 }
 
+uint32_t Cdx::distance(const IndexPos& from, const IndexPos& to) {
+  Impl& d = *impl_;
+  d.requireOpen();
+  if (!from.valid) return 0;
+  Tree& t = d.tagTree(from.tag);
+  d.checkKey(t, from.key);
+  if (to.valid) {
+    if (to.tag != from.tag) d.usage("distancia entre posiciones de etiquetas distintas");
+    d.checkKey(t, to.key);
+  }
+  const size_t kl = static_cast<size_t>(t.shape.keyLen);
+  return d.reading([&]() -> uint32_t {
+    if (to.valid && compareEntry(to.key.data(), to.recno, from.key.data(), from.recno, kl) <= 0) return 0;
+    // Entries before a position: what lies left of its path at every level, and its slot. Both
+    // paths agree down to the node where they part; only what lies between them there and
+    // below is counted.
+    Path pa, pb;
+    const Loc a = d.descend(t, d.exactBelow(t, from.key.data(), from.recno), &pa);
+    Loc b{};
+    if (to.valid) b = d.descend(t, d.exactBelow(t, to.key.data(), to.recno), &pb);
+    int64_t n = 0;
+    auto right = [&](Step& s, int depth) {
+      for (int j = s.idx + 1; j < s.node->size(); ++j) n += d.subtreeCount(t, &d.childOf(t, s.node, j), depth);
+    };
+    if (!to.valid) {
+      int depth = 0;
+      for (Step& s : pa) right(s, ++depth);
+      n += a.leaf->size() - a.slot;
+      return static_cast<uint32_t>(n);
+    }
+    if (pa.size() != pb.size()) {
+      // Leaves at different depths (not a tree this index writes): counted the long way.
+      auto before = [&](Path& p, const Loc& at) {
+        int64_t m = at.slot;
+        int depth = 0;
+        for (Step& s : p) {
+          ++depth;
+          for (int j = 0; j < s.idx; ++j) m += d.subtreeCount(t, &d.childOf(t, s.node, j), depth);
+        }
+        return m;
+      };
+      const int64_t m = before(pb, b) - before(pa, a);
+      return static_cast<uint32_t>(m > 0 ? m : 0);
+    }
+    size_t k = 0;
+    while (k < pa.size() && pa[k].idx == pb[k].idx) ++k;
+    if (k == pa.size()) return static_cast<uint32_t>(b.slot > a.slot ? b.slot - a.slot : 0);
+    for (int j = pa[k].idx + 1; j < pb[k].idx; ++j)
+      n += d.subtreeCount(t, &d.childOf(t, pa[k].node, j), static_cast<int>(k) + 1);
+    for (size_t l = k + 1; l < pa.size(); ++l) right(pa[l], static_cast<int>(l) + 1);
+    n += a.leaf->size() - a.slot;
+    for (size_t l = k + 1; l < pb.size(); ++l)
+      for (int j = 0; j < pb[l].idx; ++j) n += d.subtreeCount(t, &d.childOf(t, pb[l].node, j), static_cast<int>(l) + 1);
+    n += b.slot;
+    return static_cast<uint32_t>(n);
+  });
+}
+
 void Cdx::lockRead() { impl_->lockRead(); }
 void Cdx::lockWrite() { impl_->lockWrite(); }
 void Cdx::unlock() { impl_->unlock(); }
 uint64_t Cdx::generation() const { return impl_->gen; }
+uint64_t Cdx::changesSeen() const { return impl_->changesSeen; }
 
 void Cdx::touch() {
   Impl& d = *impl_;

@@ -131,6 +131,11 @@ class Cdx {
   // have (count() + 1 past the end); an invalid position gets 0.
   uint32_t ordinal(const IndexPos& pos);
   uint32_t count(int tag);
+  // Entries from `from` (counted) up to `to` (not counted), both of one tag as seek/find place
+  // them; an invalid `to` stands for the end of the tag, and a `to` not after `from` gives 0.
+  // Counts only the part of the tree between the two, so a scope's count costs what the scope
+  // holds, however large the tag.
+  uint32_t distance(const IndexPos& from, const IndexPos& to);
 
   // Multi-process protocol on the file's lock byte (0x7FFFFFFE): shared around reads, exclusive
   // around updates; the change counter (bytes 8-11) is compared on locking (dropping the page
@@ -143,6 +148,10 @@ class Cdx {
   void lockWrite();
   void unlock();
   uint64_t generation() const;  // changes whenever this process sees the tree change
+  // Changes whenever this process drops what it had cached of the file because another process
+  // changed it (or an update of its own failed): whatever was read from the table behind the
+  // index while an earlier value held may be stale, and goes too. Shared opens only.
+  uint64_t changesSeen() const;
   // Within a shared write lock: the change counter goes up when the lock ends even though no
   // page changed, so that other processes drop what they derived from the records behind the
   // file (which records share a unique tag's key). Nothing to do in exclusive mode.

@@ -115,6 +115,7 @@ void Cdx::Impl::dropCache() {
   freedPending.clear();
   changed = false;
   ++gen;
+  ++changesSeen;
   diskSize = file.size();
   fileEnd = (diskSize + kPageSize - 1) / kPageSize * kPageSize;
   sizePages();

@@ -154,6 +154,7 @@ struct Cdx::Impl {
   uint32_t counter = 0;
   bool changed = false;
   uint64_t gen = 1;
+  uint64_t changesSeen = 0;  // see Cdx::changesSeen
   std::vector<char> locks;  // 'R' / 'W', innermost last
   // The write protocol (see prepareWrite): the update mark is on disk; pages of the update
   // went out; the size of the file before room was reserved for the update.

@@ -34,27 +34,9 @@ void checkStorable(const Dbf& dbf, int index, const expr::Value& v) {
 }
 
 // Reads of the index take its shared lock in shared mode so that another program's half-done
-// update is never seen.
-class ReadLock {
- public:
-  explicit ReadLock(Cdx* cdx) : cdx_(cdx) {
-    if (cdx_) cdx_->lockRead();
-  }
-  ~ReadLock() {
-    if (!cdx_) return;
-    try {
-      cdx_->unlock();
-    } catch (...) {
-      // Ending a read lock only releases it; a failure here has nothing to report that the
-      // next lock would not.
-    }
-  }
-  ReadLock(const ReadLock&) = delete;
-  ReadLock& operator=(const ReadLock&) = delete;
-
- private:
-  Cdx* cdx_;
-};
+// update is never seen: a read session of the table (Table::beginRead), in which the records
+// read are served by its cache too. Inside a longer session (a window opening) it costs nothing.
+using ReadLock = ReadScope;
 
 }  // namespace
 
@@ -238,7 +220,7 @@ void Cursor::goTop() {
     setEof();
     return;
   }
-  ReadLock lock(table_->index());
+  ReadLock lock(*table_);
   positionFirst(true);
   settleForward();
 }
@@ -256,7 +238,7 @@ void Cursor::goBottom() {
     setEof();
     return;
   }
-  ReadLock lock(table_->index());
+  ReadLock lock(*table_);
   positionFirst(false);
   settleBackward();
   if (eof_) setEof();
@@ -285,7 +267,7 @@ void Cursor::skip(int n) {
         }
         if (!ok) setEof();
       } else {
-        ReadLock lock(table_->index());
+        ReadLock lock(*table_);
         if (stepIndex(true))
           settleForward();
         else
@@ -320,7 +302,7 @@ void Cursor::skip(int n) {
         }
       }
     } else {
-      ReadLock lock(table_->index());
+      ReadLock lock(*table_);
       if (stepIndex(false)) {
         settleBackward();
         ok = !eof_;
@@ -345,6 +327,8 @@ void Cursor::go(uint32_t recno) {
     setEof();
     return;
   }
+  std::optional<ReadLock> lock;
+  if (order_ > 0) lock.emplace(*table_);
   recno_ = recno;
   loadCurrent();
   eof_ = false;
@@ -353,7 +337,6 @@ void Cursor::go(uint32_t recno) {
     p.tag = order_ - 1;
     p.recno = recno;
     table_->keyOf(order_ - 1, rec_, recno, p.key, true);
-    ReadLock lock(table_->index());
     if (!table_->index()->find(order_ - 1, p.key, recno, pos_)) {
       // A record outside the tag (deleted): remember where it would stand so skips go on from there.
       pos_ = p;
@@ -377,7 +360,7 @@ bool Cursor::seek(const expr::Value& value, bool soft) {
   std::string& key = seekKey_;
   table_->seekKey(tag, value, key);
   Cdx* cdx = table_->index();
-  ReadLock lock(cdx);
+  ReadLock lock(*table_);
   IndexPos& p = probe_;  // a fresh position, but for the key's buffer
   p.tag = -1;
   p.valid = false;
@@ -417,13 +400,13 @@ uint32_t Cursor::keyCount() {
   }
   Cdx* cdx = table_->index();
   const int tag = order_ - 1;
-  ReadLock lock(cdx);
-  const uint32_t total = cdx->count(tag);
-  if (!scoped_) return total;
+  ReadLock lock(*table_);
+  if (!scoped_) return cdx->count(tag);
+  // Only the scope is counted, not the tag around it.
   IndexPos lo, hi;
-  const uint32_t a = cdx->seek(tag, scopeLo_, lo) ? cdx->ordinal(lo) : total + 1;
-  const uint32_t b = cdx->seekAfter(tag, scopeHi_, hi) ? cdx->ordinal(hi) : total + 1;
-  return b > a ? b - a : 0;
+  if (!cdx->seek(tag, scopeLo_, lo)) return 0;
+  cdx->seekAfter(tag, scopeHi_, hi);  // none: the scope runs to the end
+  return cdx->distance(lo, hi);
 }
 
 uint32_t Cursor::keyNo() {
@@ -440,16 +423,19 @@ uint32_t Cursor::keyNo() {
   }
   Cdx* cdx = table_->index();
   const int tag = order_ - 1;
-  ReadLock lock(cdx);
+  ReadLock lock(*table_);
   IndexPos here;
   if (!cdx->find(tag, pos_.key, recno_, here)) return 0;
   pos_ = here;
-  const uint32_t total = cdx->count(tag);
-  const uint32_t ord = cdx->ordinal(here);
+  if (!scoped_) {
+    const uint32_t ord = cdx->ordinal(here);
+    return descending() ? cdx->count(tag) + 1 - ord : ord;
+  }
+  // Counted from the scope's end the cursor walks from, within the scope only.
   IndexPos lo, hi;
-  const uint32_t a = !scoped_ ? 1 : (cdx->seek(tag, scopeLo_, lo) ? cdx->ordinal(lo) : total + 1);
-  const uint32_t b = !scoped_ ? total + 1 : (cdx->seekAfter(tag, scopeHi_, hi) ? cdx->ordinal(hi) : total + 1);
-  return descending() ? b - ord : ord - a + 1;
+  if (!descending()) return cdx->seek(tag, scopeLo_, lo) ? cdx->distance(lo, here) + 1 : 0;
+  cdx->seekAfter(tag, scopeHi_, hi);
+  return cdx->distance(here, hi);
 }
 
 int Cursor::fieldAt(size_t position, const std::string& name) {
@@ -533,7 +519,7 @@ void Cursor::modifyRecord(const std::function<void(std::string&)>& change) {
   if (order_ > 0) {
     std::string key;
     if (table_->keyOf(order_ - 1, rec_, recno_, key)) {
-      ReadLock lock(table_->index());
+      ReadLock lock(*table_);
       IndexPos p;
       if (table_->index()->find(order_ - 1, key, recno_, p)) pos_ = p;
     }

@@ -41,6 +41,11 @@ constexpr uint64_t kMaxFileSize = kFileLockStart;
 
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr size_t kMaxBlocks = 256;  // 16 MB of cached records per exclusive table
+// Shared opens read blocks of one memory page (records read in key order lie scattered over the
+// file, and on a network folder every byte crosses the wire), up to 4 MB per table; when that is
+// full they start again rather than look for the oldest block.
+constexpr size_t kSharedBlockSize = 4 * 1024;
+constexpr size_t kMaxSharedBlocks = 1024;
 
 constexpr uint8_t kEofMark = 0x1A;
 constexpr uint8_t kFieldsEnd = 0x0D;
@@ -224,13 +229,17 @@ struct Dbf::Impl {
   Arena arena;
   struct GiveBack {
     Arena* arena;
-    void operator()(char* p) const { arena->release(p, kBlockSize); }
+    size_t size;
+    void operator()(char* p) const { arena->release(p, size); }
   };
   struct Block {
-    std::unique_ptr<char, GiveBack> data{nullptr, GiveBack{nullptr}};
+    std::unique_ptr<char, GiveBack> data{nullptr, GiveBack{nullptr, 0}};
     size_t dirtyLo = 0, dirtyHi = 0;  // bytes not yet written, within the block
+    size_t filled = 0;                // bytes the file held when read (the rest is zeros)
     uint64_t lastUse = 0;
   };
+  size_t blockSize = kBlockSize;
+  size_t maxBlocks = kMaxBlocks;
   std::unordered_map<uint64_t, Block> blocks;
   std::vector<Block*> byNo;  // the same blocks by number: reads in key order jump between them
   uint64_t useClock = 0;
@@ -238,6 +247,15 @@ struct Dbf::Impl {
   Block* hot = nullptr;
   bool headerDirty = false;  // exclusive: count/date/end mark to write
   bool touched = false;      // shared: records written, date to refresh
+
+  // Shared opens: the blocks above serve reads only between beginCachedReads and
+  // endCachedReads, while the caller's lock proves them fresh (see dbf.h); the count is read
+  // from the header once in that time. The stamp is the caller's proof of the blocks held.
+  bool cachedReads = false;
+  bool countRead = false;
+  uint64_t cacheStamp = 0;
+  bool stamped = false;
+  uint64_t sizeSeen = 0;  // shared: the file held at least this many bytes when its blocks were read
 
   std::string appendBuffer;  // shared appends: record and end mark, kept for its capacity
 
@@ -320,11 +338,18 @@ struct Dbf::Impl {
     }
     auto it = blocks.find(no);
     if (it == blocks.end()) {
-      if (blocks.size() >= kMaxBlocks) evictOne();
+      if (blocks.size() >= maxBlocks) {
+        if (shared())
+          dropCache();  // nothing in it to write; what is still wanted comes back a block at a time
+        else
+          evictOne();
+      }
       Block b;
-      b.data = std::unique_ptr<char, GiveBack>(static_cast<char*>(arena.allocate(kBlockSize)), GiveBack{&arena});
-      size_t got = file.readSome(headerLength + no * kBlockSize, b.data.get(), kBlockSize);
-      std::memset(b.data.get() + got, 0, kBlockSize - got);
+      b.data = std::unique_ptr<char, GiveBack>(static_cast<char*>(arena.allocate(blockSize)), GiveBack{&arena, blockSize});
+      size_t got = file.readSome(headerLength + no * blockSize, b.data.get(), blockSize);
+      std::memset(b.data.get() + got, 0, blockSize - got);
+      b.filled = got;
+      sizeSeen = std::max(sizeSeen, headerLength + no * blockSize + got);
       it = blocks.emplace(no, std::move(b)).first;
     }
     it->second.lastUse = ++useClock;
@@ -337,7 +362,7 @@ struct Dbf::Impl {
 
   void writeBlock(uint64_t no, Block& b) {
     if (b.dirtyHi <= b.dirtyLo) return;
-    file.writeExact(headerLength + no * kBlockSize + b.dirtyLo, b.data.get() + b.dirtyLo, b.dirtyHi - b.dirtyLo);
+    file.writeExact(headerLength + no * blockSize + b.dirtyLo, b.data.get() + b.dirtyLo, b.dirtyHi - b.dirtyLo);
     b.dirtyLo = b.dirtyHi = 0;
   }
 
@@ -355,6 +380,7 @@ struct Dbf::Impl {
   }
 
   void dropCache() {
+    sizeSeen = 0;
     blocks.clear();
     byNo.clear();
     hotNo = UINT64_MAX;
@@ -363,9 +389,9 @@ struct Dbf::Impl {
 
   void cacheRead(uint64_t pos, char* out, size_t len) {
     while (len > 0) {
-      uint64_t no = pos / kBlockSize;
-      size_t in = static_cast<size_t>(pos % kBlockSize);
-      size_t n = std::min(len, kBlockSize - in);
+      uint64_t no = pos / blockSize;
+      size_t in = static_cast<size_t>(pos % blockSize);
+      size_t n = std::min(len, blockSize - in);
       std::memcpy(out, block(no).data.get() + in, n);
       pos += n;
       out += n;
@@ -375,9 +401,9 @@ struct Dbf::Impl {
 
   void cacheWrite(uint64_t pos, const char* src, size_t len) {
     while (len > 0) {
-      uint64_t no = pos / kBlockSize;
-      size_t in = static_cast<size_t>(pos % kBlockSize);
-      size_t n = std::min(len, kBlockSize - in);
+      uint64_t no = pos / blockSize;
+      size_t in = static_cast<size_t>(pos % blockSize);
+      size_t n = std::min(len, blockSize - in);
       Block& b = block(no);
       std::memcpy(b.data.get() + in, src, n);
       if (b.dirtyHi <= b.dirtyLo) {
@@ -386,6 +412,41 @@ struct Dbf::Impl {
       } else {
         b.dirtyLo = std::min(b.dirtyLo, in);
         b.dirtyHi = std::max(b.dirtyHi, in + n);
+      }
+      pos += n;
+      src += n;
+      len -= n;
+    }
+  }
+
+  // Shared: the bytes from the blocks that hold them, read when missing; false when the file
+  // did not hold them all when read (the caller reads the file, which reports what is wrong).
+  bool cachedRead(uint64_t pos, char* out, size_t len) {
+    while (len > 0) {
+      const uint64_t no = pos / blockSize;
+      const size_t in = static_cast<size_t>(pos % blockSize);
+      const size_t n = std::min(len, blockSize - in);
+      const Block& b = block(no);
+      if (in + n > b.filled) return false;
+      std::memcpy(out, b.data.get() + in, n);
+      pos += n;
+      out += n;
+      len -= n;
+    }
+    return true;
+  }
+
+  // Shared: what this program wrote to the file goes into the blocks that hold those bytes, so
+  // that they stay the file's.
+  void patchCached(uint64_t pos, const char* src, size_t len) {
+    while (len > 0) {
+      const uint64_t no = pos / blockSize;
+      const size_t in = static_cast<size_t>(pos % blockSize);
+      const size_t n = std::min(len, blockSize - in);
+      if (Block* b = cached(no)) {
+        std::memcpy(b->data.get() + in, src, n);
+        if (in <= b->filled) b->filled = std::max(b->filled, in + n);
+        sizeSeen = std::max(sizeSeen, headerLength + no * blockSize + b->filled);
       }
       pos += n;
       src += n;
@@ -674,6 +735,10 @@ std::unique_ptr<Dbf> Dbf::open(const std::string& path, OpenMode mode) {
   d->mode = mode;
   d->file = File::open(path);
   bool shared = mode == OpenMode::Shared;
+  if (shared) {
+    d->blockSize = kSharedBlockSize;
+    d->maxBlocks = kMaxSharedBlocks;
+  }
   if (!d->file.tryLock(kOpenModeByte, 1, shared ? File::LockType::Shared : File::LockType::Exclusive))
     throw DbError(DbError::Kind::Locked, shared ? "El fichero " + d->name + " está abierto en exclusiva por otro usuario."
                                                 : "El fichero " + d->name + " está en uso por otro usuario.");
@@ -720,7 +785,11 @@ size_t Dbf::headerLength() const { return impl_->headerLength; }
 uint32_t Dbf::recordCount() {
   Impl& d = *impl_;
   d.checkOpen();
-  return d.shared() ? d.readCount() : d.count;
+  if (!d.shared()) return d.count;
+  if (d.cachedReads && d.countRead) return d.count;
+  d.readCount();
+  d.countRead = d.cachedReads;
+  return d.count;
 }
 
 Dbf::Extent Dbf::extent() {
@@ -759,26 +828,50 @@ void Dbf::readRecord(uint32_t recno, std::string& buf) {
   d.checkRecno(recno);
   buf.resize(d.recordLength);
   uint64_t pos = uint64_t{recno - 1} * d.recordLength;
+  const size_t in = static_cast<size_t>(pos % d.blockSize);
   if (d.shared()) {
+    // A record this program holds locked is read from the file: a save starts from what the
+    // file holds under its lock, whatever was read before.
+    if (d.cachedReads && !d.fileLocked && !d.recordLocks.count(recno) && d.cachedRead(pos, buf.data(), d.recordLength))
+      return;
     if (d.file.readSome(d.headerLength + pos, buf.data(), d.recordLength) != d.recordLength)
       damaged(d.name, "el registro " + std::to_string(recno) + " queda fuera del fichero");
     return;
   }
-  size_t in = static_cast<size_t>(pos % kBlockSize);
-  if (in + d.recordLength <= kBlockSize) {
-    std::memcpy(buf.data(), d.block(pos / kBlockSize).data.get() + in, d.recordLength);
+  if (in + d.recordLength <= d.blockSize) {
+    std::memcpy(buf.data(), d.block(pos / d.blockSize).data.get() + in, d.recordLength);
   } else {
     d.cacheRead(pos, buf.data(), d.recordLength);
   }
+}
+
+void Dbf::beginCachedReads(uint64_t stamp) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (!d.shared()) return;
+  if (!d.stamped || stamp != d.cacheStamp) d.dropCache();
+  // A file cut short outside the lock protocol (a failing disk or server, another program)
+  // moves no counter: what the cache holds of it goes all the same, and reads report it.
+  if (!d.blocks.empty() && d.file.size() < d.sizeSeen) d.dropCache();
+  d.cacheStamp = stamp;
+  d.stamped = true;
+  d.cachedReads = true;
+  d.countRead = false;
+}
+
+void Dbf::endCachedReads() {
+  Impl& d = *impl_;
+  d.cachedReads = false;
+  d.countRead = false;
 }
 
 void Dbf::prefetchRecord(uint32_t recno) const {
   const Impl& d = *impl_;
   if (d.shared() || recno < 1 || recno > d.count) return;
   const uint64_t pos = uint64_t{recno - 1} * d.recordLength;
-  const Impl::Block* b = d.cached(pos / kBlockSize);
+  const Impl::Block* b = d.cached(pos / d.blockSize);
   if (!b) return;
-  const char* p = b->data.get() + pos % kBlockSize;
+  const char* p = b->data.get() + pos % d.blockSize;
   __builtin_prefetch(p);
   if ((reinterpret_cast<uintptr_t>(p) & 63) + d.recordLength > 64) __builtin_prefetch(p + 64);
 }
@@ -790,7 +883,13 @@ void Dbf::writeRecord(uint32_t recno, std::string_view buf) {
   d.checkRecno(recno);
   uint64_t pos = uint64_t{recno - 1} * d.recordLength;
   if (d.shared()) {
-    d.file.writeExact(d.headerLength + pos, buf.data(), buf.size());
+    try {
+      d.file.writeExact(d.headerLength + pos, buf.data(), buf.size());
+    } catch (...) {
+      d.dropCache();  // part of it may have landed
+      throw;
+    }
+    d.patchCached(pos, buf.data(), buf.size());
     d.touched = true;
   } else {
     d.cacheWrite(pos, buf.data(), buf.size());
@@ -830,8 +929,10 @@ uint32_t Dbf::appendRecord(std::string_view buf) {
       // mark comes back.
       d.count = n;
       d.restoreEnd(end);
+      d.dropCache();
       throw;
     }
+    d.patchCached(end - d.headerLength, out.data(), out.size() - 1);
   } catch (...) {
     if (ownLock) d.file.unlock(kHeaderByte, 1);
     throw;
@@ -848,9 +949,9 @@ void Dbf::prepareAppend() {
   // The blocks the record goes into are in the cache afterwards: making room for them (writing
   // an older block back) is what could fail.
   const uint64_t pos = uint64_t{d.count} * d.recordLength;
-  d.block(pos / kBlockSize);
-  d.block((pos + d.recordLength - 1) / kBlockSize);
-  d.block(pos / kBlockSize);
+  d.block(pos / d.blockSize);
+  d.block((pos + d.recordLength - 1) / d.blockSize);
+  d.block(pos / d.blockSize);
 }
 
 void Dbf::undoAppend(uint32_t recno) {
@@ -896,8 +997,10 @@ uint32_t Dbf::appendRecords(std::string_view records, uint32_t count) {
   } catch (...) {
     d.count = n;
     d.restoreEnd(end);
+    d.dropCache();
     throw;
   }
+  d.patchCached(end - d.headerLength, out.data(), out.size() - 1);
   return n + 1;
 }
 

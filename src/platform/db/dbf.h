@@ -78,6 +78,15 @@ class Dbf {
 
   // Raw record access; recno is 1-based. `buf` gets recordLength() bytes (flag first).
   void readRecord(uint32_t recno, std::string& buf);
+  // Shared opens read every record from the file, but between these two calls: the caller holds
+  // a lock that keeps other processes from writing the table (the index's read lock, which every
+  // writer's index update excludes), and records are read through a cache of blocks, the count
+  // from the header once. What the cache kept from before stays only when `stamp` is the one it
+  // was kept under: the caller passes a value that changes whenever another process may have
+  // written meanwhile (the index's change counter as this program saw it move). A record this
+  // program holds locked is read from the file all the same. Exclusive opens: nothing to do.
+  void beginCachedReads(uint64_t stamp);
+  void endCachedReads();
   // Asks the memory for a record that is about to be read, when it is already cached here
   // (exclusive opens); a hint only, it reads nothing from the file.
   void prefetchRecord(uint32_t recno) const;

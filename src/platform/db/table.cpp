@@ -531,7 +531,97 @@ std::string Table::checkIndex() {
   return {};
 }
 
-void Table::read(uint32_t recno, std::string& rec) { dbf_->readRecord(recno, rec); }
+void Table::read(uint32_t recno, std::string& rec) {
+  if (readDepth_ > 0) syncSession();
+  dbf_->readRecord(recno, rec);
+}
+
+uint32_t Table::recordCount() {
+  if (readDepth_ > 0) syncSession();
+  return dbf_->recordCount();
+}
+
+void Table::beginRead(bool lazily) {
+  ++readDepth_;
+  if (lazily) return;
+  try {
+    holdSession();
+  } catch (...) {
+    --readDepth_;
+    throw;
+  }
+}
+
+void Table::endRead() {
+  if (readDepth_ == 0 || --readDepth_ > 0) return;
+  releaseSession();
+}
+
+void Table::holdSession() {
+  if (sessionLocked_ || readDepth_ == 0 || headerLocks_ > 0 || !cdx_ || !dbf_ || dbf_->mode() != OpenMode::Shared) return;
+  cdx_->lockRead();
+  sessionLocked_ = true;
+  sessionStamp_ = cdx_->changesSeen();
+  dbf_->beginCachedReads(sessionStamp_);
+}
+
+void Table::releaseSession() {
+  if (!sessionLocked_) return;
+  sessionLocked_ = false;
+  if (dbf_) dbf_->endCachedReads();
+  if (cdx_) cdx_->unlock();
+}
+
+// A write of this program inside the session may have let the read lock go for a moment (the
+// index's write lock is never an upgrade): what another program changed then shows in the index's
+// count of changes seen, and the record cache starts again.
+void Table::syncSession() {
+  if (!sessionLocked_) {
+    holdSession();
+    return;
+  }
+  const uint64_t seen = cdx_->changesSeen();
+  if (seen == sessionStamp_) return;
+  sessionStamp_ = seen;
+  dbf_->beginCachedReads(seen);
+}
+
+void Table::announceQuietly() {
+  if (!cdx_ || dbf_->mode() != OpenMode::Shared) return;
+  try {
+    cdx_->lockWrite();
+    cdx_->touch();
+    cdx_->unlock();
+  } catch (...) {
+    // an index that cannot take this write is refused by every program anyway
+  }
+}
+
+ReadSession::ReadSession(std::shared_ptr<Table> table) : ReadSession(std::vector<std::shared_ptr<Table>>{std::move(table)}) {}
+
+ReadSession::ReadSession(std::vector<std::shared_ptr<Table>> tables) {
+  tables_.reserve(tables.size());
+  try {
+    for (auto& t : tables) {
+      if (!t) continue;
+      t->beginRead(true);
+      tables_.push_back(std::move(t));
+    }
+  } catch (...) {
+    for (auto& t : tables_) t->endRead();
+    throw;
+  }
+}
+
+ReadSession::~ReadSession() {
+  for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
+    try {
+      (*it)->endRead();
+    } catch (...) {
+      // ending a read lock only releases it; the next lock reports what is wrong
+    }
+  }
+}
 
 Table::Holders& Table::uniqueHolders(int i) {
   // Staleness (another program's change) is checked once per write, before this write moves
@@ -626,6 +716,8 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
   }
   {
     IndexUpdate update(cdx_.get(), shared);
+    // Records read from here on (a unique tag's holders) must be the file's as of this lock.
+    if (sessionLocked_) syncSession();
     // The unique maps must be checked before this write moves the generation on.
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
@@ -635,6 +727,7 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
         if (i != standTag && has) insertKey(i, key, recno);
         if (has && cdx_->tag(i).unique) cdx_->touch();  // see writeOver()
       }
+      if (cdx_ && shared) cdx_->touch();  // see writeOver()
       // The cursor's own tag goes last, so that no later insertion makes its position stale.
       if (standTag >= 0) {
         const auto& [has, key] = keys[static_cast<size_t>(standTag)];
@@ -666,6 +759,7 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
       update.commit();
     } catch (...) {
       undoAppendQuietly(recno);
+      announceQuietly();
       forgetUniqueMaps();
       throw;
     }
@@ -715,6 +809,8 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
   }
   {
     IndexUpdate update(cdx_.get(), shared);
+    // Records read from here on (a unique tag's holders) must be the file's as of this lock.
+    if (sessionLocked_) syncSession();
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
     try {
@@ -722,6 +818,7 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
         for (const auto& [recno, k] : byTag[static_cast<size_t>(i)]) insertKey(i, k, recno);
         if (!byTag[static_cast<size_t>(i)].empty() && cdx_->tag(i).unique) cdx_->touch();  // see writeOver()
       }
+      if (cdx_ && shared) cdx_->touch();  // see writeOver()
       update.prepare();
       const uint32_t got = dbf_->appendRecords(records, count);
       if (got != first) {
@@ -744,6 +841,7 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
       } catch (...) {
         // the index is marked for a rebuild; the failure being reported is the one that matters
       }
+      announceQuietly();
       forgetUniqueMaps();
       throw;
     }
@@ -801,6 +899,8 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
   }
   {
     IndexUpdate update(cdx_.get(), shared);
+    // Records read from here on (a unique tag's holders) must be the file's as of this lock.
+    if (sessionLocked_) syncSession();
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
     try {
@@ -814,6 +914,9 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
         // were; the other copies must still learn that the group changed.
         if (cdx_->tag(static_cast<int>(i)).unique) cdx_->touch();
       }
+      // Every change of a record moves the index's change counter, keys changed or not: other
+      // programs keep records read under the index's read lock for as long as it stays.
+      if (cdx_ && shared) cdx_->touch();
       update.prepare();
       try {
         dbf_->writeRecord(recno, rec);
@@ -829,6 +932,7 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
       update.commit();
     } catch (...) {
       rewriteQuietly(recno, old);
+      announceQuietly();
       forgetUniqueMaps();
       throw;
     }
@@ -867,7 +971,12 @@ void Table::unlockAll() {
 }
 
 bool Table::lockHeader() {
-  if (headerLocks_ == 0 && dbf_->mode() == OpenMode::Shared && !dbf_->lockHeader()) return false;
+  if (headerLocks_ == 0 && dbf_->mode() == OpenMode::Shared) {
+    // Another program appending holds its append lock while it waits for the index's write lock:
+    // a read lock kept here would make each wait for the other.
+    releaseSession();
+    if (!dbf_->lockHeader()) return false;
+  }
   ++headerLocks_;
   return true;
 }
@@ -924,6 +1033,7 @@ void Table::close() {
       return false;
     }
   };
+  attempt([&] { releaseSession(); });
   attempt([&] { unlockAll(); });
   const bool saved = attempt([&] { flush(); });
   if (cdx_) {

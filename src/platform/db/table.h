@@ -76,8 +76,20 @@ class Table {
   std::string checkIndex();
 
   // Records. `rec` is the whole record buffer with its delete flag.
-  uint32_t recordCount() { return dbf_->recordCount(); }
+  uint32_t recordCount();
   void read(uint32_t recno, std::string& rec);
+
+  // A read session (see ReadSession): while one is open on a shared table with an index, this
+  // program holds the index's read lock, so no other program's change lands meanwhile; the
+  // record count is read once and records come through a cache of blocks, kept from one session
+  // to the next while the index's change counter shows no other program's write. Sessions nest;
+  // only the outermost one locks. Taking the append lock inside one lets the read lock go first
+  // (a program appending waits for the read locks with the append lock held), and the session
+  // takes it again at its next nested start. `lazily` leaves the lock until the session is first
+  // used (a read, a nested start), so that a session naming several tables locks only those it
+  // reads. Nothing to do for exclusive opens or tables without an index.
+  void beginRead(bool lazily = false);
+  void endRead();
   // Appends a record and enters it in every tag; returns its number. With `pos`, also places it
   // on the record's entry in tag `standTag` (0-based), as Cdx::find would; a record outside
   // that tag leaves it invalid but holding the record's key and number.
@@ -178,6 +190,14 @@ class Table {
   Holders& uniqueHolders(int i);
   void requireExclusive(const char* what) const;
   void requireLocked(uint32_t recno) const;
+  // The read session's lock and the record cache's stamp (see beginRead).
+  void holdSession();
+  void releaseSession();
+  void syncSession();
+  // After a failed save put back what it had written to the table once the index's write lock
+  // was gone: the change counter goes up again, so that no other program keeps what it may have
+  // read of the failed save meanwhile. Best effort, never throws.
+  void announceQuietly();
 
   std::unique_ptr<Dbf> dbf_;
   std::unique_ptr<Cdx> cdx_;
@@ -185,6 +205,9 @@ class Table {
   std::vector<CompiledTag> tags_;
   std::set<uint32_t> locked_;
   int headerLocks_ = 0;
+  int readDepth_ = 0;
+  bool sessionLocked_ = false;
+  uint64_t sessionStamp_ = 0;
   uint64_t version_ = 0;
   // Unique tags keep one entry per key; when that record leaves the tag another record with the
   // same key must take its place. These maps know every record of each key without a scan.
@@ -199,6 +222,43 @@ class Table {
   std::string oldScratch_;
   std::vector<std::pair<bool, std::string>> oldKeysScratch_;
   std::vector<std::pair<bool, std::string>> newKeysScratch_;
+};
+
+// One read session of one table for the length of a scope, its lock taken at once: for code that
+// then walks the index itself (a cursor's step, a grid's fetch).
+class ReadScope {
+ public:
+  explicit ReadScope(Table& table) : table_(table) { table_.beginRead(); }
+  ~ReadScope() {
+    try {
+      table_.endRead();
+    } catch (...) {
+      // ending a read lock only releases it; the next lock reports what is wrong
+    }
+  }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+
+ private:
+  Table& table_;
+};
+
+// One user action's reads (a window opening, a grid fetching a page) as one read session of each
+// table named (see Table::beginRead): one lock of each index and one look at each header for the
+// whole action instead of one per record, each table locked when first read. Nests with every
+// other session and with the cursors' own. Never hold one while waiting for the user: other
+// programs' saves wait for it.
+class ReadSession {
+ public:
+  explicit ReadSession(std::shared_ptr<Table> table);
+  explicit ReadSession(std::vector<std::shared_ptr<Table>> tables);
+  ~ReadSession();
+  ReadSession(ReadSession&&) = default;
+  ReadSession(const ReadSession&) = delete;
+  ReadSession& operator=(const ReadSession&) = delete;
+
+ private:
+  std::vector<std::shared_ptr<Table>> tables_;
 };
 
 }  // namespace platform::db

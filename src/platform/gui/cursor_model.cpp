@@ -141,6 +141,27 @@ void CursorModel::compileColumns() {
         if (info->type == expr::Type::Char && col.picture.isEmpty() &&
             t.dbf().fields().at(static_cast<size_t>(info->index)).type == 'C')
           plan.textField = info->index;
+      } else if (col.picture.isEmpty()) {
+        // A text field with a blank before it (and its trailing blanks or a blank after, which
+        // the display drops anyway): shown from its bytes, without evaluating per cell.
+        std::string_view e = col.expression;
+        auto cut = [&e](std::string_view front, std::string_view back) {
+          if (e.size() < front.size() + back.size() || e.substr(0, front.size()) != front ||
+              e.substr(e.size() - back.size()) != back)
+            return false;
+          e = e.substr(front.size(), e.size() - front.size() - back.size());
+          return true;
+        };
+        if (cut("' '+", "+' '") || cut("' '+", "")) {
+          std::string name(e);
+          if (name.size() > 6 && core::upperAscii(name.substr(0, 5)) == "TRIM(" && name.back() == ')')
+            name = name.substr(5, name.size() - 6);
+          const int f = t.dbf().fieldIndex(name);
+          if (f >= 0 && t.dbf().fields().at(static_cast<size_t>(f)).type == 'C') {
+            plan.textField = f;
+            plan.padded = true;
+          }
+        }
       }
     } catch (const std::exception& e) {
       noteError(e);
@@ -303,8 +324,10 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
           // A text field shown as it is: its bytes, without the trailing blanks, decoded once.
           try {
             const db::Dbf& dbf = c->table().dbf();
-            look.texts[static_cast<size_t>(col)] =
-                text::decode(rtrim(dbf.rawField(cr->rec, plan->textField)), dbf.codePage());
+            const std::string_view shown = rtrim(dbf.rawField(cr->rec, plan->textField));
+            QString& out = look.texts[static_cast<size_t>(col)];
+            out = text::decode(shown, dbf.codePage());
+            if (plan->padded && !shown.empty()) out.prepend(QLatin1Char(' '));
           } catch (const std::exception& e) {
             noteError(e);
           }

@@ -178,6 +178,7 @@ class CursorModel : public QAbstractTableModel {
     int decimals = 0;
     bool plainField = false;
     int textField = -1;  // a text field shown without a picture: its index, read without evaluating
+    bool padded = false;  // ... with a blank before it (' '+FIELD+' ', ' '+TRIM(FIELD)+' ')
     mutable std::optional<text::Picture> pic;
     mutable char picType = 0;
   };

@@ -3,29 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <tuple>
 
 namespace platform::gui {
 
-namespace {
-
-// Shared lock of the index file for the length of a walk, so another program's half-done
-// update is never seen and each step does not take and drop the lock itself.
-class IndexReadLock {
- public:
-  explicit IndexReadLock(db::Cdx* cdx) : cdx_(cdx) {
-    if (cdx_) cdx_->lockRead();
-  }
-  ~IndexReadLock() {
-    if (cdx_) cdx_->unlock();
-  }
-  IndexReadLock(const IndexReadLock&) = delete;
-  IndexReadLock& operator=(const IndexReadLock&) = delete;
-
- private:
-  db::Cdx* cdx_;
-};
-
-}  // namespace
+// Walks and fetches run in one read session of the table (db::ReadScope): the index's shared lock
+// held once, so another program's half-done update is never seen and each step does not take
+// and drop the lock itself, and the records read come from the table's cache.
+using db::ReadScope;
 
 RowCache::Scope RowCache::scan(db::Cursor* c) const {
   Scope s;
@@ -34,6 +19,7 @@ RowCache::Scope RowCache::scan(db::Cursor* c) const {
   s.table = &t;
   const uint32_t here = c->eof() ? 0 : c->recno();
   try {
+    ReadScope session(t);
     if (c->order() == 0 || !t.index() || c->hasFilter()) {
       s.listMode = true;
       for (c->goTop(); !c->eof(); c->skip()) s.list.push_back(c->recno());
@@ -43,27 +29,29 @@ RowCache::Scope RowCache::scan(db::Cursor* c) const {
       s.descending = c->descending();
       db::Cdx* cdx = t.index();
       // The ends of the scope, found by the cursor itself (it knows the scope), then placed in
-      // the index by their entries; the count is the distance between them (the cursor's own
-      // count of its keys would add a count of the whole tag, as costly as the table is large).
+      // the index by their entries; the count is the distance between them, counted over the
+      // scope alone (ordinals in the whole tag would cost as much as the table is large). Rows
+      // are numbered by their place from the scope's lower entry, which stands at ordinal 1.
       auto entryOfCursor = [&](db::IndexPos& pos) {
         std::string key;
         t.keyOf(s.tag, c->record(), c->recno(), key, true);
-        IndexReadLock lock(cdx);
-        return cdx->find(s.tag, key, c->recno(), pos) ? cdx->ordinal(pos) : 0u;
+        return cdx->find(s.tag, key, c->recno(), pos);
       };
       db::IndexPos top, bottom;
       c->goTop();
-      const uint32_t topOrd = c->eof() ? 0 : entryOfCursor(top);
+      const bool hasTop = !c->eof() && entryOfCursor(top);
       c->goBottom();
-      const uint32_t bottomOrd = c->eof() ? 0 : entryOfCursor(bottom);
-      if (topOrd == 0 || bottomOrd == 0) {
+      const bool hasBottom = !c->eof() && entryOfCursor(bottom);
+      if (!hasTop || !hasBottom) {
         s.count = 0;
       } else {
-        s.lo = std::min(topOrd, bottomOrd);
-        s.hi = std::max(topOrd, bottomOrd);
-        s.count = static_cast<int>(s.hi - s.lo + 1);
-        s.anchors[topOrd] = top;
-        s.anchors[bottomOrd] = bottom;
+        if (s.descending) std::swap(top, bottom);  // top and bottom as the tag ascends
+        s.lo = 1;
+        s.hi = 1 + cdx->distance(top, bottom);
+        s.count = static_cast<int>(s.hi);
+        s.first = top;
+        s.anchors[s.lo] = top;
+        s.anchors[s.hi] = bottom;
       }
       if (cdx) s.generation = cdx->generation();
     }
@@ -133,7 +121,7 @@ void RowCache::recnosOf(db::Cursor& c, int first, int last, std::vector<uint32_t
   }
   db::Cdx* cdx = c.table().index();
   if (!cdx) return;
-  IndexReadLock lock(cdx);
+  ReadScope session(c.table());
   db::IndexPos p;
   if (!indexedPos(*cdx, first, p)) return;
   out.push_back(p.recno);
@@ -161,8 +149,9 @@ void RowCache::fetch(db::Cursor& c, int first, int last) const {
   }
   std::vector<uint32_t> recnos;
   try {
-    recnosOf(c, first, last, recnos);
     db::Table& t = c.table();
+    ReadScope session(t);
+    recnosOf(c, first, last, recnos);
     for (size_t i = 0; i < recnos.size(); ++i) {
       const int row = first + static_cast<int>(i);
       if (rows_.count(row)) continue;
@@ -221,10 +210,11 @@ int RowCache::rowOf(db::Cursor& c) const {
     db::Cdx* cdx = t.index();
     std::string key;
     t.keyOf(s_.tag, c.record(), recno, key, true);
-    IndexReadLock lock(cdx);
+    ReadScope session(t);
     db::IndexPos pos;
     if (!cdx->find(s_.tag, key, recno, pos)) return -1;
-    const uint32_t ord = cdx->ordinal(pos);
+    if (std::tie(pos.key, pos.recno) < std::tie(s_.first.key, s_.first.recno)) return -1;
+    const uint32_t ord = s_.lo + cdx->distance(s_.first, pos);
     if (ord < s_.lo || ord > s_.hi) return -1;
     return static_cast<int>(s_.descending ? s_.hi - ord : ord - s_.lo);
   } catch (const std::exception& e) {
@@ -236,6 +226,7 @@ int RowCache::rowOf(db::Cursor& c) const {
 void RowCache::forEach(db::Cursor& c,
                        const std::function<void(uint32_t recno, const std::string& rec, int row)>& fn) const {
   db::Table& t = c.table();
+  ReadScope session(t);
   std::vector<uint32_t> recnos;
   std::string rec;
   constexpr int kBlock = 1024;

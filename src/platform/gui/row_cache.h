@@ -41,7 +41,8 @@ class RowCache {
     std::vector<uint32_t> list;  // list mode: recnos in order
     int tag = -1;
     bool descending = false;
-    uint32_t lo = 0, hi = 0;  // indexed mode: ascending ordinals, inclusive
+    uint32_t lo = 0, hi = 0;  // indexed mode: ascending ordinals, inclusive, counted from `first`
+    db::IndexPos first;       // indexed mode: the scope's lowest entry as the tag ascends
     std::map<uint32_t, db::IndexPos> anchors;
     uint64_t version = 0;
     uint64_t generation = 0;

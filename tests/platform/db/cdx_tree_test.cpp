@@ -101,12 +101,23 @@ void checkTag(Cdx& c, int tag, const std::set<Entry>& model, std::mt19937& rng) 
   ASSERT_TRUE(sameEntries(scanBackward(c, tag), want));
   ASSERT_EQ(c.count(tag), want.size());
 
-  IndexPos p;
+  IndexPos p, start;
+  std::vector<std::pair<size_t, IndexPos>> marks;  // every seventh entry, for distances
   size_t i = 0;
   for (bool ok = c.first(tag, p); ok; ok = c.next(p), ++i) {
+    if (i == 0) start = p;
     if (i % 7 == 0 || i + 1 == want.size()) {
       ASSERT_EQ(c.ordinal(p), i + 1) << "at entry " << i;
+      marks.emplace_back(i, p);
     }
+  }
+  // Distances between entries far and near, both ways, and to the end of the tag.
+  for (size_t m = 0; m < marks.size(); ++m) {
+    const auto& [at, pos] = marks[m];
+    ASSERT_EQ(c.distance(start, pos), at) << "from the first entry to entry " << at;
+    ASSERT_EQ(c.distance(pos, IndexPos{}), want.size() - at) << "from entry " << at << " to the end";
+    const auto& [other, otherPos] = marks[(m * 5 + 3) % marks.size()];
+    ASSERT_EQ(c.distance(pos, otherPos), other > at ? other - at : 0u) << "from entry " << at << " to " << other;
   }
 
   const int keyLen = c.tag(tag).keyLength;
@@ -123,6 +134,12 @@ void checkTag(Cdx& c, int tag, const std::set<Entry>& model, std::mt19937& rng) 
         ASSERT_EQ(Entry(s.key, s.recno), want[at]);
         ASSERT_EQ(c.ordinal(s), at + 1);
       }
+    }
+    // The keys under the prefix, counted between the ends of that scope.
+    IndexPos lo, hi;
+    if (c.seek(tag, prefix, lo)) {
+      c.seekAfter(tag, prefix, hi);
+      ASSERT_EQ(c.distance(lo, hi), modelSeek(want, prefix, true) - modelSeek(want, prefix, false)) << "scope count";
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "index_testing.h"
 #include "platform/core/strings.h"
@@ -209,6 +210,83 @@ TEST(SharedTable, AWriteKeepsTheFieldsAnotherProcessChangedSinceTheRecordWasRead
       EXPECT_EQ(platform::core::rtrim(check->dbf().getField(rec, 2).str), "B");
     EXPECT_TRUE(indextest::tagsMatchTable(*check));
   }
+}
+
+// ---- What one read session kept is not shown after another process's write ------------------
+
+// args: table, code, name. Another station adding a record.
+AGRO_CHILD(row_appender) {
+  try {
+    auto t = Table::open(args.at(0), OpenMode::Shared);
+    Cursor c(t, "FICHAS");
+    c.append({{"CODIGO", Value::ofChar(args.at(1))}, {"NOMBRE", Value::ofChar(args.at(2))}, {"GRUPO", Value::ofChar("Z")}});
+    t->close();
+    return 0;
+  } catch (const DbError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 3;
+  }
+}
+
+namespace {
+
+// The rows in CODIGO order as one read session shows them: code and name.
+std::vector<std::string> rowsRead(const std::shared_ptr<Table>& t, Cursor& c) {
+  const ReadSession reading(t);
+  std::vector<std::string> out;
+  for (c.goTop(); !c.eof(); c.skip()) out.push_back(c.trimmed("CODIGO").toStdString() + " " + c.trimmed("NOMBRE").toStdString());
+  out.push_back("count " + std::to_string(c.keyCount()) + " of " + std::to_string(t->recordCount()));
+  return out;
+}
+
+}  // namespace
+
+TEST(SharedTable, AReadSessionShowsWhatAnotherProcessWroteSinceTheLastOne) {
+  // A field no tag keys (the index's pages stay as they were), a keyed field, a new record.
+  const std::vector<std::tuple<const char*, const char*, std::vector<std::string>, std::vector<std::string>>> cases = {
+      {"name changed", "field_writer", {"2", "NOMBRE", "RENOMBRADA"}, {"C1 UNO", "C2 RENOMBRADA", "C3 TRES", "count 3 of 3"}},
+      {"code changed", "field_writer", {"1", "CODIGO", "C9"}, {"C2 DOS", "C3 TRES", "C9 UNO", "count 3 of 3"}},
+      {"record added", "row_appender", {"C0", "NUEVA"}, {"C0 NUEVA", "C1 UNO", "C2 DOS", "C3 TRES", "count 4 of 4"}},
+  };
+  for (const auto& [what, child, args, want] : cases) {
+    SCOPED_TRACE(what);
+    testsupport::TempDir dir;
+    const std::string path = makeSmallTable(dir, {{"C1", "UNO", "A"}, {"C2", "DOS", "B"}, {"C3", "TRES", "C"}});
+    auto t = Table::open(path, OpenMode::Shared);
+    Cursor c(t, "FICHAS");
+    c.setOrder("CODIGO");
+    ASSERT_EQ(rowsRead(t, c), (std::vector<std::string>{"C1 UNO", "C2 DOS", "C3 TRES", "count 3 of 3"}));
+    std::vector<std::string> childArgs{path};
+    childArgs.insert(childArgs.end(), args.begin(), args.end());
+    ASSERT_EQ(testsupport::runChildren(child, {childArgs}), std::vector<int>{0});
+    EXPECT_EQ(rowsRead(t, c), want);
+    // And a record read by number, outside any session, as another window would.
+    std::string rec;
+    t->read(2, rec);
+    EXPECT_EQ(platform::core::rtrim(t->dbf().getField(rec, 1).str), std::string(what) == "name changed" ? "RENOMBRADA" : "DOS");
+    t->close();
+  }
+}
+
+TEST(SharedTable, ThisProgramsOwnWritesInsideAReadSessionAreReadBack) {
+  testsupport::TempDir dir;
+  const std::string path = makeSmallTable(dir, {{"C1", "UNO", "A"}, {"C2", "DOS", "B"}});
+  auto t = Table::open(path, OpenMode::Shared);
+  Cursor c(t, "FICHAS");
+  c.setOrder("CODIGO");
+  {
+    const ReadSession reading(t);
+    ASSERT_EQ(rowsRead(t, c).size(), 3u);
+    c.go(2);
+    c.put("NOMBRE", QStringLiteral("CAMBIADA"));
+    c.append({{"CODIGO", Value::ofChar("C3")}, {"NOMBRE", Value::ofChar("TRES")}, {"GRUPO", Value::ofChar("C")}});
+    EXPECT_EQ(rowsRead(t, c), (std::vector<std::string>{"C1 UNO", "C2 CAMBIADA", "C3 TRES", "count 3 of 3"}));
+  }
+  EXPECT_EQ(rowsRead(t, c), (std::vector<std::string>{"C1 UNO", "C2 CAMBIADA", "C3 TRES", "count 3 of 3"}));
+  // Another process sees them too.
+  ASSERT_EQ(testsupport::runChildren("field_writer", {{path, "3", "NOMBRE", "OTRA"}}), std::vector<int>{0});
+  EXPECT_EQ(rowsRead(t, c), (std::vector<std::string>{"C1 UNO", "C2 CAMBIADA", "C3 OTRA", "count 3 of 3"}));
+  t->close();
 }
 
 // ---- A unique tag is the same for every process -------------------------------------------

@@ -353,6 +353,18 @@ TEST(CursorModel, ColumnsPicturesColoursAndFooters) {
   m.addColumn(GridColumn::field("Nada", "NOEXISTE", 20));
   EXPECT_EQ(m.displayText(0, 7), "");
   EXPECT_FALSE(m.lastError().isEmpty());
+
+  // A text field with blanks around it (read from its bytes, not evaluated) shows as the
+  // expression evaluated would, a blank field blank.
+  c.append({{"CODIGO", Value::ofChar("000007")}});
+  for (const std::string e : {"' '+NOMBRE+' '", "' '+TRIM(NOMBRE)+' '", "' '+nombre"}) {
+    m.addColumn(GridColumn::field("Con blancos", e, 120));
+    m.addColumn(GridColumn::field("Evaluada", e + "+''", 120));
+    const int k = m.columnCountTotal();
+    EXPECT_EQ(toList(column(m, k - 2)), toList(column(m, k - 1))) << e;
+    EXPECT_EQ(m.displayText(0, k - 2), " Viña Alta") << e;
+    EXPECT_EQ(m.displayText(6, k - 2), "") << e;
+  }
   // So does a grid whose table was closed.
   ws.close("PARCELAS");
   m.refresh();
