@@ -287,6 +287,9 @@ class Builder {
       for (size_t c = 0; c < r_.columns.size(); ++c) {
         if (r_.columns[c].width <= 0) continue;
         const double inner = widths_[c] - 2 * kPadX + 1e-6;
+        // Most cells fit as they stand: they keep their lines rather than being copied.
+        const auto fits = [&](const CellLine& line) { return !line.wraps || TextMetrics::width(dataFont_, line.text) <= inner; };
+        if (std::all_of(row.cells[c].begin(), row.cells[c].end(), fits)) continue;
         std::vector<CellLine> out;
         for (CellLine& line : row.cells[c]) {
           if (!line.wraps || TextMetrics::width(dataFont_, line.text) <= inner) {
@@ -363,6 +366,9 @@ class Builder {
   void startPage() {
     Page p;
     p.orientation = orientation_;
+    // Pages of a list hold about as many items as the one before: room for them at once
+    // spares growing the page item by item through copies of all it holds.
+    if (!doc_.pages.empty()) p.items.reserve(page().items.size() + page().items.size() / 8);
     doc_.pages.push_back(std::move(p));
     ++pageNo_;
     pageSums_.assign(r_.columns.size(), 0);
