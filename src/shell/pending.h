@@ -1,6 +1,6 @@
 #pragma once
-// Calls into parts of the program that are not built yet. Each keeps its final name and
-// arguments so that its caller does not change when it arrives.
+// The automatic backup the program start and end call, and the box of an option this run
+// cannot offer (a printer set-up without a print output).
 #include <QString>
 
 class QWidget;
@@ -14,7 +14,7 @@ namespace shell {
 inline const QString kNotAvailable = QStringLiteral("Opción no disponible todavía.");
 inline const QString kNotAvailableTitle = QStringLiteral("Información");
 
-// The information box of an option whose window is not built yet.
+// The information box of an option this run cannot offer.
 void notAvailable();
 
 // COPIASAUTO: the automatic backup when the program starts ('E') and ends ('S'), as the
