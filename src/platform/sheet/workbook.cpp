@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <freexl.h>
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
@@ -85,6 +86,7 @@ class Collector : public ss::iface::import_factory,
     for (ss::row_t r = 1; r <= size; ++r) put(row + r, col, copy);
   }
   ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+  ss::iface::import_formula* get_formula() override { return &formula_; }
 
   // shared strings
   size_t append(std::string_view s) override { return keep(qs(s)); }
@@ -262,7 +264,36 @@ class Collector : public ss::iface::import_factory,
     return isBuiltInDateFormat(id);
   }
 
+  // A formula cell gives the result the workbook stored with it: the formula is not worked out
+  // again, and a sheet's surfaces or names made by formulas arrive as the user saw them.
+  class FormulaResult : public ss::iface::import_formula {
+   public:
+    explicit FormulaResult(Collector& owner) : owner_(owner) {}
+    void set_position(ss::row_t row, ss::col_t col) override {
+      row_ = row;
+      col_ = col;
+      result_.reset();
+    }
+    void set_formula(ss::formula_grammar_t, std::string_view) override {}
+    void set_shared_formula_index(size_t) override {}
+    void set_result_string(std::string_view value) override { result_ = Raw{Raw::Text, 0, qs(value), {}}; }
+    void set_result_value(double value) override { result_ = Raw{Raw::Number, value, {}, {}}; }
+    void set_result_bool(bool value) override { result_ = Raw{Raw::Number, value ? 1.0 : 0.0, {}, {}}; }
+    void set_result_empty() override { result_.reset(); }
+    void commit() override {
+      if (result_) owner_.put(row_, col_, *result_);
+      result_.reset();
+    }
+
+   private:
+    Collector& owner_;
+    ss::row_t row_ = 0;
+    ss::col_t col_ = 0;
+    std::optional<Raw> result_;
+  };
+
   Workbook& out_;
+  FormulaResult formula_{*this};
   ss::sheet_t current_ = 0;
   std::map<std::pair<int, int>, Raw> raw_;
   std::map<std::pair<int, int>, size_t> formats_;

@@ -119,6 +119,24 @@ TEST(Workbook, TheThreeFormatsGiveTheSameCells) {
   }
 }
 
+// A surface or a name worked out by a formula in the sheet arrives as the value the workbook
+// stored with it, not as an empty cell.
+TEST(Workbook, FormulaCellsGiveTheirStoredResults) {
+  testsupport::TempDir dir;
+  const std::string path = dir.path().string() + "/formulas.xlsx";
+  lxw_workbook* wb = workbook_new(path.c_str());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  worksheet_write_number(ws, 0, 0, 1.25, nullptr);
+  worksheet_write_formula_num(ws, 0, 1, "=A1*2", nullptr, 2.5);
+  worksheet_write_formula_str(ws, 0, 2, "=UPPER(\"ana\")", nullptr, "ANA");
+  workbook_close(wb);
+  const Workbook b = Workbook::open(QString::fromStdString(path));
+  EXPECT_EQ(b.cell(1, 2).kind, Cell::Kind::Number);
+  EXPECT_EQ(b.cell(1, 2).number, 2.5);
+  EXPECT_EQ(b.cell(1, 3).kind, Cell::Kind::Text);
+  EXPECT_EQ(b.cell(1, 3).text, QStringLiteral("ANA"));
+}
+
 TEST(Workbook, ADamagedOrForeignFileIsACleanRefusal) {
   testsupport::TempDir dir;
   const std::string folder = dir.path().string();
