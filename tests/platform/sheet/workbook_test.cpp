@@ -130,9 +130,27 @@ TEST(Workbook, FormulaCellsGiveTheirStoredResults) {
   worksheet_write_formula_num(ws, 0, 1, "=A1*2", nullptr, 2.5);
   worksheet_write_formula_str(ws, 0, 2, "=UPPER(\"ana\")", nullptr, "ANA");
   workbook_close(wb);
+  const std::string ods = dir.path().string() + "/formulas.ods";
+  python(QStringLiteral(
+             "from odf.opendocument import OpenDocumentSpreadsheet\n"
+             "from odf.table import Table,TableRow,TableCell\n"
+             "from odf.text import P\n"
+             "doc=OpenDocumentSpreadsheet(); t=Table(name='P'); r=TableRow(); t.addElement(r)\n"
+             "def cell(**k):\n"
+             "  txt=k.pop('shown'); c=TableCell(**k); c.addElement(P(text=txt)); r.addElement(c)\n"
+             "cell(valuetype='float',value='1.25',shown='1,25')\n"
+             "cell(valuetype='float',value='2.5',formula='of:=[.A1]*2',shown='2,5')\n"
+             "cell(valuetype='string',formula='of:=UPPER(\"ana\")',shown='ANA')\n"
+             "doc.spreadsheet.addElement(t); doc.save('%1')\n")
+             .arg(QString::fromStdString(ods)));
+  for (const std::string& file : {path, ods}) {
+    SCOPED_TRACE(file);
+    const Workbook b = Workbook::open(QString::fromStdString(file));
+    EXPECT_EQ(b.cell(1, 2).kind, Cell::Kind::Number);
+    EXPECT_EQ(b.cell(1, 2).number, 2.5);
+  }
+  // The .ods reader of the library passes no text result of a formula on; .xlsx does.
   const Workbook b = Workbook::open(QString::fromStdString(path));
-  EXPECT_EQ(b.cell(1, 2).kind, Cell::Kind::Number);
-  EXPECT_EQ(b.cell(1, 2).number, 2.5);
   EXPECT_EQ(b.cell(1, 3).kind, Cell::Kind::Text);
   EXPECT_EQ(b.cell(1, 3).text, QStringLiteral("ANA"));
 }
