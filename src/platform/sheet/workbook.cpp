@@ -389,6 +389,73 @@ XlsxExtras xlsxExtras(const std::string& path) {
   return x;
 }
 
+// The text results of the formula cells of an .ods workbook's first sheet, which the .ods
+// importer does not pass on (number results it does), by (row, column), 1-based.
+std::map<std::pair<int, int>, QString> odsFormulaTexts(const std::string& path) {
+  std::map<std::pair<int, int>, QString> texts;
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!zip) return texts;
+  const QByteArray content = zipPart(zip, QStringLiteral("content.xml"));
+  zip_close(zip);
+  QXmlStreamReader r(content);
+  int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1;
+  bool inCell = false, wanted = false, inParagraph = false;
+  QString text;
+  // Attributes by their local name, whatever prefix the writer gave their namespace.
+  auto attribute = [](const QXmlStreamAttributes& a, QLatin1String name) -> std::optional<QString> {
+    for (const QXmlStreamAttribute& x : a)
+      if (x.name() == name) return x.value().toString();
+    return std::nullopt;
+  };
+  auto repeat = [&](const QXmlStreamAttributes& a, QLatin1String name) {
+    const int n = attribute(a, name).value_or(QString()).toInt();
+    return n > 0 ? n : 1;
+  };
+  while (!r.atEnd()) {
+    const QXmlStreamReader::TokenType token = r.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      const QStringView name = r.name();
+      if (name == QLatin1String("table") && r.namespaceUri().endsWith(QLatin1String(":table:1.0"))) {
+        if (++tables > 1) break;  // only the first sheet is read
+      } else if (tables != 1) {
+        continue;
+      } else if (name == QLatin1String("table-row")) {
+        rowRepeat = repeat(r.attributes(), QLatin1String("number-rows-repeated"));
+        ++row;
+        column = 0;
+      } else if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
+        const QXmlStreamAttributes a = r.attributes();
+        cellRepeat = repeat(a, QLatin1String("number-columns-repeated"));
+        ++column;
+        inCell = true;
+        wanted = attribute(a, QLatin1String("formula")).has_value() &&
+                 attribute(a, QLatin1String("value-type")) == QStringLiteral("string");
+        text = attribute(a, QLatin1String("string-value")).value_or(QString());
+      } else if (name == QLatin1String("p") && inCell && wanted) {
+        if (inParagraph || !text.isEmpty()) text += QLatin1Char('\n');
+        inParagraph = true;
+      }
+    } else if (token == QXmlStreamReader::Characters && inParagraph) {
+      text += r.text();
+    } else if (token == QXmlStreamReader::EndElement && tables == 1) {
+      const QStringView name = r.name();
+      if (name == QLatin1String("p")) {
+        inParagraph = false;
+      } else if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
+        if (wanted && !text.isEmpty())
+          for (int k = 0; k < cellRepeat; ++k) texts[{row, column + k}] = text;
+        column += cellRepeat - 1;
+        inCell = wanted = false;
+        text.clear();
+      } else if (name == QLatin1String("table-row")) {
+        row += rowRepeat - 1;
+      }
+    }
+  }
+  return texts;
+}
+
 void readXls(const QString& path, Workbook& out) {
   const void* handle = nullptr;
   const QByteArray local = QFile::encodeName(path);
@@ -488,6 +555,9 @@ Workbook Workbook::open(const QString& path) {
       collector.deliver();
       for (const auto& [at, text] : extras.inlineTexts)
         if (book.cell(at.first, at.second).kind == Cell::Kind::Empty) book.set(at.first, at.second, Cell::ofText(text));
+      if (ext == QStringLiteral("ods"))
+        for (const auto& [at, text] : odsFormulaTexts(local))
+          if (book.cell(at.first, at.second).kind == Cell::Kind::Empty) book.set(at.first, at.second, Cell::ofText(text));
     } else {
       throw SheetError("el fichero no es un libro de Excel (.xls, .xlsx) ni de hoja de cálculo (.ods)");
     }

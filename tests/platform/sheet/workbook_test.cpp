@@ -148,11 +148,9 @@ TEST(Workbook, FormulaCellsGiveTheirStoredResults) {
     const Workbook b = Workbook::open(QString::fromStdString(file));
     EXPECT_EQ(b.cell(1, 2).kind, Cell::Kind::Number);
     EXPECT_EQ(b.cell(1, 2).number, 2.5);
+    EXPECT_EQ(b.cell(1, 3).kind, Cell::Kind::Text);
+    EXPECT_EQ(b.cell(1, 3).text, QStringLiteral("ANA"));
   }
-  // The .ods reader of the library passes no text result of a formula on; .xlsx does.
-  const Workbook b = Workbook::open(QString::fromStdString(path));
-  EXPECT_EQ(b.cell(1, 3).kind, Cell::Kind::Text);
-  EXPECT_EQ(b.cell(1, 3).text, QStringLiteral("ANA"));
 }
 
 TEST(Workbook, ADamagedOrForeignFileIsACleanRefusal) {
