@@ -218,10 +218,7 @@ CoverDialog::CoverDialog(const platform::Services& services, const SectionCursor
 }
 
 bool CoverDialog::save() {
-  if (const std::optional<QString> refusal = VALIDAFECHA(v_.fecha, year_)) {
-    stop(services_, *refusal);
-    return false;
-  }
+  if (refused(VALIDAFECHA(v_.fecha, year_))) return false;
   const EntryOutcome out = table_ == CoverTable::PlantCover ? SALVARCUADER7(services_, cursors_, v_, isNew_, year_, records_)
                                                             : SALVARCUADER8(services_, cursors_, v_, isNew_, year_, records_);
   return outcome(out);

@@ -402,8 +402,7 @@ void FertilisationDialog::pick(int index) {
 }
 
 bool FertilisationDialog::save() {
-  if (const std::optional<QString> refusal = VALIDAFECHA(v_.fecha, year_)) {
-    stop(services_, *refusal);
+  if (refused(VALIDAFECHA(v_.fecha, year_))) {
     if (auto* date = findChild<ui::TGet*>(QStringLiteral("field201"))) date->setFocus();
     return false;
   }

@@ -352,9 +352,7 @@ ui::TGet* SectionDialog::dateField(bool harvest, Date& date) {
   f->setValid([this, harvest](ui::TGet& g) {
     const std::optional<platform::expr::Value> v = g.bufferValue();
     const Date d = v ? v->date : Date();
-    const std::optional<QString> refusal = harvest ? VALIDAFECHACOSECHA(d, year_) : VALIDAFECHA(d, year_);
-    if (refusal) stop(services_, *refusal);
-    return !refusal;
+    return !refused(harvest ? VALIDAFECHACOSECHA(d, year_) : VALIDAFECHA(d, year_));
   });
   // A new entry's empty date is asked too when Aceptar is pressed.
   if (isNew_) f->uncheck();
@@ -378,6 +376,11 @@ QString SectionDialog::stamp() const {
 }
 
 bool SectionDialog::outcome(const EntryOutcome& out) { return out.result == EntryResult::Saved; }
+
+bool SectionDialog::refused(const std::optional<QString>& refusal) {
+  if (refusal) stop(services_, *refusal);
+  return refusal.has_value();
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -446,10 +449,7 @@ AnalysisDialog::AnalysisDialog(const platform::Services& services, const Section
 }
 
 bool AnalysisDialog::save() {
-  if (const std::optional<QString> refusal = VALIDAFECHA(v_.fecha, year_)) {
-    stop(services_, *refusal);
-    return false;
-  }
+  if (refused(VALIDAFECHA(v_.fecha, year_))) return false;
   return outcome(saveAnalysis(services_, cursors_, v_, isNew_, year_));
 }
 
@@ -508,10 +508,7 @@ HarvestDialog::HarvestDialog(const platform::Services& services, const SectionCu
 }
 
 bool HarvestDialog::save() {
-  if (const std::optional<QString> refusal = VALIDAFECHACOSECHA(v_.fecha, year_)) {
-    stop(services_, *refusal);
-    return false;
-  }
+  if (refused(VALIDAFECHACOSECHA(v_.fecha, year_))) return false;
   return outcome(SALVARCUADER3(services_, cursors_, v_, isNew_, year_, records_));
 }
 
@@ -602,10 +599,7 @@ void TillageDialog::setKind(int tipo) {
 }
 
 bool TillageDialog::save() {
-  if (const std::optional<QString> refusal = VALIDAFECHA(v_.fecha, year_)) {
-    stop(services_, *refusal);
-    return false;
-  }
+  if (refused(VALIDAFECHA(v_.fecha, year_))) return false;
   v_.modalidad = modality_->currentText();
   return outcome(SALVARCUADER5(services_, cursors_, v_, isNew_, year_, records_));
 }

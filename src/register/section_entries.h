@@ -108,6 +108,8 @@ class SectionDialog : public QDialog {
   void finish();
   QString stamp() const;
   bool outcome(const EntryOutcome& out);
+  // Shows a date's refusal (VALIDAFECHA, VALIDAFECHACOSECHA), if any; true when there was one.
+  bool refused(const std::optional<QString>& refusal);
 
   const platform::Services& services_;
   SectionCursors cursors_;
