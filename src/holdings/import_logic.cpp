@@ -41,8 +41,6 @@ constexpr int kFirstRow = 4;
 bool producerColumn(int n) { return (n >= 1 && n <= 16) || (n >= 18 && n <= 78); }
 bool parcelColumn(int n) { return n >= 1 && n <= 76; }
 constexpr int kSurfaceColumn = 10;
-const QString kExists = QStringLiteral("YA EXISTE");
-const QString kNumberTaken = QStringLiteral("OCUPADO");
 
 std::string name(std::string_view s) { return std::string(s); }
 
@@ -348,13 +346,13 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
         continue;
       }
       if (byNif->seek(Value::ofChar(platform::text::encode(dni.leftJustified(X::Nif.width))))) {
-        p.put(Pro::NOTA, kExists);
+        p.put(Pro::NOTA, kImportExists);
         ++counts.existing;
         continue;
       }
       const QString number = p.get(Pro::NExplota);
       if (byNumber->seek(Value::ofChar(platform::text::encode(number)))) {
-        p.put(Pro::NOTA, kNumberTaken);
+        p.put(Pro::NOTA, kImportNumberTaken);
         ++counts.taken;
         continue;
       }

@@ -77,9 +77,15 @@ struct MergeCounts {
   int failed = 0;  // holdings that could not be written (each already reported)
   int taken = 0;   // holdings whose number another station gave meanwhile
 };
+// The notes of producers a merge left out: their tax number is a holding's already, or another
+// station gave their holding number meanwhile. The producers list shows them in red.
+inline const QString kImportExists = QStringLiteral("YA EXISTE");
+inline const QString kImportNumberTaken = QStringLiteral("OCUPADO");
+inline bool leftOutOfImport(const QString& note) { return note == kImportExists || note == kImportNumberTaken; }
+
 // PROCEDEAIMPORTAR's work: every producer whose tax number is not yet a holding's becomes a
 // holding with its plots and enclosures, each holding written whole or not at all; the others
-// are marked "YA EXISTE".
+// are marked with one of the notes above.
 MergeCounts mergeImport(data::Store& store, const ImportValues& values);
 // The information boxes that follow a merge, in order.
 QStringList mergeMessages(const MergeCounts& counts);

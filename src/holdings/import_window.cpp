@@ -105,8 +105,7 @@ ImportWindow::ImportWindow(data::Store& store, QWidget* parent)
       col(QStringLiteral("Provincia"), Pro::PROVINCIA, 110),
   });
   producers_->setRowColors([](const RowView& r) {
-    const QString note = r.trimmed(Pro::NOTA.name);
-    return RowColors{Qt::black, note == QStringLiteral("YA EXISTE") || note == QStringLiteral("OCUPADO") ? kRed : kPlain};
+    return RowColors{Qt::black, leftOutOfImport(r.trimmed(Pro::NOTA.name)) ? kRed : kPlain};
   });
   parcels_ = new CursorModel(store_.alias(std::string(Par::kName)), this);
   parcels_->setColumns({
