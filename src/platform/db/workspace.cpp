@@ -1,5 +1,6 @@
 #include "platform/db/workspace.h"
 
+#include <atomic>
 #include <filesystem>
 
 #include "platform/db/error.h"
@@ -7,7 +8,16 @@
 
 namespace platform::db {
 
-Workspace::Workspace(std::string folder) : folder_(std::move(folder)) {}
+namespace {
+// Drawn from one count for every workspace, so that a workspace made where another one stood
+// never repeats a generation an alias may have seen.
+uint64_t nextGeneration() {
+  static std::atomic<uint64_t> count{0};
+  return ++count;
+}
+}  // namespace
+
+Workspace::Workspace(std::string folder) : folder_(std::move(folder)), generation_(nextGeneration()) {}
 
 Workspace::~Workspace() {
   try {
@@ -33,6 +43,7 @@ Cursor& Workspace::open(const std::string& alias, const std::string& table, Open
   auto cursor = std::make_unique<Cursor>(shared, alias);
   Cursor& ref = *cursor;
   cursors_[alias] = std::move(cursor);
+  generation_ = nextGeneration();
   selected_ = alias;
   return ref;
 }
@@ -51,6 +62,7 @@ void Workspace::close(std::string_view alias) {
   if (it == cursors_.end()) return;
   std::shared_ptr<Table> table = it->second->tablePtr();
   cursors_.erase(it);
+  generation_ = nextGeneration();
   // The last cursor on a file closes it (writing what is cached).
   if (table.use_count() == 1) table->close();
 }

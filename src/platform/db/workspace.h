@@ -33,24 +33,38 @@ class Workspace {
 
   void select(std::string_view alias) { selected_ = std::string(alias); }
   const std::string& selected() const { return selected_; }
+  // Moves on whenever a cursor is opened or closed: a cursor found while it stands still is
+  // still the live one.
+  uint64_t generation() const { return generation_; }
 
  private:
   std::string folder_;
   std::map<std::string, std::unique_ptr<Cursor>, std::less<>> cursors_;
   std::string selected_;
+  uint64_t generation_ = 0;
 };
 
 // A handle on a cursor by alias, valid across closing and reopening all tables.
 class Alias {
  public:
   Alias(Workspace& ws, std::string name) : ws_(&ws), name_(std::move(name)) {}
-  Cursor* operator->() const { return &ws_->cursor(name_); }
-  Cursor& operator*() const { return ws_->cursor(name_); }
+  // The cursor is looked up by name only after the workspace opened or closed one: a grid asks
+  // for it on every cell.
+  Cursor* operator->() const { return &**this; }
+  Cursor& operator*() const {
+    if (!cached_ || seen_ != ws_->generation()) {
+      cached_ = &ws_->cursor(name_);
+      seen_ = ws_->generation();
+    }
+    return *cached_;
+  }
   const std::string& name() const { return name_; }
 
  private:
   Workspace* ws_;
   std::string name_;
+  mutable Cursor* cached_ = nullptr;
+  mutable uint64_t seen_ = 0;
 };
 
 }  // namespace platform::db

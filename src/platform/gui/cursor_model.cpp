@@ -29,6 +29,59 @@ QVariant toVariant(const expr::Value& v) {
   }
 }
 
+// "FIELD,width[,decimals]" of a numeric field whose decimals STR() keeps and whose width it does
+// not cut: the column shows the field's bytes after `blanks` more blanks.
+void planNumber(const db::Table& t, const std::string& args, int blanks, auto& plan) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t comma; (comma = args.find(',', from)) != std::string::npos; from = comma + 1)
+    parts.push_back(args.substr(from, comma - from));
+  parts.push_back(args.substr(from));
+  if (parts.size() < 2 || parts.size() > 3) return;
+  auto number = [](const std::string& s, int& out) {
+    if (s.empty() || s.size() > 3 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    out = std::stoi(s);
+    return true;
+  };
+  int width = 0, decimals = 0;
+  if (!number(parts[1], width) || (parts.size() == 3 && !number(parts[2], decimals))) return;
+  const int f = t.dbf().fieldIndex(parts[0]);
+  if (f < 0) return;
+  const db::FieldInfo& info = t.dbf().fields().at(static_cast<size_t>(f));
+  if (info.type != 'N' || info.decimals != decimals || width < info.length) return;
+  plan.numField = f;
+  plan.decimals = decimals;
+  plan.numBlanks = blanks + width - info.length;
+}
+
+// Whether a numeric field's bytes are what STR() makes of their value in their width and
+// decimals: blanks, an optional minus, digits without leading zeros, the decimals. Anything
+// else (blank, written by another program in another form) is evaluated instead.
+bool inStrForm(std::string_view b, int decimals) {
+  size_t i = 0;
+  while (i < b.size() && b[i] == ' ') ++i;
+  const bool minus = i < b.size() && b[i] == '-';
+  if (minus) ++i;
+  const size_t digitsFrom = i;
+  bool nonZero = false;
+  auto digit = [&](char c) {
+    if (c < '0' || c > '9') return false;
+    nonZero = nonZero || c != '0';
+    return true;
+  };
+  while (i < b.size() && digit(b[i])) ++i;
+  const size_t whole = i - digitsFrom;
+  if (whole == 0 || (whole > 1 && b[digitsFrom] == '0')) return false;
+  if (decimals > 0) {
+    if (i >= b.size() || b[i] != '.') return false;
+    ++i;
+    for (int d = 0; d < decimals; ++d, ++i)
+      if (i >= b.size() || !digit(b[i])) return false;
+  }
+  return i == b.size() && (nonZero || !minus);
+}
+
 }  // namespace
 
 // ---- RowView ----
@@ -113,7 +166,7 @@ void CursorModel::addColumn(GridColumn column) {
 
 void CursorModel::setRowColors(std::function<RowColors(const RowView&)> fn) {
   rowColors_ = std::move(fn);
-  for (auto& [row, look] : looks_) look.colored = false;
+  for (Slot& slot : looks_) slot.look.colored = false;
   if (rows_.count() > 0) emit dataChanged(index(0, 0), index(rows_.count() - 1, columnCount() - 1));
 }
 
@@ -143,7 +196,8 @@ void CursorModel::compileColumns() {
           plan.textField = info->index;
       } else if (col.picture.isEmpty()) {
         // A text field with a blank before it (and its trailing blanks or a blank after, which
-        // the display drops anyway): shown from its bytes, without evaluating per cell.
+        // the display drops anyway), or a number in STR(): shown from its bytes, without
+        // evaluating per cell.
         std::string_view e = col.expression;
         auto cut = [&e](std::string_view front, std::string_view back) {
           if (e.size() < front.size() + back.size() || e.substr(0, front.size()) != front ||
@@ -152,9 +206,13 @@ void CursorModel::compileColumns() {
           e = e.substr(front.size(), e.size() - front.size() - back.size());
           return true;
         };
-        if (cut("' '+", "+' '") || cut("' '+", "")) {
+        const bool padded = cut("' '+", "+' '") || cut("' '+", "");
+        const std::string upper = core::upperAscii(std::string(e));
+        if (upper.size() > 6 && upper.compare(0, 4, "STR(") == 0 && upper.back() == ')') {
+          planNumber(t, upper.substr(4, upper.size() - 5), padded ? 1 : 0, plan);
+        } else if (padded) {
           std::string name(e);
-          if (name.size() > 6 && core::upperAscii(name.substr(0, 5)) == "TRIM(" && name.back() == ')')
+          if (name.size() > 6 && upper.compare(0, 5, "TRIM(") == 0 && name.back() == ')')
             name = name.substr(5, name.size() - 6);
           const int f = t.dbf().fieldIndex(name);
           if (f >= 0 && t.dbf().fields().at(static_cast<size_t>(f)).type == 'C') {
@@ -187,7 +245,7 @@ void CursorModel::refresh() {
 
   auto apply = [&] {
     rows_.adopt(std::move(scope));
-    looks_.clear();
+    for (Slot& slot : looks_) slot.row = -1;
     totalsDone_ = false;
   };
   // Rows come and go at the end: views keep their column widths and scroll position, which a
@@ -233,16 +291,39 @@ int CursorModel::columnCount(const QModelIndex& parent) const {
 }
 
 CursorModel::RowLook& CursorModel::lookOf(int row, const RowCache::Row& r) const {
-  // Looks of rows the cache let go are dropped now and then, not one by one.
-  if (looks_.size() > 2 * RowCache::kCacheRows) looks_.clear();
-  RowLook& look = looks_[row];
-  if (look.serial != r.serial) {
-    look = RowLook{};
+  if (looks_.empty()) looks_.resize(2 * RowCache::kCacheRows);
+  Slot& slot = looks_[static_cast<size_t>(row) % looks_.size()];
+  RowLook& look = slot.look;
+  if (slot.row != row || look.serial != r.serial) {
+    slot.row = row;
     look.serial = r.serial;
-    look.texts.resize(columns_.size());
+    look.colored = false;
+    look.colors = {};
+    look.texts.assign(columns_.size(), QString());
     look.textDone.assign(columns_.size(), 0);
   }
   return look;
+}
+
+// A cell's text as the column shows it.
+QString CursorModel::cellText(int col, const RowView& view) const {
+  const ColumnPlan* plan = static_cast<size_t>(col) < plans_.size() ? &plans_[static_cast<size_t>(col)] : nullptr;
+  if (plan && (plan->textField >= 0 || plan->numField >= 0)) {
+    try {
+      const db::Dbf& dbf = view.table().dbf();
+      if (plan->textField >= 0) {
+        // A text field shown as it is: its bytes, without the trailing blanks, decoded once.
+        const std::string_view shown = rtrim(dbf.rawField(view.record(), plan->textField));
+        return text::decode(shown, dbf.codePage(), plan->padded && !shown.empty() ? 1 : 0);
+      }
+      const std::string_view bytes = dbf.rawField(view.record(), plan->numField);
+      if (inStrForm(bytes, plan->decimals)) return text::decode(bytes, dbf.codePage(), plan->numBlanks);
+    } catch (const std::exception& e) {
+      noteError(e);
+      return {};
+    }
+  }
+  return format(col, columnValue(col, view));
 }
 
 expr::Value CursorModel::columnValue(int column, const RowView& view) const {
@@ -319,21 +400,7 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: {
       RowLook& look = lookOf(index.row(), *cr);
       if (!look.textDone[static_cast<size_t>(col)]) {
-        const ColumnPlan* plan = static_cast<size_t>(col) < plans_.size() ? &plans_[static_cast<size_t>(col)] : nullptr;
-        if (plan && plan->textField >= 0) {
-          // A text field shown as it is: its bytes, without the trailing blanks, decoded once.
-          try {
-            const db::Dbf& dbf = c->table().dbf();
-            const std::string_view shown = rtrim(dbf.rawField(cr->rec, plan->textField));
-            QString& out = look.texts[static_cast<size_t>(col)];
-            out = text::decode(shown, dbf.codePage());
-            if (plan->padded && !shown.empty()) out.prepend(QLatin1Char(' '));
-          } catch (const std::exception& e) {
-            noteError(e);
-          }
-        } else {
-          look.texts[static_cast<size_t>(col)] = format(col, columnValue(col, view));
-        }
+        look.texts[static_cast<size_t>(col)] = cellText(col, view);
         look.textDone[static_cast<size_t>(col)] = 1;
       }
       return look.texts[static_cast<size_t>(col)];

@@ -179,6 +179,10 @@ class CursorModel : public QAbstractTableModel {
     bool plainField = false;
     int textField = -1;  // a text field shown without a picture: its index, read without evaluating
     bool padded = false;  // ... with a blank before it (' '+FIELD+' ', ' '+TRIM(FIELD)+' ')
+    // STR(FIELD,w[,d]) of a numeric field with its own decimals, optionally padded as above: the
+    // field's bytes are that text already whenever they stand in STR's own form.
+    int numField = -1;
+    int numBlanks = 0;  // blanks before the bytes: the padding and what w adds to the field's width
     mutable std::optional<text::Picture> pic;
     mutable char picType = 0;
   };
@@ -186,6 +190,7 @@ class CursorModel : public QAbstractTableModel {
   db::Cursor* cursorOrNull() const;
   void compileColumns();
   RowLook& lookOf(int row, const RowCache::Row& r) const;
+  QString cellText(int column, const RowView& view) const;
   QString format(int column, const expr::Value& v) const;
   expr::Value columnValue(int column, const RowView& view) const;
   void checkStale(db::Cursor* c) const;
@@ -203,7 +208,13 @@ class CursorModel : public QAbstractTableModel {
   RowCache rows_;
   mutable bool refreshQueued_ = false;
 
-  mutable std::unordered_map<int, RowLook> looks_;
+  // Looks by row, a row in the slot of its number modulo their count; a row meeting another's
+  // look in its slot works its own out again.
+  struct Slot {
+    int row = -1;
+    RowLook look;
+  };
+  mutable std::vector<Slot> looks_;
   mutable bool totalsDone_ = false;
   mutable std::vector<double> totals_;
   std::vector<uint32_t> selection_;

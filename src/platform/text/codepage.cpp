@@ -103,11 +103,13 @@ bool isCombiningMark(char16_t u) { return u >= 0x0300 && u <= 0x036F; }
 
 }  // namespace
 
-QString decode(std::string_view bytes, CodePage cp) {
+QString decode(std::string_view bytes, CodePage cp) { return decode(bytes, cp, 0); }
+
+QString decode(std::string_view bytes, CodePage cp, int blanks) {
   const HighTable& t = highTable(cp);
-  QString s;
-  s.resize(static_cast<qsizetype>(bytes.size()));
+  QString s(static_cast<qsizetype>(bytes.size()) + blanks, Qt::Uninitialized);
   QChar* d = s.data();
+  for (int i = 0; i < blanks; ++i) *d++ = QLatin1Char(' ');
   for (char c : bytes) {
     auto b = static_cast<uint8_t>(c);
     *d++ = QChar(b < 0x80 ? char16_t(b) : t[b - 0x80]);

@@ -12,6 +12,8 @@ namespace platform::text {
 enum class CodePage : uint8_t { Dos850 = 0x02, Win1252 = 0x03 };
 
 QString decode(std::string_view bytes, CodePage cp);
+// The same after `blanks` leading blanks, made in one piece (grid cells padded on the left).
+QString decode(std::string_view bytes, CodePage cp, int blanks);
 // Appends the bytes of `s` to `out`. Returns false (and appends '?' for it) when a character
 // has no byte in the code page.
 bool encode(QStringView s, CodePage cp, std::string& out);
