@@ -307,36 +307,40 @@ size_t readRows(CursorModel& m, int rows) {
   return n;
 }
 
-// As the window opens: its steps (the scopes; the grids made; the totals and the sections'
-// scopes) each read in one read session of the window's tables, as the window's own steps do;
-// then the grids read their rows as they paint, each fetch a read session of its own.
+// As the window opens: its grids made without reading; then the scopes, the totals and the
+// grids' first rows read in one read session of the window's tables, as the window does; then
+// the grids read the rest of their rows as they paint, each fetch a read session of its own.
 size_t openOurs(data::Store& store) {
   size_t sink = 0;
   std::vector<std::shared_ptr<Table>> tables{store.cursor(farmregister::kEnclosures).tablePtr()};
   for (const char* s : kSections) tables.push_back(store.cursor(s).tablePtr());
   platform::db::Cursor& rows = store.cursor(farmregister::kEnclosures);
+  CursorModel grid(store.alias(std::string(farmregister::kEnclosures.name)));
+  grid.holdReads();
+  grid.setColumns(enclosureColumns());
+  std::vector<std::unique_ptr<CursorModel>> sections;
+  for (const char* s : kSections) {
+    sections.push_back(std::make_unique<CursorModel>(store.alias(s)));
+    sections.back()->holdReads();
+    sections.back()->setColumns(sectionColumns());
+  }
+  grid.releaseReads();
+  for (auto& m : sections) m->releaseReads();
   {
     const platform::db::ReadSession reading(tables);
     rows.setOrder(E::Tag::CUADERNO);
     rows.setScope(Value::ofChar(farmregister::campaignKey(kYear) + n4(kHolding)));
     rows.goTop();
-    for (const char* s : kSections) store.cursor(s).setOrder(farmregister::kDateTag);
-  }
-  CursorModel grid(store.alias(std::string(farmregister::kEnclosures.name)));
-  grid.setColumns(enclosureColumns());
-  std::vector<std::unique_ptr<CursorModel>> sections;
-  {
-    const platform::db::ReadSession reading(tables);
+    grid.refresh();
     const farmregister::SurfaceTotals totals = farmregister::surfaceTotals(rows);
     sink += totals.toTreat > 0 ? 1 : 0;
     const std::string key = rows.get(E::CAMPANA).toStdString() + rows.get(E::NExplota).toStdString();
-    for (const char* s : kSections) {
-      platform::db::Cursor& c = store.cursor(s);
+    for (size_t i = 0; i < std::size(kSections); ++i) {
+      platform::db::Cursor& c = store.cursor(kSections[i]);
       c.setOrder(farmregister::kDateTag);
       c.setScope(Value::ofChar(key));
       c.goTop();
-      sections.push_back(std::make_unique<CursorModel>(store.alias(s)));
-      sections.back()->setColumns(sectionColumns());
+      sections[i]->refresh();
     }
   }
   sink += readRows(grid, kOwnEnclosures);

@@ -298,19 +298,21 @@ RegisterWindow::RegisterWindow(data::Store& store, int startYear, int year, cons
   templateName_ = size.width() > 1270 && size.height() > 768 ? QStringLiteral("CUADERNO2") : QStringLiteral("CUADERNO");
   resize(templateName_ == QLatin1String("CUADERNO2") ? QSize(1260, 800) : QSize(1000, 700));
 
+  // The grids are made first and read nothing; the scopes, the totals and the grids' rows are
+  // then read in one read session of the window's tables.
+  buildEnclosurePanel();
+  buildSections();
+  ui::useHandCursor(this);
+  enclosures_->releaseReads();
+  for (CursorModel* m : sectionModels_)
+    if (m) m->releaseReads();
   ui::guarded(store_.services(), [this] {
     const platform::db::ReadSession reading = readingRegister(store_);
     Cursor& rows = store_.cursor(kEnclosures);
     rows.setOrder(E::Tag::CUADERNO);
     rows.setScope(Value::ofChar(campaignKey(year_) + store_.cursor(kHoldings).get(X::NExplota).toStdString()));
     rows.goTop();
-    for (std::string_view t : kSectionTables) store_.cursor(t).setOrder(kDateTag);
-  });
-  buildEnclosurePanel();
-  buildSections();
-  ui::useHandCursor(this);
-  ui::guarded(store_.services(), [this] {
-    const platform::db::ReadSession reading = readingRegister(store_);
+    ui_->grid109->refresh();
     refreshTotals();
     rescopeSections();
   });
@@ -377,6 +379,7 @@ void RegisterWindow::buildEnclosurePanel() {
   for (QLabel* l : {u.label113, u.label114}) l->setFont(QFont(QStringLiteral("Liberation Mono"), font().pointSize()));
 
   enclosures_ = new CursorModel(store_.alias(std::string(kEnclosures.name)), this);
+  enclosures_->holdReads();
   // Cells padded with a blank each side, as the window shows them.
   const auto pad = [](const std::string& expr) { return "' '+" + expr + "+' '"; };
   const auto trim = [](const std::string& f) { return "TRIM(" + f + ")"; };
@@ -523,6 +526,7 @@ QWidget* RegisterWindow::buildSection(int i) {
   v->addLayout(head);
 
   auto* model = new CursorModel(store_.alias(std::string(kSectionTables[i])), this);
+  model->holdReads();
   model->setColumns(sectionColumns(i));
   model->setRowColors([](const RowView&) { return RowColors{Qt::black, kSectionRow}; });
   auto* grid = new DataGrid(page);

@@ -253,6 +253,7 @@ struct Dbf::Impl {
   // from the header once in that time. The stamp is the caller's proof of the blocks held.
   bool cachedReads = false;
   bool countRead = false;
+  bool countStamped = false;  // the count was read under the cache's stamp
   uint64_t cacheStamp = 0;
   bool stamped = false;
   uint64_t sizeSeen = 0;  // shared: the file held at least this many bytes when its blocks were read
@@ -789,6 +790,7 @@ uint32_t Dbf::recordCount() {
   if (d.cachedReads && d.countRead) return d.count;
   d.readCount();
   d.countRead = d.cachedReads;
+  d.countStamped = d.cachedReads;
   return d.count;
 }
 
@@ -849,14 +851,21 @@ void Dbf::beginCachedReads(uint64_t stamp) {
   Impl& d = *impl_;
   d.checkOpen();
   if (!d.shared()) return;
-  if (!d.stamped || stamp != d.cacheStamp) d.dropCache();
+  const bool sameStamp = d.stamped && stamp == d.cacheStamp;
+  if (!sameStamp) d.dropCache();
   // A file cut short outside the lock protocol (a failing disk or server, another program)
   // moves no counter: what the cache holds of it goes all the same, and reads report it.
-  if (!d.blocks.empty() && d.file.size() < d.sizeSeen) d.dropCache();
+  bool cut = false;
+  if (!d.blocks.empty() && d.file.size() < d.sizeSeen) {
+    d.dropCache();
+    cut = true;
+  }
   d.cacheStamp = stamp;
   d.stamped = true;
   d.cachedReads = true;
-  d.countRead = false;
+  // Every append moves the stamp too, so the count read under it still stands.
+  d.countRead = sameStamp && !cut && d.countStamped;
+  d.countStamped = d.countRead;
 }
 
 void Dbf::endCachedReads() {

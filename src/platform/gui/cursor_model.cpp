@@ -189,6 +189,7 @@ void CursorModel::compileColumns() {
       plan.type = expr::typeLetter(plan.expr->type());
       if (auto info = t.schema().find(col.expression)) {
         plan.plainField = true;
+        plan.fieldIndex = info->index;
         plan.width = info->length;
         plan.decimals = info->decimals;
         if (info->type == expr::Type::Char && col.picture.isEmpty() &&
@@ -230,6 +231,7 @@ void CursorModel::compileColumns() {
 
 void CursorModel::refresh() {
   refreshQueued_ = false;
+  if (readsHeld_) return;
   emit aboutToRefresh();
   db::Cursor* c = cursorOrNull();
 
@@ -305,6 +307,16 @@ CursorModel::RowLook& CursorModel::lookOf(int row, const RowCache::Row& r) const
   return look;
 }
 
+// The column's picture for values of type `t`, parsed once.
+const text::Picture& CursorModel::pictureOf(int column, char t) const {
+  const ColumnPlan& plan = plans_[static_cast<size_t>(column)];
+  if (!plan.pic || plan.picType != t) {
+    plan.pic = text::Picture::parse(columns_[static_cast<size_t>(column)].picture, t, plan.width, plan.decimals);
+    plan.picType = t;
+  }
+  return *plan.pic;
+}
+
 // A cell's text as the column shows it.
 QString CursorModel::cellText(int col, const RowView& view) const {
   const ColumnPlan* plan = static_cast<size_t>(col) < plans_.size() ? &plans_[static_cast<size_t>(col)] : nullptr;
@@ -322,6 +334,16 @@ QString CursorModel::cellText(int col, const RowView& view) const {
       noteError(e);
       return {};
     }
+  } else if (plan && plan->fieldIndex >= 0 && plan->type == 'N' && !columns_[static_cast<size_t>(col)].picture.isEmpty()) {
+    // A numeric field through a picture: from the digits it stores, when they are in STR's form.
+    try {
+      const text::Picture& pic = pictureOf(col, 'N');
+      if (std::optional<QString> shown = pic.displayStored(view.table().dbf().rawField(view.record(), plan->fieldIndex)))
+        return shown->trimmed();
+    } catch (const std::exception& e) {
+      noteError(e);
+      return {};
+    }
   }
   return format(col, columnValue(col, view));
 }
@@ -329,8 +351,10 @@ QString CursorModel::cellText(int col, const RowView& view) const {
 expr::Value CursorModel::columnValue(int column, const RowView& view) const {
   const GridColumn& col = columns_[static_cast<size_t>(column)];
   try {
-    if (static_cast<size_t>(column) < plans_.size() && plans_[static_cast<size_t>(column)].expr)
-      return view.eval(*plans_[static_cast<size_t>(column)].expr);
+    if (static_cast<size_t>(column) < plans_.size() && plans_[static_cast<size_t>(column)].expr) {
+      const ColumnPlan& plan = plans_[static_cast<size_t>(column)];
+      return plan.fieldIndex >= 0 ? view.get(plan.fieldIndex) : view.eval(*plan.expr);
+    }
     if (col.value) return col.value(view);
   } catch (const std::exception& e) {
     noteError(e);
@@ -350,11 +374,7 @@ QString CursorModel::format(int column, const expr::Value& v) const {
     if (t == 'N' && !(plan && plan->plainField)) return QString::number(text::roundHalfAway(v.num, 10), 'f', -1);
   }
   if (plan) {
-    if (!plan->pic || plan->picType != t) {
-      plan->pic = text::Picture::parse(col.picture, t, plan->width, plan->decimals);
-      plan->picType = t;
-    }
-    QString s = plan->pic->display(v);
+    QString s = pictureOf(column, t).display(v);
     return t == 'N' ? s.trimmed() : rtrim(s);
   }
   return text::Picture::parse(col.picture, t).display(v).trimmed();

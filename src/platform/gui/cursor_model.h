@@ -118,6 +118,11 @@ class CursorModel : public QAbstractTableModel {
   // Re-reads order, scope, filter and count after the table or its scope changed; the cursor
   // is left where it was. Emits refreshed().
   void refresh();
+  // A window that sets its cursors' scopes after making its grids holds their reads until then,
+  // so that each grid reads once, in the window's own read session; the first refresh after
+  // releasing reads the rows. Until then the model has no rows.
+  void holdReads() { readsHeld_ = true; }
+  void releaseReads() { readsHeld_ = false; }
 
   // Rows and the cursor.
   uint32_t recnoAt(int row) const;           // 0 when out of range
@@ -177,6 +182,7 @@ class CursorModel : public QAbstractTableModel {
     int width = 0;
     int decimals = 0;
     bool plainField = false;
+    int fieldIndex = -1;  // plainField: the field, read without evaluating
     int textField = -1;  // a text field shown without a picture: its index, read without evaluating
     bool padded = false;  // ... with a blank before it (' '+FIELD+' ', ' '+TRIM(FIELD)+' ')
     // STR(FIELD,w[,d]) of a numeric field with its own decimals, optionally padded as above: the
@@ -191,6 +197,7 @@ class CursorModel : public QAbstractTableModel {
   void compileColumns();
   RowLook& lookOf(int row, const RowCache::Row& r) const;
   QString cellText(int column, const RowView& view) const;
+  const text::Picture& pictureOf(int column, char t) const;
   QString format(int column, const expr::Value& v) const;
   expr::Value columnValue(int column, const RowView& view) const;
   void checkStale(db::Cursor* c) const;
@@ -207,6 +214,7 @@ class CursorModel : public QAbstractTableModel {
   const db::Table* table_ = nullptr;  // the table the columns were compiled for
   RowCache rows_;
   mutable bool refreshQueued_ = false;
+  bool readsHeld_ = false;
 
   // Looks by row, a row in the slot of its number modulo their count; a row meeting another's
   // look in its slot works its own out again.

@@ -24,6 +24,7 @@ RowCache::Scope RowCache::scan(db::Cursor* c) const {
       s.listMode = true;
       for (c->goTop(); !c->eof(); c->skip()) s.list.push_back(c->recno());
       s.count = static_cast<int>(s.list.size());
+      readHead(*c, s, {}, {});
     } else {
       s.tag = c->order() - 1;
       s.descending = c->descending();
@@ -52,6 +53,7 @@ RowCache::Scope RowCache::scan(db::Cursor* c) const {
         s.first = top;
         s.anchors[s.lo] = top;
         s.anchors[s.hi] = bottom;
+        readHead(*c, s, top, bottom);
       }
       if (cdx) s.generation = cdx->generation();
     }
@@ -69,12 +71,46 @@ RowCache::Scope RowCache::scan(db::Cursor* c) const {
   return s;
 }
 
+void RowCache::readHead(db::Cursor& c, Scope& s, const db::IndexPos& top, const db::IndexPos& bottom) const {
+  db::Table& t = c.table();
+  const int n = std::min(s.count, kChunk);
+  s.head.reserve(static_cast<size_t>(n));
+  db::IndexPos p = s.descending ? bottom : top;
+  try {
+    for (int row = 0; row < n; ++row) {
+      uint32_t recno = 0;
+      if (s.listMode) {
+        recno = s.list[static_cast<size_t>(row)];
+      } else {
+        if (row > 0 && !(s.descending ? t.index()->prev(p) : t.index()->next(p))) break;
+        recno = p.recno;
+      }
+      std::string rec;
+      t.read(recno, rec);
+      ++reads_;
+      s.head.emplace_back(recno, std::move(rec));
+    }
+  } catch (const std::exception& e) {
+    report(e);  // the rows not read are left to the grid's own fetch, which reports them again
+  }
+}
+
 void RowCache::adopt(Scope scope) {
   s_ = std::move(scope);
   anchors_ = std::move(s_.anchors);
   s_.anchors.clear();
   rows_.clear();
   listRow_.clear();
+  runLength_ = 0;
+  int row = 0;
+  for (auto& [recno, rec] : s_.head) {
+    Row r;
+    r.recno = recno;
+    r.rec = std::move(rec);
+    r.serial = ++serial_;
+    rows_.emplace(row++, std::move(r));
+  }
+  s_.head.clear();
 }
 
 bool RowCache::stale(db::Cursor* c) const {
@@ -171,12 +207,18 @@ const RowCache::Row* RowCache::row(db::Cursor& c, int row) const {
   if (row < 0 || row >= s_.count) return nullptr;
   auto it = rows_.find(row);
   if (it != rows_.end()) return &it->second;
-  if (rows_.count(row - 1))
-    fetch(c, row, row + kChunk - 1);  // scrolling down
-  else if (rows_.count(row + 1))
-    fetch(c, row - kChunk + 1, row);  // scrolling up
-  else
-    fetch(c, row - kChunk / 4, row + kChunk * 3 / 4);
+  if (rows_.count(row - 1)) {
+    // scrolling down
+    const int size = static_cast<int>(std::min<size_t>(size_t{kChunk} << (2 * std::min(runLength_, 4) + 2), kCacheRows));
+    ++runLength_;
+    fetch(c, row, row + size - 1);
+  } else {
+    runLength_ = 0;
+    if (rows_.count(row + 1))
+      fetch(c, row - kChunk + 1, row);  // scrolling up
+    else
+      fetch(c, row - kChunk / 4, row + kChunk * 3 / 4);
+  }
   it = rows_.find(row);
   return it == rows_.end() ? nullptr : &it->second;
 }

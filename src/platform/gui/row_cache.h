@@ -30,7 +30,7 @@ class RowCache {
   };
 
   static constexpr int kChunk = 64;           // rows read per fetch
-  static constexpr size_t kCacheRows = 512;   // rows kept around the last access
+  static constexpr size_t kCacheRows = 1024;  // rows kept around the last access
   static constexpr int kAnchorEvery = 256;    // index entries walked between remembered positions
 
   // What a refresh finds: the rows' table, order, bounds and count.
@@ -46,6 +46,9 @@ class RowCache {
     std::map<uint32_t, db::IndexPos> anchors;
     uint64_t version = 0;
     uint64_t generation = 0;
+    // The first rows (up to kChunk), read in the scan's own session: a grid that opens at its
+    // top paints without a read of its own.
+    std::vector<std::pair<uint32_t, std::string>> head;
   };
 
   void setErrorHandler(std::function<void(const std::exception&)> fn) { onError_ = std::move(fn); }
@@ -87,6 +90,8 @@ class RowCache {
     if (onError_) onError_(e);
   }
 
+  void readHead(db::Cursor& c, Scope& s, const db::IndexPos& top, const db::IndexPos& bottom) const;
+
   std::function<void(const std::exception&)> onError_;
 
   // What the last refresh found, but its anchors, which walks add to.
@@ -97,6 +102,10 @@ class RowCache {
   mutable std::unordered_map<int, Row> rows_;
   mutable uint64_t reads_ = 0;
   mutable uint64_t serial_ = 0;
+  // Fetches that went on straight after the rows held, one after another: each reads four times
+  // as many rows as the last (up to the rows kept), so reading down a long scope takes a few
+  // reads.
+  mutable int runLength_ = 0;
 };
 
 }  // namespace platform::gui

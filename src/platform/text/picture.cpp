@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -168,32 +169,61 @@ Picture Picture::parse(QStringView picture, char type, int width, int decimals) 
 // Fills the integer cells from the right (the sign just left of the first digit, possibly on
 // an unused ',' cell), then the decimals from the left. *overflow when digits or the sign are
 // left over.
+int Picture::placesOf(const std::vector<Cell>& cells) {
+  int point = -1, places = 0;
+  for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+    const Slot s = cells[static_cast<size_t>(i)].slot;
+    if (s == Slot::Point && point < 0) point = i;
+    if ((s == Slot::Digit || s == Slot::DigitSign) && point >= 0) ++places;
+  }
+  return places;
+}
+
+// The digits in a buffer of the caller's: a grid formats a number for every cell it shows. A
+// value that does not fit it (never one a field holds) goes through Qt.
+Picture::Digits Picture::digitsOf(double rounded, int places, char (&buf)[512], QByteArray& spill) {
+  Digits d;
+  d.negative = rounded < 0;
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(rounded), std::chars_format::fixed, places);
+  if (ec == std::errc()) {
+    d.integers = std::string_view(buf, static_cast<size_t>(end - buf));
+  } else {
+    spill = QByteArray::number(std::fabs(rounded), 'f', places);
+    d.integers = std::string_view(spill.constData(), static_cast<size_t>(spill.size()));
+  }
+  if (const size_t dot = d.integers.find('.'); dot != std::string_view::npos) {
+    d.fraction = d.integers.substr(dot + 1);
+    d.integers = d.integers.substr(0, dot);
+  }
+  return d;
+}
+
 QString Picture::formatNumber(double v, const std::vector<Cell>& cells, bool* overflow) const {
+  const int places = placesOf(cells);
+  char buf[512];
+  QByteArray spill;
+  return placeDigits(digitsOf(roundHalfAway(v, places), places, buf, spill), cells, overflow);
+}
+
+QString Picture::placeDigits(Digits d, const std::vector<Cell>& cells, bool* overflow) const {
   int point = -1;
   int lastDigit = -1;
-  int decimals = 0;
   for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
     Slot s = cells[static_cast<size_t>(i)].slot;
     if (s == Slot::Point && point < 0) point = i;
-    if (s == Slot::Digit || s == Slot::DigitSign) {
-      if (point >= 0) ++decimals;
-      else lastDigit = i;
-    }
+    if ((s == Slot::Digit || s == Slot::DigitSign) && point < 0) lastDigit = i;
   }
-  double r = roundHalfAway(v, decimals);
-  bool negative = r < 0;
-  QString text = QString::number(std::fabs(r), 'f', decimals);
-  qsizetype dot = text.indexOf(u'.');
-  QString integers = dot < 0 ? text : text.left(dot);
-  QString fraction = dot < 0 ? QString() : text.mid(dot + 1);
-  if (integers == u"0" && lastDigit < 0) integers.clear();  // ".99" shows ".50"
+  std::string_view integers = d.integers;
+  const std::string_view fraction = d.fraction;
+  bool negative = d.negative;
+  if (integers == "0" && lastDigit < 0) integers = {};  // ".99" shows ".50"
 
   QString out(static_cast<qsizetype>(cells.size()), kBlank);
   const QChar group = european_ ? u'.' : u',';
   const QChar mark = european_ ? u',' : u'.';
 
   int integerEnd = point >= 0 ? point : lastDigit + 1;
-  qsizetype next = integers.size() - 1;  // next integer digit to place, from the units up
+  qsizetype next = static_cast<qsizetype>(integers.size()) - 1;  // next integer digit to place, from the units up
   for (int i = integerEnd - 1; i >= 0; --i) {
     const Cell& c = cells[static_cast<size_t>(i)];
     QChar& o = out[i];
@@ -205,7 +235,7 @@ QString Picture::formatNumber(double v, const std::vector<Cell>& cells, bool* ov
       }
     } else if (c.slot == Slot::Digit || c.slot == Slot::DigitSign || c.slot == Slot::Group) {
       if (next >= 0) {
-        o = c.slot == Slot::Group ? group : integers[next--];
+        o = c.slot == Slot::Group ? group : QLatin1Char(integers[static_cast<size_t>(next--)]);
       } else if (negative) {
         o = u'-';
         negative = false;
@@ -216,12 +246,12 @@ QString Picture::formatNumber(double v, const std::vector<Cell>& cells, bool* ov
   }
   *overflow = next >= 0 || negative;
 
-  qsizetype f = 0;
+  size_t f = 0;
   for (int i = integerEnd; i < static_cast<int>(cells.size()); ++i) {
     const Cell& c = cells[static_cast<size_t>(i)];
     if (i == point) out[i] = mark;
     else if (i > point && point >= 0 && (c.slot == Slot::Digit || c.slot == Slot::DigitSign))
-      out[i] = f < fraction.size() ? fraction[f++] : u'0';
+      out[i] = f < fraction.size() ? QChar(QLatin1Char(fraction[f++])) : QChar(u'0');
     else out[i] = c.ch;
   }
   return out;
@@ -279,8 +309,47 @@ QString Picture::display(const expr::Value& v) const {
   }
   if (type_ != 'N' || !std::isfinite(v.num)) return QString::number(v.num, 'f', -1);
 
+  const int places = placesOf(show_);
+  char buf[512];
+  QByteArray spill;
+  return displayNumber(digitsOf(roundHalfAway(v.num, places), places, buf, spill),
+                       blankZero_ && roundHalfAway(v.num, decimals_) == 0);
+}
+
+std::optional<QString> Picture::displayStored(std::string_view stored) const {
+  if (type_ != 'N') return std::nullopt;
+  Digits d;
+  size_t i = 0;
+  while (i < stored.size() && stored[i] == ' ') ++i;
+  d.negative = i < stored.size() && stored[i] == '-';
+  if (d.negative) ++i;
+  const size_t from = i;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  while (i < stored.size() && digit(stored[i])) ++i;
+  d.integers = stored.substr(from, i - from);
+  if (i < stored.size() && stored[i] == '.') {
+    const size_t f = ++i;
+    while (i < stored.size() && digit(stored[i])) ++i;
+    d.fraction = stored.substr(f, i - f);
+  }
+  // The form STR() gives: no leading zeros, no "-0", the places the picture shows.
+  const bool zero = std::all_of(d.integers.begin(), d.integers.end(), [](char c) { return c == '0'; }) &&
+                    std::all_of(d.fraction.begin(), d.fraction.end(), [](char c) { return c == '0'; });
+  if (i != stored.size() || d.integers.empty() || (d.integers.size() > 1 && d.integers.front() == '0') ||
+      (d.negative && zero) || static_cast<int>(d.fraction.size()) != placesOf(show_))
+    return std::nullopt;
+  bool blank = false;
+  if (blankZero_) {
+    double v = 0;
+    std::from_chars(stored.data() + from - (d.negative ? 1 : 0), stored.data() + stored.size(), v);
+    blank = roundHalfAway(v, decimals_) == 0;
+  }
+  return displayNumber(d, blank);
+}
+
+QString Picture::displayNumber(const Digits& d, bool blank) const {
   bool overflow = false;
-  QString out = formatNumber(v.num, show_, &overflow);
+  QString out = placeDigits(d, show_, &overflow);
   if (overflow) {
     // Widen to the left, keeping the template's grouping, until everything shows.
     std::vector<Cell> wide = show_;
@@ -293,10 +362,10 @@ QString Picture::display(const expr::Value& v) const {
       for (auto it = at; it != wide.end() && it->slot == Slot::Digit; ++it) ++leading;
       bool group = grouped && leading == 3 && (at + 3) != wide.end() && (at + 3)->slot == Slot::Group;
       wide.insert(at, group ? Cell{Slot::Group, u','} : Cell{Slot::Digit, u'9'});
-      out = formatNumber(v.num, wide, &overflow);
+      out = placeDigits(d, wide, &overflow);
     }
   }
-  if (blankZero_ && roundHalfAway(v.num, decimals_) == 0) return QString(out.size(), kBlank);
+  if (blank) return QString(out.size(), kBlank);
   if (left_) {
     qsizetype lead = 0;
     while (lead < out.size() && out[lead] == kBlank) ++lead;

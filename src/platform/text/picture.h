@@ -34,6 +34,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,10 @@ class Picture {
 
   // Text shown when the field has no focus, in grid cells and in reports.
   QString display(const expr::Value& v) const;
+  // display() of a number picture for the number a field stores as `stored` (blanks, an
+  // optional minus, digits and the picture's own places: "  -12.50"), made from those digits;
+  // nullopt when the text is not in that form or the places differ (display() the value then).
+  std::optional<QString> displayStored(std::string_view stored) const;
   // The edit buffer: length() characters with the template's literals in place.
   QString editText(const expr::Value& v) const;
   // Reads an edit buffer (or a shown or pasted text) back: a blank number is 0, a blank date
@@ -147,6 +152,15 @@ class Picture {
   int integerRoom() const;
   Outcome numberKey(Edit& e, QChar c, bool insert) const;
   QString formatNumber(double v, const std::vector<Cell>& cells, bool* overflow) const;
+  // A number as the digits it shows: a value rounded to its places, or a stored text.
+  struct Digits {
+    std::string_view integers, fraction;
+    bool negative = false;
+  };
+  static int placesOf(const std::vector<Cell>& cells);
+  static Digits digitsOf(double rounded, int places, char (&buf)[512], QByteArray& spill);
+  QString placeDigits(Digits d, const std::vector<Cell>& cells, bool* overflow) const;
+  QString displayNumber(const Digits& d, bool blank) const;
   QString formatText(const QString& s, bool forEdit) const;
   std::optional<expr::Value> numberValue(QStringView text) const;
   std::optional<expr::Value> textValue(QStringView text) const;

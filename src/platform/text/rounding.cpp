@@ -22,6 +22,11 @@ double roundHalfAway(double value, int decimals) {
   char buf[400];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   if (ec != std::errc()) return value;
+  // Most values (every one read from a field) have no more places than asked for.
+  if (decimals >= 0) {
+    const char* point = std::find(buf, end, '.');
+    if (point == end || end - point - 1 <= decimals) return value;
+  }
 
   const char* p = buf;
   bool negative = *p == '-';

@@ -365,6 +365,33 @@ TEST(CursorModel, ColumnsPicturesColoursAndFooters) {
     EXPECT_EQ(m.displayText(0, k - 2), " Viña Alta") << e;
     EXPECT_EQ(m.displayText(6, k - 2), "") << e;
   }
+  // Numbers read from their bytes (STR() of a field, a field through a picture) show as they
+  // would evaluated, whatever form another program stored them in.
+  const char* stored[] = {"   01.50", "     1.5", "        ", "   -0.00", "  -12.30", " 1234.56", "    0.07"};
+  for (uint32_t recno = 1; recno <= 7; ++recno) {
+    std::string rec;
+    c.table().read(recno, rec);
+    const std::string_view field = c.table().dbf().rawField(rec, 3);
+    const std::string bytes = std::string("  ") + stored[recno - 1];
+    rec.replace(static_cast<size_t>(field.data() - rec.data()), field.size(), bytes);
+    ASSERT_TRUE(c.table().lock(recno));
+    c.table().write(recno, rec);
+    c.table().unlock(recno);
+  }
+  m.refresh();
+  for (const auto& [shown, evaluated] : std::vector<std::pair<GridColumn, GridColumn>>{
+           {GridColumn::field("S", "STR(IMPORTE,10,2)"), GridColumn::field("E", "STR(IMPORTE,10,2)+''")},
+           {GridColumn::field("S", "' '+STR(IMPORTE,12,2)+' '"), GridColumn::field("E", "' '+STR(IMPORTE,12,2)+' '+''")},
+           {GridColumn::field("S", "STR(IMPORTE,10,1)"), GridColumn::field("E", "STR(IMPORTE,10,1)+''")},
+           {GridColumn::field("S", "IMPORTE", 60, "@E 9,999.99"),
+            GridColumn::computed("E", [](const RowView& r) { return Value::ofNum(r.num("IMPORTE")); }, 60, "@E 9,999.99")}}) {
+    m.addColumn(shown);
+    m.addColumn(evaluated);
+    const int k = m.columnCountTotal();
+    EXPECT_EQ(toList(column(m, k - 2)), toList(column(m, k - 1))) << shown.expression;
+  }
+  EXPECT_EQ(m.displayText(5, m.columnCountTotal() - 2), "1.234,56");
+
   // So does a grid whose table was closed.
   ws.close("PARCELAS");
   m.refresh();

@@ -102,7 +102,8 @@ TEST(RowCache, ReadsAWindowAndWalksFromAnchors) {
   RowCache rows;
   rows.refresh(&c);
   ASSERT_EQ(rows.count(), kRows);
-  EXPECT_EQ(rows.recordReads(), 0u);  // the count comes from the index
+  // The count comes from the index; only the first screenful of rows is read with it.
+  EXPECT_EQ(rows.recordReads(), static_cast<uint64_t>(RowCache::kChunk));
 
   auto expectRow = [&](int r) {
     const RowCache::Row* row = rows.row(c, r);
@@ -119,7 +120,7 @@ TEST(RowCache, ReadsAWindowAndWalksFromAnchors) {
 
   // A row let go and read again is a new read: what was made from the old one is stale.
   const uint64_t first = rows.row(c, 0)->serial;
-  expectRow(kRows - 1);
+  for (int r = kRows - static_cast<int>(RowCache::kCacheRows) - RowCache::kChunk; r < kRows; ++r) expectRow(r);
   EXPECT_NE(rows.row(c, 0)->serial, first);
 
   // Far jumps walk from the nearest anchor; the anchors (about one per window read) stay a
@@ -161,8 +162,10 @@ TEST(RowCache, StaleAfterAChangeAndErrorsReported) {
   EXPECT_EQ(rows.count(), 7);
   EXPECT_TRUE(rows.stale(nullptr));  // the table went away
 
-  // The table file cut short behind the engine's back: the rows beyond it cannot be read.
+  // The table file cut short behind the engine's back: the rows beyond it cannot be read (the
+  // rows read before the cut are kept until the next refresh).
   std::filesystem::resize_file(dir.file("PARCELAS.DBF"), c.table().dbf().headerLength());
+  rows.refresh(&c);
   EXPECT_EQ(rows.row(c, 6), nullptr);
   EXPECT_FALSE(errors.empty());
   EXPECT_TRUE(errors.empty() || !errors.front().empty());

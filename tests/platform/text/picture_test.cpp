@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -191,6 +192,35 @@ TEST(Picture, ValuesThatDoNotFitAreReportedAndShownWhole) {
     EXPECT_EQ(p.fits(c.value), c.fits);
     EXPECT_EQ(p.display(c.value).toStdString(), c.display);
     EXPECT_FALSE(p.display(c.value).contains(u'*'));
+  }
+}
+
+// A number shown from the text a field stores it as comes out as its value shown; a stored
+// text in any other form is left to the value.
+TEST(Picture, StoredDigitsShowAsTheirValue) {
+  const std::pair<Shape, int> shapes[] = {{{"@E 99,999,999.99", 'N', 12, 2}, 2}, {{"@E 9,999.99", 'N'}, 2},
+                                          {{"99.99", 'N'}, 2},  {{"@Z 9,999.99", 'N'}, 2},
+                                          {{"@B 999", 'N'}, 0}, {{"9999", 'N'}, 0},
+                                          {{"@E 9999.9999", 'N', 9, 4}, 4}, {{"$999.99", 'N'}, 2}};
+  const double values[] = {0, 1.5, -1.5, 0.25, -0.07, 99.99, 100, 1234.5, -1234.56, 12345678.9, 1234567890.12};
+  for (const auto& [shape, places] : shapes) {
+    const Picture p = shape.get();
+    for (double v : values) {
+      const double r = platform::text::roundHalfAway(v, places);
+      if (r == 0 && std::signbit(r)) continue;  // a field never stores "-0"
+      char stored[64];
+      std::snprintf(stored, sizeof stored, "%14.*f", places, r);
+      SCOPED_TRACE(shape.name() + " [" + stored + "]");
+      const std::optional<QString> shown = p.displayStored(stored);
+      ASSERT_TRUE(shown.has_value());
+      EXPECT_EQ(shown->toStdString(), p.display(N(v)).toStdString());
+    }
+  }
+  const Picture amount = Shape{"@E 99,999,999.99", 'N', 12, 2}.get();
+  for (const char* odd : {"", "        ", "   01.50", "   -0.00", "    1.5", "  1.500", "  1,50", "  +1.50", " 1.50 ",
+                          "1e3", "  .50"}) {
+    SCOPED_TRACE(std::string("[") + odd + "]");
+    EXPECT_FALSE(amount.displayStored(odd).has_value());
   }
 }
 
