@@ -3,7 +3,9 @@
 #include "data/locks.h"
 #include "data/own_cursor.h"
 #include "data/store.h"
+#include "platform/core/strings.h"
 #include "platform/db/error.h"
+#include "platform/text/codepage.h"
 #include "register/section_support.h"
 
 namespace farmregister {
@@ -151,8 +153,12 @@ std::vector<EnclosureRow> enclosureRows(data::Store& store, int year, const std:
 
 SurfaceTotals surfaceTotals(Cursor& c) {
   SurfaceTotals t;
-  walk(c, [&t](Cursor& x) {
-    if (isGroupRow(x.get(E::Identifi))) return;
+  // The group row is told by its code's bytes: the walk reads every row of the holding.
+  const std::string group = platform::text::encode(kGroupCode);
+  walk(c, [&](Cursor& x) {
+    std::string_view id = platform::core::rtrim(x.table().dbf().rawField(x.record(), E::Identifi.index));
+    while (!id.empty() && id.front() == ' ') id.remove_prefix(1);
+    if (id.size() == group.size() && platform::core::upperAscii(id) == group) return;
     t.toTreat += x.get(E::SuperTra);
     t.sigpac += x.get(E::Superficie);
   });

@@ -268,6 +268,11 @@ TEST(GroupRow, SumsTheLetterOnceAndCopiesTheCurrentRow) {
   EXPECT_EQ(f.column(al::CUADERNO, Enc::NParcela), (QStringList{"1", "1", "1", "", ""}));
   const SurfaceTotals t = surfaceTotals(enclosureRows(f.s(), 2022, n4(1)));
   EXPECT_DOUBLE_EQ(t.toTreat, 11);
+  // The window's totals, read from the scoped rows, leave out group rows however typed.
+  f.enclosureRow(2022, 1, 9, 9, 5.0, "C", " todas");
+  f.openRegister(2022, 1);
+  EXPECT_DOUBLE_EQ(surfaceTotals(f.c(al::CUADERNO)).toTreat, 11);
+  EXPECT_DOUBLE_EQ(surfaceTotals(f.c(al::CUADERNO)).sigpac, 12.5);
 }
 
 }  // namespace
