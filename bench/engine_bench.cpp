@@ -210,7 +210,8 @@ void runAll() {
     Cursor c(table, "EXCL");
     c.setOrder(1);
     double sum1 = 0, sum2 = 0;
-    const double ours = seconds([&] {
+    auto scan = [&c] {
+      double sum = 0;
       Value code, name, date, amount, active;  // reused: get(i, out) keeps their capacity
       for (c.goTop(); !c.eof(); c.skip()) {
         c.get(0, code);
@@ -218,10 +219,12 @@ void runAll() {
         c.get(2, date);
         c.get(3, amount);
         c.get(4, active);
-        sum1 += amount.num + static_cast<double>(code.str.size() + name.str.size()) + (active.log ? 1 : 0) +
-                (date.date.isEmpty() ? 0 : 1);
+        sum += amount.num + static_cast<double>(code.str.size() + name.str.size()) + (active.log ? 1 : 0) +
+               (date.date.isEmpty() ? 0 : 1);
       }
-    });
+      return sum;
+    };
+    const double ours = seconds([&] { sum1 = scan(); });
     sqlite3_stmt* st = bench::prepare(sq, scanSql);
     const double theirs = engineOnly ? 1 : seconds([&] {
       if (scanTransaction) exec(sq, "BEGIN");
@@ -234,6 +237,16 @@ void runAll() {
     });
     bench::finalize(st);
     report(("ordered scan, UPPER(NOMBRE)" + suffix).c_str(), ours, theirs);
+    if (table->mode() != OpenMode::Shared) return;
+    // The scan as one user action reads it (a list, an export): one read session, as SQLite's
+    // side is one read transaction. The line above is each step a session of its own.
+    double sum3 = 0;
+    const double inSession = seconds([&] {
+      const platform::db::ReadSession reading(table);
+      sum3 = scan();
+    });
+    if (std::abs(sum3 - sum1) > 1) bench::fail("la lectura en una sesión no coincide con la otra");
+    report(("ordered scan in one read session" + suffix).c_str(), inSession, theirs);
   };
 
   {
