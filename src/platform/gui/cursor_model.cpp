@@ -323,13 +323,31 @@ QString CursorModel::cellText(int col, const RowView& view) const {
   if (plan && (plan->textField >= 0 || plan->numField >= 0)) {
     try {
       const db::Dbf& dbf = view.table().dbf();
+      auto shown = [plan](std::string_view bytes, auto decode) {
+        if (bytes != plan->lastBytes || plan->lastText.isNull()) {
+          plan->lastText = decode(bytes);
+          plan->lastBytes.assign(bytes);
+        }
+        return plan->lastText;
+      };
       if (plan->textField >= 0) {
         // A text field shown as it is: its bytes, without the trailing blanks, decoded once.
-        const std::string_view shown = rtrim(dbf.rawField(view.record(), plan->textField));
-        return text::decode(shown, dbf.codePage(), plan->padded && !shown.empty() ? 1 : 0);
+        return shown(rtrim(dbf.rawField(view.record(), plan->textField)), [&](std::string_view b) {
+          return text::decode(b, dbf.codePage(), plan->padded && !b.empty() ? 1 : 0);
+        });
       }
       const std::string_view bytes = dbf.rawField(view.record(), plan->numField);
-      if (inStrForm(bytes, plan->decimals)) return text::decode(bytes, dbf.codePage(), plan->numBlanks);
+      if (inStrForm(bytes, plan->decimals))
+        return shown(bytes, [&](std::string_view b) { return text::decode(b, dbf.codePage(), plan->numBlanks); });
+    } catch (const std::exception& e) {
+      noteError(e);
+      return {};
+    }
+  } else if (plan && plan->fieldIndex >= 0 && plan->type == 'D' && columns_[static_cast<size_t>(col)].picture.isEmpty()) {
+    // A date field as it shows without a picture, an empty date blank.
+    try {
+      const text::Date d = text::Date::fromDtos(view.table().dbf().rawField(view.record(), plan->fieldIndex));
+      return d.isEmpty() ? QString() : d.toText();
     } catch (const std::exception& e) {
       noteError(e);
       return {};

@@ -189,6 +189,10 @@ class CursorModel : public QAbstractTableModel {
     // field's bytes are that text already whenever they stand in STR's own form.
     int numField = -1;
     int numBlanks = 0;  // blanks before the bytes: the padding and what w adds to the field's width
+    // The last bytes shown from the field and their text: neighbouring rows often hold the same
+    // (a province, a crop), and then share one text instead of decoding it again.
+    mutable std::string lastBytes;
+    mutable QString lastText;
     mutable std::optional<text::Picture> pic;
     mutable char picType = 0;
   };
