@@ -213,6 +213,43 @@ void runAll() {
     });
     bench::finalize(st);
     report(what, kOpens, g, s, "open");
+
+    // What the user waits for when a grid opens: the count and the first page shown.
+    const double gp = seconds([&] {
+      for (int i = 0; i < kOpens; ++i) {
+        auto m = makeModel();
+        sink1 += static_cast<size_t>(m->rowCount());
+        showPage(*m, 0);
+      }
+    });
+    // SQLite: both queries prepared once, the two in one read transaction, and a page cache
+    // that holds the table (with its default one the count pushes the first page's rows out,
+    // and each opening reads them again: 1 ms instead of 0.1).
+    exec(db, "PRAGMA cache_size=-65536");
+    sqlite3_stmt* count = bench::prepare(db, "SELECT count(*) FROM t");
+    // The first page as page down asks for it, from before the first key (the planner walks the
+    // index for that form; with no key it may sort the table instead).
+    sqlite3_stmt* first =
+        bench::prepare(db, "SELECT codigo, nombre, fecha, importe, activo FROM t WHERE codigo > ? ORDER BY codigo LIMIT ?");
+    const double sp = seconds([&] {
+      for (int i = 0; i < kOpens; ++i) {
+        exec(db, "BEGIN");
+        if (!bench::stepRow(count)) bench::fail("sqlite: count(*) sin fila");
+        sink2 += static_cast<size_t>(sqlite3_column_int(count, 0));
+        bench::reset(count);
+        const std::string before;  // bound, so never the one formatSqliteRow writes
+        std::string last;
+        bench::bindText(first, 1, before);
+        bench::bindInt(first, 2, kPage);
+        while (bench::stepRow(first)) sink2 += formatSqliteRow(first, last);
+        bench::reset(first);
+        exec(db, "COMMIT");
+      }
+    });
+    exec(db, "PRAGMA cache_size=-2000");
+    bench::finalize(count);
+    bench::finalize(first);
+    report((std::string(what) + ", first page shown").c_str(), kOpens, gp, sp, "open");
   };
   open("open: row count of 100,000 rows");
 
