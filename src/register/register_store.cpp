@@ -237,29 +237,27 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
   // Every enclosure that can be locked is held while the rows of all of them go in as one save.
   EntryOutcome out{EntryResult::Saved};
   const int perEnclosure = lastSlotWithQuantity(products);
-  std::vector<data::SaveLock> held;
-  held.reserve(targets.size());
+  entry::HeldEnclosures held(*enclosures, *s.clock);
   std::vector<RowValues> toSave;
   toSave.reserve(rows.size());
   size_t next = 0;
   for (const EnclosureRow& t : targets) {
-    enclosures->go(t.recno);
-    data::SaveLock lock(*enclosures, data::SaveLock::Record, *s.clock);
-    if (!lock) {
+    const entry::HeldEnclosures::Got got = held.take(t.recno);
+    if (got == entry::HeldEnclosures::Got::Busy) {
       data::saveFailed(s, data::SaveKind::NewRow);
       ++out.skipped;
       next += static_cast<size_t>(perEnclosure);
       continue;
     }
-    if (enclosures->deleted()) {
+    if (got == entry::HeldEnclosures::Got::Deleted) {
       stop(s, entry::kDeletedMeanwhile);
       return {EntryResult::Refused};
     }
-    held.push_back(std::move(lock));
     for (int k = 0; k < perEnclosure; ++k, ++next) toSave.push_back(std::move(rows[next]));
   }
+  held.doneReading();
   if (data::saveNewRows(s, treatments, toSave)) out.rows = static_cast<int>(toSave.size());
-  held.clear();
+  held.release();
   enclosures->commit();
   return out;
 }

@@ -71,6 +71,9 @@ void checkFits(Cursor& c, const RowValues& row) {
 bool blank(const EnclosureRow& t) { return t.nexplota.trimmed().isEmpty() || t.identifi.trimmed().isEmpty(); }
 
 std::vector<EnclosureRow> readSelected(Cursor& enclosures, const std::vector<uint32_t>& records) {
+  // One look at the header and the index's counter for the whole selection, its rows read by
+  // blocks.
+  const platform::db::ReadSession reading(enclosures.tablePtr());
   ComeBack back(enclosures);
   std::vector<EnclosureRow> out;
   for (uint32_t recno : records) {
@@ -80,6 +83,33 @@ std::vector<EnclosureRow> readSelected(Cursor& enclosures, const std::vector<uin
     out.push_back(enclosureRow(enclosures));
   }
   return out;
+}
+
+HeldEnclosures::Got HeldEnclosures::take(uint32_t recno) {
+  if (!reading_) reading_.emplace(c_.tablePtr());
+  c_.go(recno);
+  platform::db::Table& table = c_.table();
+  if (!c_.eof() && !table.isLocked(recno) && table.lock(recno)) {
+    taken_.push_back(recno);
+  } else {
+    reading_.reset();
+    data::SaveLock lock(c_, data::SaveLock::Record, clock_);
+    if (!lock) return Got::Busy;
+    waited_.push_back(std::move(lock));
+  }
+  if (!c_.deleted()) return Got::Held;
+  reading_.reset();
+  return Got::Deleted;
+}
+
+void HeldEnclosures::release() noexcept {
+  reading_.reset();
+  try {
+    c_.table().unlockMany(std::exchange(taken_, {}));
+  } catch (...) {
+    // The locks go with the file when it closes; an unlock that failed leaves nothing to undo.
+  }
+  waited_.clear();
 }
 
 std::optional<QString> selectionRefused(const std::vector<EnclosureRow>& chosen) {
@@ -105,26 +135,24 @@ EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& en
     if (wasEof) enclosures.goTop();
     else enclosures.go(at);
   };
-  std::vector<data::SaveLock> held;
-  held.reserve(targets.size());
+  HeldEnclosures held(enclosures, *s.clock);
   for (const EnclosureRow& t : targets) {
-    enclosures.go(t.recno);
-    data::SaveLock lock(enclosures, data::SaveLock::Record, *s.clock);
-    if (!lock) {
-      held.clear();
+    const HeldEnclosures::Got got = held.take(t.recno);
+    if (got == HeldEnclosures::Got::Busy) {
+      held.release();
       back();
       data::saveFailed(s, data::SaveKind::NewRow);
       return {EntryResult::Refused};
     }
-    if (enclosures.deleted()) {
-      held.clear();
+    if (got == HeldEnclosures::Got::Deleted) {
+      held.release();
       back();
       return refused(s, kDeletedMeanwhile);
     }
-    held.push_back(std::move(lock));
   }
+  held.doneReading();
   const bool saved = data::saveNewRows(s, section, rows);
-  held.clear();
+  held.release();
   back();
   if (!saved) return {EntryResult::Refused};
   return {EntryResult::Saved, static_cast<int>(rows.size())};

@@ -133,6 +133,9 @@ class Dbf {
   // lock stay held when the file lock is released. No-ops returning true when exclusive.
   bool lockRecord(uint32_t recno);
   void unlockRecord(uint32_t recno);
+  // Releases the locks of these records (those not held are passed over) in as few calls as
+  // the locks this object keeps allow.
+  void unlockRecords(const std::vector<uint32_t>& recnos);
   bool lockHeader();
   void unlockHeader();
   bool lockFile();

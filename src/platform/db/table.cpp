@@ -964,9 +964,16 @@ void Table::unlock(uint32_t recno) {
   if (locked_.erase(recno) && dbf_->mode() == OpenMode::Shared) dbf_->unlockRecord(recno);
 }
 
+void Table::unlockMany(const std::vector<uint32_t>& recnos) {
+  std::vector<uint32_t> held;
+  held.reserve(recnos.size());
+  for (uint32_t r : recnos)
+    if (locked_.erase(r)) held.push_back(r);
+  if (dbf_->mode() == OpenMode::Shared) dbf_->unlockRecords(held);
+}
+
 void Table::unlockAll() {
-  if (dbf_->mode() == OpenMode::Shared)
-    for (uint32_t r : locked_) dbf_->unlockRecord(r);
+  if (dbf_->mode() == OpenMode::Shared) dbf_->unlockRecords(std::vector<uint32_t>(locked_.begin(), locked_.end()));
   locked_.clear();
 }
 

@@ -111,6 +111,9 @@ class Table {
   bool lock(uint32_t recno);
   void unlock(uint32_t recno);
   void unlockAll();
+  // Releases these records' locks (those this program does not hold are passed over) in as few
+  // system calls as the locks it keeps allow.
+  void unlockMany(const std::vector<uint32_t>& recnos);
   bool isLocked(uint32_t recno) const { return locked_.count(recno) != 0; }
   bool lockFile();
   void unlockFile();
