@@ -222,6 +222,30 @@ TEST(DbfSharing, LocksTakenUnderAFileLockOutliveItsRelease) {
   EXPECT_EQ(tryLock(path, "file"), 0);
 }
 
+// Several records released together: the released ones are free for another process at once,
+// while the locks this object keeps between and beside them stay, the header's included.
+TEST(DbfSharing, ReleasingSeveralRecordsKeepsTheLocksLeftBetweenThem) {
+  testsupport::TempDir dir;
+  const std::string path = makeTable(dir);
+  auto t = Dbf::open(path, OpenMode::Shared);
+  for (uint32_t r : {1u, 2u, 4u, 6u, 8u, 10u}) ASSERT_TRUE(t->lockRecord(r));
+  ASSERT_TRUE(t->lockHeader());
+  t->unlockRecords({10, 2, 6, 1, 7});  // 7 was never held
+  for (const char* r : {"1", "2", "6", "10", "7", "3"}) EXPECT_EQ(tryLock(path, "record", r), 0) << "record " << r;
+  for (const char* r : {"4", "8"}) EXPECT_EQ(tryLock(path, "record", r), 1) << "record " << r << " is still held";
+  EXPECT_EQ(tryLock(path, "header"), 1);
+  t->unlockRecords({4, 8});
+  t->unlockHeader();
+  EXPECT_EQ(tryLock(path, "file"), 0) << "nothing is left locked";
+  // Under a file lock nothing is unlocked in the file until the file lock goes.
+  ASSERT_TRUE(t->lockFile());
+  ASSERT_TRUE(t->lockRecord(3));
+  t->unlockRecords({3});
+  EXPECT_EQ(tryLock(path, "record", "3"), 1);
+  t->unlockFile();
+  EXPECT_EQ(tryLock(path, "record", "3"), 0);
+}
+
 TEST(DbfSharing, ExclusiveLocksAlwaysSucceed) {
   testsupport::TempDir dir;
   auto t = Dbf::open(makeTable(dir), OpenMode::Exclusive);
