@@ -52,12 +52,8 @@ RowValues headerValues(const TreatmentHeader& h) {
 
 RowValues targetValues(const EnclosureRow& t) {
   RowValues row;
-  row.set(T::Identifi, t.identifi)
-      .set(T::Identi2, t.identi2)
-      .set(T::NExplota, t.nexplota)
-      .set(T::NParcela, t.nparcela)
-      .set(T::NRecinto, t.nrecinto)
-      .set(T::Cultivo, t.usoSig)
+  entry::identify<T>(row, t);
+  row.set(T::Cultivo, t.usoSig)
       .set(T::Superficie, t.superficie)
       .set(T::SuperTra, t.superTra)
       .set(T::SuperCul, t.superCul);

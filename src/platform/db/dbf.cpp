@@ -1282,6 +1282,11 @@ void Dbf::unlockFile() {
 
 // --- whole-file operations -----------------------------------------------------------------
 
+bool Dbf::unsynced() const {
+  const Impl& d = *impl_;
+  return d.file.isOpen() && (d.touched || d.file.unsynced());
+}
+
 void Dbf::flush() {
   Impl& d = *impl_;
   d.checkOpen();

@@ -145,6 +145,8 @@ class Dbf {
   // keep written and appended records in memory until flush() or close(); shared opens write
   // through at once and read every record fresh from the file.
   void flush();
+  // Shared: flush() has something to put on disk.
+  bool unsynced() const;
   // Removes every record (exclusive only).
   void zap();
   // Keeps only the records whose number is in `keep` (ascending), in that order, and cuts the

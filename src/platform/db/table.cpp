@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "platform/core/strings.h"
@@ -1023,8 +1024,37 @@ void Table::flush() {
   // and the mark goes with its pages: a failure in between leaves it to be rebuilt, never
   // silently short of keys.
   if (cdx_ && dbf_->mode() == OpenMode::Exclusive) cdx_->prepareWrite();
+  if (cdx_ && dbf_->mode() == OpenMode::Shared && dbf_->unsynced() && cdx_->unsynced() && flushTogether()) return;
   dbf_->flush();
   if (cdx_) cdx_->flush();
+}
+
+// Shared, every write of both files is already made: what is left is putting each on disk, in
+// no particular order. Both syncs at once make a save wait for one disk round instead of two.
+// False when no second thread could be started (nothing was done then).
+bool Table::flushTogether() {
+  std::exception_ptr indexFailure;
+  std::thread index;
+  try {
+    index = std::thread([this, &indexFailure] {
+      try {
+        cdx_->flush();
+      } catch (...) {
+        indexFailure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  try {
+    dbf_->flush();
+  } catch (...) {
+    index.join();
+    throw;
+  }
+  index.join();
+  if (indexFailure) std::rethrow_exception(indexFailure);
+  return true;
 }
 
 void Table::close() {

@@ -201,6 +201,7 @@ class Table {
   // was gone: the change counter goes up again, so that no other program keeps what it may have
   // read of the failed save meanwhile. Best effort, never throws.
   void announceQuietly();
+  bool flushTogether();
 
   std::unique_ptr<Dbf> dbf_;
   std::unique_ptr<Cdx> cdx_;
