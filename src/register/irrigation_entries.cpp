@@ -139,7 +139,7 @@ EntryOutcome saveIrrigationEntry(const platform::Services& s, Cursor& irrigation
   // Every enclosure that can be locked is held while the rows of all of them go in as one save;
   // the rows are encoded whole before the first is written, so a value too wide refuses them all.
   EntryOutcome out{EntryResult::Saved};
-  entry::HeldEnclosures held(enclosures, *s.clock);
+  entry::HeldEnclosures held(enclosures, *s.clock, targets);
   std::vector<RowValues> toSave;
   for (size_t k = 0; k < targets.size(); ++k) {
     const entry::HeldEnclosures::Got got = held.take(targets[k].recno);

@@ -263,7 +263,7 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
   // Every enclosure that can be locked is held while the rows of all of them go in as one save.
   EntryOutcome out{EntryResult::Saved};
   const size_t block = static_cast<size_t>(perEnclosure) * treatments.table().dbf().recordLength();
-  entry::HeldEnclosures held(*enclosures, *s.clock);
+  entry::HeldEnclosures held(*enclosures, *s.clock, targets);
   std::string toSave;
   toSave.reserve(records.size());
   uint32_t count = 0;

@@ -1,6 +1,7 @@
 #include "register/section_entries.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
@@ -85,11 +86,31 @@ std::vector<EnclosureRow> readSelected(Cursor& enclosures, const std::vector<uin
   return out;
 }
 
+HeldEnclosures::HeldEnclosures(Cursor& enclosures, platform::Clock& clock, const std::vector<EnclosureRow>& targets)
+    : c_(enclosures), clock_(clock) {
+  platform::db::Table& table = c_.table();
+  std::vector<uint32_t> rows;
+  for (const EnclosureRow& t : targets)
+    if (!table.isLocked(t.recno)) rows.push_back(t.recno);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (size_t i = 0; i < rows.size();) {
+    size_t j = i;
+    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+    if (j > i && table.lockRun(rows[i], static_cast<uint32_t>(j - i + 1)))
+      inRuns_.insert(inRuns_.end(), rows.begin() + static_cast<std::ptrdiff_t>(i), rows.begin() + static_cast<std::ptrdiff_t>(j + 1));
+    i = j + 1;
+  }
+  taken_ = inRuns_;
+}
+
 HeldEnclosures::Got HeldEnclosures::take(uint32_t recno) {
   if (!reading_) reading_.emplace(c_.tablePtr());
   c_.go(recno);
   platform::db::Table& table = c_.table();
-  if (!c_.eof() && !table.isLocked(recno) && table.lock(recno)) {
+  if (!c_.eof() && std::binary_search(inRuns_.begin(), inRuns_.end(), recno)) {
+    // locked with its run before the session began: the row read now is the row under the lock
+  } else if (!c_.eof() && !table.isLocked(recno) && table.lock(recno)) {
     taken_.push_back(recno);
   } else {
     reading_.reset();
@@ -105,6 +126,7 @@ HeldEnclosures::Got HeldEnclosures::take(uint32_t recno) {
 void HeldEnclosures::release() noexcept {
   reading_.reset();
   try {
+    inRuns_.clear();
     c_.table().unlockMany(std::exchange(taken_, {}));
   } catch (...) {
     // The locks go with the file when it closes; an unlock that failed leaves nothing to undo.
@@ -135,7 +157,7 @@ EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& en
     if (wasEof) enclosures.goTop();
     else enclosures.go(at);
   };
-  HeldEnclosures held(enclosures, *s.clock);
+  HeldEnclosures held(enclosures, *s.clock, targets);
   for (const EnclosureRow& t : targets) {
     const HeldEnclosures::Got got = held.take(t.recno);
     if (got == HeldEnclosures::Got::Busy) {

@@ -58,12 +58,13 @@ std::vector<EnclosureRow> readSelected(platform::db::Cursor& enclosures, const s
 // locked inside one read session of the enclosures (its reads come from the session's blocks,
 // no other station's change lands meanwhile, so a row read there is the row under its lock); a
 // row another station holds is waited for the usual way (RECLOCK's timing) with the session let
-// go, since that station's save waits for it. The rows it locked are released together when it
-// ends, on every path; one this program held before stays held.
+// go, since that station's save waits for it. Rows of the targets that follow one another (a
+// plot's enclosures) are locked first, each run in one call. The rows it locked are released
+// together when it ends, on every path; one this program held before stays held.
 class HeldEnclosures {
  public:
   enum class Got { Held, Busy, Deleted };
-  explicit HeldEnclosures(platform::db::Cursor& enclosures, platform::Clock& clock) : c_(enclosures), clock_(clock) {}
+  HeldEnclosures(platform::db::Cursor& enclosures, platform::Clock& clock, const std::vector<EnclosureRow>& targets);
   ~HeldEnclosures() { release(); }
   HeldEnclosures(const HeldEnclosures&) = delete;
   HeldEnclosures& operator=(const HeldEnclosures&) = delete;
@@ -82,6 +83,7 @@ class HeldEnclosures {
   platform::Clock& clock_;
   std::optional<platform::db::ReadSession> reading_;
   std::vector<uint32_t> taken_;        // locked here at the first try
+  std::vector<uint32_t> inRuns_;       // of them, those locked with their run, ascending
   std::vector<data::SaveLock> waited_;  // locked after a wait, or held before
 };
 

@@ -148,6 +148,18 @@ TEST(TreatmentEntry, TheSaveReleasesTheEnclosuresItLockedAndKeepsOneHeldBefore) 
   theirs.go(f.other);
   EXPECT_TRUE(theirs.lock());
   EXPECT_TRUE(f.c(al::CUADERNO).table().isLocked(f.b));
+  // Both rows free: locked together as one run, released together.
+  mine.go(f.b);
+  mine.unlock();
+  theirs.unlockAll();
+  ASSERT_EQ(f.b, f.a + 1);
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {f.b, f.a}).rows, 2);
+  for (uint32_t r : {f.a, f.b}) {
+    theirs.go(r);
+    EXPECT_TRUE(theirs.lock()) << r;
+  }
+  EXPECT_FALSE(f.c(al::CUADERNO).table().isLocked(f.a));
 }
 
 }  // namespace

@@ -1219,6 +1219,19 @@ void Dbf::unlockRecord(uint32_t recno) {
   if (!d.fileLocked) d.file.unlock(Impl::recordByte(recno), 1);
 }
 
+bool Dbf::lockRecords(uint32_t first, uint32_t count) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (!d.shared() || count == 0) return true;
+  if (first == 0 || count > kMaxLockable || first > kMaxLockable - count + 1)
+    usage("No se pueden bloquear los registros " + std::to_string(first) + " a " + std::to_string(first + count - 1) +
+          " del fichero " + d.name + ".");
+  // The last record's byte is the lowest: the run's bytes follow one another from there.
+  if (!d.fileLocked && !d.file.tryLock(Impl::recordByte(first + count - 1), count, File::LockType::Exclusive)) return false;
+  for (uint32_t r = first; r < first + count; ++r) d.recordLocks.insert(r);
+  return true;
+}
+
 void Dbf::unlockRecords(const std::vector<uint32_t>& recnos) {
   Impl& d = *impl_;
   if (!d.shared() || !d.file.isOpen()) return;

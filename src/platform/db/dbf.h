@@ -133,6 +133,9 @@ class Dbf {
   // lock stay held when the file lock is released. No-ops returning true when exclusive.
   bool lockRecord(uint32_t recno);
   void unlockRecord(uint32_t recno);
+  // Locks records first to first + count - 1 in one call, all or none: false when another
+  // process holds any of them.
+  bool lockRecords(uint32_t first, uint32_t count);
   // Releases the locks of these records (those not held are passed over) in as few calls as
   // the locks this object keeps allow.
   void unlockRecords(const std::vector<uint32_t>& recnos);

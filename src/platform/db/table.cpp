@@ -965,6 +965,12 @@ void Table::unlock(uint32_t recno) {
   if (locked_.erase(recno) && dbf_->mode() == OpenMode::Shared) dbf_->unlockRecord(recno);
 }
 
+bool Table::lockRun(uint32_t first, uint32_t count) {
+  if (dbf_->mode() == OpenMode::Shared && !dbf_->lockRecords(first, count)) return false;
+  for (uint32_t r = first; r < first + count; ++r) locked_.insert(r);
+  return true;
+}
+
 void Table::unlockMany(const std::vector<uint32_t>& recnos) {
   std::vector<uint32_t> held;
   held.reserve(recnos.size());

@@ -111,6 +111,9 @@ class Table {
   bool lock(uint32_t recno);
   void unlock(uint32_t recno);
   void unlockAll();
+  // Locks the records from `first` on, `count` of them, in one call: all or none (false when
+  // another program holds any of them).
+  bool lockRun(uint32_t first, uint32_t count);
   // Releases these records' locks (those this program does not hold are passed over) in as few
   // system calls as the locks it keeps allow.
   void unlockMany(const std::vector<uint32_t>& recnos);

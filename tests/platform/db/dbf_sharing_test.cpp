@@ -237,6 +237,22 @@ TEST(DbfSharing, ReleasingSeveralRecordsKeepsTheLocksLeftBetweenThem) {
   t->unlockRecords({4, 8});
   t->unlockHeader();
   EXPECT_EQ(tryLock(path, "file"), 0) << "nothing is left locked";
+  // A run of records is locked in one go, all or none.
+  {
+    Holder h(dir, path, "shared", "record", "5");
+    ASSERT_TRUE(h.ready());
+    EXPECT_FALSE(t->lockRecords(3, 4));
+    EXPECT_EQ(h.release(), 0);
+  }
+  EXPECT_EQ(tryLock(path, "record", "3"), 0) << "a refused run leaves nothing locked";
+  ASSERT_TRUE(t->lockRecord(6));
+  ASSERT_TRUE(t->lockRecords(3, 4));
+  for (const char* r : {"3", "4", "5", "6"}) EXPECT_EQ(tryLock(path, "record", r), 1) << "record " << r;
+  EXPECT_EQ(tryLock(path, "record", "7"), 0);
+  t->unlockRecords({3, 4, 5});
+  EXPECT_EQ(tryLock(path, "record", "5"), 0);
+  EXPECT_EQ(tryLock(path, "record", "6"), 1) << "held before the run, and not released with it";
+  t->unlockRecord(6);
   // Under a file lock nothing is unlocked in the file until the file lock goes.
   ASSERT_TRUE(t->lockFile());
   ASSERT_TRUE(t->lockRecord(3));
