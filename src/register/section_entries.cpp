@@ -94,14 +94,21 @@ HeldEnclosures::HeldEnclosures(Cursor& enclosures, platform::Clock& clock, const
     if (!table.isLocked(t.recno)) rows.push_back(t.recno);
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  for (size_t i = 0; i < rows.size();) {
-    size_t j = i;
-    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-    if (j > i && table.lockRun(rows[i], static_cast<uint32_t>(j - i + 1)))
-      inRuns_.insert(inRuns_.end(), rows.begin() + static_cast<std::ptrdiff_t>(i), rows.begin() + static_cast<std::ptrdiff_t>(j + 1));
-    i = j + 1;
+  try {
+    for (size_t i = 0; i < rows.size();) {
+      size_t j = i;
+      while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+      if (j > i && table.lockRun(rows[i], static_cast<uint32_t>(j - i + 1))) {
+        const auto from = rows.begin() + static_cast<std::ptrdiff_t>(i), to = rows.begin() + static_cast<std::ptrdiff_t>(j + 1);
+        inRuns_.insert(inRuns_.end(), from, to);
+        taken_.insert(taken_.end(), from, to);
+      }
+      i = j + 1;
+    }
+  } catch (...) {
+    release();  // no destructor runs for an object that failed to be made
+    throw;
   }
-  taken_ = inRuns_;
 }
 
 HeldEnclosures::Got HeldEnclosures::take(uint32_t recno) {
