@@ -631,6 +631,16 @@ int main(int argc, char** argv) {
     sqlWritten += sqlSave.written;
     report("record one treatment (SQLite WAL)", o, t);
   }
+  // The line above leaves SQLite's commits unsynced (synchronous=NORMAL) while a save of ours
+  // ends with both of its files synced; the fair line beside it has SQLite sync each commit too.
+  exec(db, "PRAGMA synchronous=FULL");
+  {
+    const double o = best(saveOurs, kRounds);
+    SqliteTreatment sqlSave(db, ids, entry);
+    const double t = best([&] { sqlSave(); }, kRounds);
+    sqlWritten += sqlSave.written;
+    report("record one treatment (SQLite WAL, each commit synced)", o, t);
+  }
   std::printf("  (rows written: register %d, sqlite %d; characters read: %zu / %zu)\n", written, sqlWritten, sink1, sink2);
 
   check(db, sqlite3_close(db), "close");

@@ -106,16 +106,29 @@ bool saveNew(const platform::Services& services, Cursor& cursor, const platform:
   return saveNewRow(services, cursor, row);
 }
 
-bool saveNewRows(const platform::Services& services, Cursor& cursor, const std::vector<platform::db::RowValues>& rows) {
-  if (rows.empty()) return true;
+namespace {
+// Appends under the append lock, then puts them on disk once.
+template <typename Append>
+bool saveNewUnderLock(const platform::Services& services, Cursor& cursor, Append append) {
   SaveLock lock(cursor, SaveLock::Append, *services.clock);
   if (!lock) {
     saveFailed(services, SaveKind::NewRow);
     return false;
   }
-  cursor.appendAll(rows);
+  append();
   cursor.commit();
   return true;
+}
+}  // namespace
+
+bool saveNewRows(const platform::Services& services, Cursor& cursor, const std::vector<platform::db::RowValues>& rows) {
+  if (rows.empty()) return true;
+  return saveNewUnderLock(services, cursor, [&] { cursor.appendAll(rows); });
+}
+
+bool saveNewRecords(const platform::Services& services, Cursor& cursor, const std::string& records, uint32_t count) {
+  if (count == 0) return true;
+  return saveNewUnderLock(services, cursor, [&] { cursor.appendRecords(records, count); });
 }
 
 bool saveChange(const platform::Services& services, Cursor& cursor,

@@ -70,6 +70,9 @@ bool saveNew(const platform::Services& services, platform::db::Cursor& cursor, c
 // Several new rows as one save: all of them or none, under one append lock, written to disk once.
 bool saveNewRows(const platform::Services& services, platform::db::Cursor& cursor,
                  const std::vector<platform::db::RowValues>& rows);
+// The same with the records already made (platform::db::Cursor::fill), `count` of them back to back.
+bool saveNewRecords(const platform::Services& services, platform::db::Cursor& cursor, const std::string& records,
+                    uint32_t count);
 
 // The save pattern for a change of the current row: RECLOCK(5), write, unlock, commit. On a
 // failed lock sounds the tones, shows "No es posible la modificación;..." and writes nothing.

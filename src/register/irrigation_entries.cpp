@@ -139,30 +139,29 @@ EntryOutcome saveIrrigationEntry(const platform::Services& s, Cursor& irrigation
   // Every enclosure that can be locked is held while the rows of all of them go in as one save;
   // the rows are encoded whole before the first is written, so a value too wide refuses them all.
   EntryOutcome out{EntryResult::Saved};
-  std::vector<data::SaveLock> held;
+  entry::HeldEnclosures held(enclosures, *s.clock, targets);
   std::vector<RowValues> toSave;
   for (size_t k = 0; k < targets.size(); ++k) {
-    enclosures.go(targets[k].recno);
-    data::SaveLock lock(enclosures, data::SaveLock::Record, *s.clock);
-    if (!lock) {
+    const entry::HeldEnclosures::Got got = held.take(targets[k].recno);
+    if (got == entry::HeldEnclosures::Got::Busy) {
       data::saveFailed(s, data::SaveKind::NewRow);
       ++out.skipped;
       continue;
     }
-    if (enclosures.deleted()) {
+    if (got == entry::HeldEnclosures::Got::Deleted) {
       stop(s, entry::kDeletedMeanwhile);
       return {EntryResult::Refused};
     }
-    held.push_back(std::move(lock));
     toSave.push_back(std::move(rows[k]));
   }
+  held.doneReading();
   try {
     if (data::saveNewRows(s, irrigations, toSave)) out.rows = static_cast<int>(toSave.size());
   } catch (const platform::db::DbError& e) {
     stop(s, QString::fromUtf8(e.what()) + QStringLiteral("\nNo se grabará el registro."));
     return {EntryResult::Refused};
   }
-  held.clear();
+  held.release();
   enclosures.commit();
   return out;
 }

@@ -30,17 +30,13 @@ void walk(Cursor& c, Fn fn) {
   for (c.goTop(); !c.eof(); c.skip()) fn(c);
 }
 
-RowValues treatmentRow(const TreatmentHeader& h, const TreatmentRow& r) {
+// A new entry's rows in parts, each made (its texts encoded) once: what every row shares, what
+// each enclosure's rows share, what each product's rows share, and the row's own share.
+RowValues headerValues(const TreatmentHeader& h) {
   RowValues row;
   row.set(T::CAMPANA, QString::fromStdString(campaignKey(h.year)))
       .set(T::Fecha, h.fecha)
-      .set(T::Identifi, r.target.identifi)
-      .set(T::Identi2, r.target.identi2)
-      .set(T::NExplota, r.target.nexplota)
-      .set(T::NParcela, r.target.nparcela)
-      .set(T::NRecinto, r.target.nrecinto)
       .set(T::Objeto, h.objeto.left(2))
-      .set(T::Cultivo, r.target.usoSig)
       .set(T::NifApli, h.nifApli)
       .set(T::CarApli, h.carApli)
       .set(T::NifAse, h.nifAse)
@@ -49,20 +45,6 @@ RowValues treatmentRow(const TreatmentHeader& h, const TreatmentRow& r) {
       .set(T::CenEqui, h.cenEqui)
       .set(T::Observa, h.observa)
       .set(T::Hora, h.hora)
-      .set(T::Plaga, r.product.plaga)
-      .set(T::FitoNom, r.product.nombre)
-      .set(T::FitoNum, r.product.nRegistro)
-      .set(T::FitoAct, r.product.materia)
-      .set(T::Eficacia, r.product.eficacia)
-      .set(T::Precio, r.product.precio)
-      .set(T::Superficie, r.target.superficie)
-      .set(T::SuperTra, r.target.superTra)
-      .set(T::SuperCul, r.target.superCul)
-      .set(T::FitoCan, r.share.fitoCan)
-      .set(T::FitoVol, r.share.fitoVol)
-      .set(T::Importe, r.share.importe)
-      .set(T::LitrosCal, r.share.litrosCal)
-      .set(T::Dosis, r.share.dosis)
       .set(T::JustiAl, h.justiAl)
       .set(T::TiMedida, h.tiMedida)
       .set(T::InMedida, h.inMedida)
@@ -70,12 +52,60 @@ RowValues treatmentRow(const TreatmentHeader& h, const TreatmentRow& r) {
   return row;
 }
 
-// Puts every value into a scratch record: the table's own refusal of a value that does not fit,
-// before anything is written.
-void checkFits(platform::db::Table& table, const RowValues& row) {
-  const platform::db::Dbf& dbf = table.dbf();
-  std::string scratch = dbf.blankRecord();
-  for (const RowValues::Entry& e : row.entries()) dbf.putField(scratch, e.index, e.value);
+RowValues targetValues(const EnclosureRow& t) {
+  RowValues row;
+  entry::identify<T>(row, t);
+  row.set(T::Cultivo, t.usoSig)
+      .set(T::Superficie, t.superficie)
+      .set(T::SuperTra, t.superTra)
+      .set(T::SuperCul, t.superCul);
+  return row;
+}
+
+RowValues productValues(const ProductSlot& p) {
+  RowValues row;
+  row.set(T::Plaga, p.plaga)
+      .set(T::FitoNom, p.nombre)
+      .set(T::FitoNum, p.nRegistro)
+      .set(T::FitoAct, p.materia)
+      .set(T::Eficacia, p.eficacia)
+      .set(T::Precio, p.precio);
+  return row;
+}
+
+RowValues shareValues(const Share& share) {
+  RowValues row;
+  row.set(T::FitoCan, share.fitoCan)
+      .set(T::FitoVol, share.fitoVol)
+      .set(T::Importe, share.importe)
+      .set(T::LitrosCal, share.litrosCal)
+      .set(T::Dosis, share.dosis);
+  return row;
+}
+
+// The records of the plan's rows back to back, `perEnclosure` rows for each target in turn. A
+// value a field cannot hold throws (DbError) before anything is written.
+std::string treatmentRecords(Cursor& treatments, const TreatmentHeader& header, const Slots& products,
+                             const std::vector<TreatmentRow>& plan, int perEnclosure) {
+  const size_t length = treatments.table().dbf().recordLength();
+  std::string base(length, ' ');
+  treatments.fill(base, headerValues(header));
+  std::vector<RowValues> productRows;
+  for (int k = 0; k < perEnclosure; ++k) productRows.push_back(productValues(products[static_cast<size_t>(k)]));
+  std::string records, target, rec;
+  records.reserve(plan.size() * length);
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const TreatmentRow& r = plan[i];
+    if (i % static_cast<size_t>(perEnclosure) == 0) {
+      target = base;
+      treatments.fill(target, targetValues(r.target));
+    }
+    rec = target;
+    treatments.fill(rec, productRows[static_cast<size_t>(r.slot - 1)]);
+    treatments.fill(rec, shareValues(r.share));
+    records += rec;
+  }
+  return records;
 }
 
 bool ask(const platform::Services& s, const QString& text, const QString& title) {
@@ -227,14 +257,10 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
   }
 
   Cursor& treatments = store.cursor(kTreatments);
-  const std::vector<TreatmentRow> plan = planTreatment(products, targets);
-  std::vector<RowValues> rows;
-  rows.reserve(plan.size());
+  const int perEnclosure = lastSlotWithQuantity(products);
+  std::string records;
   try {
-    for (const TreatmentRow& r : plan) {
-      rows.push_back(treatmentRow(header, r));
-      checkFits(treatments.table(), rows.back());
-    }
+    records = treatmentRecords(treatments, header, products, planTreatment(products, targets), perEnclosure);
   } catch (const platform::db::DbError& e) {
     stop(s, QString::fromUtf8(e.what()) + QStringLiteral("\nNo se grabará el registro."));
     return {EntryResult::Refused};
@@ -242,30 +268,28 @@ EntryOutcome saveTreatmentEntry(data::Store& store, const TreatmentHeader& heade
 
   // Every enclosure that can be locked is held while the rows of all of them go in as one save.
   EntryOutcome out{EntryResult::Saved};
-  const int perEnclosure = lastSlotWithQuantity(products);
-  std::vector<data::SaveLock> held;
-  held.reserve(targets.size());
-  std::vector<RowValues> toSave;
-  toSave.reserve(rows.size());
-  size_t next = 0;
-  for (const EnclosureRow& t : targets) {
-    enclosures->go(t.recno);
-    data::SaveLock lock(*enclosures, data::SaveLock::Record, *s.clock);
-    if (!lock) {
+  const size_t block = static_cast<size_t>(perEnclosure) * treatments.table().dbf().recordLength();
+  entry::HeldEnclosures held(*enclosures, *s.clock, targets);
+  std::string toSave;
+  toSave.reserve(records.size());
+  uint32_t count = 0;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const entry::HeldEnclosures::Got got = held.take(targets[i].recno);
+    if (got == entry::HeldEnclosures::Got::Busy) {
       data::saveFailed(s, data::SaveKind::NewRow);
       ++out.skipped;
-      next += static_cast<size_t>(perEnclosure);
       continue;
     }
-    if (enclosures->deleted()) {
+    if (got == entry::HeldEnclosures::Got::Deleted) {
       stop(s, entry::kDeletedMeanwhile);
       return {EntryResult::Refused};
     }
-    held.push_back(std::move(lock));
-    for (int k = 0; k < perEnclosure; ++k, ++next) toSave.push_back(std::move(rows[next]));
+    toSave.append(records, i * block, block);
+    count += static_cast<uint32_t>(perEnclosure);
   }
-  if (data::saveNewRows(s, treatments, toSave)) out.rows = static_cast<int>(toSave.size());
-  held.clear();
+  held.doneReading();
+  if (data::saveNewRecords(s, treatments, toSave, count)) out.rows = static_cast<int>(count);
+  held.release();
   enclosures->commit();
   return out;
 }

@@ -1,6 +1,7 @@
 #include "register/section_entries.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
@@ -71,6 +72,9 @@ void checkFits(Cursor& c, const RowValues& row) {
 bool blank(const EnclosureRow& t) { return t.nexplota.trimmed().isEmpty() || t.identifi.trimmed().isEmpty(); }
 
 std::vector<EnclosureRow> readSelected(Cursor& enclosures, const std::vector<uint32_t>& records) {
+  // One look at the header and the index's counter for the whole selection, its rows read by
+  // blocks.
+  const platform::db::ReadSession reading(enclosures.tablePtr());
   ComeBack back(enclosures);
   std::vector<EnclosureRow> out;
   for (uint32_t recno : records) {
@@ -80,6 +84,61 @@ std::vector<EnclosureRow> readSelected(Cursor& enclosures, const std::vector<uin
     out.push_back(enclosureRow(enclosures));
   }
   return out;
+}
+
+HeldEnclosures::HeldEnclosures(Cursor& enclosures, platform::Clock& clock, const std::vector<EnclosureRow>& targets)
+    : c_(enclosures), clock_(clock) {
+  platform::db::Table& table = c_.table();
+  std::vector<uint32_t> rows;
+  for (const EnclosureRow& t : targets)
+    if (!table.isLocked(t.recno)) rows.push_back(t.recno);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  try {
+    for (size_t i = 0; i < rows.size();) {
+      size_t j = i;
+      while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+      if (j > i && table.lockRun(rows[i], static_cast<uint32_t>(j - i + 1))) {
+        const auto from = rows.begin() + static_cast<std::ptrdiff_t>(i), to = rows.begin() + static_cast<std::ptrdiff_t>(j + 1);
+        inRuns_.insert(inRuns_.end(), from, to);
+        taken_.insert(taken_.end(), from, to);
+      }
+      i = j + 1;
+    }
+  } catch (...) {
+    release();  // no destructor runs for an object that failed to be made
+    throw;
+  }
+}
+
+HeldEnclosures::Got HeldEnclosures::take(uint32_t recno) {
+  if (!reading_) reading_.emplace(c_.tablePtr());
+  c_.go(recno);
+  platform::db::Table& table = c_.table();
+  if (!c_.eof() && std::binary_search(inRuns_.begin(), inRuns_.end(), recno)) {
+    // locked with its run before the session began: the row read now is the row under the lock
+  } else if (!c_.eof() && !table.isLocked(recno) && table.lock(recno)) {
+    taken_.push_back(recno);
+  } else {
+    reading_.reset();
+    data::SaveLock lock(c_, data::SaveLock::Record, clock_);
+    if (!lock) return Got::Busy;
+    waited_.push_back(std::move(lock));
+  }
+  if (!c_.deleted()) return Got::Held;
+  reading_.reset();
+  return Got::Deleted;
+}
+
+void HeldEnclosures::release() noexcept {
+  reading_.reset();
+  try {
+    inRuns_.clear();
+    c_.table().unlockMany(std::exchange(taken_, {}));
+  } catch (...) {
+    // The locks go with the file when it closes; an unlock that failed leaves nothing to undo.
+  }
+  waited_.clear();
 }
 
 std::optional<QString> selectionRefused(const std::vector<EnclosureRow>& chosen) {
@@ -105,26 +164,24 @@ EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& en
     if (wasEof) enclosures.goTop();
     else enclosures.go(at);
   };
-  std::vector<data::SaveLock> held;
-  held.reserve(targets.size());
+  HeldEnclosures held(enclosures, *s.clock, targets);
   for (const EnclosureRow& t : targets) {
-    enclosures.go(t.recno);
-    data::SaveLock lock(enclosures, data::SaveLock::Record, *s.clock);
-    if (!lock) {
-      held.clear();
+    const HeldEnclosures::Got got = held.take(t.recno);
+    if (got == HeldEnclosures::Got::Busy) {
+      held.release();
       back();
       data::saveFailed(s, data::SaveKind::NewRow);
       return {EntryResult::Refused};
     }
-    if (enclosures.deleted()) {
-      held.clear();
+    if (got == HeldEnclosures::Got::Deleted) {
+      held.release();
       back();
       return refused(s, kDeletedMeanwhile);
     }
-    held.push_back(std::move(lock));
   }
+  held.doneReading();
   const bool saved = data::saveNewRows(s, section, rows);
-  held.clear();
+  held.release();
   back();
   if (!saved) return {EntryResult::Refused};
   return {EntryResult::Saved, static_cast<int>(rows.size())};

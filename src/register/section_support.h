@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "data/locks.h"
 #include "platform/db/cursor.h"
+#include "platform/db/table.h"
 #include "platform/services.h"
 #include "register/register_store.h"
 
@@ -52,6 +54,39 @@ void identify(platform::db::RowValues& row, const EnclosureRow& t) {
 // cursor, which comes back to its row: the one reader of the selection for every entry and its
 // S. Rows another station deleted since they were selected are left out.
 std::vector<EnclosureRow> readSelected(platform::db::Cursor& enclosures, const std::vector<uint32_t>& records);
+// The enclosure rows a several-enclosures save holds while its rows go in. Each row is read and
+// locked inside one read session of the enclosures (its reads come from the session's blocks,
+// no other station's change lands meanwhile, so a row read there is the row under its lock); a
+// row another station holds is waited for the usual way (RECLOCK's timing) with the session let
+// go, since that station's save waits for it. Rows of the targets that follow one another (a
+// plot's enclosures) are locked first, each run in one call. The rows it locked are released
+// together when it ends, on every path; one this program held before stays held.
+class HeldEnclosures {
+ public:
+  enum class Got { Held, Busy, Deleted };
+  HeldEnclosures(platform::db::Cursor& enclosures, platform::Clock& clock, const std::vector<EnclosureRow>& targets);
+  ~HeldEnclosures() { release(); }
+  HeldEnclosures(const HeldEnclosures&) = delete;
+  HeldEnclosures& operator=(const HeldEnclosures&) = delete;
+
+  // Locks enclosure row `recno` and leaves the cursor on it. Busy: not locked (another station
+  // keeps it); Deleted: locked, but another station deleted it meanwhile. Anything but Held ends
+  // the read session, so the caller may ask the user.
+  Got take(uint32_t recno);
+  // Ends the read session before the save; the rows stay held.
+  void doneReading() { reading_.reset(); }
+  // Ends the session and releases every row taken (never throws).
+  void release() noexcept;
+
+ private:
+  platform::db::Cursor& c_;
+  platform::Clock& clock_;
+  std::optional<platform::db::ReadSession> reading_;
+  std::vector<uint32_t> taken_;        // locked here at the first try
+  std::vector<uint32_t> inRuns_;       // of them, those locked with their run, ascending
+  std::vector<data::SaveLock> waited_;  // locked after a wait, or held before
+};
+
 // The checks of a several-enclosures entry; the message that refuses it, or nothing.
 std::optional<QString> selectionRefused(const std::vector<EnclosureRow>& chosen);
 // "Añadir apunte a todos los recintos seleccionados": true on Yes.

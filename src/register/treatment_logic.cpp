@@ -86,7 +86,11 @@ QString objectLine(const QString& code) {
   return objectList().first();
 }
 
-Share shareOut(const ProductSlot& slot, double s, double total) {
+namespace {
+// The entry's quantity over its surface, which every enclosure's row of the product repeats.
+double entryDose(const ProductSlot& slot, double total) { return roundExact({slot.cantidad}, 3, {total}); }
+
+Share shareOf(const ProductSlot& slot, double s, double total, double dose) {
   Share r;
   // Each share worked out on the decimals as stored: s / total of the entry's figure.
   r.fitoCan = roundExact({slot.cantidad, s}, 2, {total});
@@ -94,9 +98,12 @@ Share shareOut(const ProductSlot& slot, double s, double total) {
   r.importe = roundExact({slot.importe, s}, 2, {total});
   // A rate per hectare is the same on every enclosure: only quantities are shared out.
   r.litrosCal = roundHalfAway(slot.litros, 0);
-  r.dosis = s == 0 ? 0.0 : roundExact({slot.cantidad}, 3, {total});  // the entry's quantity over its surface
+  r.dosis = s == 0 ? 0.0 : dose;
   return r;
 }
+}  // namespace
+
+Share shareOut(const ProductSlot& slot, double s, double total) { return shareOf(slot, s, total, entryDose(slot, total)); }
 
 double treatedSurface(const std::vector<EnclosureRow>& targets) {
   double s = 0;
@@ -108,10 +115,13 @@ std::vector<TreatmentRow> planTreatment(const Slots& products, const std::vector
   std::vector<TreatmentRow> rows;
   const int n = lastSlotWithQuantity(products);
   const double total = treatedSurface(targets);
+  std::vector<double> doses;
+  for (int k = 1; k <= n; ++k) doses.push_back(entryDose(products[static_cast<size_t>(k - 1)], total));
+  rows.reserve(targets.size() * static_cast<size_t>(n));
   for (const EnclosureRow& t : targets) {
     for (int k = 1; k <= n; ++k) {
       const ProductSlot& p = products[static_cast<size_t>(k - 1)];
-      rows.push_back({t, k, p, shareOut(p, t.superTra, total)});
+      rows.push_back({t, k, p, shareOf(p, t.superTra, total, doses[static_cast<size_t>(k - 1)])});
     }
   }
   return rows;

@@ -128,6 +128,40 @@ TEST(TreatmentEntry, ALockedEnclosureIsSkippedWithTheMessage) {
   EXPECT_EQ(f.numbers(al::CUADER1, Trt::FitoCan), std::vector<double>{6.0});  // S stays the selection's
 }
 
+// The save holds every enclosure while its rows go in and lets go of them after; a row this
+// program held before (a change dialog open on it) stays held.
+TEST(TreatmentEntry, TheSaveReleasesTheEnclosuresItLockedAndKeepsOneHeldBefore) {
+  TwoEnclosures f;
+  Cursor& mine = f.c(al::CUADERNO);
+  mine.go(f.b);
+  ASSERT_TRUE(mine.lock());
+  Slots p;
+  p[0] = product("COBRE", 2.0, 10.0, 4.0);
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {f.a, f.b}).rows, 2);
+  platform::db::Workspace other(f.path());
+  Cursor& theirs = other.open(std::string(Enc::kName), std::string(Enc::kName));
+  theirs.go(f.a);
+  EXPECT_TRUE(theirs.lock());
+  theirs.go(f.b);
+  EXPECT_FALSE(theirs.lock());
+  theirs.go(f.other);
+  EXPECT_TRUE(theirs.lock());
+  EXPECT_TRUE(f.c(al::CUADERNO).table().isLocked(f.b));
+  // Both rows free: locked together as one run, released together.
+  mine.go(f.b);
+  mine.unlock();
+  theirs.unlockAll();
+  ASSERT_EQ(f.b, f.a + 1);
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(saveTreatmentEntry(f.s(), header(), p, {f.b, f.a}).rows, 2);
+  for (uint32_t r : {f.a, f.b}) {
+    theirs.go(r);
+    EXPECT_TRUE(theirs.lock()) << r;
+  }
+  EXPECT_FALSE(f.c(al::CUADERNO).table().isLocked(f.a));
+}
+
 }  // namespace
 
 // Another station deletes a register enclosure row. args: folder, record. Exit code 0 once done.

@@ -265,6 +265,8 @@ void Cdx::abandonWrite() noexcept {
 
 bool Cdx::broken() const { return impl_->broken; }
 
+bool Cdx::unsynced() const { return impl_->isOpen && impl_->file.unsynced(); }
+
 void Cdx::flush() {
   Impl& d = *impl_;
   if (d.isOpen && d.broken) {

@@ -175,6 +175,8 @@ class Cdx {
   bool broken() const;
 
   void flush();  // writes cached pages and syncs (a broken index: only the mark, then throws)
+  // Shared: pages this program wrote are not yet synced.
+  bool unsynced() const;
   void close();
 
   struct Impl;

@@ -895,22 +895,31 @@ void Cursor::appendRow(const RowValues& row) {
 void Cursor::appendAll(const std::vector<RowValues>& rows) {
   if (rows.empty()) return;
   if (rows.size() == 1) return appendRow(rows.front());
-  const Dbf& dbf = table_->dbf();
-  const size_t length = dbf.recordLength();
-  std::string records(rows.size() * length, ' ');
+  const size_t length = table_->dbf().recordLength();
+  std::string records;
+  records.reserve(rows.size() * length);
   std::string rec;
-  for (size_t k = 0; k < rows.size(); ++k) {
-    const RowValues& row = rows[k];
-    if (!row.empty() && row.layout() != checkedLayout_) checkLayout(row.layout());
+  for (const RowValues& row : rows) {
     rec.assign(length, ' ');
-    for (const RowValues::Entry& e : row.entries()) {
-      checkStorable(dbf, e.index, e.value);
-      dbf.putField(rec, e.index, e.value);
-    }
-    records.replace(k * length, length, rec);
+    fill(rec, row);
+    records += rec;
   }
-  const uint32_t first = table_->appendMany(records, static_cast<uint32_t>(rows.size()));
-  go(first + static_cast<uint32_t>(rows.size()) - 1);
+  appendRecords(records, static_cast<uint32_t>(rows.size()));
+}
+
+void Cursor::fill(std::string& rec, const RowValues& row) {
+  if (!row.empty() && row.layout() != checkedLayout_) checkLayout(row.layout());
+  const Dbf& dbf = table_->dbf();
+  for (const RowValues::Entry& e : row.entries()) {
+    checkStorable(dbf, e.index, e.value);
+    dbf.putField(rec, e.index, e.value);
+  }
+}
+
+void Cursor::appendRecords(const std::string& records, uint32_t count) {
+  if (count == 0) return;
+  const uint32_t first = table_->appendMany(records, count);
+  go(first + count - 1);
 }
 
 }  // namespace platform::db

@@ -212,6 +212,12 @@ class Cursor {
   // New records of these values as one change: all of them or none, under one append lock
   // with one write of the index (see Table::appendMany). The cursor stands on the last.
   void appendAll(const std::vector<RowValues>& rows);
+  // Puts the values of `row` into `rec`, a whole record of this cursor's table, checked as an
+  // append checks them: a value the field cannot hold throws before anything is written. Values
+  // shared by many new records go into one record once, which each of them then starts from.
+  void fill(std::string& rec, const RowValues& row);
+  // Records made with fill(), `count` of them back to back, as appendAll appends them.
+  void appendRecords(const std::string& records, uint32_t count);
 
  private:
   void checkLayout(const Layout* layout);

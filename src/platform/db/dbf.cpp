@@ -264,6 +264,9 @@ struct Dbf::Impl {
   bool fileLocked = false;
   bool headerLocked = false;
   std::set<uint32_t> recordLocks;
+  // `count` was read from the file while this object held the append or file lock, and only
+  // this object's appends have changed it since: an append under that lock needs no new read.
+  bool countLocked = false;
 
   bool shared() const { return mode == OpenMode::Shared; }
 
@@ -291,8 +294,12 @@ struct Dbf::Impl {
     uint8_t b[4];
     file.readExact(4, b, 4);
     count = get32(b);
+    countLocked = headerLocked || fileLocked;
     return count;
   }
+
+  // The count an append under the append lock goes on from.
+  uint32_t countForAppend() { return countLocked && (headerLocked || fileLocked) ? count : readCount(); }
 
   // Date and record count (bytes 1-7); the rest of the header never changes after creation.
   void writeCountAndDate() {
@@ -921,7 +928,7 @@ uint32_t Dbf::appendRecord(std::string_view buf) {
   bool ownLock = !d.headerLocked && !d.fileLocked;
   if (ownLock) d.acquireHeaderForAppend();
   try {
-    uint32_t n = d.readCount();
+    uint32_t n = d.countForAppend();
     d.checkRoomFor(n + 1);
     // The record and its end mark go first; the header that counts the record last, so a
     // failed write never leaves a count pointing past the data.
@@ -993,7 +1000,7 @@ uint32_t Dbf::appendRecords(std::string_view records, uint32_t count) {
     return first;
   }
   if (!d.headerLocked && !d.fileLocked) usage("añadir varios registros exige el bloqueo de la cabecera de " + d.name);
-  const uint32_t n = d.readCount();
+  const uint32_t n = d.countForAppend();
   d.checkRoomFor(n + count);
   std::string& out = d.appendBuffer;
   out.assign(records);
@@ -1221,6 +1228,46 @@ void Dbf::unlockRecord(uint32_t recno) {
   if (!d.fileLocked) d.file.unlock(Impl::recordByte(recno), 1);
 }
 
+bool Dbf::lockRecords(uint32_t first, uint32_t count) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (!d.shared() || count == 0) return true;
+  if (first == 0 || count > kMaxLockable || first > kMaxLockable - count + 1)
+    usage("No se pueden bloquear los registros " + std::to_string(first) + " a " + std::to_string(first + count - 1) +
+          " del fichero " + d.name + ".");
+  // The last record's byte is the lowest: the run's bytes follow one another from there.
+  if (!d.fileLocked && !d.file.tryLock(Impl::recordByte(first + count - 1), count, File::LockType::Exclusive)) return false;
+  for (uint32_t r = first; r < first + count; ++r) d.recordLocks.insert(r);
+  return true;
+}
+
+void Dbf::unlockRecords(const std::vector<uint32_t>& recnos) {
+  Impl& d = *impl_;
+  if (!d.shared() || !d.file.isOpen()) return;
+  std::vector<uint64_t> bytes;
+  bytes.reserve(recnos.size());
+  for (uint32_t r : recnos)
+    if (d.recordLocks.erase(r)) bytes.push_back(Impl::recordByte(r));
+  if (d.fileLocked || bytes.empty()) return;
+  std::sort(bytes.begin(), bytes.end());
+  // One unlock covers a run of released bytes with no lock of ours left between them: the bytes
+  // in the gaps are unlocked already, and a lock this object keeps is never part of a run.
+  std::vector<uint64_t> keep;
+  keep.reserve(d.recordLocks.size() + 1);
+  for (uint32_t r : d.recordLocks) keep.push_back(Impl::recordByte(r));
+  if (d.headerLocked) keep.push_back(kHeaderByte);
+  std::sort(keep.begin(), keep.end());
+  auto kept = keep.begin();
+  for (size_t i = 0; i < bytes.size();) {
+    const uint64_t from = bytes[i];
+    kept = std::lower_bound(kept, keep.end(), from);
+    const uint64_t limit = kept == keep.end() ? UINT64_MAX : *kept;
+    while (i + 1 < bytes.size() && bytes[i + 1] < limit) ++i;
+    d.file.unlock(from, bytes[i] - from + 1);
+    ++i;
+  }
+}
+
 bool Dbf::lockHeader() {
   Impl& d = *impl_;
   d.checkOpen();
@@ -1234,6 +1281,7 @@ void Dbf::unlockHeader() {
   Impl& d = *impl_;
   if (!d.shared() || !d.file.isOpen() || !d.headerLocked) return;
   d.headerLocked = false;
+  d.countLocked = false;
   if (!d.fileLocked) d.file.unlock(kHeaderByte, 1);
 }
 
@@ -1251,9 +1299,15 @@ void Dbf::unlockFile() {
   if (!d.shared() || !d.file.isOpen() || !d.fileLocked) return;
   d.releaseFileLockKeepingOthers();
   d.fileLocked = false;
+  if (!d.headerLocked) d.countLocked = false;
 }
 
 // --- whole-file operations -----------------------------------------------------------------
+
+bool Dbf::unsynced() const {
+  const Impl& d = *impl_;
+  return d.file.isOpen() && (d.touched || d.file.unsynced());
+}
 
 void Dbf::flush() {
   Impl& d = *impl_;
@@ -1328,7 +1382,7 @@ void Dbf::close() {
   }
   d.dropCache();
   d.recordLocks.clear();
-  d.fileLocked = d.headerLocked = false;
+  d.fileLocked = d.headerLocked = d.countLocked = false;
   d.file.close();  // releases every lock this object held
 }
 

@@ -133,6 +133,12 @@ class Dbf {
   // lock stay held when the file lock is released. No-ops returning true when exclusive.
   bool lockRecord(uint32_t recno);
   void unlockRecord(uint32_t recno);
+  // Locks records first to first + count - 1 in one call, all or none: false when another
+  // process holds any of them.
+  bool lockRecords(uint32_t first, uint32_t count);
+  // Releases the locks of these records (those not held are passed over) in as few calls as
+  // the locks this object keeps allow.
+  void unlockRecords(const std::vector<uint32_t>& recnos);
   bool lockHeader();
   void unlockHeader();
   bool lockFile();
@@ -142,6 +148,8 @@ class Dbf {
   // keep written and appended records in memory until flush() or close(); shared opens write
   // through at once and read every record fresh from the file.
   void flush();
+  // Shared: flush() has something to put on disk.
+  bool unsynced() const;
   // Removes every record (exclusive only).
   void zap();
   // Keeps only the records whose number is in `keep` (ascending), in that order, and cuts the

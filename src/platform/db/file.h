@@ -40,6 +40,8 @@ class File {
   // Puts what this object wrote on disk; nothing to do (no system call) when it wrote nothing
   // since the last sync.
   void sync();
+  // Written to since the last sync (sync() would reach the disk).
+  bool unsynced() const { return unsynced_; }
   void close();
 
   // Byte-range locks. tryLock returns false when another process holds a conflicting lock.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "platform/core/strings.h"
@@ -964,9 +965,22 @@ void Table::unlock(uint32_t recno) {
   if (locked_.erase(recno) && dbf_->mode() == OpenMode::Shared) dbf_->unlockRecord(recno);
 }
 
+bool Table::lockRun(uint32_t first, uint32_t count) {
+  if (dbf_->mode() == OpenMode::Shared && !dbf_->lockRecords(first, count)) return false;
+  for (uint32_t r = first; r < first + count; ++r) locked_.insert(r);
+  return true;
+}
+
+void Table::unlockMany(const std::vector<uint32_t>& recnos) {
+  std::vector<uint32_t> held;
+  held.reserve(recnos.size());
+  for (uint32_t r : recnos)
+    if (locked_.erase(r)) held.push_back(r);
+  if (dbf_->mode() == OpenMode::Shared) dbf_->unlockRecords(held);
+}
+
 void Table::unlockAll() {
-  if (dbf_->mode() == OpenMode::Shared)
-    for (uint32_t r : locked_) dbf_->unlockRecord(r);
+  if (dbf_->mode() == OpenMode::Shared) dbf_->unlockRecords(std::vector<uint32_t>(locked_.begin(), locked_.end()));
   locked_.clear();
 }
 
@@ -1016,8 +1030,37 @@ void Table::flush() {
   // and the mark goes with its pages: a failure in between leaves it to be rebuilt, never
   // silently short of keys.
   if (cdx_ && dbf_->mode() == OpenMode::Exclusive) cdx_->prepareWrite();
+  if (cdx_ && dbf_->mode() == OpenMode::Shared && dbf_->unsynced() && cdx_->unsynced() && flushTogether()) return;
   dbf_->flush();
   if (cdx_) cdx_->flush();
+}
+
+// Shared, every write of both files is already made: what is left is putting each on disk, in
+// no particular order. Both syncs at once make a save wait for one disk round instead of two.
+// False when no second thread could be started (nothing was done then).
+bool Table::flushTogether() {
+  std::exception_ptr indexFailure;
+  std::thread index;
+  try {
+    index = std::thread([this, &indexFailure] {
+      try {
+        cdx_->flush();
+      } catch (...) {
+        indexFailure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  try {
+    dbf_->flush();
+  } catch (...) {
+    index.join();
+    throw;
+  }
+  index.join();
+  if (indexFailure) std::rethrow_exception(indexFailure);
+  return true;
 }
 
 void Table::close() {

@@ -111,6 +111,12 @@ class Table {
   bool lock(uint32_t recno);
   void unlock(uint32_t recno);
   void unlockAll();
+  // Locks the records from `first` on, `count` of them, in one call: all or none (false when
+  // another program holds any of them).
+  bool lockRun(uint32_t first, uint32_t count);
+  // Releases these records' locks (those this program does not hold are passed over) in as few
+  // system calls as the locks it keeps allow.
+  void unlockMany(const std::vector<uint32_t>& recnos);
   bool isLocked(uint32_t recno) const { return locked_.count(recno) != 0; }
   bool lockFile();
   void unlockFile();
@@ -198,6 +204,7 @@ class Table {
   // was gone: the change counter goes up again, so that no other program keeps what it may have
   // read of the failed save meanwhile. Best effort, never throws.
   void announceQuietly();
+  bool flushTogether();
 
   std::unique_ptr<Dbf> dbf_;
   std::unique_ptr<Cdx> cdx_;

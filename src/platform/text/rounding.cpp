@@ -85,6 +85,9 @@ namespace {
 
 __extension__ typedef __int128 Wide;  // exact products of two stored decimals need 128 bits
 
+// Powers of ten up to those roundExact works to, each exactly a double.
+constexpr double kTens[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+
 // A decimal value: units / 10^scale.
 struct Decimal {
   Wide units = 0;
@@ -97,8 +100,23 @@ bool timesTen(Wide& v, int times) {
   return true;
 }
 
+// What a user types or a rounding leaves, without the text: the whole number m nearest to
+// value x 10^k, for the smallest k up to six with m / 10^k reading back as the very double. Below
+// 10^9 the decimals of one scale lie further apart than the doubles around the value, so that one
+// is the only decimal of its scale that reads back, and the fewest decimals make the shortest
+// text. Nothing when no scale up to six reads back (the text decides then).
+std::optional<Decimal> plainDecimalOf(double value) {
+  if (!(std::fabs(value) < 1e9)) return std::nullopt;
+  for (int k = 0; k <= 6; ++k) {
+    const double m = std::nearbyint(value * kTens[k]);
+    if (m / kTens[k] == value) return Decimal{static_cast<Wide>(m), k};
+  }
+  return std::nullopt;
+}
+
 // The double as the shortest decimal text that reads back as it.
 std::optional<Decimal> decimalOf(double value) {
+  if (std::optional<Decimal> plain = plainDecimalOf(value)) return plain;
   if (!std::isfinite(value)) return std::nullopt;
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
@@ -136,6 +154,13 @@ std::optional<Decimal> productOf(std::initializer_list<double> values) {
 
 // The whole number q / 10^decimals as the nearest double, through its decimal text.
 double fromUnits(Wide q, int decimals) {
+  // Both whole numbers exact as doubles: their quotient is the double nearest to the decimal,
+  // as reading its text gives it.
+  constexpr Wide kExact = Wide(1) << 53;
+  if (q > -kExact && q < kExact && decimals >= 0 && decimals < static_cast<int>(std::size(kTens))) {
+    const double result = static_cast<double>(q) / kTens[decimals];
+    return result == 0.0 ? 0.0 : result;
+  }
   const bool negative = q < 0;
   std::string digits;
   for (Wide a = negative ? -q : q; a > 0; a /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(a % 10)));

@@ -222,6 +222,46 @@ TEST(DbfSharing, LocksTakenUnderAFileLockOutliveItsRelease) {
   EXPECT_EQ(tryLock(path, "file"), 0);
 }
 
+// Several records released together: the released ones are free for another process at once,
+// while the locks this object keeps between and beside them stay, the header's included.
+TEST(DbfSharing, ReleasingSeveralRecordsKeepsTheLocksLeftBetweenThem) {
+  testsupport::TempDir dir;
+  const std::string path = makeTable(dir);
+  auto t = Dbf::open(path, OpenMode::Shared);
+  for (uint32_t r : {1u, 2u, 4u, 6u, 8u, 10u}) ASSERT_TRUE(t->lockRecord(r));
+  ASSERT_TRUE(t->lockHeader());
+  t->unlockRecords({10, 2, 6, 1, 7});  // 7 was never held
+  for (const char* r : {"1", "2", "6", "10", "7", "3"}) EXPECT_EQ(tryLock(path, "record", r), 0) << "record " << r;
+  for (const char* r : {"4", "8"}) EXPECT_EQ(tryLock(path, "record", r), 1) << "record " << r << " is still held";
+  EXPECT_EQ(tryLock(path, "header"), 1);
+  t->unlockRecords({4, 8});
+  t->unlockHeader();
+  EXPECT_EQ(tryLock(path, "file"), 0) << "nothing is left locked";
+  // A run of records is locked in one go, all or none.
+  {
+    Holder h(dir, path, "shared", "record", "5");
+    ASSERT_TRUE(h.ready());
+    EXPECT_FALSE(t->lockRecords(3, 4));
+    EXPECT_EQ(h.release(), 0);
+  }
+  EXPECT_EQ(tryLock(path, "record", "3"), 0) << "a refused run leaves nothing locked";
+  ASSERT_TRUE(t->lockRecord(6));
+  ASSERT_TRUE(t->lockRecords(3, 4));
+  for (const char* r : {"3", "4", "5", "6"}) EXPECT_EQ(tryLock(path, "record", r), 1) << "record " << r;
+  EXPECT_EQ(tryLock(path, "record", "7"), 0);
+  t->unlockRecords({3, 4, 5});
+  EXPECT_EQ(tryLock(path, "record", "5"), 0);
+  EXPECT_EQ(tryLock(path, "record", "6"), 1) << "held before the run, and not released with it";
+  t->unlockRecord(6);
+  // Under a file lock nothing is unlocked in the file until the file lock goes.
+  ASSERT_TRUE(t->lockFile());
+  ASSERT_TRUE(t->lockRecord(3));
+  t->unlockRecords({3});
+  EXPECT_EQ(tryLock(path, "record", "3"), 1);
+  t->unlockFile();
+  EXPECT_EQ(tryLock(path, "record", "3"), 0);
+}
+
 TEST(DbfSharing, ExclusiveLocksAlwaysSucceed) {
   testsupport::TempDir dir;
   auto t = Dbf::open(makeTable(dir), OpenMode::Exclusive);

@@ -73,6 +73,14 @@ TEST(Rounding, AmountsAreExactOnTheDecimalValuesAsStored) {
   EXPECT_EQ(roundExact({12.34, 2.0}, 2), 24.68);
   EXPECT_EQ(roundExact({5.0, 7.0}, 2, {0.0}), 0.0);  // a divisor of 0 gives 0
   EXPECT_FALSE(std::signbit(roundExact({-0.001, 1.0}, 2)));
+  // Either side of six stored decimals, of 10^9 and of results past 2^53 units.
+  EXPECT_EQ(roundExact({1.0000005}, 6), 1.000001);
+  EXPECT_EQ(roundExact({-0.1234565}, 6), -0.123457);
+  EXPECT_EQ(roundExact({0.12345678905}, 10), 0.1234567891);
+  EXPECT_EQ(roundExact({999999999.5}, 0), 1000000000.0);
+  EXPECT_EQ(roundExact({1000000000.5}, 0), 1000000001.0);
+  EXPECT_EQ(roundExact({123456789.123456}, 10), 123456789.123456);
+  EXPECT_EQ(roundExact({0.000001, 0.5}, 6), 0.000001);
   // Too long for exact work: the binary result, rounded.
   EXPECT_EQ(roundExact({1.0 / 3, 1.0 / 7, 1.0 / 11}, 2, {1.0 / 13}), roundHalfAway(13.0 / 231, 2));
 }
