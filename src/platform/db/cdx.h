@@ -1,5 +1,5 @@
 #pragma once
-// A FoxPro compound index file (.CDX): a bag of named tags, each a B-tree of 512-byte pages
+// A compound index file (.CDX): a bag of named tags, each a B-tree of 512-byte pages
 // with compressed leaves; or, for work tables, a single-tag compact index file (.IDX layout).
 // Works on key bytes only: the table layer evaluates key expressions and collates text.
 // Entries are ordered by (key bytes, record number); descending tags are stored ascending and

@@ -23,7 +23,7 @@
 namespace platform::db {
 namespace {
 
-// Lock layout. Every open holds the byte just above the FoxPro area: shared opens read-lock it,
+// Lock layout. Every open holds the byte just above the xBase lock area: shared opens read-lock it,
 // exclusive opens write-lock it, so the two kinds of open exclude each other between processes
 // without touching any byte another xBase program uses.
 constexpr uint64_t kOpenModeByte = 0x7FFFFFFF;
@@ -96,7 +96,7 @@ bool packName(std::string_view name, PackedName& out) {
   return true;
 }
 
-// FoxPro stores the last-update year as year % 100. Shared appends stamp the header every
+// The format stores the last-update year as year % 100. Shared appends stamp the header every
 // time, so the calendar conversion is done once a second.
 void stampToday(uint8_t* ymd) {
   thread_local std::time_t last = -1;
@@ -191,7 +191,7 @@ bool validName(const std::string& upper) {
   return true;
 }
 
-// Version bytes of the dBASE III / FoxPro family that share this header and descriptor layout
+// Version bytes of the xBase family that share this header and descriptor layout
 // (with or without memo or SQL flags). Anything else is not a table we can read.
 bool knownVersion(uint8_t v) {
   switch (v) {

@@ -1,5 +1,5 @@
 #pragma once
-// A DBF table file: header, field descriptors, fixed-length records, the FoxPro lock scheme.
+// A DBF table file: header, field descriptors, fixed-length records, the xBase lock scheme.
 // Knows nothing of indexes or cursors (see table.h). Every failure throws DbError.
 #include <cstdint>
 #include <memory>
@@ -125,7 +125,7 @@ class Dbf {
   // Field bytes as stored (table code page), for copying between tables of one code page.
   std::string_view rawField(std::string_view record, int index) const;
 
-  // FoxPro lock scheme (structural-index tables): record n at 0x7FFFFFFE - n, header/append lock
+  // The xBase lock scheme (structural-index tables): record n at 0x7FFFFFFE - n, header/append lock
   // at 0x7FFFFFFE, the file lock over every record byte and the header byte (0x77FFFFFF to
   // 0x7FFFFFFE), so it also keeps other processes from appending. The open itself holds byte
   // 0x7FFFFFFF (read lock when shared, write lock when exclusive). Locks belong to this object:

@@ -10,7 +10,7 @@
 
 namespace platform::db::keys {
 
-// FoxPro's 8-byte numeric key: the IEEE double big-endian, sign bit flipped for positives and
+// The 8-byte numeric key of the format: the IEEE double big-endian, sign bit flipped for positives and
 // every bit inverted for negatives.
 inline void appendNumber(double v, std::string& out) {
   if (v == 0) v = 0;  // -0 keys like 0

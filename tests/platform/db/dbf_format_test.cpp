@@ -32,7 +32,7 @@ std::string recordWith(Dbf& t, const std::vector<Value>& values) {
 
 }  // namespace
 
-TEST(DbfFormat, HeaderDescriptorsAndEndMarkAreTheFoxProLayout) {
+TEST(DbfFormat, HeaderDescriptorsAndEndMarkAreTheXbaseLayout) {
   testsupport::TempDir dir;
   const std::string path = dir.file("PARCELAS.DBF");
   {
@@ -446,7 +446,7 @@ TEST(DbfDamage, OtherWritersHabitsAreTolerated) {
       {"registro a medias al final", good.substr(0, good.size() - 1) + "R4   "},
       {"cabecera con relleno", padded},
       {"desplazamientos basura", junkDisplacements},
-      {"anyo al estilo dBASE", with(1, "\x7C")},
+      {"anyo en dos cifras", with(1, "\x7C")},
       {"nombre en minusculas", with(32, "a")},
       {"tipo F", with(32 + 32 + 11, "F")},
       {"sin marca de pagina de codigos", with(29, std::string("\0", 1))},

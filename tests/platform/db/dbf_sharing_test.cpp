@@ -1,4 +1,4 @@
-// Several processes on one table: open modes, the FoxPro record/header/file locks, appends
+// Several processes on one table: open modes, the record/header/file locks, appends
 // that race, and writes that fail half way.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
