@@ -42,10 +42,11 @@ constexpr uint64_t kMaxFileSize = kFileLockStart;
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr size_t kMaxBlocks = 256;  // 16 MB of cached records per exclusive table
 // Shared opens read blocks of one memory page (records read in key order lie scattered over the
-// file, and on a network folder every byte crosses the wire), up to 4 MB per table; when that is
-// full they start again rather than look for the oldest block.
+// file, and on a network folder every byte crosses the wire), up to 16 MB per table as exclusive
+// ones; when that is full the less recently used half goes at once, so that a table larger than
+// that read in key order keeps what it read last instead of starting again with every block.
 constexpr size_t kSharedBlockSize = 4 * 1024;
-constexpr size_t kMaxSharedBlocks = 1024;
+constexpr size_t kMaxSharedBlocks = 4096;
 
 constexpr uint8_t kEofMark = 0x1A;
 constexpr uint8_t kFieldsEnd = 0x0D;
@@ -348,7 +349,7 @@ struct Dbf::Impl {
     if (it == blocks.end()) {
       if (blocks.size() >= maxBlocks) {
         if (shared())
-          dropCache();  // nothing in it to write; what is still wanted comes back a block at a time
+          evictOlderHalf();  // nothing in it to write
         else
           evictOne();
       }
@@ -385,6 +386,28 @@ struct Dbf::Impl {
     }
     byNo[victim->first] = nullptr;
     blocks.erase(victim);
+  }
+
+  // Shared: the blocks used longest ago, half of them, in one pass.
+  void evictOlderHalf() {
+    std::vector<uint64_t> uses;
+    uses.reserve(blocks.size());
+    for (const auto& [no, b] : blocks) uses.push_back(b.lastUse);
+    auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+    std::nth_element(uses.begin(), middle, uses.end());
+    const uint64_t keepFrom = *middle;
+    for (auto it = blocks.begin(); it != blocks.end();) {
+      if (it->second.lastUse < keepFrom) {
+        if (it->first == hotNo) {
+          hotNo = UINT64_MAX;
+          hot = nullptr;
+        }
+        byNo[it->first] = nullptr;
+        it = blocks.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   void dropCache() {
