@@ -197,8 +197,13 @@ const TagInfo& Table::tag(int i) const { return cdx_->tag(i); }
 int Table::tagIndex(std::string_view name) const { return cdx_ ? cdx_->tagIndex(name) : -1; }
 
 expr::Expression Table::compile(std::string_view text) const {
+  // A compiled expression is an immutable tree over this table's fields: the grids that open on
+  // the table again and again share theirs.
+  if (auto it = compiled_.find(text); it != compiled_.end()) return it->second;
   try {
-    return expr::Expression::compile(text, schema_.get());
+    expr::Expression e = expr::Expression::compile(text, schema_.get());
+    if (compiled_.size() < kCompiledKept) compiled_.emplace(std::string(text), e);
+    return e;
   } catch (const expr::ExprError& e) {
     throw DbError(DbError::Kind::Expression, std::string(e.what()) + " (tabla " + name() + ")");
   }

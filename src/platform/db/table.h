@@ -224,6 +224,9 @@ class Table {
     Holders holders;
   };
   std::map<int, UniqueMap> unique_;
+  // Expressions compiled by compile(), by their text (a bounded number).
+  static constexpr size_t kCompiledKept = 256;
+  mutable std::map<std::string, expr::Expression, std::less<>> compiled_;
   // append's and write's buffers, kept for their capacity
   std::string keyScratch_;
   std::string oldScratch_;

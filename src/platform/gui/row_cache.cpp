@@ -73,7 +73,7 @@ RowCache::Scope RowCache::scan(db::Cursor* c) const {
 
 void RowCache::readHead(db::Cursor& c, Scope& s, const db::IndexPos& top, const db::IndexPos& bottom) const {
   db::Table& t = c.table();
-  const int n = std::min(s.count, kChunk);
+  const int n = std::min(s.count, kHead);
   s.head.reserve(static_cast<size_t>(n));
   db::IndexPos p = s.descending ? bottom : top;
   try {

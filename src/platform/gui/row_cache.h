@@ -30,6 +30,7 @@ class RowCache {
   };
 
   static constexpr int kChunk = 64;           // rows read per fetch
+  static constexpr int kHead = 32;            // rows read with the count: a screenful
   static constexpr size_t kCacheRows = 1024;  // rows kept around the last access
   static constexpr int kAnchorEvery = 256;    // index entries walked between remembered positions
 
@@ -46,7 +47,7 @@ class RowCache {
     std::map<uint32_t, db::IndexPos> anchors;
     uint64_t version = 0;
     uint64_t generation = 0;
-    // The first rows (up to kChunk), read in the scan's own session: a grid that opens at its
+    // The first rows (up to kHead), read in the scan's own session: a grid that opens at its
     // top paints without a read of its own.
     std::vector<std::pair<uint32_t, std::string>> head;
   };

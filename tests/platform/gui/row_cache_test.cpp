@@ -103,7 +103,7 @@ TEST(RowCache, ReadsAWindowAndWalksFromAnchors) {
   rows.refresh(&c);
   ASSERT_EQ(rows.count(), kRows);
   // The count comes from the index; only the first screenful of rows is read with it.
-  EXPECT_EQ(rows.recordReads(), static_cast<uint64_t>(RowCache::kChunk));
+  EXPECT_EQ(rows.recordReads(), static_cast<uint64_t>(RowCache::kHead));
 
   auto expectRow = [&](int r) {
     const RowCache::Row* row = rows.row(c, r);
