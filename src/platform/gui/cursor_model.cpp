@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QMetaObject>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <concepts>
 
@@ -53,33 +54,6 @@ void planNumber(const db::Table& t, const std::string& args, int blanks, auto& p
   plan.numField = f;
   plan.decimals = decimals;
   plan.numBlanks = blanks + width - info.length;
-}
-
-// Whether a numeric field's bytes are what STR() makes of their value in their width and
-// decimals: blanks, an optional minus, digits without leading zeros, the decimals. Anything
-// else (blank, written by another program in another form) is evaluated instead.
-bool inStrForm(std::string_view b, int decimals) {
-  size_t i = 0;
-  while (i < b.size() && b[i] == ' ') ++i;
-  const bool minus = i < b.size() && b[i] == '-';
-  if (minus) ++i;
-  const size_t digitsFrom = i;
-  bool nonZero = false;
-  auto digit = [&](char c) {
-    if (c < '0' || c > '9') return false;
-    nonZero = nonZero || c != '0';
-    return true;
-  };
-  while (i < b.size() && digit(b[i])) ++i;
-  const size_t whole = i - digitsFrom;
-  if (whole == 0 || (whole > 1 && b[digitsFrom] == '0')) return false;
-  if (decimals > 0) {
-    if (i >= b.size() || b[i] != '.') return false;
-    ++i;
-    for (int d = 0; d < decimals; ++d, ++i)
-      if (i >= b.size() || !digit(b[i])) return false;
-  }
-  return i == b.size() && (nonZero || !minus);
 }
 
 }  // namespace
@@ -293,7 +267,9 @@ int CursorModel::columnCount(const QModelIndex& parent) const {
 }
 
 CursorModel::RowLook& CursorModel::lookOf(int row, const RowCache::Row& r) const {
-  if (looks_.empty()) looks_.resize(2 * RowCache::kCacheRows);
+  // As many slots as rows, up to twice the rows the cache keeps: a grid of a few rows holds few.
+  const size_t want = std::min(2 * RowCache::kCacheRows, std::bit_ceil(static_cast<size_t>(std::max(rows_.count(), 1))));
+  if (looks_.size() < want) looks_.resize(want);  // a row in another slot now is worked out again
   Slot& slot = looks_[static_cast<size_t>(row) % looks_.size()];
   RowLook& look = slot.look;
   if (slot.row != row || look.serial != r.serial) {
@@ -337,7 +313,7 @@ QString CursorModel::cellText(int col, const RowView& view) const {
         });
       }
       const std::string_view bytes = dbf.rawField(view.record(), plan->numField);
-      if (inStrForm(bytes, plan->decimals))
+      if (text::readStoredNumber(bytes, plan->decimals))
         return shown(bytes, [&](std::string_view b) { return text::decode(b, dbf.codePage(), plan->numBlanks); });
     } catch (const std::exception& e) {
       noteError(e);

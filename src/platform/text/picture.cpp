@@ -316,35 +316,43 @@ QString Picture::display(const expr::Value& v) const {
                        blankZero_ && roundHalfAway(v.num, decimals_) == 0);
 }
 
+std::optional<StoredNumber> readStoredNumber(std::string_view text, int places) {
+  StoredNumber d;
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  d.negative = i < text.size() && text[i] == '-';
+  if (d.negative) ++i;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && digit(text[i])) ++i;
+    return text.substr(from, i - from);
+  };
+  d.integers = digits();
+  if (places > 0) {
+    if (i >= text.size() || text[i] != '.') return std::nullopt;
+    ++i;
+    d.fraction = digits();
+  }
+  auto zeros = [](std::string_view s) { return std::all_of(s.begin(), s.end(), [](char c) { return c == '0'; }); };
+  if (i != text.size() || d.integers.empty() || (d.integers.size() > 1 && d.integers.front() == '0') ||
+      static_cast<int>(d.fraction.size()) != places || (d.negative && zeros(d.integers) && zeros(d.fraction)))
+    return std::nullopt;
+  return d;
+}
+
 std::optional<QString> Picture::displayStored(std::string_view stored) const {
   if (type_ != 'N') return std::nullopt;
-  Digits d;
-  size_t i = 0;
-  while (i < stored.size() && stored[i] == ' ') ++i;
-  d.negative = i < stored.size() && stored[i] == '-';
-  if (d.negative) ++i;
-  const size_t from = i;
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  while (i < stored.size() && digit(stored[i])) ++i;
-  d.integers = stored.substr(from, i - from);
-  if (i < stored.size() && stored[i] == '.') {
-    const size_t f = ++i;
-    while (i < stored.size() && digit(stored[i])) ++i;
-    d.fraction = stored.substr(f, i - f);
-  }
-  // The form STR() gives: no leading zeros, no "-0", the places the picture shows.
-  const bool zero = std::all_of(d.integers.begin(), d.integers.end(), [](char c) { return c == '0'; }) &&
-                    std::all_of(d.fraction.begin(), d.fraction.end(), [](char c) { return c == '0'; });
-  if (i != stored.size() || d.integers.empty() || (d.integers.size() > 1 && d.integers.front() == '0') ||
-      (d.negative && zero) || static_cast<int>(d.fraction.size()) != placesOf(show_))
-    return std::nullopt;
+  const std::optional<StoredNumber> d = readStoredNumber(stored, placesOf(show_));
+  if (!d) return std::nullopt;
   bool blank = false;
   if (blankZero_) {
     double v = 0;
-    std::from_chars(stored.data() + from - (d.negative ? 1 : 0), stored.data() + stored.size(), v);
+    const size_t from = stored.find_first_not_of(' ');
+    std::from_chars(stored.data() + from, stored.data() + stored.size(), v);
     blank = roundHalfAway(v, decimals_) == 0;
   }
-  return displayNumber(d, blank);
+  return displayNumber(*d, blank);
 }
 
 QString Picture::displayNumber(const Digits& d, bool blank) const {

@@ -42,6 +42,16 @@
 
 namespace platform::text {
 
+// A number as STR() writes it into a field of its width and `places` decimals: blanks, an
+// optional minus, digits without leading zeros, then the point and the decimals (none for 0
+// places); never "-0". Anything else (blank, written by another program in another form) is
+// nullopt: read its value instead.
+struct StoredNumber {
+  std::string_view integers, fraction;
+  bool negative = false;
+};
+std::optional<StoredNumber> readStoredNumber(std::string_view text, int places);
+
 class Picture {
  public:
   // What became of a typed key.
@@ -153,10 +163,7 @@ class Picture {
   Outcome numberKey(Edit& e, QChar c, bool insert) const;
   QString formatNumber(double v, const std::vector<Cell>& cells, bool* overflow) const;
   // A number as the digits it shows: a value rounded to its places, or a stored text.
-  struct Digits {
-    std::string_view integers, fraction;
-    bool negative = false;
-  };
+  using Digits = StoredNumber;
   static int placesOf(const std::vector<Cell>& cells);
   static Digits digitsOf(double rounded, int places, char (&buf)[512], QByteArray& spill);
   QString placeDigits(Digits d, const std::vector<Cell>& cells, bool* overflow) const;
