@@ -59,7 +59,7 @@ void runAll() {
   const QString archive = QString::fromStdString((out / "nuestra.zip").string());
   const QString peerArchive = QString::fromStdString((out / "peer.zip").string());
   const double backup = bench::seconds([&] {
-    if (auto r = data::makeArchive(files, archive); !r) bench::fail(r.error.toStdString());
+    if (auto r = data::backUp(files, archive); !r) bench::fail(r.error.toStdString());
   });
   QStringList zipArgs{QStringLiteral("-9"), QStringLiteral("-q"), QStringLiteral("-j"), peerArchive};
   for (const QString& n : names) zipArgs << QString::fromStdString((theirs / n.toStdString()).string());

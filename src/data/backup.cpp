@@ -122,11 +122,21 @@ QString defaultManualTarget(const QString& lastArchive, const QString& edition, 
   return QDir(folder).filePath(name);
 }
 
+bool hasControlCharacter(const QString& name) {
+  for (const QChar c : name) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) return true;
+  }
+  return false;
+}
+
 bool backupFileName(const QString& name, bool documents) {
-  static const QRegularExpression tables(QStringLiteral("^.+\\.db[^/\\\\]*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression docs(QStringLiteral("^.+\\.rtf$"), QRegularExpression::CaseInsensitiveOption);
-  return tables.match(name).hasMatch() || (documents && docs.match(name).hasMatch());
+  if (hasControlCharacter(name) || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return false;
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0) return false;
+  const QStringView ext = QStringView(name).mid(dot + 1);
+  const auto is = [&](const char* e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; };
+  return is("DBF") || is("DBI") || (documents && is("RTF"));
 }
 
 std::vector<FileRow> GETFILESTOZIP(const QString& folder, bool documents) {
@@ -184,6 +194,42 @@ ArchiveResult makeArchive(const std::vector<platform::zip::File>& files, const Q
   return {QString(), true};
 }
 
+ArchiveResult backUp(const std::vector<platform::zip::File>& files, const QString& target,
+                     const platform::zip::CompressProgress& progress) {
+  std::vector<std::shared_ptr<platform::db::Table>> tables;
+  for (const platform::zip::File& f : files) {
+    const QFileInfo fi(f.path);
+    if (fi.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) != 0) continue;
+    const std::string folder = QFile::encodeName(fi.absolutePath()).toStdString();
+    const std::string index = QFile::encodeName(fi.completeBaseName()).toStdString() + ".CDX";
+    if (!present(platform::findFile(folder, index))) continue;  // nothing to hold it by
+    try {
+      tables.push_back(platform::db::Table::open(QFile::encodeName(f.path).toStdString(), OpenMode::Shared));
+    } catch (const DbError&) {
+      // a table that does not open is archived as it lies; the restore's check refuses it
+    }
+  }
+  std::optional<platform::db::ReadSession> reading;
+  try {
+    reading.emplace(tables);
+    // Every index's read lock now, not at the first read: the files are read whole below.
+    for (const auto& t : tables) t->recordCount();
+  } catch (const DbError& e) {
+    reading.reset();
+    return {QStringLiteral("No se pueden leer las tablas para la copia: ") + QString::fromUtf8(e.what())};
+  }
+  ArchiveResult r = makeArchive(files, target, progress);
+  reading.reset();
+  for (const auto& t : tables) {
+    try {
+      t->close();
+    } catch (const DbError&) {
+      // only read: closing gives the files back
+    }
+  }
+  return r;
+}
+
 QString pathTooLong(const QString& path) {
   if (path.size() <= kBackupPathWidth) return {};
   return QStringLiteral(
@@ -226,6 +272,18 @@ RestorePlan planRestore(const std::vector<platform::zip::Entry>& entries) {
   std::map<QString, QString> seen;  // upper-case flat name -> stored name
   for (size_t i = 0; i < entries.size(); ++i) {
     const platform::zip::Entry& e = entries[i];
+    if (hasControlCharacter(e.name)) {
+      // No archive this program writes holds such a name: it was made to pass for something else.
+      QString shown = e.name;
+      for (QChar& c : shown)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char('?');
+      plan.refusal = QStringLiteral(
+                         "La copia guarda un fichero cuyo nombre lleva saltos de línea, tabuladores u otros "
+                         "caracteres de control (%1); no es una copia de este programa y no se restaura nada.")
+                         .arg(shown);
+      plan.take.clear();
+      return plan;
+    }
     const QString name = flatName(e.name);
     const bool usable = !e.directory && !e.link && !e.encrypted && name != QLatin1String(".") &&
                         name != QLatin1String("..") && !name.contains(QChar(0)) && backupFileName(name, true);
@@ -270,44 +328,109 @@ std::string restoreWorkFolder(const std::string& folder) { return (fs::path(fold
 
 namespace {
 
-// One file of the restore: the staged `flat` name goes in as `target` (the name the folder
-// already spells it with, whatever its case), the old one aside when `hadOld`. `index` names
-// the index file of a restored table, set aside with it.
-struct Move {
-  char kind = 'F';  // 'F' a file, 'I' an index file set aside
-  bool hadOld = false;
-  std::string flat;
-  std::string target;
-};
+using Move = RestoreMove;
 
-void writeJournal(const fs::path& work, const std::vector<Move>& moves) {
-  QSaveFile f(qpath(work / kJournal));
-  if (!f.open(QIODevice::WriteOnly))
-    throw DbError(DbError::Kind::Io,
-                  "No se puede escribir el diario de la restauración: " + f.errorString().toStdString());
-  QTextStream out(&f);
-  out << "LISTO\n";
-  for (const Move& m : moves)
-    out << m.kind << '\t' << (m.hadOld ? 1 : 0) << '\t' << QFile::decodeName(QByteArray::fromStdString(m.flat)) << '\t'
-        << QFile::decodeName(QByteArray::fromStdString(m.target)) << '\n';
-  out.flush();
-  if (!f.commit())
-    throw DbError(DbError::Kind::Io,
-                  "No se puede escribir el diario de la restauración: " + f.errorString().toStdString());
+void syncOrThrow(const std::string& why) {
+  if (!why.empty()) throw DbError(DbError::Kind::Io, why);
 }
 
-std::optional<std::vector<Move>> readJournal(const fs::path& work) {
+// Each name as the hex digits of its bytes: a name holds no tab or line break the reader could
+// take for the end of a field or a line.
+std::string hexOf(const std::string& bytes) {
+  return QByteArray::fromStdString(bytes).toHex().toUpper().toStdString();
+}
+std::optional<std::string> fromHex(const QString& text) {
+  static const QRegularExpression digits(QStringLiteral("^(?:[0-9A-F]{2})+$"));
+  if (!digits.match(text).hasMatch()) return std::nullopt;
+  return QByteArray::fromHex(text.toLatin1()).toStdString();
+}
+
+const char* const kJournalStart = "RESTAURACION 2";
+const char* const kJournalEnd = "FIN";
+
+// The journal's names must be what a restore can write: a staged table, notes file or document
+// going in under the name the folder spells it with, or the index file of a table going in.
+// Anything else (a line a hand or a fault put there) is never followed.
+QString lineRefusal(const Move& m, const std::set<QString>& tablesIn) {
+  const QString flat = QFile::decodeName(QByteArray::fromStdString(m.flat));
+  const QString target = QFile::decodeName(QByteArray::fromStdString(m.target));
+  if (m.kind == 'F') {
+    if (!backupFileName(flat, true) || !backupFileName(target, true))
+      return QStringLiteral("%1 no es una tabla, unas notas ni un documento del programa").arg(target);
+    if (flat.compare(target, Qt::CaseInsensitive) != 0)
+      return QStringLiteral("%1 se llevaría a otro nombre (%2)").arg(flat, target);
+    return {};
+  }
+  if (m.kind == 'I') {
+    const QFileInfo fi(target);
+    if (hasControlCharacter(target) || target.contains(QLatin1Char('/')) || target.contains(QLatin1Char('\\')) ||
+        fi.suffix().compare(QLatin1String("CDX"), Qt::CaseInsensitive) != 0 ||
+        !tablesIn.count(fi.completeBaseName().toUpper()))
+      return QStringLiteral("%1 no es el índice de una tabla restaurada").arg(target);
+    return {};
+  }
+  return QStringLiteral("línea de tipo desconocido");
+}
+
+void writeJournalFile(const fs::path& work, const std::vector<Move>& moves) {
+  const fs::path part = work / (std::string(kJournal) + ".NUEVO");
+  const auto failed = [](const QString& why) {
+    return DbError(DbError::Kind::Io, "No se puede escribir el diario de la restauración: " + why.toStdString());
+  };
+  {
+    QFile f(qpath(part));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw failed(f.errorString());
+    std::string text = std::string(kJournalStart) + "\n";
+    for (const Move& m : moves)
+      text += std::string(1, m.kind) + '\t' + (m.hadOld ? '1' : '0') + '\t' + hexOf(m.flat) + '\t' + hexOf(m.target) +
+              '\n';
+    text += std::string(kJournalEnd) + "\n";
+    if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !f.flush())
+      throw failed(f.errorString());
+  }
+  syncOrThrow(platform::syncFile(part.string()));
+  renameFile(part, work / kJournal);
+  syncOrThrow(platform::syncFolder(work.string()));
+}
+
+// The journal's moves, or none when it is missing or was never written whole (then no file
+// was moved yet). Lines that name what a restore cannot write go to `refused`.
+std::optional<std::vector<Move>> readJournal(const fs::path& work, QStringList& refused) {
   QFile f(qpath(work / kJournal));
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  QTextStream in(&f);
-  if (in.readLine() != QLatin1String("LISTO")) return std::nullopt;
-  std::vector<Move> moves;
-  while (!in.atEnd()) {
-    const QStringList parts = in.readLine().split(QLatin1Char('\t'));
-    if (parts.size() != 4 || parts[0].size() != 1) continue;
-    moves.push_back({parts[0][0].toLatin1(), parts[1] == QLatin1String("1"), QFile::encodeName(parts[2]).toStdString(),
-                     QFile::encodeName(parts[3]).toStdString()});
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  // Whole: the first line, the last line, and nothing after the last line's break.
+  if (lines.size() < 3 || lines.front() != kJournalStart || lines[lines.size() - 2] != kJournalEnd ||
+      !lines.back().isEmpty())
+    return std::nullopt;
+  std::vector<Move> read;
+  QStringList broken;
+  for (qsizetype i = 1; i + 2 < lines.size(); ++i) {
+    const QStringList parts = QString::fromLatin1(lines[i]).split(QLatin1Char('\t'));
+    std::optional<std::string> flat, target;
+    if (parts.size() == 4 && parts[0].size() == 1 && (parts[1] == QLatin1String("0") || parts[1] == QLatin1String("1")))
+      flat = fromHex(parts[2]), target = fromHex(parts[3]);
+    if (!flat || !target) {
+      broken << QStringLiteral("línea %1 ilegible").arg(i + 1);
+      continue;
+    }
+    read.push_back({parts[0][0].toLatin1(), parts[1] == QLatin1String("1"), *flat, *target});
   }
+  std::set<QString> tablesIn;
+  for (const Move& m : read) {
+    const QFileInfo fi(QFile::decodeName(QByteArray::fromStdString(m.target)));
+    if (m.kind == 'F' && fi.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0 &&
+        backupFileName(fi.fileName(), false))
+      tablesIn.insert(fi.completeBaseName().toUpper());
+  }
+  std::vector<Move> moves;
+  for (const Move& m : read) {
+    if (const QString why = lineRefusal(m, tablesIn); !why.isEmpty())
+      refused << why;
+    else
+      moves.push_back(m);
+  }
+  refused << broken;
   return moves;
 }
 
@@ -363,6 +486,33 @@ void removeJournal(const fs::path& work) {
 
 int64_t diskFree(const QString& folder) { return QStorageInfo(folder).bytesAvailable(); }
 
+enum class Replay { Nothing, Running, Finished, Dropped };
+
+// What a restore cut short left in the staging folder: with a whole journal every staged file
+// was complete, and they are put in place; without one nothing was moved yet, and the staged
+// files are dropped. The old files go only once the folder's new entries are on the disk.
+// The caller holds every table.
+Replay replayRestore(const fs::path& folder, QStringList& refused) {
+  const fs::path work = restoreWorkFolder(folder.string());
+  if (!present(work)) return Replay::Nothing;
+  platform::db::File running;
+  if (present(work / kRunLock)) {
+    running = platform::db::File::open((work / kRunLock).string());
+    if (!running.tryLock(0, 1, platform::db::File::LockType::Exclusive)) return Replay::Running;
+  }
+  Replay done = Replay::Dropped;
+  if (auto moves = readJournal(work, refused)) {
+    moveIn(folder, work, *moves, {});
+    syncOrThrow(platform::syncFolder(folder.string()));
+    removeJournal(work);
+    done = Replay::Finished;
+  }
+  running.close();
+  dropWork(work);
+  syncOrThrow(platform::syncFolder(folder.string()));
+  return done;
+}
+
 class Restore {
  public:
   Restore(Store& store, const RestoreHooks& hooks)
@@ -385,12 +535,16 @@ class Restore {
                            .arg(free / 1024));
 
     store_.closeAll();
-    recoverRestore(folder_.string());
     if (const std::string busy = held_.takeAll(); !busy.empty())
       return fail(out, heldElsewhere(QStringLiteral("restaurar la copia"), busy));
 
     std::vector<Move> moves;
     try {
+      // A restore left over from a crash that no start could finish: finished first, as a
+      // start would, and then replaced by this one.
+      QStringList ignored;
+      if (replayRestore(folder_, ignored) == Replay::Running)
+        throw DbError(DbError::Kind::Locked, "Otro puesto está restaurando una copia.");
       dropWork(work_);
       std::error_code ec;
       fs::create_directories(work_, ec);
@@ -401,8 +555,9 @@ class Restore {
       int done = 0;
       for (const RestorePlan::Take& t : plan.take) {
         step(RestoreStep::Extract, t.name);
-        if (auto r = reader.extract(t.index, qpath(work_ / pathOf(t.name))); !r)
-          throw DbError(DbError::Kind::Io, r.error.toStdString());
+        const fs::path staged = work_ / pathOf(t.name);
+        if (auto r = reader.extract(t.index, qpath(staged)); !r) throw DbError(DbError::Kind::Io, r.error.toStdString());
+        sync(platform::syncFile(staged.string()), staged);
         if (hooks_.progress) hooks_.progress(++done, static_cast<int>(plan.take.size()));
         checkTable(t.name);
         moves.push_back(planMove(t.name));
@@ -413,9 +568,14 @@ class Restore {
         }
       }
       reader.close();
+      // Every staged file and its entry on the disk before the journal says they are complete.
+      sync(platform::syncFolder(work_.string()), work_);
       step(RestoreStep::Journal, {});
-      writeJournal(work_, moves);
+      writeJournalFile(work_, moves);
+      if (hooks_.synced) hooks_.synced(qpath(work_ / kJournal));
       moveIn(folder_, work_, moves, [&](RestoreStep s, const std::string& f) { step(s, qs(f)); });
+      // The new files' entries on the disk before the old files can go.
+      sync(platform::syncFolder(folder_.string()), folder_);
       step(RestoreStep::Finish, {});
       removeJournal(work_);
       held_.release();
@@ -426,6 +586,7 @@ class Restore {
       try {
         held_.release();
         if (!moves.empty()) moveBack(folder_, work_, moves);
+        syncOrThrow(platform::syncFolder(folder_.string()));
         runLock_.close();
         dropWork(work_);
         why += QStringLiteral("\nSe han repuesto los ficheros que había; no se ha cambiado nada.");
@@ -442,6 +603,11 @@ class Restore {
  private:
   void step(RestoreStep s, const QString& file) {
     if (hooks_.step) hooks_.step(s, file);
+  }
+
+  void sync(const std::string& why, const fs::path& what) {
+    syncOrThrow(why);
+    if (hooks_.synced) hooks_.synced(qpath(what));
   }
 
   RestoreOutcome& fail(RestoreOutcome& out, const QString& why) {
@@ -483,30 +649,37 @@ class Restore {
   platform::db::File runLock_;
 };
 
+const char* const kWipeMark = "ELIMINA.MARCA";
+
+QString restoreRecoveryText(Replay done, const QStringList& refused) {
+  QString text =
+      done == Replay::Finished
+          ? QStringLiteral("La última restauración de una copia de seguridad se interrumpió cuando ya tenía "
+                           "preparados todos sus ficheros.\nSe ha terminado ahora: los datos son los de la copia, y "
+                           "a continuación se reorganizan los archivos.")
+          : QStringLiteral("La última restauración de una copia de seguridad se interrumpió antes de cambiar "
+                           "ningún fichero.\nSe ha descartado: los datos siguen como estaban antes de restaurar.");
+  if (!refused.isEmpty())
+    text += QStringLiteral(
+                "\n\nEl diario de la restauración nombraba ficheros que una restauración no puede escribir, y no se "
+                "han tocado:\n") +
+            refused.join(QLatin1Char('\n'));
+  return text;
+}
+
 }  // namespace
+
+void writeRestoreJournal(const std::string& folder, const std::vector<RestoreMove>& moves) {
+  const fs::path work = restoreWorkFolder(folder);
+  std::error_code ec;
+  fs::create_directories(work, ec);
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede crear la carpeta " + work.string() + ": " + ec.message());
+  writeJournalFile(work, moves);
+}
 
 RestoreOutcome restoreArchive(Store& store, const QString& archive, const RestoreHooks& hooks) {
   Restore restore(store, hooks);
   return restore.run(archive);
-}
-
-bool recoverRestore(const std::string& folder) {
-  const fs::path work = restoreWorkFolder(folder);
-  if (!present(work)) return false;
-  platform::db::File running;
-  if (present(work / kRunLock)) {
-    running = platform::db::File::open((work / kRunLock).string());
-    if (!running.tryLock(0, 1, platform::db::File::LockType::Exclusive)) return false;  // a restore goes on
-  }
-  // With the journal every staged file was complete: finish putting them in place. Without
-  // it nothing was moved yet, and the staged files are dropped.
-  if (auto moves = readJournal(work)) {
-    moveIn(folder, work, *moves, {});
-    removeJournal(work);
-  }
-  running.close();
-  dropWork(work);
-  return true;
 }
 
 // ---- wipe ---------------------------------------------------------------------------------
@@ -556,12 +729,54 @@ void removeIfThere(const std::string& path) {
 
 }  // namespace
 
-WipeResult wipeTables(Store& store) {
+const char* wipeStepName(WipeStep step) {
+  switch (step) {
+    case WipeStep::Shared:
+      return "Shared";
+    case WipeStep::Index:
+      return "Index";
+    case WipeStep::Replace:
+      return "Replace";
+    case WipeStep::Reorganise:
+      return "Reorganise";
+    case WipeStep::Finish:
+      return "Finish";
+  }
+  return "?";
+}
+
+namespace {
+
+// The wipe's mark: on the disk before its first change, gone after its reorganisation.
+void setWipeMark(const fs::path& folder) {
+  const fs::path mark = folder / kWipeMark;
+  {
+    QFile f(qpath(mark));
+    const QByteArray text = "Eliminacion de todos los datos en curso.\n";
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() || !f.flush())
+      throw DbError(DbError::Kind::Io, "No se puede escribir " + mark.string() + ": " + f.errorString().toStdString());
+  }
+  syncOrThrow(platform::syncFile(mark.string()));
+  syncOrThrow(platform::syncFolder(folder.string()));
+}
+
+void clearWipeMark(const fs::path& folder) {
+  removeIfThere((folder / kWipeMark).string());
+  syncOrThrow(platform::syncFolder(folder.string()));
+}
+
+}  // namespace
+
+WipeResult wipeTables(Store& store, const WipeHooks& hooks) {
   const platform::Services& services = store.services();
+  const auto step = [&](WipeStep s, const std::string& table) {
+    if (hooks.step) hooks.step(s, table);
+  };
   store.closeAll();
   HeldTables held(store);
   const fs::path folder = store.folder();
   const fs::path work = folder / kWipeFolder;
+  bool changed = false;
   try {
     if (const std::string busy = held.takeAll(); !busy.empty()) {
       if (services.prompter)
@@ -577,30 +792,51 @@ WipeResult wipeTables(Store& store) {
       auto table = platform::db::Table::create((work / (name + ".DBF")).string(), def.fields, def.codePage);
       for (const SeedRow& seed : def.seeds) table->append(store.seedRecord(table->dbf(), seed));
       table->close();
+      syncOrThrow(platform::syncFile((work / (name + ".DBF")).string()));
     }
+    syncOrThrow(platform::syncFolder(work.string()));
+    setWipeMark(folder);
+    changed = true;
     for (std::string_view t : {tables::CONCEPTO::kName, tables::ALMACEN::kName})
-      if (Dbf* dbf = held.get(std::string(t)))
+      if (Dbf* dbf = held.get(std::string(t))) {
+        step(WipeStep::Shared, std::string(t));
         keepOnlyShared(*dbf,
                        t == tables::CONCEPTO::kName ? tables::CONCEPTO::NExplota.name : tables::ALMACEN::NExplota.name);
-    for (std::string_view t : {tables::CODIGOS::kName, tables::CONCEPTO::kName, tables::ALMACEN::kName})
+      }
+    for (std::string_view t : {tables::CODIGOS::kName, tables::CONCEPTO::kName, tables::ALMACEN::kName}) {
+      step(WipeStep::Index, std::string(t));
       removeIfThere(store.file(std::string(t) + ".CDX"));
+    }
     // Each table's index goes before its file is replaced: a table is never without its file,
     // and a new one is never opened with an old index.
     for (const std::string& name : wipedTables()) {
+      step(WipeStep::Index, name);
       removeIfThere(store.file(name + ".CDX"));
+      step(WipeStep::Replace, name);
       const std::string current = store.file(name + ".DBF");
       renameFile(work / (name + ".DBF"), present(current) ? fs::path(current) : folder / (name + ".DBF"));
     }
+    syncOrThrow(platform::syncFolder(folder.string()));
     held.release();
     dropWork(work);
   } catch (const std::exception& e) {
     held.release();
     std::error_code ec;
     fs::remove_all(work, ec);
+    if (!changed) {
+      try {
+        clearWipeMark(folder);
+      } catch (const std::exception&) {
+        // nothing was changed; a mark left behind only makes the next start ask
+      }
+    }
     if (services.prompter)
-      services.prompter->stop(QStringLiteral("No se han podido eliminar los datos:\n") + QString::fromUtf8(e.what()) +
-                                  QStringLiteral("\nLas tablas que quedan por vaciar conservan sus datos."),
-                              kWipeTitle);
+      services.prompter->stop(
+          QStringLiteral("No se han podido eliminar los datos:\n") + QString::fromUtf8(e.what()) +
+              (changed ? QStringLiteral("\nLas tablas que quedan por vaciar conservan sus datos; la próxima vez que "
+                                        "se abra el programa se ofrecerá terminar de eliminarlos.")
+                       : QStringLiteral("\nNo se ha cambiado nada.")),
+          kWipeTitle);
     try {
       store.INDEXAFI();
       store.ABREFI();
@@ -626,18 +862,102 @@ QString lastQuestion(const QString& action) {
          QStringLiteral(" ? ");
 }
 
-WipeResult ELIMINARDATOS(Store& store, const std::function<bool(Store&)>& reorganise) {
+namespace {
+
+// The wipe after its questions: the tables, the reorganisation, then the mark goes.
+WipeResult wipeAndReorganise(Store& store, const std::function<bool(Store&)>& reorganise, const WipeHooks& hooks) {
+  const WipeResult r = wipeTables(store, hooks);
+  if (r != WipeResult::Done) return r;
+  if (hooks.step) hooks.step(WipeStep::Reorganise, {});
+  const bool reorganised = reorganise ? reorganise(store) : INDEXAYA(store);
+  // A reorganisation that stopped said why; the mark stays so that the next start finishes.
+  if (!reorganised) return WipeResult::Stopped;
+  if (hooks.step) hooks.step(WipeStep::Finish, {});
+  try {
+    clearWipeMark(store.folder());
+  } catch (const std::exception&) {
+    // the wipe is whole; a mark left behind only makes the next start offer to wipe again
+  }
+  return WipeResult::Done;
+}
+
+}  // namespace
+
+WipeResult ELIMINARDATOS(Store& store, const std::function<bool(Store&)>& reorganise, const WipeHooks& hooks) {
   platform::Prompter* p = store.services().prompter;
   if (!p || !p->yesNo(wipeQuestion(1), kWipeTitle, false) || !p->yesNo(wipeQuestion(2), kWipeTitle, false))
     return WipeResult::Declined;
-  const WipeResult r = wipeTables(store);
+  const WipeResult r = wipeAndReorganise(store, reorganise, hooks);
   if (r != WipeResult::Done) return r;
-  if (reorganise)
-    reorganise(store);
-  else
-    INDEXAYA(store);
   p->info(kWipeDone, kWipeTitle);
   return WipeResult::Done;
+}
+
+// ---- recovery at start ------------------------------------------------------------------------
+
+Recovery recoverInterruptedJobs(Store& store, const std::function<bool(Store&)>& reorganise) {
+  Recovery out;
+  const fs::path folder = store.folder();
+  const bool restoring = present(restoreWorkFolder(folder.string()));
+  const bool wiping = present(folder / kWipeMark);
+  if (!restoring && !wiping) return out;
+  platform::Prompter* p = store.services().prompter;
+  store.closeAll();
+  Replay replay = Replay::Nothing;
+  {
+    HeldTables held(store);
+    if (const std::string busy = held.takeAll(); !busy.empty())
+      throw DbError(DbError::Kind::Locked,
+                    (restoring ? "Una restauración de copia de seguridad" : "Una eliminación de todos los datos") +
+                        std::string(" quedó a medias y solo se puede terminar con todas las tablas libres, pero la "
+                                    "tabla ") +
+                        busy +
+                        " está abierta en otro puesto.\nCierre el programa en los demás ordenadores y vuelva a "
+                        "abrirlo; no se ha cambiado nada.");
+    if (restoring) replay = replayRestore(folder, out.refused);
+  }
+  if (replay == Replay::Finished || replay == Replay::Dropped) {
+    out.restoreFinished = replay == Replay::Finished;
+    out.restoreDropped = replay == Replay::Dropped;
+    if (p) {
+      const QString text = restoreRecoveryText(replay, out.refused);
+      if (out.refused.isEmpty())
+        p->info(text, QStringLiteral("Restaurar copias de seguridad"));
+      else
+        p->stop(text, QStringLiteral("Restaurar copias de seguridad"));
+    }
+    if (out.restoreFinished) {
+      if (!(reorganise ? reorganise(store) : INDEXAYA(store)))
+        throw DbError(DbError::Kind::Io,
+                      "La reorganización tras terminar la restauración no ha terminado; vuelva a abrir el programa.");
+      store.closeAll();
+    }
+  }
+  if (wiping) {
+    const bool finish =
+        p && p->yesNo(QStringLiteral("La última eliminación de todos los datos se interrumpió antes de terminar: "
+                                     "parte de los datos ya se han eliminado y el resto sigue en las tablas.\n\n"
+                                     "¿ Quiere terminar ahora de eliminar los datos ?"),
+                      kWipeTitle, true);
+    if (finish) {
+      const WipeResult r = wipeAndReorganise(store, reorganise, {});
+      store.closeAll();
+      if (r != WipeResult::Done)
+        throw DbError(DbError::Kind::Io,
+                      "No se ha podido terminar la eliminación de los datos; vuelva a abrir el programa.");
+      out.wipeFinished = true;
+      p->info(QStringLiteral("Se ha terminado de eliminar los datos."), kWipeTitle);
+    } else {
+      clearWipeMark(folder);
+      out.wipeLeft = true;
+      if (p)
+        p->alert(QStringLiteral("Los datos quedan como los dejó la eliminación interrumpida, con una parte ya "
+                                "eliminada.\nPuede restaurar una copia de seguridad o volver a eliminar todos los "
+                                "datos."),
+                 kWipeTitle);
+    }
+  }
+  return out;
 }
 
 }  // namespace data

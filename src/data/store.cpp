@@ -469,7 +469,7 @@ Store::StartReport Store::startUpSteps(const StartOptions& options) {
   raiseOpenFileLimit(170);
   workspace_.closeAll();
   unindexed_.clear();
-  recoverRestore(folder_);
+  recoverInterruptedJobs(*this, options.automaticReorganisation);
   recoverReorganisation(folder_);
   checkTableFiles();
   report.created = CREAFI();

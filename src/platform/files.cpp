@@ -1,7 +1,18 @@
 #include "platform/files.h"
 
 #include <QString>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -16,6 +27,51 @@ std::string findFile(const std::string& folder, std::string_view name) {
     if (candidate.compare(wanted, Qt::CaseInsensitive) == 0) return entry.path().string();
   }
   return exact.string();
+}
+
+namespace {
+
+std::string failed(const std::string& path, int err) {
+  return "No se puede asegurar en el disco " + path + ": " + std::strerror(err);
+}
+
+#ifndef _WIN32
+std::string syncPath(const std::string& path, int flags) {
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failed(path, errno);
+  int rc;
+  do rc = ::fsync(fd);
+  while (rc != 0 && errno == EINTR);
+  const int err = errno;
+  ::close(fd);
+  return rc == 0 ? std::string() : failed(path, err);
+}
+#endif
+
+}  // namespace
+
+std::string syncFile(const std::string& path) {
+#ifdef _WIN32
+  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "No se puede asegurar en el disco " + path;
+  const bool ok = ::FlushFileBuffers(h);
+  ::CloseHandle(h);
+  return ok ? std::string() : "No se puede asegurar en el disco " + path;
+#else
+  return syncPath(path, O_RDONLY);
+#endif
+}
+
+std::string syncFolder(const std::string& path) {
+#ifdef _WIN32
+  (void)path;  // the file system orders its folder changes itself
+  return {};
+#else
+  return syncPath(path, O_RDONLY | O_DIRECTORY);
+#endif
 }
 
 }  // namespace platform

@@ -10,4 +10,11 @@ namespace platform {
 // folder/name as given when there is none.
 std::string findFile(const std::string& folder, std::string_view name);
 
+// Forces a file's contents to the disk. Empty when done, else why not (in Spanish).
+std::string syncFile(const std::string& path);
+// Forces a folder's entries (files created, renamed or removed in it) to the disk, so that a
+// power cut cannot undo a rename that later steps rely on. Empty when done, else why not.
+// Systems that keep no such order for folders have nothing to do here.
+std::string syncFolder(const std::string& path);
+
 }  // namespace platform

@@ -224,7 +224,7 @@ void BackupDialog::DOMAKEZIP() {
   const QString path =
       QFileInfo(target_).isRelative() ? QDir(QString::fromStdString(store_.folder())).filePath(target_) : target_;
   const data::ArchiveResult r =
-      data::makeArchive(list, path, [this](int index, int) { UPDATEMETERZIP(ui_->c108, index + 1); });
+      data::backUp(list, path, [this](int index, int) { UPDATEMETERZIP(ui_->c108, index + 1); });
   if (r) {
     if (p) p->info(kBackupDone, QString());
   } else if (p) {
@@ -517,7 +517,7 @@ bool COPIASAUTO(data::Store& store, bool onEntry, bool onExit, bool ask, char wh
   WaitDialog wait(parent);
   wait.show();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  const data::ArchiveResult r = data::makeArchive(files, target, [&](int index, int total) {
+  const data::ArchiveResult r = data::backUp(files, target, [&](int index, int total) {
     wait.text->setText(QStringLiteral("Comprimiendo ") + files[static_cast<size_t>(index)].storedName);
     wait.meter->setValue(((index + 1) * 100) / std::max(1, total));
     wait.repaint();

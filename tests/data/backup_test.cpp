@@ -58,6 +58,7 @@ void populate(Folder& f) {
   f.add("ACCESOS", Row().set("Fecha", Date::fromYmd(2099, 1, 1)).set("Inicio", "10:00:00"));
   writeAll(fs::path(f.path()) / "   2.DBI", "notas de la explotación 2");
   writeAll(fs::path(f.path()) / "Contrato.rtf", "{\\rtf1 contrato}");
+  writeAll(fs::path(f.path()) / "TARNELO.rcc", "biblioteca de recursos");
   f.s().closeAll();
   f.s().ABREFI();
 }
@@ -106,9 +107,14 @@ TEST(Backup, NamesAndTargets) {
     const char* name;
     bool withDocuments, withoutDocuments;
   };
-  for (const Case& c : {Case{"EXPLOTA.DBF", true, true}, Case{"   1.dbi", true, true}, Case{"a.DbT", true, true},
-                        Case{"x.rtf", true, false}, Case{"X.RTF", true, false}, Case{"x.cdx", false, false},
-                        Case{"TARNELO", false, false}, Case{".DBF", false, false}, Case{"rtf", false, false}}) {
+  // Only tables, notes and documents: nothing the engine keeps beside a table, whatever its name.
+  for (const Case& c :
+       {Case{"EXPLOTA.DBF", true, true}, Case{"   1.dbi", true, true}, Case{"a.DbT", false, false},
+        Case{"EXPLOTA.DBF.TMP", false, false}, Case{"EXPLOTA.dbf-marca", false, false}, Case{"x.rtf", true, false},
+        Case{"X.RTF", true, false}, Case{"x.cdx", false, false}, Case{"TARNELO", false, false},
+        Case{".DBF", false, false}, Case{"rtf", false, false}, Case{"A.DBF\nF\t1", false, false},
+        Case{"A\tB.DBF", false, false}, Case{"A\rB.DBF", false, false}, Case{"a/B.DBF", false, false},
+        Case{"a\\B.DBF", false, false}}) {
     EXPECT_EQ(data::backupFileName(c.name, true), c.withDocuments) << c.name;
     EXPECT_EQ(data::backupFileName(c.name, false), c.withoutDocuments) << c.name;
   }
@@ -322,6 +328,19 @@ TEST(Restore, RefusedArchivesChangeNothing) {
        },
        "no es una tabla"},
       {"not there", [](const fs::path&, std::vector<Item>) {}, "No se encuentra"},
+      // Names that would read as more lines or fields of the restore's journal.
+      {"line break in a name",
+       [](const fs::path& z, std::vector<Item> it) {
+         it.push_back({"PATRON.DBF\nF\t0\tPATRON.DBF\tTARNELO.rcc", it.front().data});
+         makeZip(z, it);
+       },
+       "caracteres de control"},
+      {"tab in a name",
+       [](const fs::path& z, std::vector<Item> it) {
+         it.push_back({"copia/PATRON.DBF\t1\tTARNELO.rcc", it.front().data});
+         makeZip(z, it);
+       },
+       "caracteres de control"},
   };
   Folder src;
   src.start();
@@ -342,6 +361,7 @@ TEST(Restore, RefusedArchivesChangeNothing) {
     EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << r.error.toStdString();
     expectTables(f, before);
     EXPECT_EQ(readAll(fs::path(f.path()) / "Contrato.rtf"), "{\\rtf1 contrato}");
+    EXPECT_EQ(readAll(fs::path(f.path()) / "TARNELO.rcc"), "biblioteca de recursos");
   }
 }
 
@@ -433,7 +453,19 @@ AGRO_CHILD(store_restore_crash) {
 
 namespace {
 
-TEST(Restore, ACrashAtAnyStepLeavesTheOldDataOrTheRestoredOneWhole) {
+// A start that counts the reorganisations it runs.
+struct CountedStart {
+  int reorganised = 0;
+  data::Store::StartOptions options;
+  CountedStart() {
+    options.automaticReorganisation = [this](data::Store& s) {
+      ++reorganised;
+      return data::INDEXAYA(s);
+    };
+  }
+};
+
+TEST(Restore, ACrashAtAnyStepLeavesTheOldDataOrTheRestoredOneWholeAndTheStartSaysWhich) {
   for (RestoreStep step : kSteps) {
     SCOPED_TRACE(data::restoreStepName(step));
     Restorable t;
@@ -441,31 +473,143 @@ TEST(Restore, ACrashAtAnyStepLeavesTheOldDataOrTheRestoredOneWhole) {
     EXPECT_EQ(testsupport::runChildren("store_restore_crash",
                                        {{t.f.path(), t.archive.toStdString(), data::restoreStepName(step)}}),
               std::vector<int>{9});
-    const auto report = t.f.s().startUp();
+    CountedStart start;
+    const auto report = t.f.s().startUp(start.options);
     EXPECT_TRUE(report.created.empty()) << "a table file was missing";
     // Once every file was staged and the journal written, the next start finishes the restore.
     const bool finished = step != RestoreStep::Extract && step != RestoreStep::Journal;
     expectTables(t.f, finished ? t.saved : t.changed);
     EXPECT_EQ(readAll(fs::path(t.f.path()) / "Contrato.rtf"), finished ? "{\\rtf1 contrato}" : "{\\rtf1 cambiado}");
+    ASSERT_FALSE(t.f.fakes.prompter.shown.empty());
+    EXPECT_EQ(t.f.fakes.prompter.shown.front().title, "Restaurar copias de seguridad");
+    EXPECT_TRUE(t.f.fakes.prompter.shown.front().text.contains(finished ? "Se ha terminado" : "Se ha descartado"))
+        << t.f.fakes.prompter.shown.front().text.toStdString();
+    // A finished restore is reorganised: the archive's deleted row of CUADER1 is dropped.
+    EXPECT_EQ(start.reorganised, finished ? 1 : 0);
+    if (finished) {
+      EXPECT_EQ(fileRecords(t.f.path(), "CUADER1"), t.saved.at("CUADER1").size());
+    }
+    // Nothing left to say at the start after.
+    t.f.fakes.prompter.shown.clear();
+    t.f.s().startUp(start.options);
+    EXPECT_TRUE(t.f.fakes.prompter.shown.empty());
   }
+}
+
+TEST(Restore, ACrashIsFinishedOnlyWithEveryTableToItself) {
+  Restorable t;
+  t.f.s().closeAll();
+  ASSERT_EQ(testsupport::runChildren("store_restore_crash", {{t.f.path(), t.archive.toStdString(), "MoveIn"}}),
+            std::vector<int>{9});
+  {
+    Holder other(t.f.path(), "CUADER5", "open");
+    ASSERT_TRUE(other.holding());
+    try {
+      t.f.s().startUp();
+      ADD_FAILURE() << "the start went on beside another copy";
+    } catch (const DbError& e) {
+      EXPECT_NE(std::string(e.what()).find("CUADER5"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::exists(fs::path(data::restoreWorkFolder(t.f.path())) / "DIARIO.TXT"));
+    EXPECT_EQ(other.release(), 0);
+  }
+  t.f.s().startUp();
+  expectTables(t.f, t.saved);
+}
+
+// Every sync the restore relies on comes before the step that relies on it.
+TEST(Restore, SyncsStagedFilesBeforeTheJournalAndTheFolderBeforeTheOldFilesGo) {
+  Restorable t;
+  std::vector<QString> events;
+  data::RestoreHooks hooks;
+  hooks.step = [&](RestoreStep s, const QString& f) { events.push_back(QString(data::restoreStepName(s)) + ":" + f); };
+  hooks.synced = [&](const QString& p) { events.push_back("sync:" + p); };
+  const data::RestoreOutcome r = data::restoreArchive(t.f.s(), t.archive, hooks);
+  ASSERT_TRUE(r.done) << r.error.toStdString();
+  const QString work = q(data::restoreWorkFolder(t.f.path()));
+  const QString folder = q(t.f.path());
+  const auto at = [&](const QString& e) {
+    return static_cast<int>(std::find(events.begin(), events.end(), e) - events.begin());
+  };
+  const int journal = at("Journal:");
+  const int finish = at("Finish:");
+  ASSERT_LT(journal, static_cast<int>(events.size()));
+  ASSERT_LT(finish, static_cast<int>(events.size()));
+  int staged = 0, lastMove = -1;
+  for (int i = 0; i < static_cast<int>(events.size()); ++i) {
+    if (events[i].startsWith("Extract:")) {
+      // its own sync comes before the next step
+      EXPECT_EQ(events[i + 1], "sync:" + work + "/" + events[i].mid(8)) << events[i].toStdString();
+      ++staged;
+    }
+    if (events[i].startsWith("MoveIn:")) lastMove = i;
+  }
+  EXPECT_GT(staged, 30);
+  EXPECT_LT(at("sync:" + work), journal);
+  EXPECT_EQ(at("sync:" + work + "/DIARIO.TXT"), journal + 1);
+  EXPECT_GT(at("sync:" + folder), lastMove);
+  EXPECT_LT(at("sync:" + folder), finish);
+}
+
+// Writes a journal of a restore cut short, with its staged files.
+void stage(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files) {
+  const fs::path work = data::restoreWorkFolder(folder);
+  fs::create_directories(work);
+  for (const auto& [name, bytes] : files) writeAll(work / name, bytes);
+}
+
+bool said(const testsupport::ScriptedPrompter& p, const QString& text) {
+  return std::any_of(p.shown.begin(), p.shown.end(), [&](const auto& s) { return s.text.contains(text); });
+}
+
+TEST(Restore, TheStartFollowsOnlyJournalLinesThatNameTablesNotesOrDocuments) {
+  Restorable t;
+  t.f.s().closeAll();
+  // A journal whose lines the start must refuse, beside those it follows.
+  stage(t.f.path(), {{"TARNELO.rcc", "hostil"}, {"OTRO.DBF", "hostil"}});
+  {
+    platform::zip::Reader reader;
+    std::vector<platform::zip::Entry> entries;
+    ASSERT_TRUE(reader.open(t.archive));
+    ASSERT_TRUE(reader.entries(entries));
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (data::flatName(entries[i].name) == "EXPLOTA.DBF") {
+        const fs::path staged = fs::path(data::restoreWorkFolder(t.f.path())) / "EXPLOTA.DBF";
+        ASSERT_TRUE(reader.extract(static_cast<int64_t>(i), q(staged)));
+      }
+  }
+  data::writeRestoreJournal(t.f.path(), {{'F', true, "TARNELO.rcc", "TARNELO.rcc"},
+                                         {'F', true, "OTRO.DBF", "TARNELO.rcc"},
+                                         {'F', true, "../EXPLOTA.DBF", "../EXPLOTA.DBF"},
+                                         {'I', true, "TARNELO.rcc", "TARNELO.rcc"},
+                                         {'F', true, "EXPLOTA.DBF", "EXPLOTA.DBF"},
+                                         {'I', true, "EXPLOTA.CDX", "EXPLOTA.CDX"}});
+  t.f.s().startUp();
+  EXPECT_EQ(readAll(fs::path(t.f.path()) / "TARNELO.rcc"), "biblioteca de recursos");
+  EXPECT_EQ(liveRecords(t.f.path(), "EXPLOTA"), t.saved.at("EXPLOTA"));  // the lines it follows
+  EXPECT_EQ(liveRecords(t.f.path(), "PATRON"), t.changed.at("PATRON"));
+  EXPECT_FALSE(fs::exists(data::restoreWorkFolder(t.f.path())));
+  ASSERT_FALSE(t.f.fakes.prompter.shown.empty());
+  const QString text = t.f.fakes.prompter.shown.front().text;
+  EXPECT_TRUE(text.contains("Se ha terminado")) << text.toStdString();
+  EXPECT_EQ(text.count("TARNELO.rcc"), 3) << text.toStdString();
+  EXPECT_TRUE(text.contains("../EXPLOTA.DBF")) << text.toStdString();
+
+  // A journal as an older restore wrote it, with a line a name injected: never whole, dropped.
+  stage(t.f.path(), {{"PATRON.DBF", "hostil"}});
+  writeAll(fs::path(data::restoreWorkFolder(t.f.path())) / "DIARIO.TXT",
+           "LISTO\nF\t1\tPATRON.DBF\tPATRON.DBF\nF\t1\tPATRON.DBF\tTARNELO.rcc\n");
+  t.f.fakes.prompter.shown.clear();
+  t.f.s().startUp();
+  EXPECT_EQ(readAll(fs::path(t.f.path()) / "TARNELO.rcc"), "biblioteca de recursos");
+  EXPECT_EQ(liveRecords(t.f.path(), "PATRON"), t.changed.at("PATRON"));
+  EXPECT_TRUE(said(t.f.fakes.prompter, "Se ha descartado"));
 }
 
 // ---- the wipe ---------------------------------------------------------------------------------
 
-TEST(Wipe, KeepsUsersSettingsRegisterAndSharedRowsAndSeedsTheRest) {
-  Folder f;
-  f.start();
-  populate(f);
-  const Snapshot before = snapshot(f.path());
-  f.fakes.prompter.answers = {true, true};
-  EXPECT_EQ(data::ELIMINARDATOS(f.s(), {}), data::WipeResult::Done);
-  ASSERT_GE(f.fakes.prompter.shown.size(), 3u);
-  EXPECT_EQ(f.fakes.prompter.shown[0].title, "Eliminar todos los datos");
-  EXPECT_EQ(f.fakes.prompter.shown[1].text,
-            "¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de "
-            "querer eliminar todos los datos ? ");
-  EXPECT_EQ(f.fakes.prompter.lastText(), "Para completar el proceso, debe entrar nuevamente en el programa");
-
+// What a whole wipe leaves of a populated folder whose live rows were `before`.
+void expectWiped(Folder& f, const Snapshot& before) {
   const Snapshot after = snapshot(f.path());
   const Snapshot seeded = snapshot(startedFolder().string());
   for (const char* kept : {"USUARIOS", "FRECU2", "CONTROL", "FITOSA", "CODIGOS"})
@@ -481,11 +625,30 @@ TEST(Wipe, KeepsUsersSettingsRegisterAndSharedRowsAndSeedsTheRest) {
       ++rows;
     }
     EXPECT_EQ(rows, 1) << shared;
+    EXPECT_EQ(fileRecords(f.path(), shared), 1u) << shared << ": the rows marked deleted were dropped";
   }
   EXPECT_EQ(readAll(fs::path(f.path()) / "   2.DBI"), "notas de la explotación 2");
   EXPECT_TRUE(fs::exists(fs::path(f.path()) / "Contrato.rtf"));
   EXPECT_FALSE(fs::exists(fs::path(f.path()) / "ELIMINA.TMP"));
+  EXPECT_FALSE(fs::exists(fs::path(f.path()) / "ELIMINA.MARCA"));
   expectTables(f, after);
+}
+
+TEST(Wipe, KeepsUsersSettingsRegisterAndSharedRowsAndSeedsTheRest) {
+  Folder f;
+  f.start();
+  populate(f);
+  const Snapshot before = snapshot(f.path());
+  f.fakes.prompter.answers = {true, true};
+  EXPECT_EQ(data::ELIMINARDATOS(f.s(), {}), data::WipeResult::Done);
+  ASSERT_GE(f.fakes.prompter.shown.size(), 3u);
+  EXPECT_EQ(f.fakes.prompter.shown[0].title, "Eliminar todos los datos");
+  EXPECT_EQ(f.fakes.prompter.shown[1].text,
+            "¡¡¡ Atención !!!\n\n Por última vez: \n\n ¿ Tiene la completa seguridad de "
+            "querer eliminar todos los datos ? ");
+  EXPECT_EQ(f.fakes.prompter.lastText(), "Para completar el proceso, debe entrar nuevamente en el programa");
+
+  expectWiped(f, before);
 }
 
 TEST(Wipe, NoToEitherQuestionChangesNothing) {
@@ -513,6 +676,120 @@ TEST(Wipe, ATableHeldByAnotherCopyStopsItWithEveryFileInPlace) {
   EXPECT_TRUE(f.fakes.prompter.lastText().contains("AGENDA"));
   EXPECT_EQ(other.release(), 0);
   expectTables(f, before);
+}
+
+}  // namespace
+
+// args: folder, step, n. Wipes and dies the n-th time that step comes.
+AGRO_CHILD(store_wipe_crash) {
+  testsupport::FakeServices fakes;
+  fakes.prompter.answers = {true, true};
+  data::Store store(args.at(0), fakes.services(), installation());
+  store.ABREFI();
+  const std::string step = args.at(1);
+  const int nth = std::stoi(args.at(2));
+  int seen = 0;
+  data::WipeHooks hooks;
+  hooks.step = [&](data::WipeStep s, const std::string&) {
+    if (step == data::wipeStepName(s) && ++seen == nth) std::_Exit(9);
+  };
+  data::ELIMINARDATOS(store, {}, hooks);
+  return 0;
+}
+
+// args: folder, table, ready file. Appends a row to the table, saying first that it is about to.
+AGRO_CHILD(store_append_row) {
+  ChildStation station(args.at(0));
+  touch(args.at(2));
+  station.store.cursor(args.at(1)).append(Row().set("Nombre", "DURANTE LA COPIA").values());
+  return 0;
+}
+
+namespace {
+
+TEST(Wipe, ACrashAtAnyStepIsOfferedToFinishAtTheNextStart) {
+  struct Case {
+    data::WipeStep step;
+    int nth;
+  };
+  for (const Case& c : {Case{data::WipeStep::Shared, 2}, Case{data::WipeStep::Index, 3},
+                        Case{data::WipeStep::Replace, 12}, Case{data::WipeStep::Reorganise, 1},
+                        Case{data::WipeStep::Finish, 1}}) {
+    SCOPED_TRACE(std::string(data::wipeStepName(c.step)) + " " + std::to_string(c.nth));
+    Folder f;
+    f.start();
+    populate(f);
+    const Snapshot before = snapshot(f.path());
+    f.s().closeAll();
+    ASSERT_EQ(testsupport::runChildren("store_wipe_crash", {{f.path(), data::wipeStepName(c.step), std::to_string(c.nth)}}),
+              std::vector<int>{9});
+    f.fakes.prompter.answers = {true};
+    CountedStart start;
+    f.s().startUp(start.options);
+    ASSERT_FALSE(f.fakes.prompter.shown.empty());
+    EXPECT_EQ(f.fakes.prompter.shown.front().kind, testsupport::Shown::Question);
+    EXPECT_EQ(f.fakes.prompter.shown.front().title, "Eliminar todos los datos");
+    EXPECT_TRUE(f.fakes.prompter.shown.front().text.contains("se interrumpió"));
+    EXPECT_TRUE(said(f.fakes.prompter, "Se ha terminado de eliminar los datos."));
+    EXPECT_EQ(start.reorganised, 1);
+    expectWiped(f, before);
+  }
+}
+
+TEST(Wipe, ACrashLeftAsItIsWhenTheUserSaysSoAndAskedOnce) {
+  Folder f;
+  f.start();
+  populate(f);
+  const Snapshot before = snapshot(f.path());
+  f.s().closeAll();
+  ASSERT_EQ(testsupport::runChildren("store_wipe_crash", {{f.path(), "Replace", "10"}}), std::vector<int>{9});
+  f.fakes.prompter.answers = {false};
+  f.s().startUp();
+  EXPECT_TRUE(said(f.fakes.prompter, "quedan como los dejó la eliminación interrumpida"));
+  const Snapshot after = snapshot(f.path());
+  EXPECT_EQ(after.at("EXPLOTA"), snapshot(startedFolder().string()).at("EXPLOTA"));  // replaced before the cut
+  EXPECT_TRUE(after.at("ALERTAS").empty());                                        // replaced before the cut
+  EXPECT_EQ(after.at("CUADER1"), before.at("CUADER1"));                            // not reached
+  EXPECT_FALSE(fs::exists(fs::path(f.path()) / "ELIMINA.MARCA"));
+  f.fakes.prompter.shown.clear();
+  f.s().startUp();  // a question now would fail: none is scripted
+  EXPECT_TRUE(f.fakes.prompter.shown.empty());
+}
+
+// ---- the backup's reads ------------------------------------------------------------------------
+
+TEST(Backup, AnotherCopysSaveWaitsForTheArchiveAndIsNotHalfInIt) {
+  Folder f;
+  f.start();
+  populate(f);
+  const Snapshot before = snapshot(f.path());
+  f.s().closeAll();
+  testsupport::TempDir out;
+  const QString archive = q(out.path() / "copia.zip");
+  const std::string ready = f.path() + "/.preparado";
+  int child = -1;
+  const data::ArchiveResult r = data::backUp(filesOf(f.path(), false), archive, [&](int, int) {
+    if (child >= 0) return;
+    child = testsupport::startChild("store_append_row", {f.path(), "PATRON", ready});
+    ASSERT_TRUE(waitForFile(ready));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time to save, were it let
+  });
+  ASSERT_TRUE(r) << r.error.toStdString();
+  ASSERT_GE(child, 0);
+  EXPECT_EQ(testsupport::waitChild(child), 0);
+  EXPECT_EQ(liveRecords(f.path(), "PATRON").size(), before.at("PATRON").size() + 1);
+
+  testsupport::TempDir unpacked;
+  platform::zip::Reader reader;
+  std::vector<platform::zip::Entry> entries;
+  ASSERT_TRUE(reader.open(archive));
+  ASSERT_TRUE(reader.entries(entries));
+  for (size_t i = 0; i < entries.size(); ++i)
+    ASSERT_TRUE(reader.extract(static_cast<int64_t>(i), q(unpacked.path() / entries[i].name.toStdString())));
+  EXPECT_EQ(liveRecords(unpacked.path().string(), "PATRON"), before.at("PATRON"));
+  auto patron = Table::open(platform::findFile(unpacked.path().string(), "PATRON.DBF"), OpenMode::Exclusive);
+  EXPECT_EQ(patron->checkIndex(), "");
+  patron->close();
 }
 
 }  // namespace
