@@ -166,12 +166,17 @@ QString storedWithFolders(const QString& path) {
   return p;
 }
 
-ArchiveResult makeArchive(const std::vector<platform::zip::File>& files, const QString& target,
-                          const platform::zip::CompressProgress& progress) {
+namespace {
+
+// `compressed` runs once the files were read, before the archive is placed.
+ArchiveResult archiveThen(const std::vector<platform::zip::File>& files, const QString& target,
+                          const platform::zip::CompressProgress& progress, const std::function<void()>& compressed) {
   QTemporaryDir work;
   if (!work.isValid()) return {QStringLiteral("No se puede crear una carpeta temporal: %1").arg(work.errorString())};
   const QString temp = work.filePath(QStringLiteral("copia.zip"));
-  if (auto r = platform::zip::compress(temp, files, kBackupLevel, progress); !r) return {r.error};
+  const platform::zip::Result made = platform::zip::compress(temp, files, kBackupLevel, progress);
+  if (compressed) compressed();
+  if (!made) return {made.error};
   // Placed whole or not at all: an earlier archive of that name stays until the new one is in.
   const auto copyFailed = [&](const QString& why) {
     return ArchiveResult{QStringLiteral("No se puede escribir en %1: %2").arg(target, why), true};
@@ -192,6 +197,13 @@ ArchiveResult makeArchive(const std::vector<platform::zip::File>& files, const Q
   if (!out.commit()) return copyFailed(out.errorString());
   if (!QFileInfo(target).isFile()) return copyFailed(QStringLiteral("el archivo no está después de copiarlo"));
   return {QString(), true};
+}
+
+}  // namespace
+
+ArchiveResult makeArchive(const std::vector<platform::zip::File>& files, const QString& target,
+                          const platform::zip::CompressProgress& progress) {
+  return archiveThen(files, target, progress, {});
 }
 
 ArchiveResult backUp(const std::vector<platform::zip::File>& files, const QString& target,
@@ -218,16 +230,17 @@ ArchiveResult backUp(const std::vector<platform::zip::File>& files, const QStrin
     reading.reset();
     return {QStringLiteral("No se pueden leer las tablas para la copia: ") + QString::fromUtf8(e.what())};
   }
-  ArchiveResult r = makeArchive(files, target, progress);
-  reading.reset();
-  for (const auto& t : tables) {
-    try {
-      t->close();
-    } catch (const DbError&) {
-      // only read: closing gives the files back
+  // The other copies wait only while the files are read, not while the archive is copied.
+  return archiveThen(files, target, progress, [&] {
+    reading.reset();
+    for (const auto& t : tables) {
+      try {
+        t->close();
+      } catch (const DbError&) {
+        // only read: closing gives the files back
+      }
     }
-  }
-  return r;
+  });
 }
 
 QString pathTooLong(const QString& path) {

@@ -8,7 +8,8 @@
 // earlier archive of that name.
 //
 // A restore writes only what a backup holds, all or nothing: each entry's stored folders are
-// dropped and its name must be a table or notes file ("*.db*") or a document ("*.rtf"); every
+// dropped and its name must be a table or notes file (".DBF", ".DBI") or a document (".RTF"),
+// and an archive with a name holding control characters is refused whole; every
 // entry is extracted into a staging folder and checked (size and CRC, tables readable), every
 // table is taken exclusive, and only then are the old files moved aside and the new ones moved
 // in, under a journal written before the first move. Every staged file, the journal and the
