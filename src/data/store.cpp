@@ -12,6 +12,7 @@
 #include "data/tables.h"
 #include "platform/db/error.h"
 #include "platform/db/table.h"
+#include "platform/db/use_mark.h"
 #include "platform/files.h"
 #include "platform/text/codepage.h"
 
@@ -27,6 +28,7 @@ using platform::db::Dbf;
 using platform::db::OpenMode;
 using platform::db::Table;
 using platform::db::TagSpec;
+using platform::db::UseMark;
 namespace expr = platform::expr;
 
 QString Installation::value(InstallValue v) const {
@@ -128,6 +130,15 @@ bool announcesIndex(const std::string& dbfPath) {
   char header[32] = {};
   if (!in.read(header, sizeof header)) return false;
   return (static_cast<unsigned char>(header[28]) & 0x01) != 0;
+}
+
+// An index file still marked as being updated: a save was cut short while writing it (and the
+// table beside it). Read without opening it.
+bool markedAsUpdating(const std::string& cdxPath) {
+  std::ifstream in(cdxPath, std::ios::binary);
+  char header[491] = {};
+  if (!in.read(header, sizeof header)) return false;
+  return static_cast<unsigned char>(header[490]) == 0xA5;
 }
 
 // Moves a file out of the way under a name nothing opens ("EXPLOTA.CDX.ANTERIOR", then
@@ -242,16 +253,23 @@ std::vector<std::string> Store::INDEXAFI() {
     const std::string cdxPath = file(name + ".CDX");
     const bool present = exists(cdxPath) && announcesIndex(dbfPath);
     if (present && !recounted_.count(name)) {
-      // With the table to itself the index is also checked against the records. Beside a
-      // running copy it is checked shared, under the index's read lock: a write of another copy
-      // in progress is waited for, never taken for damage, and a sound index is left as it is.
+      // With the table to itself after an unclean end (a copy that never closed it, files that
+      // do not stand as the last clean close left them) every entry of the index is checked
+      // against its record; after a clean end the index is trusted as it is, so the start costs
+      // the same whatever the tables hold. Beside a running copy it is checked shared, under the
+      // index's read lock: a write of another copy in progress is waited for, never taken for
+      // damage, and a sound index is left as it is.
       std::string problem;
       bool alone = false;
       auto table = openAloneOrShared([&](OpenMode mode) { return Table::openChecked(dbfPath, mode, problem); }, alone);
       bool usable = problem.empty() && table->index() && indexMatches(*table, *def);
-      if (usable && alone) usable = table->checkIndex().empty();
+      if (usable && alone && !UseMark::cleanEnd(dbfPath, UseMark::standOf(dbfPath, cdxPath)))
+        usable = table->checkIndexDeeply().empty();
       table->close();
-      if (usable) continue;
+      if (usable) {
+        if (alone) UseMark::markClean(dbfPath, UseMark::standOf(dbfPath, cdxPath));
+        continue;
+      }
     }
     // Missing, not announced or unusable: rebuilt from the table, which it needs to itself.
     std::shared_ptr<Table> table;
@@ -268,6 +286,7 @@ std::vector<std::string> Store::INDEXAFI() {
     table->createIndex(tagSpecs(*def));
     if (name == tables::CONCEPTO::kName && table->recordCount() == 0) table->append(seedRecord(table->dbf(), conceptoSeedRow()));
     table->close();
+    UseMark::markClean(dbfPath, UseMark::standOf(dbfPath, file(name + ".CDX")));
     indexed.push_back(name);
   }
   if (!rebuilt.empty() && services_.prompter)
@@ -402,7 +421,7 @@ std::vector<std::string> layoutDifferences(const Dbf& dbf, const TableDef& def) 
 }  // namespace
 
 void Store::checkTableFiles() {
-  std::vector<std::string> counted, cut, layouts;
+  std::vector<std::string> undone, counted, cut, layouts;
   for (const TableDef& def : mainTables()) {
     const std::string path = file(def.name + ".DBF");
     if (!exists(path)) continue;
@@ -411,16 +430,31 @@ void Store::checkTableFiles() {
     auto dbf = openAloneOrShared([&](OpenMode mode) { return Dbf::open(path, mode); }, alone);
     const std::string name = fileNameOf(path);
     for (const std::string& d : layoutDifferences(*dbf, def)) layouts.push_back(name + ": " + d + ".");
+    // Alone, the open undid a save that never finished (its journal): its records are as
+    // before it, what it appended is gone, and the index is rebuilt.
+    const platform::db::Journal::Rollback& back = dbf->rolledBack();
+    if (back.restored > 0 || back.dropped > 0) {
+      undone.push_back(name + ": un guardado que no terminó se ha deshecho; " + std::to_string(back.restored) +
+                       " registros vuelven a como estaban y " + std::to_string(back.dropped) +
+                       " añadidos no se conservan. Su índice se reconstruye.");
+      recounted_.insert(def.name);
+    }
     // Beside a running copy the file's end says nothing: an append writes its record before
-    // the count. Alone, what lies beyond the count is a count that was lost.
+    // the count. Alone, what lies beyond the count is a count that was lost, unless the index
+    // says a save was being written: then those records are that save's, never acknowledged.
     const Dbf::Extent extent = alone ? dbf->extent() : Dbf::Extent{};
-    if (extent.whole > extent.counted) {
+    const bool unfinished = extent.whole > extent.counted && markedAsUpdating(file(def.name + ".CDX"));
+    if (unfinished) {
+      const uint32_t dropped = dbf->cutUncounted();
+      undone.push_back(name + ": tras los " + std::to_string(extent.counted) + " registros que cuenta su cabecera había " +
+                       std::to_string(dropped) + " de un guardado que no terminó; no se conservan.");
+    } else if (extent.whole > extent.counted) {
       counted.push_back(name + ": su cabecera cuenta " + std::to_string(extent.counted) + " registros y el fichero guarda " +
                         std::to_string(extent.whole) + "; ya se cuentan todos y su índice se reconstruye.");
       dbf->countWholeRecords();
       recounted_.insert(def.name);
     }
-    if (extent.partialBytes > 0)
+    if (extent.partialBytes > 0 && !unfinished)
       cut.push_back(name + ": tras su último registro quedan " + std::to_string(extent.partialBytes) +
                     " bytes de un registro incompleto, que no se leen; se han dejado como estaban.");
     dbf->close();
@@ -451,6 +485,10 @@ void Store::checkTableFiles() {
   }
 
   if (!services_.prompter) return;
+  if (!undone.empty())
+    services_.prompter->alert(QStringLiteral("Estas tablas tenían un guardado a medias cuando se cerró el programa:") +
+                                  fileList(undone),
+                              kTablesNoticeTitle);
   counted.insert(counted.end(), cut.begin(), cut.end());
   if (!counted.empty())
     services_.prompter->alert(QStringLiteral("Estas tablas no terminan donde dice su cabecera:") + fileList(counted),

@@ -579,16 +579,18 @@ TEST(StoreHeal, ATableOfAnotherLayoutIsNamedAtStart) {
   }
 }
 
-// Bytes flipped in an index's pages: every start ends, and afterwards the index either names
-// GASTOS.CDX in the notice (rebuilt) or still agrees with its table (the bytes were unused).
-TEST(StoreHeal, FlippedBytesInAnIndexAreRebuiltOrHarmless) {
+// Bytes flipped in an index's pages while the table was closed cleanly: the start after a clean
+// end trusts the index (the start after an unclean end is what checks it through), but a read
+// that meets damage in its pages reports it and leaves the table in doubt, so every start ends
+// and the next one rebuilds that index with the notice naming GASTOS.CDX.
+TEST(StoreHeal, DamageMetInUseIsRebuiltByTheNextStart) {
   Folder base;
   base.start();
   for (int i = 1; i <= 400; ++i)
     base.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i * 7919 % 1000)).set("Importe", i * 1.0));
   base.s().closeAll();
   const std::string pristine = indextest::readFile(base.file("GASTOS.CDX"));
-  int rebuilt = 0;
+  int met = 0;
   for (size_t page = 2; page < pristine.size() / 512; page += 3) {
     for (const size_t at : {size_t{24}, size_t{500}}) {
       SCOPED_TRACE(std::to_string(page) + " " + std::to_string(at));
@@ -599,12 +601,29 @@ TEST(StoreHeal, FlippedBytesInAnIndexAreRebuiltOrHarmless) {
       for (size_t i = page * 512 + at; i < page * 512 + at + 8; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
       indextest::writeFile(f.file("GASTOS.CDX"), bytes);
       f.s().startUp();
+      bool damage = false;
+      try {
+        Cursor& g = f.c("GASTOS");
+        for (int tag = 1; tag <= g.table().tagCount(); ++tag) {
+          g.setOrder(tag);
+          for (g.goTop(); !g.eof(); g.skip()) {
+          }
+        }
+      } catch (const platform::db::DbError& e) {
+        EXPECT_EQ(e.kind(), platform::db::DbError::Kind::Damaged) << e.what();
+        damage = true;
+      }
+      f.s().closeAll();
+      f.fakes.prompter.shown.clear();
+      f.s().startUp();
+      if (!damage) continue;
+      ++met;
       bool said = false;
       for (const auto& s : f.fakes.prompter.shown) said = said || s.text.contains(QStringLiteral("GASTOS.CDX"));
-      rebuilt += said;
-      EXPECT_TRUE(said || indextest::tagsMatchTable(f.c("GASTOS").table()));
+      EXPECT_TRUE(said);
+      EXPECT_TRUE(indextest::tagsMatchTable(f.c("GASTOS").table()));
       EXPECT_EQ(f.c("GASTOS").keyCount(), 400u);
     }
   }
-  EXPECT_GT(rebuilt, 0);
+  EXPECT_GT(met, 0);
 }

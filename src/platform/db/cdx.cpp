@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include "platform/db/use_mark.h"
+
 namespace platform::db {
+
+void Cdx::Impl::noteDamage() const noexcept { UseMark::markInDoubt(path); }
 
 Cdx::Cdx(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 

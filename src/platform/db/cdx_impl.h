@@ -175,7 +175,10 @@ struct Cdx::Impl {
   std::string fileName() const { return std::filesystem::path(path).filename().string(); }
   // The checks below run on every step of a scan: their messages are built out of line so
   // that the checks themselves stay small enough to inline.
+  // Damage met in use: the table's next start with it to itself checks the index through.
+  void noteDamage() const noexcept;
   [[noreturn]] void damaged(const std::string& detail) const {
+    noteDamage();
     throw DbError(DbError::Kind::Damaged, "El índice " + fileName() + " está dañado: " + detail + ".");
   }
   [[noreturn]] void usage(const std::string& what) const {

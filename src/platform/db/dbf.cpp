@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/strings.h"
 #include "platform/db/arena.h"
@@ -38,6 +39,9 @@ constexpr uint64_t kFileLockStart = kHeaderByte - kMaxLockable;
 constexpr uint64_t kFileLockLength = uint64_t{kMaxLockable} + 1;
 // Locks live above 2 GB - 1; the data must stay below them.
 constexpr uint64_t kMaxFileSize = kFileLockStart;
+// Above every byte of the xBase scheme: held by the one save of any program that is using the
+// table's journal (see Dbf::beginSave).
+constexpr uint64_t kJournalByte = 0x80000000;
 
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr size_t kMaxBlocks = 256;  // 16 MB of cached records per exclusive table
@@ -261,6 +265,18 @@ struct Dbf::Impl {
 
   std::string appendBuffer;  // shared appends: record and end mark, kept for its capacity
 
+  // The rollback journal (journal.h). Exclusive opens journal what their write-back is about to
+  // overwrite; shared opens journal one save at a time (beginSave). A file this object created
+  // has nothing to protect until it is closed.
+  std::unique_ptr<Journal> journal;
+  bool journaled = true;
+  uint64_t identity = 0;
+  uint32_t diskCount = 0;               // exclusive: the count the header on disk gives
+  std::vector<uint32_t> changed;        // exclusive: records on disk overwritten in the cache, not yet journaled
+  std::unordered_set<uint32_t> kept;    // exclusive: records whose old image the journal holds
+  bool saveLocked = false;              // shared: this object holds the journal's lock
+  Journal::Rollback recovered;
+
   // Shared mode: the locks this object holds (OFD locks do not nest or count).
   bool fileLocked = false;
   bool headerLocked = false;
@@ -307,6 +323,58 @@ struct Dbf::Impl {
     stampToday(header + 1);
     put32(header + 4, count);
     file.writeExact(1, header + 1, 7);
+    diskCount = count;
+  }
+
+  // --- journal --------------------------------------------------------------------------------
+
+  Journal& theJournal() {
+    if (!journal) journal = std::make_unique<Journal>(path);
+    return *journal;
+  }
+
+  // Exclusive: before the cache writes anything to the file, the old images of the records it
+  // overwrites and the count on disk are in the journal, on disk.
+  void keepBeforeWrite() {
+    if (!journaled || shared()) return;
+    Journal& j = theJournal();
+    if (!j.active())
+      j.begin(diskCount, file.size(), identity, static_cast<uint32_t>(headerLength), static_cast<uint32_t>(recordLength));
+    if (!changed.empty()) {
+      std::sort(changed.begin(), changed.end());
+      changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+      // The old images are read from the file in runs of nearby records, one read per run.
+      constexpr uint64_t kWindow = 256 * 1024;
+      std::string run;
+      for (size_t i = 0; i < changed.size();) {
+        const uint64_t from = uint64_t{changed[i] - 1} * recordLength;
+        size_t k = i;
+        while (k + 1 < changed.size() && uint64_t{changed[k + 1]} * recordLength - from <= kWindow) ++k;
+        const uint64_t to = uint64_t{changed[k]} * recordLength;
+        run.resize(static_cast<size_t>(to - from));
+        const size_t got = file.readSome(headerLength + from, run.data(), run.size());
+        for (size_t m = i; m <= k; ++m) {
+          const uint64_t at = uint64_t{changed[m] - 1} * recordLength - from;
+          if (at + recordLength > got) continue;  // beyond the file's end: nothing to keep
+          j.keep(headerLength + from + at, std::string_view(run).substr(static_cast<size_t>(at), recordLength));
+          kept.insert(changed[m]);
+        }
+        i = k + 1;
+      }
+      changed.clear();
+    }
+    j.write();
+  }
+
+  // Exclusive: a record of the file overwritten in the cache.
+  void noteChanged(uint32_t recno) {
+    if (journaled && recno <= diskCount && !kept.count(recno)) changed.push_back(recno);
+  }
+
+  // Exclusive: what the journal protects is on disk (synced).
+  void endJournal() {
+    if (journal && journal->active()) journal->end();
+    kept.clear();
   }
 
   // Shared: the file ends at `end` with its end mark (after an append that did not happen).
@@ -379,6 +447,7 @@ struct Dbf::Impl {
     auto victim = blocks.begin();
     for (auto it = blocks.begin(); it != blocks.end(); ++it)
       if (it->second.lastUse < victim->second.lastUse) victim = it;
+    if (victim->second.dirtyHi > victim->second.dirtyLo) keepBeforeWrite();
     writeBlock(victim->first, victim->second);
     if (victim->first == hotNo) {
       hotNo = UINT64_MAX;
@@ -490,6 +559,8 @@ struct Dbf::Impl {
     std::vector<uint64_t> dirty;
     for (auto& [no, b] : blocks)
       if (b.dirtyHi > b.dirtyLo) dirty.push_back(no);
+    if (dirty.empty() && !headerDirty) return;
+    keepBeforeWrite();
     std::sort(dirty.begin(), dirty.end());
     for (uint64_t no : dirty) writeBlock(no, blocks.at(no));
     if (headerDirty) {
@@ -750,12 +821,15 @@ std::unique_ptr<Dbf> Dbf::create(const std::string& path, const std::vector<Fiel
     if (!d->file.tryLock(kOpenModeByte, 1, File::LockType::Exclusive))
       throw DbError(DbError::Kind::Locked, "El fichero " + name + " está en uso por otro usuario.");
     d->file.writeExact(0, bytes.data(), bytes.size());
+    d->identity = d->file.identity();
   } catch (...) {
     d->file.close();
     std::error_code ec;
     std::filesystem::remove(path, ec);
     throw;
   }
+  // Nothing of a new file is worth a journal: a failure leaves it incomplete, never wrong.
+  d->journaled = false;
   return std::unique_ptr<Dbf>(new Dbf(std::move(d)));
 }
 
@@ -773,7 +847,16 @@ std::unique_ptr<Dbf> Dbf::open(const std::string& path, OpenMode mode) {
   if (!d->file.tryLock(kOpenModeByte, 1, shared ? File::LockType::Shared : File::LockType::Exclusive))
     throw DbError(DbError::Kind::Locked, shared ? "El fichero " + d->name + " está abierto en exclusiva por otro usuario."
                                                 : "El fichero " + d->name + " está en uso por otro usuario.");
+  d->identity = d->file.identity();
+  if (!shared) {
+    // With the file to ourselves, a journal beside it is a save that never finished: it is
+    // undone before anything reads the records.
+    uint8_t lengths[4];
+    if (d->file.readSome(8, lengths, 4) == 4)
+      d->recovered = Journal::rollBack(path, d->file, get16(lengths), get16(lengths + 2));
+  }
   readLayout(*d);
+  d->diskCount = d->count;
   return std::unique_ptr<Dbf>(new Dbf(std::move(d)));
 }
 
@@ -854,6 +937,76 @@ uint32_t Dbf::countWholeRecords() {
   return d.count;
 }
 
+uint32_t Dbf::cutUncounted() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (d.shared()) usage("El fichero " + d.name + " debe estar abierto en exclusiva para recortarlo.");
+  const Extent e = extent();
+  if (e.whole <= e.counted && e.partialBytes == 0) return 0;
+  d.dropCache();
+  const uint64_t end = d.headerLength + uint64_t{d.count} * d.recordLength;
+  d.file.truncate(end);
+  d.writeEndMark();
+  d.file.sync();
+  return e.whole > e.counted ? e.whole - e.counted : 0;
+}
+
+const Journal::Rollback& Dbf::rolledBack() const { return impl_->recovered; }
+
+void Dbf::beginSave() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (!d.shared() || d.saveLocked) return;
+  d.file.lockWait(kJournalByte, 1, File::LockType::Exclusive);
+  d.saveLocked = true;
+  try {
+    const uint32_t n = d.readCount();
+    d.theJournal().begin(n, d.file.size(), d.identity, static_cast<uint32_t>(d.headerLength),
+                         static_cast<uint32_t>(d.recordLength));
+  } catch (...) {
+    abandonSave();
+    throw;
+  }
+}
+
+void Dbf::keepRecord(uint32_t recno, std::string_view old) {
+  Impl& d = *impl_;
+  if (!d.saveLocked || !d.journal || !d.journal->active()) return;
+  d.checkRecordSize(old.size());
+  d.journal->keep(d.headerLength + uint64_t{recno - 1} * d.recordLength, old);
+}
+
+void Dbf::writeJournal() {
+  Impl& d = *impl_;
+  if (!d.saveLocked || !d.journal) return;
+  d.journal->write();
+}
+
+void Dbf::endSave() {
+  Impl& d = *impl_;
+  if (!d.saveLocked) return;
+  try {
+    if (d.journal) d.journal->end();
+  } catch (...) {
+    abandonSave();
+    throw;
+  }
+  d.saveLocked = false;
+  d.file.unlock(kJournalByte, 1);
+}
+
+void Dbf::abandonSave() noexcept {
+  Impl& d = *impl_;
+  if (d.journal) d.journal->abandon();
+  if (!d.saveLocked) return;
+  d.saveLocked = false;
+  try {
+    if (d.file.isOpen()) d.file.unlock(kJournalByte, 1);
+  } catch (...) {
+    // closing the file lets it go all the same
+  }
+}
+
 void Dbf::readRecord(uint32_t recno, std::string& buf) {
   Impl& d = *impl_;
   d.checkOpen();
@@ -931,6 +1084,7 @@ void Dbf::writeRecord(uint32_t recno, std::string_view buf) {
     d.patchCached(pos, buf.data(), buf.size());
     d.touched = true;
   } else {
+    d.noteChanged(recno);
     d.cacheWrite(pos, buf.data(), buf.size());
     d.headerDirty = true;
   }
@@ -942,6 +1096,7 @@ uint32_t Dbf::appendRecord(std::string_view buf) {
   d.checkRecordSize(buf.size());
   if (!d.shared()) {
     d.checkRoomFor(d.count + 1);
+    d.noteChanged(d.count + 1);  // over a record taken back, still on disk
     d.cacheWrite(uint64_t{d.count} * d.recordLength, buf.data(), buf.size());
     ++d.count;
     d.headerDirty = true;
@@ -1017,6 +1172,7 @@ uint32_t Dbf::appendRecords(std::string_view records, uint32_t count) {
   if (!d.shared()) {
     const uint32_t first = d.count + 1;
     d.checkRoomFor(d.count + count);
+    for (uint32_t r = first; r < first + count && r <= d.diskCount; ++r) d.noteChanged(r);
     d.cacheWrite(uint64_t{d.count} * d.recordLength, records.data(), records.size());
     d.count += count;
     d.headerDirty = true;
@@ -1345,6 +1501,7 @@ void Dbf::flush() {
     d.writeBack();
   }
   d.file.sync();
+  if (!d.shared()) d.endJournal();
 }
 
 void Dbf::zap() {
@@ -1376,6 +1533,7 @@ void Dbf::compact(const std::vector<uint32_t>& keep) {
   for (uint32_t r : keep) {
     ++to;
     if (r == to) continue;
+    d.noteChanged(to);
     d.cacheRead(uint64_t{r - 1} * d.recordLength, rec.data(), rec.size());
     d.cacheWrite(uint64_t{to - 1} * d.recordLength, rec.data(), rec.size());
   }
@@ -1397,8 +1555,14 @@ void Dbf::close() {
       }
     } else {
       d.writeBack();
+      // What the journal protects must be on disk before the journal goes.
+      if (d.journal && d.journal->active()) {
+        d.file.sync();
+        d.endJournal();
+      }
     }
   } catch (...) {
+    if (d.journal) d.journal->abandon();
     d.dropCache();
     d.file.close();
     throw;
@@ -1406,6 +1570,8 @@ void Dbf::close() {
   d.dropCache();
   d.recordLocks.clear();
   d.fileLocked = d.headerLocked = d.countLocked = false;
+  if (d.journal) d.journal->abandon();
+  d.saveLocked = false;
   d.file.close();  // releases every lock this object held
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/core/value.h"
 #include "platform/db/file.h"
+#include "platform/db/journal.h"
 #include "platform/text/codepage.h"
 
 namespace platform::db {
@@ -75,6 +76,24 @@ class Dbf {
   // that none of them is overwritten by an append or dropped by a reorganisation. Returns the
   // count in force afterwards.
   uint32_t countWholeRecords();
+  // Exclusive only: cuts off whatever the file holds after the records its header counts (a
+  // save that never finished), the end mark put back. Returns the whole records cut off.
+  uint32_t cutUncounted();
+  // What the exclusive open found of a save that never finished (its journal) and undid.
+  const Journal::Rollback& rolledBack() const;
+
+  // One save of a shared open, all or none across a kill or a power cut: beginSave() takes the
+  // journal's lock (waiting for another program's save to end) and notes the count and size;
+  // keepRecord() each record the save overwrites, as it is before; writeJournal() puts that on
+  // disk before the first write; endSave(), once the save's writes are synced, removes the
+  // journal and lets the lock go. abandonSave() lets the lock go and leaves the journal for the
+  // next start (the save failed part-way). Exclusive opens journal by themselves as their cache
+  // writes back: these do nothing there.
+  void beginSave();
+  void keepRecord(uint32_t recno, std::string_view old);
+  void writeJournal();
+  void endSave();
+  void abandonSave() noexcept;
 
   // Raw record access; recno is 1-based. `buf` gets recordLength() bytes (flag first).
   void readRecord(uint32_t recno, std::string& buf);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 
@@ -44,7 +45,33 @@ void ignoreFileSizeSignal() {
   });
 }
 
+std::atomic<uint64_t> syncs{0};
+std::atomic<uint64_t> writes{0};
+std::atomic<uint64_t> endAtWrite{0};
+
+// A crash point reached: half of the write, then the end a power cut would give.
+bool crashHere() {
+  const uint64_t n = ++writes;
+  const uint64_t at = endAtWrite.load(std::memory_order_relaxed);
+  return at != 0 && n == at;
+}
+
+[[noreturn]] void endNow() {
+  ::raise(SIGKILL);
+  ::_exit(137);
+}
+
 }  // namespace
+
+uint64_t File::syncCount() { return syncs.load(); }
+uint64_t File::writeCount() { return writes.load(); }
+void File::endProcessAtWrite(uint64_t n) { endAtWrite.store(n == 0 ? 0 : writes.load() + n); }
+
+uint64_t File::identity() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) fail(path_, "leer", errno);
+  return (static_cast<uint64_t>(st.st_dev) << 40) ^ static_cast<uint64_t>(st.st_ino);
+}
 
 File::~File() { close(); }
 
@@ -112,6 +139,12 @@ void File::readExact(uint64_t offset, void* buf, size_t len) const {
 
 void File::writeExact(uint64_t offset, const void* buf, size_t len) {
   unsynced_ = true;
+  if (crashHere()) {
+    if (len / 2 > 0 && ::pwrite(fd_, buf, len / 2, static_cast<off_t>(offset)) < 0) {
+      // ending anyway
+    }
+    endNow();
+  }
   size_t done = 0;
   while (done < len) {
     ssize_t n = ::pwrite(fd_, static_cast<const char*>(buf) + done, len - done, static_cast<off_t>(offset + done));
@@ -126,6 +159,7 @@ void File::writeExact(uint64_t offset, const void* buf, size_t len) {
 
 void File::truncate(uint64_t size) {
   unsynced_ = true;
+  if (crashHere()) endNow();
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail(path_, "escribir", errno);
 }
 
@@ -147,6 +181,7 @@ void File::reserve(uint64_t size) {
 void File::sync() {
   if (!unsynced_) return;
   if (::fdatasync(fd_) != 0) fail(path_, "guardar", errno);
+  ++syncs;
   unsynced_ = false;
 }
 

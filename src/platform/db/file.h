@@ -49,6 +49,19 @@ class File {
   void lockWait(uint64_t offset, uint64_t len, LockType type);  // blocks until granted
   void unlock(uint64_t offset, uint64_t len);
 
+  // What names the file on its disk (device and file number): a file renamed or copied over
+  // this one's name is told apart. 0 where the system has no such number.
+  uint64_t identity() const;
+
+  // Process-wide counts, for benchmarks and crash tests: syncs that reached the system, and
+  // writes made (writeExact and truncate).
+  static uint64_t syncCount();
+  static uint64_t writeCount();
+  // Crash points: the n-th write from now (1 = the next one) puts only the first half of its
+  // bytes in its file (a truncation: none of its effect), then the process ends at once, as a
+  // kill or a power cut in the middle of that write would leave the files. 0 switches it off.
+  static void endProcessAtWrite(uint64_t n);
+
  private:
   int fd_ = -1;
   std::string path_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -88,6 +89,47 @@ class IndexUpdate {
   bool shared_;
 };
 
+// The journal of one shared save (Dbf::beginSave): taken for a scope, removed by end() once the
+// save is on disk, left for the next start when the scope ends without it. Nothing to do for
+// exclusive opens, whose cache journals as it writes back.
+class SaveJournal {
+ public:
+  SaveJournal(Dbf& dbf, bool shared) : dbf_(shared ? &dbf : nullptr) {
+    if (dbf_) dbf_->beginSave();
+  }
+  ~SaveJournal() {
+    if (dbf_) dbf_->abandonSave();
+  }
+  SaveJournal(const SaveJournal&) = delete;
+  SaveJournal& operator=(const SaveJournal&) = delete;
+
+  void keep(uint32_t recno, std::string_view old) {
+    if (dbf_) dbf_->keepRecord(recno, old);
+  }
+  // On disk before the save's first write. A journal that could not be written protects nothing
+  // and goes: the save stops before touching the table.
+  void write() {
+    if (!dbf_) return;
+    try {
+      dbf_->writeJournal();
+    } catch (...) {
+      try {
+        dbf_->endSave();
+      } catch (...) {
+        dbf_->abandonSave();
+      }
+      dbf_ = nullptr;
+      throw;
+    }
+  }
+  void end() {
+    if (Dbf* d = std::exchange(dbf_, nullptr)) d->endSave();
+  }
+
+ private:
+  Dbf* dbf_;
+};
+
 }  // namespace
 
 class Table::FieldSchema : public expr::Schema {
@@ -160,6 +202,13 @@ std::shared_ptr<Table> Table::openWith(const std::string& dbfPath, OpenMode mode
       try {
         t->cdx_ = Cdx::open(cdxPath, mode);
         t->compileTags();
+        if (mode == OpenMode::Shared) {
+          try {
+            t->use_ = UseMark::take(dbfPath);
+          } catch (const DbError&) {
+            // a folder where the mark cannot be kept: the next start checks the table through
+          }
+        }
       } catch (const DbError& e) {
         if (!indexProblem || e.kind() != DbError::Kind::Damaged) throw;
         *indexProblem = e.what();
@@ -537,6 +586,52 @@ std::string Table::checkIndex() {
   return {};
 }
 
+std::string Table::checkIndexDeeply() {
+  if (!cdx_) return {};
+  const std::string file = cdx_->name();
+  try {
+    const uint32_t n = dbf_->recordCount();
+    std::vector<bool> unique;
+    for (int i = 0; i < tagCount(); ++i) unique.push_back(cdx_->tag(i).unique);
+    // What a rebuild would write, entry by entry, against what the file holds.
+    const std::vector<SortedKeys> want = gatherKeys(tags_, unique);
+    std::string rec, key;
+    for (int i = 0; i < tagCount(); ++i) {
+      const TagInfo& info = cdx_->tag(i);
+      const std::string where = "El índice " + file + " no corresponde a la tabla " + name() + " (etiqueta " + info.name + "): ";
+      const SortedKeys& w = want[static_cast<size_t>(i)];
+      const size_t length = static_cast<size_t>(w.keyLength());
+      size_t at = 0;
+      IndexPos p, found;
+      for (bool ok = cdx_->first(i, p); ok; ok = cdx_->next(p), ++at) {
+        const std::string entry = "su entrada " + std::to_string(at + 1);
+        if (at >= w.size()) return where + "tiene más claves que registros le corresponden (" + std::to_string(w.size()) + ").";
+        if (p.key.size() != length || std::memcmp(p.key.data(), w.key(at), length) != 0)
+          return where + entry + " no guarda la clave de ningún registro en ese lugar.";
+        // The walk goes along the leaves; a search comes down from the root, through the pages
+        // above them: each entry must be found that way too.
+        if (!cdx_->find(i, p.key, p.recno, found))
+          return where + entry + " (registro " + std::to_string(p.recno) + ") no se encuentra al buscar su clave.";
+        if (p.recno == w.recno(at)) continue;
+        // A unique tag keeps one record of each key, not always the first: the one it names
+        // must have that key.
+        if (!info.unique || p.recno < 1 || p.recno > n)
+          return where + entry + " señala el registro " + std::to_string(p.recno) + " en lugar del " +
+                 std::to_string(w.recno(at)) + ".";
+        dbf_->readRecord(p.recno, rec);
+        if (!keyOf(i, rec, p.recno, key) || key != p.key)
+          return where + entry + " señala el registro " + std::to_string(p.recno) + ", que no tiene esa clave.";
+      }
+      if (at != w.size())
+        return where + "tiene " + std::to_string(at) + " claves para " + std::to_string(w.size()) + " registros.";
+    }
+  } catch (const DbError& e) {
+    if (e.kind() != DbError::Kind::Damaged && e.kind() != DbError::Kind::Usage) throw;
+    return e.what();
+  }
+  return {};
+}
+
 void Table::read(uint32_t recno, std::string& rec) {
   if (readDepth_ > 0) syncSession();
   dbf_->readRecord(recno, rec);
@@ -707,6 +802,7 @@ uint32_t Table::append(const std::string& rec, int standTag, IndexPos* pos) {
 // were; a failure of the index's own write takes the record back out.
 uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos) {
   const bool shared = dbf_->mode() == OpenMode::Shared;
+  holdUseMark();
   // Under the append lock no other program appends: the record gets the next number.
   const uint32_t recno = dbf_->recordCount() + 1;
   dbf_->prepareAppend();
@@ -804,6 +900,7 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
   const size_t length = dbf_->recordLength();
   if (records.size() != size_t{count} * length)
     throw DbError(DbError::Kind::Usage, "Registros de longitud distinta de la de " + name() + ".");
+  holdUseMark();
   const uint32_t first = dbf_->recordCount() + 1;
   const int n = static_cast<int>(tags_.size());
   std::vector<std::vector<std::pair<uint32_t, std::string>>> byTag(static_cast<size_t>(n));
@@ -819,12 +916,15 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
     if (sessionLocked_) syncSession();
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
+    // All or none across a kill or a power cut: the count before the records is on disk first.
+    SaveJournal journal(*dbf_, shared);
     try {
       for (int i = 0; i < n; ++i) {
         for (const auto& [recno, k] : byTag[static_cast<size_t>(i)]) insertKey(i, k, recno);
         if (!byTag[static_cast<size_t>(i)].empty() && cdx_->tag(i).unique) cdx_->touch();  // see writeOver()
       }
       if (cdx_ && shared) cdx_->touch();  // see writeOver()
+      journal.write();
       update.prepare();
       const uint32_t got = dbf_->appendRecords(records, count);
       if (got != first) {
@@ -840,6 +940,8 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
       throw;  // the update's end takes the keys back
     }
     try {
+      if (shared) syncInsideSave();
+      journal.end();
       update.commit();
     } catch (...) {
       try {
@@ -894,6 +996,7 @@ void Table::requireLocked(uint32_t recno) const {
 
 void Table::writeOver(uint32_t recno, const std::string& old, const std::string& rec) {
   const bool shared = dbf_->mode() == OpenMode::Shared;
+  holdUseMark();
   // Both sets of keys are made before anything changes: an expression that fails changes nothing.
   auto& oldKeys = oldKeysScratch_;
   auto& newKeys = newKeysScratch_;
@@ -909,6 +1012,9 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
     if (sessionLocked_) syncSession();
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
+    // The record as it was is on disk before the first byte of the new one: a write cut in
+    // half is put back at the next start.
+    SaveJournal journal(*dbf_, shared);
     try {
       for (size_t i = 0; i < tags_.size(); ++i) {
         const auto& [had, oldKey] = oldKeys[i];
@@ -923,6 +1029,8 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
       // Every change of a record moves the index's change counter, keys changed or not: other
       // programs keep records read under the index's read lock for as long as it stays.
       if (cdx_ && shared) cdx_->touch();
+      journal.keep(recno, old);
+      journal.write();
       update.prepare();
       try {
         dbf_->writeRecord(recno, rec);
@@ -935,6 +1043,8 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
       throw;
     }
     try {
+      if (shared) syncInsideSave();
+      journal.end();
       update.commit();
     } catch (...) {
       rewriteQuietly(recno, old);
@@ -1068,8 +1178,21 @@ bool Table::flushTogether() {
   return true;
 }
 
+void Table::syncInsideSave() {
+  if (!cdx_ || !flushTogether()) {
+    dbf_->flush();
+    if (cdx_) cdx_->flush();
+  }
+}
+
+void Table::holdUseMark() {
+  if (use_) use_->holdOnDisk();
+}
+
 void Table::close() {
   if (!dbf_) return;
+  const std::string tablePath = dbf_->path();
+  const std::string indexPath = cdx_ ? cdx_->path() : std::string();
   // Both files are closed (their locks released) whatever fails; the first failure is reported.
   std::exception_ptr failure;
   auto attempt = [&](auto&& step) {
@@ -1093,6 +1216,11 @@ void Table::close() {
   }
   attempt([&] { dbf_->close(); });
   dbf_.reset();
+  if (use_) {
+    // Only a close with everything on disk clears this copy's mark of use.
+    if (!failure) attempt([&] { use_->releaseClean([&] { return UseMark::standOf(tablePath, indexPath); }); });
+    use_.reset();
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

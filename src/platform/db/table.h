@@ -15,6 +15,7 @@
 
 #include "platform/db/cdx.h"
 #include "platform/db/dbf.h"
+#include "platform/db/use_mark.h"
 #include "platform/expr/expr.h"
 
 namespace platform::db {
@@ -74,6 +75,11 @@ class Table {
   // first and last entries against the records they name. Empty when they agree, else what is
   // wrong, naming the index file. A page that cannot be right is reported, never followed.
   std::string checkIndex();
+  // The whole open index against the records: every entry of every tag against the key made
+  // from its record, and every record the tag should hold against an entry (the check after an
+  // unclean end, or asked for). Empty when they agree, else the first difference, naming the
+  // index file.
+  std::string checkIndexDeeply();
 
   // Records. `rec` is the whole record buffer with its delete flag.
   uint32_t recordCount();
@@ -205,10 +211,16 @@ class Table {
   // read of the failed save meanwhile. Best effort, never throws.
   void announceQuietly();
   bool flushTogether();
+  // Shared, inside a save's index write lock: its writes to both files put on disk before the
+  // lock goes (the save's journal is removed only then).
+  void syncInsideSave();
+  void holdUseMark();
 
   std::unique_ptr<Dbf> dbf_;
   std::unique_ptr<Cdx> cdx_;
   std::unique_ptr<FieldSchema> schema_;
+  // Shared opens with an index: this copy's slot of the table's mark of use (use_mark.h).
+  std::unique_ptr<UseMark> use_;
   std::vector<CompiledTag> tags_;
   std::set<uint32_t> locked_;
   int headerLocks_ = 0;

@@ -1,0 +1,200 @@
+// A station cut off in the middle of a save (its process ended half-way through one write, at
+// every write of the save in turn), then a start with the folder to itself: the table holds the
+// save whole or not at all, its index agrees with it, and the start says what it undid. And the
+// start after an unclean end checks every index through, so damage that a clean start would
+// trust is caught.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+
+#include "data/tables.h"
+#include "platform/db/file.h"
+#include "platform/db/index_testing.h"
+#include "platform/db/journal.h"
+#include "platform/db/table.h"
+#include "platform/db/use_mark.h"
+#include "store_testing.h"
+
+namespace {
+
+using namespace storetest;
+using platform::db::File;
+using platform::db::RowValues;
+using platform::db::Table;
+using platform::db::Workspace;
+using G = tables::GASTOS;
+
+RowValues expense(const char* text, double amount) {
+  return RowValues().set(G::NExplota, "   1").set(G::NParcela, "  1").set(G::CAMPANA, "2022").set(G::Concepto, text).set(
+      G::Importe, amount);
+}
+
+// Copies every file of `from` over `to`, and removes from `to` what `from` lacks.
+void mirror(const fs::path& from, const fs::path& to) {
+  for (const auto& e : fs::directory_iterator(to))
+    if (e.is_regular_file() && !fs::exists(from / e.path().filename())) fs::remove(e.path());
+  for (const auto& e : fs::directory_iterator(from))
+    if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+QString shown(const testsupport::FakeServices& fakes) {
+  QString all;
+  for (const auto& s : fakes.prompter.shown) all += s.text + QStringLiteral("\n");
+  return all;
+}
+
+}  // namespace
+
+// A station's save through the program's own save pattern, cut at write `n` (0: not cut).
+// args: folder, kind (change: one row changed; rows: three new rows as one save), n.
+AGRO_CHILD(station_cut_save) {
+  try {
+    testsupport::FakeServices fakes;
+    Workspace ws(args.at(0));
+    Cursor& g = ws.open("GASTOS", "GASTOS");
+    File::endProcessAtWrite(std::stoull(args.at(2)));
+    bool saved = false;
+    if (args.at(1) == "change") {
+      g.go(2);
+      saved = data::saveChange(fakes.services(), g, expense("CAMBIADO EN EL CORTE", 99.5));
+    } else {
+      saved = data::saveNewRows(fakes.services(), g,
+                                {expense("LOTE 1", 1), expense("LOTE 2", 2), expense("LOTE 3", 3)});
+    }
+    File::endProcessAtWrite(0);
+    ws.closeAll();
+    return saved ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+namespace {
+
+class StationCut : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StationCut, TheNextStartHasTheSaveWholeOrNotAtAll) {
+  const std::string kind = GetParam();
+  Folder f;
+  f.start();
+  for (int i = 1; i <= 5; ++i) f.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i)));
+  f.s().closeAll();
+  testsupport::TempDir pristine;
+  mirror(f.dir.path(), pristine.path());
+  const std::vector<std::string> before = liveRecords(f.path(), "GASTOS");
+  ASSERT_EQ(testsupport::runChildren("station_cut_save", {{f.path(), kind, "0"}}), std::vector<int>{0});
+  const std::vector<std::string> after = liveRecords(f.path(), "GASTOS");
+  ASSERT_NE(before, after);
+
+  int undone = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    ASSERT_LT(n, 80) << "the save never got through";
+    mirror(pristine.path(), f.dir.path());
+    const std::vector<int> rc = testsupport::runChildren("station_cut_save", {{f.path(), kind, std::to_string(n)}});
+    ASSERT_NE(rc, std::vector<int>{1});
+    ASSERT_NE(rc, std::vector<int>{2});
+    f.fakes.prompter.shown.clear();
+    f.s().startUp();
+    const std::vector<std::string> now = liveRecords(f.path(), "GASTOS");
+    EXPECT_TRUE(now == before || now == after) << "part of the save is live: " << now.size() << " rows";
+    Cursor& g = f.c("GASTOS");
+    EXPECT_TRUE(indextest::tagsMatchTable(g.table()));
+    // A row cut in half is put back, and the start says so naming the table.
+    if (shown(f.fakes).contains(QStringLiteral("GASTOS.DBF: un guardado que no terminó se ha deshecho; 1 registros"))) {
+      EXPECT_EQ(now, before);
+      ++undone;
+    }
+    f.s().closeAll();
+    if (rc == std::vector<int>{0}) {
+      EXPECT_EQ(now, after);
+      break;
+    }
+  }
+  if (kind == "change") {
+    EXPECT_GT(undone, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, StationCut, ::testing::Values("change", "rows"));
+
+}  // namespace
+
+// A station that has GASTOS open and dies, while this one goes on. args: folder.
+AGRO_CHILD(station_dies_with_expenses) {
+  testsupport::FakeServices fakes;
+  Workspace ws(args.at(0));
+  Cursor& g = ws.open("GASTOS", "GASTOS");
+  g.go(1);
+  if (!data::saveChange(fakes.services(), g, expense("ANTES DE CAER", 1))) return 2;
+  std::raise(SIGKILL);
+  return 1;
+}
+
+namespace {
+
+// Eight bytes changed in the expenses' index of a folder left after an unclean end (a station
+// killed while another went on and closed cleanly), thirty times over: every start finds each
+// live row again by a search for its own key in every tag.
+TEST(UncleanEnd, ChangedIndexBytesAreCaughtByTheStartAfterIt) {
+  Folder f;
+  f.start();
+  for (int i = 1; i <= 400; ++i)
+    f.add("GASTOS", data::Row()
+                        .set("NExplota", QStringLiteral("%1").arg(1 + i % 7, 4))
+                        .set("NParcela", QStringLiteral("%1").arg(i % 13, 3))
+                        .set("CAMPANA", QStringLiteral("%1").arg(2018 + i % 5))
+                        .set("Concepto", QStringLiteral("GASTO %1").arg(i * 37 % 401)));
+  const std::vector<int> rc = testsupport::runChildren("station_dies_with_expenses", {{f.path()}});
+  ASSERT_NE(rc, std::vector<int>{0});
+  ASSERT_NE(rc, std::vector<int>{2});
+  f.s().closeAll();  // this station closes cleanly: the other one's mark stays
+  EXPECT_FALSE(platform::db::UseMark::cleanEnd(f.file("GASTOS.DBF"),
+                                               platform::db::UseMark::standOf(f.file("GASTOS.DBF"), f.file("GASTOS.CDX"))));
+  testsupport::TempDir left;
+  mirror(f.dir.path(), left.path());
+  const std::string good = indextest::readFile(f.file("GASTOS.CDX"));
+
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    mirror(left.path(), f.dir.path());
+    std::mt19937 rng(seed);
+    std::string bad = good;
+    for (int k = 0; k < 8; ++k) bad[rng() % bad.size()] ^= static_cast<char>(1 + rng() % 255);
+    indextest::writeFile(f.file("GASTOS.CDX"), bad);
+    f.s().startUp();
+    Table& t = f.c("GASTOS").table();
+    ASSERT_TRUE(t.index());
+    std::string rec, key;
+    int lost = 0;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+      t.read(r, rec);
+      for (int tag = 0; tag < t.tagCount(); ++tag) {
+        platform::db::IndexPos p;
+        if (t.keyOf(tag, rec, r, key) && !t.index()->find(tag, key, r, p)) ++lost;
+      }
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(indextest::tagsMatchTable(t));
+    f.s().closeAll();
+  }
+}
+
+// After a clean end the start trusts the index (and stays cheap); after it checked the table
+// through once, the next clean start does not check it again.
+TEST(UncleanEnd, AStartAfterACleanEndLeavesTheMarkClean) {
+  Folder f;
+  f.start();
+  f.s().closeAll();
+  f.s().startUp();
+  f.s().closeAll();
+  for (const char* table : {"GASTOS", "EXPLOTA", "CONCEPTO"})
+    EXPECT_TRUE(platform::db::UseMark::cleanEnd(
+        f.file(std::string(table) + ".DBF"),
+        platform::db::UseMark::standOf(f.file(std::string(table) + ".DBF"), f.file(std::string(table) + ".CDX"))))
+        << table;
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// Saves cut at every write: a child process saves and ends itself in the middle of its n-th
+// write (half of the bytes in place), for n = 1, 2, ... until the save gets through whole. The
+// next open with the table to itself must find the table as it was before the save or as the
+// whole save left it, never part of it: no half row, no part of a save of several rows. A mark
+// of use kept beside the table tells a copy that never closed it from a clean end.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "index_testing.h"
+#include "platform/db/cursor.h"
+#include "platform/db/error.h"
+#include "platform/db/file.h"
+#include "platform/db/journal.h"
+#include "platform/db/table.h"
+#include "platform/db/use_mark.h"
+#include "support/child.h"
+#include "support/tempdir.h"
+
+using namespace platform::db;
+using platform::expr::Value;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kRows = 12;
+
+void makeTable(const std::string& path) {
+  auto t = Table::create(path, {{"NUM", 'N', 6, 0}, {"NOMBRE", 'C', 30, 0}, {"NOTA", 'C', 40, 0}});
+  {
+    Cursor c(t, "T");
+    for (uint32_t i = 1; i <= kRows; ++i)
+      c.append({{"NUM", Value::ofNum(i)},
+                {"NOMBRE", Value::ofChar("FILA " + std::to_string(i))},
+                {"NOTA", Value::ofChar("ANTES " + std::to_string(i))}});
+  }
+  t->createIndex({{"NOMBRE", "UPPER(NOMBRE)"}, {"NUM", "NUM"}});
+  t->close();
+}
+
+std::string record(Table& t, uint32_t num, const std::string& name, const std::string& note) {
+  std::string rec = t.dbf().blankRecord();
+  t.dbf().putField(rec, 0, Value::ofNum(num));
+  t.dbf().putField(rec, 1, Value::ofChar(name));
+  t.dbf().putField(rec, 2, Value::ofChar(note));
+  return rec;
+}
+
+// Every record the table counts, in order, read with the table to itself (which undoes a save
+// that never finished).
+std::vector<std::string> records(const std::string& path) {
+  auto dbf = Dbf::open(path, OpenMode::Exclusive);
+  std::vector<std::string> out;
+  std::string rec;
+  for (uint32_t r = 1; r <= dbf->recordCount(); ++r) {
+    dbf->readRecord(r, rec);
+    out.push_back(rec);
+  }
+  dbf->close();
+  return out;
+}
+
+}  // namespace
+
+// The save, cut at write `n` (0: not cut). args: dbf, mode (S/E), kind, n.
+//  change: one record rewritten in place; changes: three records rewritten as one save (an
+//  exclusive open writes them back together); many: three records appended as one save
+//  (appendMany); append: one record appended.
+AGRO_CHILD(cut_save) {
+  try {
+    const std::string path = args.at(0);
+    const OpenMode mode = args.at(1) == "S" ? OpenMode::Shared : OpenMode::Exclusive;
+    const std::string kind = args.at(2);
+    const uint64_t n = std::stoull(args.at(3));
+    auto t = Table::open(path, mode);
+    File::endProcessAtWrite(n);
+    if (kind == "change" || kind == "changes") {
+      const std::vector<uint32_t> which = kind == "change" ? std::vector<uint32_t>{3} : std::vector<uint32_t>{3, 7, 11};
+      for (uint32_t r : which) {
+        if (!t->lock(r)) return 2;
+        t->write(r, record(*t, r, "NUEVA " + std::to_string(r), "DESPUES " + std::to_string(r)));
+        t->unlock(r);
+      }
+    } else if (kind == "many") {
+      std::string recs;
+      for (uint32_t k = 1; k <= 3; ++k) recs += record(*t, 100 + k, "LOTE " + std::to_string(k), "NUEVO");
+      t->appendMany(recs, 3);
+    } else {
+      t->append(record(*t, 100, "SUELTA", "NUEVA"));
+    }
+    t->flush();
+    File::endProcessAtWrite(0);
+    t->close();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+namespace {
+
+struct Case {
+  const char* mode;
+  const char* kind;
+};
+
+class CrashPoints : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CrashPoints, TheNextOpenFindsTheSaveWholeOrNotAtAll) {
+  const Case c = GetParam();
+  testsupport::TempDir dir;
+  const std::string pristine = dir.file("PRISTINE.DBF");
+  makeTable(pristine);
+  const std::string path = dir.file("T.DBF");
+  auto reset = [&] {
+    for (const char* ext : {".DBF", ".CDX"})
+      fs::copy_file(dir.file(std::string("PRISTINE") + ext), dir.file(std::string("T") + ext), fs::copy_options::overwrite_existing);
+    fs::remove(Journal::pathFor(path));
+    fs::remove(UseMark::pathFor(path));
+  };
+  reset();
+  const std::vector<std::string> before = records(path);
+  ASSERT_EQ(testsupport::runChildren("cut_save", {{path, c.mode, c.kind, "0"}}), std::vector<int>{0});
+  const std::vector<std::string> after = records(path);
+  ASSERT_NE(before, after);
+
+  int cut = 0, undone = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    ASSERT_LT(n, 80) << "the save never got through";
+    reset();
+    const std::vector<int> rc = testsupport::runChildren("cut_save", {{path, c.mode, c.kind, std::to_string(n)}});
+    ASSERT_NE(rc, std::vector<int>{1});
+    ASSERT_NE(rc, std::vector<int>{2});
+    const bool journalLeft = fs::exists(Journal::pathFor(path));
+    const std::vector<std::string> now = records(path);
+    EXPECT_TRUE(now == before || now == after) << "part of the save is live: " << now.size() << " records";
+    EXPECT_FALSE(fs::exists(Journal::pathFor(path))) << "the open leaves the journal";
+    if (rc == std::vector<int>{0}) {
+      EXPECT_EQ(now, after);
+      break;
+    }
+    ++cut;
+    if (journalLeft && now == before) ++undone;
+    // The index is the start's to mend; the table itself opens and reads at every point.
+    auto t = Table::open(path, OpenMode::Exclusive, false);
+    EXPECT_EQ(t->recordCount(), now.size());
+    t->close();
+  }
+  EXPECT_GT(cut, 2);
+  if (std::string(c.kind) != "append") {
+    EXPECT_GT(undone, 0) << "no crash point left a journal to undo";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, CrashPoints,
+                         ::testing::Values(Case{"S", "change"}, Case{"S", "many"}, Case{"S", "append"},
+                                           Case{"E", "changes"}, Case{"E", "many"}),
+                         [](const auto& info) { return std::string(info.param.mode) == "S" ? std::string("Shared_") + info.param.kind
+                                                                                            : std::string("Exclusive_") + info.param.kind; });
+
+// A save of the journal's own kind that the table never saw (its journal was cut before its
+// sync ended) and a journal left by another file of the same name are removed unused.
+TEST(Journal, AJournalThatProtectsNothingIsDroppedUnused) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const std::vector<std::string> before = records(path);
+  uint32_t headerLength = 0, recordLength = 0;
+  {
+    auto dbf = Dbf::open(path, OpenMode::Exclusive);
+    headerLength = static_cast<uint32_t>(dbf->headerLength());
+    recordLength = static_cast<uint32_t>(dbf->recordLength());
+    dbf->close();
+  }
+  const uint64_t id = File::open(path).identity();
+  // Both would cut the table to 2 records of 10 bytes if they were applied.
+  auto leave = [&](uint64_t identity) {
+    Journal j(path);
+    j.begin(2, 10, identity, headerLength, recordLength);
+    j.keep(headerLength, std::string(recordLength, 'X'));
+    j.write();
+    j.abandon();
+  };
+  leave(id + 1);  // another file's, of the same name and layout
+  EXPECT_EQ(records(path), before);
+  EXPECT_FALSE(fs::exists(Journal::pathFor(path)));
+  leave(id);
+  // Cut short: its sync never ended, so the table never saw the save.
+  const std::string bytes = indextest::readFile(Journal::pathFor(path));
+  indextest::writeFile(Journal::pathFor(path), bytes.substr(0, bytes.size() / 2));
+  EXPECT_EQ(records(path), before);
+  EXPECT_FALSE(fs::exists(Journal::pathFor(path)));
+}
+
+// The mark of use with several copies: the table's end is clean only when every copy that had it
+// open closed it cleanly; a copy killed while another went on and closed leaves it in doubt.
+// args: dbf, "die" or "close".
+AGRO_CHILD(copy_with_table) {
+  auto t = Table::open(args.at(0), OpenMode::Shared);
+  if (!t->lock(1)) return 2;
+  t->write(1, record(*t, 1, "OTRA COPIA", args.at(1)));
+  t->unlock(1);
+  if (args.at(1) == "die") std::raise(SIGKILL);
+  t->close();
+  return 0;
+}
+
+TEST(UseMark, OnlyEveryCopyClosingCleanlyMakesACleanEnd) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const std::string cdx = dir.file("T.CDX");
+  auto stand = [&] { return UseMark::standOf(path, cdx); };
+  EXPECT_FALSE(UseMark::cleanEnd(path, stand())) << "never opened by a copy of the program";
+
+  for (const char* other : {"close", "die"}) {
+    SCOPED_TRACE(other);
+    auto mine = Table::open(path, OpenMode::Shared);
+    std::vector<int> rc = testsupport::runChildren("copy_with_table", {{path, other}});
+    ASSERT_EQ(rc.size(), 1u);
+    EXPECT_EQ(rc[0] == 0, std::string(other) == "close");
+    mine->close();  // the last copy open, closing cleanly
+    EXPECT_EQ(UseMark::cleanEnd(path, stand()), std::string(other) == "close");
+    UseMark::markClean(path, stand());  // as the next start does once it has checked the table
+  }
+
+  // A clean end, then an index file copied in from elsewhere: not as the last close left it.
+  ASSERT_TRUE(UseMark::cleanEnd(path, stand()));
+  {
+    auto t = Table::open(path, OpenMode::Exclusive);
+    t->reindex();
+    t->close();
+  }
+  EXPECT_FALSE(UseMark::cleanEnd(path, stand()));
+}
+
+// The check after an unclean end: every entry against its record, and every entry found by a
+// search from the root (damage in the pages above the leaves hides rows from a seek while a walk
+// along the leaves still finds them).
+TEST(DeepCheck, EveryChangedByteOfTheKeysOrTheTreeIsCaught) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  {
+    auto t = Table::create(path, {{"NUM", 'N', 6, 0}, {"NOMBRE", 'C', 30, 0}});
+    Cursor c(t, "T");
+    for (uint32_t i = 1; i <= 3000; ++i)
+      c.append({{"NUM", Value::ofNum(i)}, {"NOMBRE", Value::ofChar("NOMBRE " + std::to_string(i * 7919 % 3001))}});
+    t->createIndex({{"NOMBRE", "UPPER(NOMBRE)"}, {"NUM", "NUM", "!DELETED()", false, true}});
+    EXPECT_EQ(t->checkIndexDeeply(), "");
+    t->close();
+  }
+  const std::string good = indextest::readFile(dir.file("T.CDX"));
+  // Flipped bytes in every kind of page: root and branch pages, leaves, key bytes and numbers.
+  int caught = 0, harmless = 0;
+  for (size_t at = 1024; at < good.size(); at += 509) {
+    std::string bad = good;
+    bad[at] = static_cast<char>(bad[at] ^ 0x5A);
+    indextest::writeFile(dir.file("T.CDX"), bad);
+    std::string problem;
+    auto t = Table::openChecked(path, OpenMode::Exclusive, problem);
+    const std::string said = problem.empty() ? t->checkIndexDeeply() : problem;
+    bool seeksRight = problem.empty();
+    if (seeksRight) {
+      try {
+        for (int tag = 0; tag < 2 && seeksRight; ++tag) {
+          for (uint32_t r = 1; r <= 3000 && seeksRight; ++r) {
+            std::string rec, key;
+            t->read(r, rec);
+            t->keyOf(tag, rec, r, key);
+            IndexPos p;
+            seeksRight = t->index()->find(tag, key, r, p);
+          }
+        }
+        seeksRight = seeksRight && indextest::tagsMatchTable(*t);
+      } catch (const DbError&) {
+        seeksRight = false;
+      }
+    }
+    t->close();
+    if (said.empty()) {
+      EXPECT_TRUE(seeksRight) << "byte " << at << " changed unseen";
+      ++harmless;
+    } else {
+      EXPECT_NE(said.find("T.CDX"), std::string::npos) << said;
+      ++caught;
+    }
+  }
+  EXPECT_GT(caught, 0);
+  (void)harmless;
+}
+
+}  // namespace
