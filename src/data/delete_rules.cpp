@@ -119,9 +119,8 @@ std::optional<Refusal> ruleRefuses(Store& store, std::string_view table, Cursor&
       return Refusal{QStringLiteral(" No se puede elimininar el operador por tener productos en alta ")};
   } else if (table == t::PATRON::kName) {
     if (c.recno() == 1) return Refusal{QStringLiteral("La PLANTILLA GENÉRICA no se puede eliminar.") + kNl};
-  } else if (table == t::SUMINIS::kName) {
-    if (!lotTakesSupplyBack(store.cursor(t::alias::ADQUISI), c)) return Refusal{kSupplyLotNotPositioned, false};
   }
+  // A supply's rule is its lot's: read under the lot's lock when the quantity goes back.
   return std::nullopt;
 }
 
@@ -246,13 +245,17 @@ DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString&
   if (!s.prompter->yesNo(question, kDeleteTitle, false)) return DeleteOutcome::Cancelled;
 
   const std::string table = c.table().baseName();
-  if (auto refusal = ruleRefuses(store, table, c)) {
-    if (refusal->tones) failureTones(s.sound);
-    s.prompter->stop(refusal->text, kAttentionTitle);
+  auto refused = [&s](const Refusal& refusal) {
+    if (refusal.tones) failureTones(s.sound);
+    s.prompter->stop(refusal.text, kAttentionTitle);
     return DeleteOutcome::Refused;
+  };
+  // An application is asked about twice; the second question lists its products, so it is
+  // only asked of a row the rule lets go, and not while its lock keeps other stations waiting.
+  if (table == t::APLICA::kName) {
+    if (auto refusal = ruleRefuses(store, table, c)) return refused(*refusal);
+    if (!s.prompter->yesNo(applicationQuestion(c, description), kDeleteTitle, false)) return DeleteOutcome::Cancelled;
   }
-  if (table == t::APLICA::kName && !s.prompter->yesNo(applicationQuestion(c, description), kDeleteTitle, false))
-    return DeleteOutcome::Cancelled;
 
   auto lockFailed = [&s] {
     failureTones(s.sound);
@@ -261,6 +264,13 @@ DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString&
   };
   SaveLock rowLock(c, SaveLock::Record, *s.clock);
   if (!rowLock) return lockFailed();
+  // From here the row is what the file holds: another station may have deleted it, or changed
+  // what the rule looks at, since the window read it.
+  if (c.deleted()) {
+    s.prompter->stop(kDeletedElsewhere, kAttentionTitle);
+    return DeleteOutcome::Gone;
+  }
+  if (auto refusal = ruleRefuses(store, table, c)) return refused(*refusal);
 
   // Orders and applications are told apart by operator, number and time together: one
   // operator's numbers repeat, so the number alone would take another order's rows too.

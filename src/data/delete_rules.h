@@ -22,6 +22,7 @@ enum class DeleteOutcome {
   Cancelled,   // the user answered No (to either question)
   Refused,     // the table's rule keeps the row; its message was shown
   LockFailed,  // the row, a dependent row or the lot could not be locked; nothing changed
+  Gone,        // another station deleted the row first; that was said and nothing changed
   Deleted,
 };
 

@@ -144,11 +144,41 @@ bool saveChange(const platform::Services& services, Cursor& cursor,
   return true;
 }
 
-bool saveChange(const platform::Services& services, Cursor& cursor, const platform::db::RowValues& row) {
-  // The row as the caller read it, before the lock reads it again: the fields the caller left
-  // as they were are not written, so another station's change of them meanwhile stays.
-  const std::string seen = cursor.eof() ? std::string() : cursor.record();
-  return saveChange(services, cursor, [&](Cursor& c) { c.replace(row, seen); });
+ShownRow::ShownRow(Cursor& cursor) {
+  if (cursor.eof()) return;
+  image_ = cursor.record();
+  recno_ = cursor.recno();
+  table_ = &cursor.table();
+}
+
+bool saveChange(const platform::Services& services, Cursor& cursor, const ShownRow& shown,
+                const platform::db::RowValues& row, const std::function<void(Cursor&)>& then) {
+  return saveChange(services, cursor, shown, [&](Cursor& c) {
+    c.replace(row, shown.image());
+    if (then) then(c);
+  });
+}
+
+bool saveChange(const platform::Services& services, Cursor& cursor, const ShownRow& shown,
+                const std::function<void(Cursor&)>& write) {
+  if (shown.empty() || shown.table() != &cursor.table())
+    throw DbError(DbError::Kind::Usage, "Se guarda un cambio sin la fila que mostraba el formulario en " + cursor.alias() + ".");
+  // The row the dialog showed, wherever the window's cursor has gone since.
+  if (cursor.eof() || cursor.recno() != shown.recno()) cursor.go(shown.recno());
+  bool gone = false;
+  const bool saved = saveChange(services, cursor, [&](Cursor& c) {
+    gone = c.deleted();
+    if (!gone) write(c);
+  });
+  if (saved && gone) {
+    if (services.prompter) services.prompter->stop(kDeletedElsewhere, kAttentionTitle);
+    return false;
+  }
+  return saved;
+}
+
+bool saveFields(const platform::Services& services, Cursor& cursor, const platform::db::RowValues& values) {
+  return saveChange(services, cursor, [&](Cursor& c) { c.replace(values); });
 }
 
 }  // namespace data

@@ -74,15 +74,49 @@ bool saveNewRows(const platform::Services& services, platform::db::Cursor& curso
 bool saveNewRecords(const platform::Services& services, platform::db::Cursor& cursor, const std::string& records,
                     uint32_t count);
 
-// The save pattern for a change of the current row: RECLOCK(5), write, unlock, commit. On a
-// failed lock sounds the tones, shows "No es posible la modificación;..." and writes nothing.
-// The lock reads the row again; of `row` only the fields whose value differs from the row as
-// the cursor showed it before the save are written, over the row as it stands under the lock:
-// a field another station changed meanwhile and this caller left alone keeps that change.
-bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& row);
+// The row as a dialog was filled from it, kept from that moment: the only image a change of a
+// whole dialog's row is compared against. Taken later (when the save starts), it would hold what
+// another station stored meanwhile, and every field the dialog still shows with its old value
+// would go back over that change.
+class ShownRow {
+ public:
+  ShownRow() = default;  // no row: a new one, or a cursor at its end
+  // The cursor's current row, as it stands now.
+  explicit ShownRow(platform::db::Cursor& cursor);
+  bool empty() const { return recno_ == 0; }
+  uint32_t recno() const { return recno_; }
+  const std::string& image() const { return image_; }
+  const platform::db::Table* table() const { return table_; }
+
+ private:
+  std::string image_;
+  uint32_t recno_ = 0;
+  const platform::db::Table* table_ = nullptr;
+};
+
+inline const QString kDeletedElsewhere = QStringLiteral("Otro puesto ya ha eliminado este registro.");
+
+// The save pattern for a change of the row `shown` was taken from: RECLOCK(5), write, unlock,
+// commit. The cursor is put on that row first. On a failed lock sounds the tones, shows "No es
+// posible la modificación;..." and writes nothing; a row another station deleted meanwhile is
+// not brought back: that is said and nothing is written. Of `row` only the fields whose value
+// differs from `shown` are written, over the row as it stands under the lock: a field another
+// station changed meanwhile and the dialog left alone keeps that change. `then`, when given,
+// runs under the same lock once `row` is written, on the row as it stands: what it computes from
+// that row (a lot's stock from its quantities) and writes is exact.
+bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const ShownRow& shown,
+                const platform::db::RowValues& row, const std::function<void(platform::db::Cursor&)>& then = {});
+// The same for a caller that works out itself, from `shown`, what the user changed: `write`
+// writes it while the lock is held (not run for a row deleted meanwhile).
+bool saveChange(const platform::Services& services, platform::db::Cursor& cursor, const ShownRow& shown,
+                const std::function<void(platform::db::Cursor&)>& write);
 // The same with the fields written by `write` while the lock is held; the cursor shows the row
 // as read under the lock, so a value computed from it there is exact.
 bool saveChange(const platform::Services& services, platform::db::Cursor& cursor,
                 const std::function<void(platform::db::Cursor&)>& write);
+// Values the program itself sets on the current row (a setting, a total it computed), written
+// as given over the row as read under the lock. Never a dialog's row: that goes through
+// ShownRow, or its unchanged fields would undo another station's change.
+bool saveFields(const platform::Services& services, platform::db::Cursor& cursor, const platform::db::RowValues& values);
 
 }  // namespace data

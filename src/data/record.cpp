@@ -22,6 +22,7 @@ FieldSet joined(std::initializer_list<FieldSet> parts) {
 Record Record::read(platform::db::Cursor& c, const FieldSet& set) {
   Record r;
   r.set_ = set;
+  r.shown_ = ShownRow(c);
   for (int i : set.indexes) {
     const FieldDef& d = set.layout->fields[i];
     Value v;

@@ -32,7 +32,8 @@ FieldSet joined(std::initializer_list<FieldSet> parts);
 class Record {
  public:
   Record() = default;
-  // The fields of `set` as the cursor's current row holds them.
+  // The fields of `set` as the cursor's current row holds them; the copy keeps that row as it
+  // was read (shown()), which a change of it is compared against (data::saveChange).
   static Record read(platform::db::Cursor& c, const FieldSet& set);
   // The same fields empty: blanks, zero, no date, false.
   static Record blank(const FieldSet& set);
@@ -68,6 +69,8 @@ class Record {
   platform::db::RowValues row() const;
   platform::db::RowValues row(const FieldSet& only) const;
   const FieldSet& fields() const { return set_; }
+  // The row the copy was read from (none for a blank copy).
+  const ShownRow& shown() const { return shown_; }
 
  private:
   const Value& at(const platform::db::Layout* layout, int index) const;
@@ -77,6 +80,7 @@ class Record {
 
   FieldSet set_;
   std::map<int, Value> values_;
+  ShownRow shown_;
 };
 
 // The name of a handle as the string-keyed layers (grids, edit controls) take it.

@@ -30,8 +30,9 @@ QString code3(const QString& s) { return s.left(3).leftJustified(3, QLatin1Char(
 
 SaveOutcome saved(bool ok) { return ok ? SaveOutcome::Saved : SaveOutcome::Failed; }
 
-SaveOutcome saveRow(const platform::Services& services, Cursor& c, const platform::db::RowValues& row, bool isNew) {
-  return saved(isNew ? data::saveNew(services, c, row) : data::saveChange(services, c, row));
+// A change writes what the form changed from the row it was read from.
+SaveOutcome saveRow(const platform::Services& services, Cursor& c, const Record& f, bool isNew) {
+  return saved(isNew ? data::saveNew(services, c, f.row()) : data::saveChange(services, c, f.shown(), f.row()));
 }
 
 bool refuseMisfit(const platform::Services& services, const std::vector<FieldValue>& values) {
@@ -120,7 +121,7 @@ Record groupOf(Cursor& groups) { return Record::read(groups, groupFields()); }
 
 SaveOutcome saveGroup(const platform::Services& services, Cursor& groups, Record& f, bool isNew) {
   f.set(Cod::NExplota, kCommonHolding);
-  return saveRow(services, groups, f.row(), isNew);
+  return saveRow(services, groups, f, isNew);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,7 +177,7 @@ SaveOutcome saveConcept(data::Store& store, Record& f, bool isNew) {
   f.set(Con::NExplota, kCommonHolding);
   f.set(Con::FitoToxi, keptToxicity(f.get(Con::FitoToxi)));
   Cursor& concepts = store.cursor(tables::alias::CONCEPTO);
-  if (!isNew) return saveRow(services, concepts, f.row(), false);
+  if (!isNew) return saveRow(services, concepts, f, false);
 
   // The number is read under the append lock; the row is appended through the pane's cursor,
   // which stands on it afterwards.
@@ -221,13 +222,13 @@ QStringList groupItems(data::Store& store) {
 SaveOutcome saveSupplier(const platform::Services& services, Cursor& suppliers, SupplierForm& s, bool isNew) {
   s.f.set(Pro::NExplota, kCommonHolding);
   s.f.set(Pro::Grupo, code3(s.group));
-  return saveRow(services, suppliers, s.f.row(), isNew);
+  return saveRow(services, suppliers, s.f, isNew);
 }
 
 bool GRABAPROVEORD(const platform::Services& services, Cursor& settingsRow, int order) {
   if (settingsRow.eof()) settingsRow.goTop();
   if (settingsRow.eof()) return false;
-  return data::saveChange(services, settingsRow, platform::db::RowValues().set(tables::FRECU2::ProveOrd, order));
+  return data::saveFields(services, settingsRow, platform::db::RowValues().set(tables::FRECU2::ProveOrd, order));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -254,7 +255,7 @@ SaveOutcome saveLogEntry(data::Store& store, Record& f, bool isNew, const QStrin
   f.set(Alm::NExplota, kCommonHolding);
   f.set(Alm::NCodigo, code3(groupCode));
   f.set(Alm::NConcepto, machine.left(3).rightJustified(3, QLatin1Char(' ')));
-  return saveRow(services, store.cursor(tables::alias::ALMACEN), f.row(), isNew);
+  return saveRow(services, store.cursor(tables::alias::ALMACEN), f, isNew);
 }
 
 std::string machineKey(const QString& groupCode, const QString& machine) {

@@ -187,7 +187,7 @@ SaveOutcome saveExpense(data::Store& store, ExpenseForm& e, bool isNew, const st
 
   if (!isNew || selectedPlots.empty()) {
     const RowValues row = e.f.row();
-    const bool ok = isNew ? data::saveNew(services, entries, row) : data::saveChange(services, entries, row);
+    const bool ok = isNew ? data::saveNew(services, entries, row) : data::saveChange(services, entries, e.f.shown(), row);
     return ok ? SaveOutcome::Saved : SaveOutcome::Failed;
   }
 
@@ -391,7 +391,7 @@ SaveOutcome saveProduction(data::Store& store, ProductionForm& p, bool isNew) {
   const platform::Services& services = store.services();
   Cursor& entries = store.cursor(tables::alias::PRODU);
   const RowValues row = p.f.row();
-  if (!(isNew ? data::saveNew(services, entries, row) : data::saveChange(services, entries, row)))
+  if (!(isNew ? data::saveNew(services, entries, row) : data::saveChange(services, entries, p.f.shown(), row)))
     return SaveOutcome::Failed;
 
   // The holding's counter, never backwards; a locked holding row skips it without a word.

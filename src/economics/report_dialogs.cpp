@@ -60,7 +60,7 @@ bool storePrintFlags(data::Store& store, const PrintFlags& flags) {
   platform::db::Cursor& c = store.cursor(al::FRECU2);
   c.goTop();
   if (c.eof()) return false;
-  return data::saveChange(store.services(), c,
+  return data::saveFields(store.services(), c,
                           platform::db::RowValues()
                               .set(F2::LDoble, flags.doubleLine)
                               .set(F2::LFila, flags.cellLines)

@@ -68,7 +68,7 @@ bool CALCULAPARCELAS(data::Store& store) {
     surface += plots->get(P::Superficie);
     plants += plots->get(P::Plantas);
   }
-  return data::saveChange(store.services(), h, RowValues().set(X::Superficie, surface).set(X::Plantas, plants));
+  return data::saveFields(store.services(), h, RowValues().set(X::Superficie, surface).set(X::Plantas, plants));
 }
 
 HoldingsRegisterWindow::HoldingsRegisterWindow(data::Store& store, int startYear, int year, const QString& mode, QWidget* parent)

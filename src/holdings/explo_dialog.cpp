@@ -137,8 +137,8 @@ bool editHolding(data::Store& store, bool isNew, const QString& title, HoldingFo
     Fields f = isNew ? newHoldingFields(h.explota) : holdingFields(h.explota);
     // A new holding numbered by a save that failed later is the row now: it is changed, not
     // added twice.
-    HoldingDialog dlg(store, f, form, isNew, title, parent,
-                      [&] { return saveHolding(h, f, isNew && trimmed(f, tables::EXPLOTA::NExplota).isEmpty(), form); });
+    data::ShownRow shown = isNew ? data::ShownRow() : data::ShownRow(h.explota);
+    HoldingDialog dlg(store, f, form, isNew, title, parent, [&] { return saveHolding(h, f, shown, form); });
     saved = dlg.exec() == QDialog::Accepted;
   });
   return saved;

@@ -130,7 +130,8 @@ std::optional<std::string> documentsFolder(const std::string& programFolder, con
   return (fs::path(programFolder) / name.toStdString()).string();
 }
 
-bool saveHolding(const Holdings& h, Fields& f, bool isNew, HoldingForm form) {
+bool saveHolding(const Holdings& h, Fields& f, data::ShownRow& shown, HoldingForm form) {
+  const bool isNew = shown.empty();
   for (const std::string& n : taxNumberFields()) setText(f, n, trimmed(f, n));
   setText(f, E::NumFactu, trimmed(f, E::NumFactu).rightJustified(12, QLatin1Char(' ')));
 
@@ -146,8 +147,9 @@ bool saveHolding(const Holdings& h, Fields& f, bool isNew, HoldingForm form) {
                               std::move(row));
     if (!number) return false;
     setText(f, E::NExplota, *number);
+    shown = data::ShownRow(holdings);
     retireInheritedNotes(h, {number->trimmed(), {}});
-  } else if (!data::saveChange(h.services, holdings,
+  } else if (!data::saveChange(h.services, holdings, shown,
                                 rowValuesOf(E::kLayout, f, names).set(E::Texto, holdingSearchText(f)))) {
     return false;
   }

@@ -47,8 +47,10 @@ std::optional<std::string> documentsFolder(const std::string& programFolder, con
 // 12, `Texto` rebuilt; in form "2" a change leaves the invoice settings as the row has them. A
 // new holding is numbered one above the highest in use and the holdings cursor stands on it;
 // notes a deleted holding left under that number are set aside. Then the documents folder is
-// made when missing. False (after the message) when the row could not be written.
-bool saveHolding(const Holdings& h, Fields& f, bool isNew, HoldingForm form);
+// made when missing. False (after the message) when the row could not be written. `shown` is
+// the row the dialog was filled from; none for a new holding, and the new row once it is
+// written (a second Aceptar after a later failure changes it instead of adding another).
+bool saveHolding(const Holdings& h, Fields& f, data::ShownRow& shown, HoldingForm form);
 
 // One file of a documents folder as the documents page lists it.
 struct DocumentEntry {

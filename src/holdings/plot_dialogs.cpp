@@ -208,11 +208,10 @@ bool editPlot(data::Store& store, bool isNew, const QString& title, QWidget* par
   ui::guarded(store.services(), [&] {
     const Holdings h(store);
     Fields f = isNew ? newPlotFields(h.parcelas, h.explota.get(E::NExplota.name).str) : plotFieldsOf(h.parcelas);
-    PlotDialog dlg(store, f, title, parent, [&] {
-      // A new plot that got its number in a save that failed later is the row now: a second
-      // Aceptar changes it instead of adding another.
-      return savePlot(h, f, isNew && trimmed(f, P::NParcela).isEmpty());
-    });
+    // A new plot that got its number in a save that failed later is the row now: a second
+    // Aceptar changes it instead of adding another.
+    data::ShownRow shown = isNew ? data::ShownRow() : data::ShownRow(h.parcelas);
+    PlotDialog dlg(store, f, title, parent, [&] { return savePlot(h, f, shown); });
     if (dlg.exec() != QDialog::Accepted) return;
     saved = true;
     saveLastDocumentFolder(store.cursor(tables::alias::FRECU2), store.services(), folderOf(trimmed(f, P::Ubicado1)));
@@ -227,8 +226,8 @@ bool editEnclosure(data::Store& store, bool isNew, const QString& title, QWidget
     Fields f = isNew ? newEnclosureFields(h.recintos, h.explota.get(E::NExplota.name).str,
                                           h.parcelas.get(P::NParcela.name).str)
                      : enclosureFieldsOf(h.recintos);
-    EnclosureDialog dlg(store, f, title, parent,
-                        [&] { return saveEnclosure(h, f, isNew && trimmed(f, R::NRecinto).isEmpty()); });
+    data::ShownRow shown = isNew ? data::ShownRow() : data::ShownRow(h.recintos);
+    EnclosureDialog dlg(store, f, title, parent, [&] { return saveEnclosure(h, f, shown); });
     saved = dlg.exec() == QDialog::Accepted;
   });
   return saved;

@@ -57,15 +57,16 @@ Fields newPlotFields(platform::db::Cursor& plots, const std::string& nexplota) {
 
 Fields plotFieldsOf(platform::db::Cursor& plots) { return readFields(plots, plotFields()); }
 
-bool savePlot(const Holdings& h, Fields& f, bool isNew) {
+bool savePlot(const Holdings& h, Fields& f, data::ShownRow& shown) {
   platform::db::Cursor& plots = h.parcelas;
-  if (!isNew) return data::saveChange(h.services, plots, rowValuesOf(P::kLayout, f, plotFields()));
+  if (!shown.empty()) return data::saveChange(h.services, plots, shown, rowValuesOf(P::kLayout, f, plotFields()));
   const std::optional<QString> number = data::saveNewNumbered(
       h.services, plots, tables::PARCELAS::NParcela,
       data::NumberScope::plotsOf(h.numbered, text(f, P::NExplota)),
       rowValuesOf(P::kLayout, f, without(plotFields(), {P::NParcela.name})));
   if (!number) return false;
   setText(f, P::NParcela, *number);
+  shown = data::ShownRow(plots);
   retireInheritedNotes(h, {trimmed(f, P::NExplota), number->trimmed()});
   return true;
 }
@@ -78,7 +79,7 @@ QString folderOf(const QString& path) {
 bool saveLastDocumentFolder(platform::db::Cursor& settings, const platform::Services& services, const QString& folder) {
   if (platform::text::encode(folder).size() > tables::FRECU2::RutaDocu.width) return true;
   if (settings.eof()) settings.goTop();
-  return data::saveChange(services, settings, platform::db::RowValues().set(tables::FRECU2::RutaDocu, folder));
+  return data::saveFields(services, settings, platform::db::RowValues().set(tables::FRECU2::RutaDocu, folder));
 }
 
 Fields newEnclosureFields(platform::db::Cursor& enclosures, const std::string& nexplota, const std::string& nparcela) {
@@ -102,13 +103,13 @@ QString enclosureCode(const QString& holding, const QString& plot, const QString
   return holding.trimmed() + plot.trimmed() + enclosure.trimmed();
 }
 
-bool saveEnclosure(const Holdings& h, Fields& f, bool isNew) {
+bool saveEnclosure(const Holdings& h, Fields& f, data::ShownRow& shown) {
   for (const auto& n : {R::Agregado, R::Zona})
     if (trimmed(f, n).isEmpty()) setText(f, n, QStringLiteral("0"));
   platform::db::Cursor& enclosures = h.recintos;
-  if (!isNew) {
+  if (!shown.empty()) {
     setText(f, R::Identifi, enclosureCode(text(f, R::NExplota), text(f, R::NParcela), text(f, R::NRecinto)));
-    return data::saveChange(h.services, enclosures, rowValuesOf(R::kLayout, f, enclosureFields()));
+    return data::saveChange(h.services, enclosures, shown, rowValuesOf(R::kLayout, f, enclosureFields()));
   }
   const std::optional<QString> number = data::saveNewNumbered(
       h.services, enclosures, tables::RECINTOS::NRecinto,
@@ -120,6 +121,7 @@ bool saveEnclosure(const Holdings& h, Fields& f, bool isNew) {
   if (!number) return false;
   setText(f, R::NRecinto, *number);
   setText(f, R::Identifi, enclosureCode(text(f, R::NExplota), text(f, R::NParcela), *number));
+  shown = data::ShownRow(enclosures);
   return true;
 }
 

@@ -19,8 +19,9 @@ Fields plotFieldsOf(platform::db::Cursor& plots);  // the positioned plot
 
 // Saves the plot (the save pattern). A new plot is numbered one above the highest in use in
 // its holding and PARCELAS stands on it; notes a deleted plot left under that number are set
-// aside. False (after the message) when the row could not be written.
-bool savePlot(const Holdings& h, Fields& f, bool isNew);
+// aside. False (after the message) when the row could not be written. `shown` as for
+// saveHolding: none for a new plot, the new row once written.
+bool savePlot(const Holdings& h, Fields& f, data::ShownRow& shown);
 
 // The folder part of a document's path ("" for an empty path).
 QString folderOf(const QString& path);
@@ -40,8 +41,8 @@ QString enclosureCode(const QString& holding, const QString& plot, const QString
 
 // Saves the enclosure: an empty aggregate or zone becomes "0", `Identifi` is rebuilt; a new
 // enclosure is numbered one above the highest in use in its plot (register rows of deleted
-// enclosures included) and RECINTOS stands on it.
-bool saveEnclosure(const Holdings& h, Fields& f, bool isNew);
+// enclosures included) and RECINTOS stands on it. `shown` as for savePlot.
+bool saveEnclosure(const Holdings& h, Fields& f, data::ShownRow& shown);
 
 // Superficie typed into an enclosure: the cultivated surface follows while it is still below
 // 0.0001; returns the cultivated surface to show.

@@ -620,7 +620,7 @@ void OperatorsWindow::done(int result) {
     if (s.eof()) s.goTop();
     Cursor& o = store_.cursor(alias::OPERADOR);
     Cursor& h = store_.cursor(alias::EXPLOTA);
-    data::saveChange(store_.services(), s,
+    data::saveFields(store_.services(), s,
                      platform::db::RowValues()
                          .set(Set::ColorToxi, ui_->checkToxi->isChecked())
                          .set(Set::NRegiOper, o.eof() ? 0u : o.recno())

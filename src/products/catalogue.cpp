@@ -55,7 +55,7 @@ bool storeDocumentFolder(const platform::Services& services, platform::db::Curso
   // A folder longer than the setting is not kept rather than kept cut.
   QString folder = folderPart(linkedFile);
   if (folder.size() > tables::FRECU2::RutaDocu.width) folder.clear();
-  return data::saveChange(services, s, platform::db::RowValues().set(tables::FRECU2::RutaDocu, folder));
+  return data::saveFields(services, s, platform::db::RowValues().set(tables::FRECU2::RutaDocu, folder));
 }
 
 bool saveProduct(data::Store& store, Record& f, bool isNew) {
@@ -72,7 +72,7 @@ bool saveProduct(data::Store& store, Record& f, bool isNew) {
   platform::db::RowValues row = f.row();
   row.set(Cat::Texto, productSearchText(f.get(Cat::Codigo), nregistro, f.get(Cat::Concepto), f.get(Cat::MACTIVA), f.get(Cat::Titular)));
   row.set(Cat::IndiToxi, toxicityLetter(f.get(Cat::FitoToxi)));
-  const bool written = isNew ? data::saveNew(store.services(), cat, row) : data::saveChange(store.services(), cat, row);
+  const bool written = isNew ? data::saveNew(store.services(), cat, row) : data::saveChange(store.services(), cat, f.shown(), row);
   storeDocumentFolder(store.services(), store.cursor(tables::alias::FRECU2), f.trimmed(Cat::Ubicado1));
   return written;
 }

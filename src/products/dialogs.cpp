@@ -509,11 +509,25 @@ LotDialog::LotDialog(data::Store& store, Record& f, bool isNew, int activeYear, 
       {ui_->Precio, Lot::Precio}, {ui_->Cantidad, Lot::Cantidad}, {ui_->Utiliza, Lot::Utiliza}, {ui_->PorIVA, Lot::PorIVA}};
   for (const auto& [g, field] : amountsFields) {
     g->setValid([this, field](ui::TGet& edit) {
-      if (auto v = edit.bufferValue()) f_.value(field) = *v;
+      const auto v = edit.bufferValue();
+      if (!v) return true;
+      // Only the field's own refusal: the other quantity may not be typed yet.
+      const bool bought = field.index == Lot::Cantidad.index, used = field.index == Lot::Utiliza.index;
+      if (bought || used) {
+        const QStringList refusals = lotQuantityRefusals(bought ? v->num : 1, used ? v->num : 0);
+        if (!refusals.isEmpty()) {
+          if (platform::Prompter* p = store_.services().prompter)
+            for (const QString& m : refusals) p->stop(m, data::kAttentionTitle);
+          return false;
+        }
+      }
+      f_.value(field) = *v;
       amounts();
       return true;
     });
   }
+  // A new lot's quantity is asked for on Aceptar even if never typed.
+  if (isNew) ui_->Cantidad->uncheck();
   ui_->groupNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* block = new ProductBlock<Lot>{store_, f_, this, ui_->FitoToxi, ui_->markerToxi, ui_->markerExpiry, ui_->CMXH, ui_->Foto};
   block->wire(this, false);
@@ -555,10 +569,9 @@ bool ADQUISI(data::Store& store, const QString& title, bool isNew, int activeYea
     if (!isNew && lots.eof()) return;
     Record f = isNew ? newLotFields(store.cursor(tables::alias::PRODUFI), store.cursor(tables::alias::OPERADOR), today(store))
                      : positionedLotFields(lots);
-    const double loadedUtiliza = f.get(Lot::Utiliza);
     LotDialog dlg(store, f, isNew, activeYear, title, parent);
     if (dlg.exec() != QDialog::Accepted) return;
-    saved = saveLot(store, f, isNew, loadedUtiliza);
+    saved = saveLot(store, f, isNew);
   });
   return saved;
 }

@@ -20,6 +20,13 @@ LotAmounts ACTU(double precio, double cantidad, double utiliza, double porIva) {
   return a;
 }
 
+QStringList lotQuantityRefusals(double cantidad, double utiliza) {
+  QStringList out;
+  if (stored2(cantidad) <= 0) out << kLotQuantityNotPositive;
+  if (stored2(utiliza) < 0) out << kLotUsedNegative;
+  return out;
+}
+
 bool lotDateEditable(bool isNew, double cantidad, double queda) { return isNew || stored2(cantidad) == stored2(queda); }
 
 QColor lotColor(double cantidad, double utiliza) {

@@ -19,6 +19,15 @@ struct LotAmounts {
 // ACTU: Importe = Precio x Cantidad, IVA = Importe x %IVA / 100, total, Queda = Cantidad - Utiliza.
 LotAmounts ACTU(double precio, double cantidad, double utiliza, double porIva);
 
+// The quantities of a lot as typed: what was bought must be more than zero and what is used
+// can never be negative, or the stock would grow out of nothing. The refusals, empty when both
+// may be taken.
+inline const QString kLotQuantityNotPositive =
+    QStringLiteral("No se puede realizar la operación. La cantidad adquirida debe ser mayor que cero.");
+inline const QString kLotUsedNegative =
+    QStringLiteral("No se puede realizar la operación. La cantidad utilizada no puede ser negativa.");
+QStringList lotQuantityRefusals(double cantidad, double utiliza);
+
 // A lot's date and number change only while new or while nothing of it is used.
 bool lotDateEditable(bool isNew, double cantidad, double queda);
 

@@ -71,8 +71,14 @@ void applyActu(Record& f) {
   f.set(Lot::Queda, a.queda);
 }
 
-bool saveLot(data::Store& store, Record& f, bool isNew, double loadedUtiliza) {
+bool saveLot(data::Store& store, Record& f, bool isNew) {
   const platform::Services& services = store.services();
+  if (const QStringList refusals = lotQuantityRefusals(f.get(Lot::Cantidad), f.get(Lot::Utiliza)); !refusals.isEmpty()) {
+    data::failureTones(services.sound);
+    if (platform::Prompter* p = services.prompter)
+      for (const QString& m : refusals) p->stop(m, data::kAttentionTitle);
+    return false;
+  }
   f.set(Lot::Nif, f.trimmed(Lot::Nif));
   applyActu(f);
   platform::db::Cursor& lots = store.cursor(tables::alias::ADQUISI);
@@ -98,17 +104,20 @@ bool saveLot(data::Store& store, Record& f, bool isNew, double loadedUtiliza) {
       }
     }
   } else {
-    const bool usedTyped = stored2(f.get(Lot::Utiliza)) != stored2(loadedUtiliza);
-    written = data::saveChange(services, lots, [&](platform::db::Cursor& c) {
-      c.go(c.recno());  // what other stations stored while the dialog was open
-      if (!usedTyped) {
-        f.set(Lot::Utiliza, c.get(Lot::Utiliza));
-        applyActu(f);
-      }
-      c.replace(buildRow());
+    // What the user changed goes over the lot as it stands; the amounts and what is left then
+    // follow from the lot as stored, supplies and treatments of other stations included.
+    written = data::saveChange(services, lots, f.shown(), buildRow(), [&](platform::db::Cursor& c) {
+      const LotAmounts a = ACTU(c.get(Lot::Precio), c.get(Lot::Cantidad), c.get(Lot::Utiliza), c.get(Lot::PorIVA));
+      c.replace(platform::db::RowValues()
+                    .set(Lot::Importe, a.importe)
+                    .set(Lot::IVA, a.iva)
+                    .set(Lot::ImpTotal, a.impTotal)
+                    .set(Lot::Queda, a.queda));
+      f.set(Lot::Utiliza, c.get(Lot::Utiliza));
+      applyActu(f);
     });
   }
-  storeDocumentFolder(services, store.cursor(tables::alias::FRECU2), f.trimmed(Lot::Ubicado1));
+  if (written) storeDocumentFolder(services, store.cursor(tables::alias::FRECU2), f.trimmed(Lot::Ubicado1));
   return written;
 }
 
@@ -131,6 +140,8 @@ DecrementResult decrementLot(platform::db::Workspace& ws, const platform::Servic
     lot->go(lotRecno);  // read again now that nobody else can change it
     if (lot->deleted()) return {false, line(QStringLiteral("el lote ya no existe"))};
     const double q = stored2(quantity);
+    // A negative use would put stock back that nobody bought.
+    if (q < 0) return {false, line(QStringLiteral("la cantidad no puede ser negativa"))};
     const double cantidad = stored2(lot->get(Lot::Cantidad));
     const double utiliza = stored2(lot->get(Lot::Utiliza) + q);
     const double queda = stored2(cantidad - utiliza);

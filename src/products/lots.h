@@ -21,11 +21,13 @@ Record positionedLotFields(platform::db::Cursor& lots);
 // Recomputes Importe, IVA, ImpTotal and Queda of the copy (ACTU).
 void applyActu(Record& f);
 
-// Accept of the lot dialog. A new lot is appended whole, then OPERADOR->PorIVA takes its VAT
-// (a failed lock there only sounds). A change re-reads the lot under its lock: Utiliza is
-// written only when the user changed it from `loadedUtiliza`, otherwise the stored one stays
-// (an application or supply saved meanwhile is kept) and Queda follows. Then RutaDocu.
-bool saveLot(data::Store& store, Record& f, bool isNew, double loadedUtiliza);
+// Accept of the lot dialog. A quantity bought of zero or less, or a negative one used, is
+// refused with its message. A new lot is appended whole, then OPERADOR->PorIVA takes its VAT
+// (a failed lock there only sounds). A change writes what the user changed from the lot as the
+// dialog read it (`f`'s row) over the lot as it stands under its lock, so Utiliza changes only
+// when typed (an application or supply saved meanwhile is kept); the amounts and Queda then
+// follow from the stored lot under the same lock. Then RutaDocu.
+bool saveLot(data::Store& store, Record& f, bool isNew);
 
 // One decrement of a lot under its lock: false with the reason when the lock failed or the
 // lot (read again under the lock) has less left than the quantity, as stored.

@@ -132,7 +132,7 @@ bool saveOperator(data::Store& store, Record& f, bool isNew, int startYear) {
     }
     FieldSet changed = operatorDialogFields();
     changed.indexes.pop_back();  // NOrden belongs to the orders once the operator exists
-    if (!data::saveChange(store.services(), op, f.row(changed))) return false;
+    if (!data::saveChange(store.services(), op, f.shown(), f.row(changed))) return false;
   }
   if (const auto folder = operatorFolder(store.folder(), f.trimmed(Op::Nif))) {
     std::error_code ec;
@@ -163,7 +163,7 @@ bool saveContractData(const platform::Services& services, platform::db::Cursor& 
     f.set(applicatorNifs()[i], f.trimmed(applicatorNifs()[i]));
     f.set(applicatorCardTypes()[i], f.trimmed(applicatorCardTypes()[i]));
   }
-  return data::saveChange(services, operators, f.row());
+  return data::saveChange(services, operators, f.shown(), f.row());
 }
 
 // ---------------------------------------------------------------------------------------------

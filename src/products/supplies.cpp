@@ -21,6 +21,9 @@ void stopAll(const platform::Services& services, const QStringList& messages) {
     for (const QString& m : messages) p->stop(m, data::kAttentionTitle);
 }
 
+// The dialog's fields but the stock ones, which a change of a saved supply never writes.
+const FieldSet& withoutStock();
+
 // The lot as it stands before the supply, copied into the supply's "1" fields.
 void copyLotState(Record& f, platform::db::Cursor& lot) {
   f.set(Sup::Fecha1, lot.get(Lot::Fecha));
@@ -43,6 +46,17 @@ const FieldSet& supplyDialogFields() {
                 Sup::Fecha1, Sup::Cantidad1, Sup::Utiliza1, Sup::Queda1)});
   return f;
 }
+
+namespace {
+const FieldSet& withoutStock() {
+  static const FieldSet f = [] {
+    FieldSet out = supplyDialogFields();
+    std::erase_if(out.indexes, [](int i) { return i == Sup::Utiliza.index || i == Sup::Queda.index; });
+    return out;
+  }();
+  return f;
+}
+}  // namespace
 
 Record newSupplyFields(platform::db::Cursor& lot, platform::db::Cursor& op, platform::text::Date today) {
   Record f = Record::blank(supplyDialogFields());
@@ -94,8 +108,8 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
     return false;
   }
   f.set(Sup::Nif, f.trimmed(Sup::Nif));
-  auto buildRow = [&f] {
-    platform::db::RowValues row = f.row();
+  auto buildRow = [&f](const FieldSet& fields) {
+    platform::db::RowValues row = f.row(fields);
     row.set(Sup::Texto, lotSearchText(f.get(Sup::Codigo), f.get(Sup::NRegistro), f.get(Sup::Concepto), f.get(Sup::MACTIVA),
                                       f.get(Sup::Titular), f.get(Sup::Nombre), f.get(Sup::Domicilio), f.get(Sup::Localidad)));
     return row;
@@ -108,23 +122,9 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
       f.set(Sup::Utiliza, supplies.get(Sup::Utiliza));
       f.set(Sup::Queda, supplies.get(Sup::Queda));
     }
-    bool gone = supplies.eof() || supplies.deleted();
-    if (gone) {
-      stopAll(services, {kSupplyGone});
-      return false;
-    }
-    const bool written = data::saveChange(services, supplies, [&](platform::db::Cursor& c) {
-      c.go(c.recno());
-      if ((gone = c.eof() || c.deleted())) return;  // deleted at another station meanwhile
-      // Stock fields stay as stored: the lot they describe was lowered when the supply was made.
-      platform::db::RowValues row = buildRow();
-      row.set(Sup::Utiliza, c.get(Sup::Utiliza)).set(Sup::Queda, c.get(Sup::Queda));
-      c.replace(row);
-    });
-    if (gone) {
-      stopAll(services, {kSupplyGone});
-      return false;
-    }
+    // Stock fields stay as stored: the lot they describe was lowered when the supply was made.
+    // A row another station deleted is said by the save and not brought back.
+    const bool written = data::saveChange(services, supplies, f.shown(), buildRow(withoutStock()));
     if (written) storeDocumentFolder(services, store.cursor(tables::alias::FRECU2), f.trimmed(Sup::Ubicado1));
     return written;
   }
@@ -155,7 +155,7 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
       stopAll(services, check.messages);
       return false;
     }
-    if (!data::saveNew(services, supplies, buildRow())) return false;
+    if (!data::saveNew(services, supplies, buildRow(f.fields()))) return false;
     lot->replace(platform::db::RowValues().set(Lot::Utiliza, f.get(Sup::Utiliza)).set(Lot::Queda, f.get(Sup::Queda)));
     line = decrementLine(f.get(Sup::Cantidad), lot->get(Lot::NRegistro), lot->get(Lot::Lote), lot->get(Lot::Concepto));
   }

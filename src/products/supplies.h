@@ -27,8 +27,9 @@ SupplyCheck applyActusumi(Record& f);
 // A new supply locks its lot (record `lotRecno`), reads it again, checks the quantity against
 // what is left now, appends the supply whole with the lot's state as read under that lock and
 // lowers the lot, all before the lock is released; then OPERADOR->PorIVA and the summary box.
-// A saved supply keeps its quantity (`loadedCantidad`): a change of it is refused; its other
-// fields are written under the supply's lock. Then RutaDocu.
+// A saved supply keeps its quantity (`loadedCantidad`): a change of it is refused; of its other
+// fields what the user changed from the supply as read is written under the supply's lock, its
+// stock fields never. Then RutaDocu.
 bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad, uint32_t lotRecno);
 
 }  // namespace products

@@ -22,6 +22,11 @@ SupplyCheck ACTUSUMI(double queda1, double utiliza1, double cantidad, double pre
   if (q == 0) {
     out.ok = false;
     out.messages << QStringLiteral("No se puede realizar la operación. La cantidad no puede ser cero. ");
+  } else if (q < 0) {
+    // A negative supply would put its quantity back into the lot.
+    out.ok = false;
+    out.utiliza = out.queda = 0;
+    out.messages << kNegativeQuantity;
   }
   const LotAmounts a = ACTU(precioV, cantidad, 0, porIva);
   out.importe = a.importe;

@@ -18,10 +18,11 @@ struct SupplyCheck {
 // Every step runs, so every message that applies is shown; amounts are always computed.
 SupplyCheck ACTUSUMI(double queda1, double utiliza1, double cantidad, double precioV, double porIva);
 
+inline const QString kNegativeQuantity =
+    QStringLiteral("No se puede realizar la operación. La cantidad no puede ser negativa.");
 inline const QString kProductExhausted = QStringLiteral("Producto agotado. No se puede continuar.");
 // A lot or supply another station deleted while the dialog was open.
 inline const QString kLotGone = QStringLiteral("El lote ya no existe: se ha eliminado desde otro puesto. No se ha grabado el suministro.");
-inline const QString kSupplyGone = QStringLiteral("El suministro ya no existe: se ha eliminado desde otro puesto. No se ha grabado ningún cambio.");
 inline const QString kSupplyQuantityFixed = QStringLiteral(
     "No se puede modificar la cantidad de producto. Debe de eliminar el registro y añadirlo nuevamente.");
 

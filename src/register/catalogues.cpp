@@ -82,6 +82,7 @@ FertiliserValues newFertiliser() {
 
 FertiliserValues fertiliserValues(Cursor& c) {
   FertiliserValues v;
+  v.shown = data::ShownRow(c);
   v.codigo = c.get(F::Codigo);
   v.concepto = c.get(F::Concepto);
   v.cmxh = c.get(F::CMXH);
@@ -109,8 +110,7 @@ bool saveFertiliser(const platform::Services& s, Cursor& c, const FertiliserValu
       .set(F::TanPo, v.tanPo);
   try {
     if (isNew) return data::saveNew(s, c, row);
-    if (c.eof()) return false;
-    return data::saveChange(s, c, row);
+    return data::saveChange(s, c, v.shown, row);
   } catch (const platform::db::DbError& e) {
     // A figure the table cannot hold: said, and nothing written.
     if (platform::Prompter* p = s.prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
@@ -360,7 +360,7 @@ void CatalogueWindow::done(int result) {
     ui::guarded(store_.services(), [this] {
       Cursor& s = store_.cursor(al::FRECU2);
       if (s.eof()) s.goTop();
-      if (!s.eof()) data::saveChange(store_.services(), s, RowValues().set(tables::FRECU2::ColorToxi, wholeRows_));
+      if (!s.eof()) data::saveFields(store_.services(), s, RowValues().set(tables::FRECU2::ColorToxi, wholeRows_));
     });
   }
   store_.workspace().select(previousSelected_);

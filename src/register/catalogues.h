@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "data/locks.h"
 #include "platform/db/cursor.h"
 #include "platform/services.h"
 
@@ -38,6 +39,7 @@ struct FertiliserValues {
   double precio = 0;
   bool fRiego = false;
   double tanNi = 0, tanFo = 0, tanPo = 0;
+  data::ShownRow shown;  // the row the values were read from (none for a new fertiliser)
 };
 // A new fertiliser: code 6 blanks, name 40 blanks, numbers zero, box clear.
 FertiliserValues newFertiliser();
@@ -46,7 +48,7 @@ FertiliserValues fertiliserValues(platform::db::Cursor& fertilisers);
 // Label 410: what the quantity is per.
 QString quantityCaption(bool fRiego);
 // The save of the record dialog: a new fertiliser is appended under the append lock, a change
-// writes the eight fields over the row under its lock. False when nothing was written (a
+// writes those of the eight fields the user changed over the row under its lock. False when nothing was written (a
 // failed lock has sounded and said so).
 bool saveFertiliser(const platform::Services& services, platform::db::Cursor& fertilisers, const FertiliserValues& v,
                     bool isNew);

@@ -83,9 +83,10 @@ EntryOutcome saveCover(const platform::Services& s, const SectionCursors& c, con
     return guardedSave(s, [&] {
       RowValues row = entryRow<T>(v);
       row.set(T::Cultivo, v.cultivo);
-      return writeOne(s, c, row, isNew, [&c, year](RowValues& r, const EnclosureRow& t) {
-        identifyCover<T>(r, t, sigpacAt(c.enclosures, t.recno), year);
-      });
+      return writeOne(
+          s, c, row, isNew,
+          [&c, year](RowValues& r, const EnclosureRow& t) { identifyCover<T>(r, t, sigpacAt(c.enclosures, t.recno), year); },
+          v.shown, T::Hora.name);
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
@@ -130,6 +131,7 @@ void readOwn<C8>(Cursor& c, CoverValues& v) {
 
 template <class T>
 QString readCover(Cursor& c, CoverValues& v) {
+  v.shown = data::ShownRow(c);
   v.fecha = c.get(T::Fecha);
   v.nexpe = c.get(T::NExpe);
   v.nano = c.get(T::NAno);

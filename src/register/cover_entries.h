@@ -17,15 +17,16 @@ namespace farmregister {
 // The values of a dialog; a plant-cover dialog leaves the pruning dates alone and the other way
 // round.
 struct CoverValues {
+  data::ShownRow shown;  // a change: the row as the dialog read it (only what differs is written)
   platform::text::Date fecha;
-  QString hora;  // the entry stamp read when the dialog opened
+  QString hora;  // the entry stamp of the dialog, which a change takes only along with another
   QString nexpe, nano, cultivo, observa;
   QString anchura, metodo, fechaSie, fechaAbo, fechaSga, fechaApr, fechaApl, fitoAct, fitoNum;  // plant cover
   QString fechaPod, fechaTri, fechaEsp;                                                          // pruning
 };
 
-// The saves. A change rewrites the current row's fields (its identification, SIGPAC codes and
-// surface stay); a new entry with nothing selected writes one row for the current enclosure with
+// The saves. A change writes what the user changed from the row as read (its identification,
+// SIGPAC codes and surface stay; an edit-free Aceptar writes nothing); a new entry with nothing selected writes one row for the current enclosure with
 // the crop as typed (blank); with a selection it asks first (No: Cancelled, nothing written),
 // then writes one row per selected enclosure with that enclosure's identification and crop, as
 // one save while every enclosure row is held. Nothing is shared out.

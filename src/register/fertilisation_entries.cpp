@@ -106,7 +106,7 @@ EntryOutcome SALVARCUADER4(const platform::Services& s, const SectionCursors& c,
           .set(F::Importe, l.importe)
           .set(F::TotalKi, l.totalKi)
           .set(F::Plantas, v.plantas);
-      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<F>(r, t); }, v.loaded, F::Hora.name);
+      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<F>(r, t); }, v.shown, F::Hora.name);
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
@@ -171,7 +171,7 @@ FertilisationDialog::FertilisationDialog(const platform::Services& services, con
     }
   } else {
     Cursor& c = cursors_.section;
-    v_.loaded = c.record();
+    v_.shown = data::ShownRow(c);
     v_.fecha = c.get(F::Fecha);
     v_.periodo = c.get(F::Periodo);
     v_.cultivo = c.get(F::Cultivo);

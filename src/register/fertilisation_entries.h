@@ -21,7 +21,7 @@ class QLabel;
 namespace farmregister {
 
 struct FertilisationValues {
-  std::string loaded;  // a change: the row as the dialog read it (only what differs is written)
+  data::ShownRow shown;  // a change: the row as the dialog read it (only what differs is written)
   platform::text::Date fecha;
   QString hora;  // the entry stamp of the dialog
   QString periodo;

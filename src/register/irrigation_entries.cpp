@@ -75,7 +75,7 @@ std::pair<QString, double> lastIrrigation(Cursor& irrigations) {
 }
 
 bool saveIrrigation(const platform::Services& s, Cursor& irrigations, const IrrigationValues& v, const QString& hora, int year,
-                    const EnclosureRow* target, const std::string& loaded) {
+                    const EnclosureRow* target, const data::ShownRow& shown) {
   RowValues row = entryValues(v, hora);
   row.set(R::Cultivo, v.cultivo)
       .set(R::SuperTra, v.superTra)
@@ -90,7 +90,7 @@ bool saveIrrigation(const platform::Services& s, Cursor& irrigations, const Irri
     identify(row, *target, year);
   }
   try {
-    return target ? data::saveNew(s, irrigations, row) : saveChangedFields(s, irrigations, loaded, row, R::Hora.name);
+    return target ? data::saveNew(s, irrigations, row) : saveChangedFields(s, irrigations, shown, row, R::Hora.name);
   } catch (const platform::db::DbError& e) {
     stop(s, QString::fromUtf8(e.what()) + QStringLiteral("\nNo se grabará el registro."));
     return false;
@@ -238,7 +238,7 @@ IrrigationDialog::IrrigationDialog(const platform::Services& services, Cursor& c
   change_->setupUi(this);
   const QString code = c.get(R::Identifi).trimmed() + QLatin1Char(' ') + c.get(R::Identi2).trimmed();
   setWindowTitle(title + QStringLiteral(" en el recinto ") + code);
-  if (!c.eof()) loaded_ = c.record();
+  if (!c.eof()) shown_ = data::ShownRow(c);
   v_.fecha = c.get(R::Fecha);
   v_.periodo = c.get(R::Periodo);
   v_.horas = c.get(R::Horas);
@@ -352,7 +352,7 @@ bool IrrigationDialog::save() {
     if (auto* date = findChild<ui::TGet*>(QStringLiteral("field201"))) ui::focusField(date);
     return false;
   }
-  if (!isNew_) return saveIrrigation(services_, irrigations_, v_, hora_, year_, nullptr, loaded_);
+  if (!isNew_) return saveIrrigation(services_, irrigations_, v_, hora_, year_, nullptr, shown_);
   if (selection_.empty()) return saveIrrigation(services_, irrigations_, v_, hora_, year_, &current_);
   const EntryOutcome out = saveIrrigationEntry(services_, irrigations_, *enclosures_, v_, hora_, year_, selection_);
   return out.result == EntryResult::Saved;

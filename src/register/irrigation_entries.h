@@ -34,12 +34,12 @@ inline constexpr auto kIrrigations = tables::alias::CUADER6;
 std::pair<QString, double> lastIrrigation(platform::db::Cursor& irrigations);
 
 // SALVARCUADER6 for one row: a change of the current row of `irrigations` (target null; only
-// what differs from `loaded`, the row as the dialog read it, is written, the stamp only along
+// what differs from `shown`, the row as the dialog read it, is written, the stamp only along
 // with another change), or a new row for `*target`. Under the row's lock; a value the table
 // cannot hold is refused with its message and nothing is written. False when a lock or a value
 // refused the save.
 bool saveIrrigation(const platform::Services& services, platform::db::Cursor& irrigations, const IrrigationValues& v,
-                    const QString& hora, int year, const EnclosureRow* target, const std::string& loaded = {});
+                    const QString& hora, int year, const EnclosureRow* target, const data::ShownRow& shown = {});
 
 // SALVARCUADER6 for the selected enclosures: the question (No: Cancelled, nothing written), then
 // one row per enclosure with its own crop, plants and surface and its share of the cubic metres
@@ -81,7 +81,7 @@ class IrrigationDialog : public QDialog {
   int year_;
   QString hora_;
   std::vector<uint32_t> selection_;
-  std::string loaded_;  // a change: the row as it was read
+  data::ShownRow shown_;  // a change: the row as it was read
   EnclosureRow current_;  // the enclosure of a new entry with nothing selected
   IrrigationValues v_;
   platform::text::Date periodDate_;  // the date the period was last set for

@@ -363,10 +363,10 @@ bool saveGroupRow(const platform::Services& services, Cursor& current, int year,
   return data::saveNew(services, current, row);
 }
 
-bool saveChangedFields(const platform::Services& services, Cursor& c, const std::string& loaded, const RowValues& row,
+bool saveChangedFields(const platform::Services& services, Cursor& c, const data::ShownRow& shown, const RowValues& row,
                        std::string_view stamp) {
-  if (c.eof()) return false;
-  const std::string before = loaded.empty() ? c.record() : loaded;
+  if (shown.empty()) return false;
+  const std::string& before = shown.image();
   const platform::db::Dbf& dbf = c.table().dbf();
   std::vector<std::pair<std::string, Value>> changed;
   bool beyondStamp = false;
@@ -383,23 +383,20 @@ bool saveChangedFields(const platform::Services& services, Cursor& c, const std:
     changed.emplace_back(std::string(e.name), e.value);
   }
   if (!beyondStamp) return true;
-  return data::saveChange(services, c, [&changed](Cursor& x) {
-    x.go(x.recno());  // what other stations stored while the dialog was open
-    x.replace(changed);
-  });
+  return data::saveChange(services, c, shown, [&changed](Cursor& x) { x.replace(changed); });
 }
 
-bool saveEnclosureRow(const platform::Services& services, Cursor& enclosures, const std::string& loaded, const RowValues& values) {
-  return saveChangedFields(services, enclosures, loaded, values);
+bool saveEnclosureRow(const platform::Services& services, Cursor& enclosures, const data::ShownRow& shown, const RowValues& values) {
+  return saveChangedFields(services, enclosures, shown, values);
 }
 
-bool saveTreatmentChange(const platform::Services& services, Cursor& treatments, const std::string& loaded, const RowValues& values) {
-  return saveChangedFields(services, treatments, loaded, values);
+bool saveTreatmentChange(const platform::Services& services, Cursor& treatments, const data::ShownRow& shown, const RowValues& values) {
+  return saveChangedFields(services, treatments, shown, values);
 }
 
-bool saveAlternative(const platform::Services& services, Cursor& treatments, const std::string& loaded, const QString& justiAl,
+bool saveAlternative(const platform::Services& services, Cursor& treatments, const data::ShownRow& shown, const QString& justiAl,
                      const QString& tiMedida, const QString& inMedida, platform::text::Date feMedida) {
-  return saveChangedFields(services, treatments, loaded,
+  return saveChangedFields(services, treatments, shown,
                            RowValues()
                                .set(T::JustiAl, justiAl)
                                .set(T::TiMedida, tiMedida)

@@ -107,26 +107,26 @@ bool saveGroupRow(const platform::Services& services, platform::db::Cursor& encl
                   const platform::db::RowValues* edited = nullptr);
 
 // The save of every change dialog of the register: writes only the values of `row` that differ
-// from the row as the dialog loaded it (`loaded`, its record bytes; empty: the row as it stands
-// now), onto the row read again under its lock. An edit-free Aceptar writes nothing, and what
-// another station changed meanwhile in fields the user left alone stays. `stamp` (the entry
-// stamp a changed row takes) is written only along with some other change. False after a
-// failed lock (nothing written).
-bool saveChangedFields(const platform::Services& services, platform::db::Cursor& c, const std::string& loaded,
+// from the row as the dialog loaded it (`shown`), onto the row read again under its lock. An
+// edit-free Aceptar writes nothing, and what another station changed meanwhile in fields the
+// user left alone stays. `stamp` (the entry stamp a changed row takes) is written only along
+// with some other change. False after a failed lock, or for a row another station deleted
+// (nothing written; said).
+bool saveChangedFields(const platform::Services& services, platform::db::Cursor& c, const data::ShownRow& shown,
                        const platform::db::RowValues& row, std::string_view stamp = {});
 
 // The enclosure-row dialog's save of a changed CUADERNO row: its descriptive fields,
 // surfaces, plants, group letter and date, never its identification. False after a failed lock.
-bool saveEnclosureRow(const platform::Services& services, platform::db::Cursor& enclosures, const std::string& loaded,
+bool saveEnclosureRow(const platform::Services& services, platform::db::Cursor& enclosures, const data::ShownRow& shown,
                       const platform::db::RowValues& values);
 
 // PANCUADER1's save of one changed treatment row: the fields the dialog edits, under the row's
 // lock. The row keeps its own holding, plot, enclosure, group letter, order, tank and measure
 // fields. False after a failed lock (nothing written).
-bool saveTreatmentChange(const platform::Services& services, platform::db::Cursor& treatments, const std::string& loaded,
+bool saveTreatmentChange(const platform::Services& services, platform::db::Cursor& treatments, const data::ShownRow& shown,
                          const platform::db::RowValues& values);
 // ALTERNATIVANOQUIMICA's save: the justification and measure fields of the current row.
-bool saveAlternative(const platform::Services& services, platform::db::Cursor& treatments, const std::string& loaded,
+bool saveAlternative(const platform::Services& services, platform::db::Cursor& treatments, const data::ShownRow& shown,
                      const QString& justiAl, const QString& tiMedida, const QString& inMedida, platform::text::Date feMedida);
 
 // The SIGPAC surface of the register enclosure row a section row belongs to (same campaign,

@@ -81,7 +81,7 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
     : QDialog(parent), services_(services), enclosures_(c), ui_(std::make_unique<Ui::CUADER>()), isNew_(isNew), year_(year) {
   ui_->setupUi(this);
   setWindowTitle(title);
-  if (!isNew && !c.eof()) loaded_ = c.record();
+  if (!isNew && !c.eof()) shown_ = data::ShownRow(c);
   v_.nexplota = c.get(E::NExplota);
   v_.nparcela = c.get(E::NParcela);
   v_.nrecinto = c.get(E::NRecinto);
@@ -234,7 +234,7 @@ bool EnclosureDialog::save() {
       if (!ok) enclosures_.go(at);
       return ok;
     }
-    return saveEnclosureRow(services_, enclosures_, loaded_, row);
+    return saveEnclosureRow(services_, enclosures_, shown_, row);
   });
 }
 
@@ -244,7 +244,7 @@ AlternativeDialog::AlternativeDialog(const platform::Services& services, Cursor&
     : QDialog(parent), services_(services), treatments_(treatments), ui_(std::make_unique<Ui::ALTERNA>()) {
   ui_->setupUi(this);
   setWindowTitle(QStringLiteral("Justificación y alternativa no química"));
-  if (!treatments.eof()) loaded_ = treatments.record();
+  if (!treatments.eof()) shown_ = data::ShownRow(treatments);
   justiAl = treatments.get(T::JustiAl);
   tiMedida = treatments.get(T::TiMedida);
   inMedida = treatments.get(T::InMedida);
@@ -285,7 +285,7 @@ AlternativeDialog::~AlternativeDialog() = default;
 
 bool AlternativeDialog::save() {
   if (!fieldsValid(this)) return false;
-  return saving(services_, [this] { return saveAlternative(services_, treatments_, loaded_, justiAl, tiMedida, inMedida, feMedida); });
+  return saving(services_, [this] { return saveAlternative(services_, treatments_, shown_, justiAl, tiMedida, inMedida, feMedida); });
 }
 
 void ALTERNATIVANOQUIMICA(const platform::Services& services, Cursor& treatments, QWidget* parent) {
@@ -301,7 +301,7 @@ TreatmentChangeDialog::TreatmentChangeDialog(const platform::Services& services,
     : QDialog(parent), services_(services), treatments_(c), ui_(std::make_unique<Ui::PANCUADER1>()), pickList_(pickList), year_(year) {
   ui_->setupUi(this);
   setWindowTitle(title + QStringLiteral(" en el recinto ") + c.get(T::Identifi).trimmed() + QLatin1Char(' ') + c.get(T::Identi2).trimmed());
-  if (!c.eof()) loaded_ = c.record();
+  if (!c.eof()) read_ = data::ShownRow(c);
   v_.fecha = c.get(T::Fecha);
   v_.objeto = objectLine(c.get(T::Objeto).left(2));
   v_.cultivo = c.get(T::Cultivo);
@@ -509,7 +509,7 @@ bool TreatmentChangeDialog::save() {
         .set(T::Dosis, changedDose(p.cantidad, s.superTra))
         .set(T::SuperTra, s.superTra)
         .set(T::SuperCul, s.superCul);
-  return saving(services_, [&] { return saveTreatmentChange(services_, treatments_, loaded_, row); });
+  return saving(services_, [&] { return saveTreatmentChange(services_, treatments_, read_, row); });
 }
 
 }  // namespace farmregister

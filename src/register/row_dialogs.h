@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "data/locks.h"
 #include "platform/db/cursor.h"
 #include "platform/services.h"
 #include "register/treatment_logic.h"
@@ -57,7 +58,7 @@ class EnclosureDialog : public QDialog {
   bool group_;
   int year_;
   EnclosureValues v_;
-  std::string loaded_;  // the row as it was read: only what differs from it is written
+  data::ShownRow shown_;  // the row as it was read: only what differs from it is written
 };
 
 // ALTERNA on the current CUADER1 row; saves at once on acceptance.
@@ -74,7 +75,7 @@ class AlternativeDialog : public QDialog {
   const platform::Services& services_;
   platform::db::Cursor& treatments_;
   std::unique_ptr<Ui::ALTERNA> ui_;
-  std::string loaded_;
+  data::ShownRow shown_;
 };
 
 // ALTERNATIVANOQUIMICA: the dialog on the current treatment row.
@@ -115,7 +116,7 @@ class TreatmentChangeDialog : public QDialog {
   int year_;
   TreatmentChange v_;
   TreatmentChange shown_;  // as the dialog opened: surfaces and dose are written only once a figure changes
-  std::string loaded_;
+  data::ShownRow read_;  // the row as it was read: only what differs from it is written
   QCheckBox* modify_ = nullptr;
   QComboBox* object_ = nullptr;
   QComboBox* products_ = nullptr;

@@ -188,18 +188,18 @@ EntryOutcome writeEntry(const platform::Services& s, Cursor& section, Cursor& en
 }
 
 EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, RowValues row, bool isNew,
-                      const std::function<void(RowValues&, const EnclosureRow&)>& identifyFn, const std::string& loaded,
+                      const std::function<void(RowValues&, const EnclosureRow&)>& identifyFn, const data::ShownRow& shown,
                       std::string_view stamp) {
   if (isNew) {
     if (c.enclosures.eof()) return refused(s, kNoEnclosure);
     const EnclosureRow t = enclosureRow(c.enclosures);
     if (blank(t)) return refused(s, kBlankEnclosure);
     identifyFn(row, t);
-  } else if (c.section.eof()) {
+  } else if (shown.empty()) {
     return {EntryResult::Refused};
   }
   checkFits(c.section, row);
-  const bool saved = isNew ? data::saveNew(s, c.section, row) : saveChangedFields(s, c.section, loaded, row, stamp);
+  const bool saved = isNew ? data::saveNew(s, c.section, row) : saveChangedFields(s, c.section, shown, row, stamp);
   return saved ? EntryOutcome{EntryResult::Saved, 1} : EntryOutcome{EntryResult::Refused};
 }
 
@@ -240,7 +240,7 @@ EntryOutcome saveAnalysis(const platform::Services& s, const SectionCursors& c, 
         .set(A::Materia, v.materia)
         .set(A::Concentra, v.concentra)
         .set(A::Observa, v.observa);
-    return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<A>(r, t); }, v.loaded);
+    return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<A>(r, t); }, v.shown);
   });
 }
 
@@ -260,7 +260,7 @@ EntryOutcome SALVARCUADER3(const platform::Services& s, const SectionCursors& c,
       RowValues row;
       common(row);
       row.set(H::Cultivo, v.cultivo).set(H::Kilos, v.kilos);
-      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<H>(r, t); }, v.loaded, H::Hora.name);
+      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<H>(r, t); }, v.shown, H::Hora.name);
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
@@ -298,7 +298,7 @@ EntryOutcome SALVARCUADER5(const platform::Services& s, const SectionCursors& c,
       RowValues row;
       common(row);
       row.set(L::Cultivo, v.cultivo).set(L::Dosis, v.dosis).set(L::SuperTra, v.superTra).set(L::Recintos, v.recintos);
-      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<L>(r, t); }, v.loaded, L::Hora.name);
+      return writeOne(s, c, row, isNew, [](RowValues& r, const EnclosureRow& t) { identify<L>(r, t); }, v.shown, L::Hora.name);
     });
   }
   if (!askAll(s)) return {EntryResult::Cancelled};
@@ -457,7 +457,7 @@ AnalysisDialog::AnalysisDialog(const platform::Services& services, const Section
     });
   } else {
     Cursor& c = cursors_.section;
-    v_.loaded = c.record();
+    v_.shown = data::ShownRow(c);
     identifi = c.get(A::Identifi);
     identi2 = c.get(A::Identi2);
     v_.fecha = c.get(A::Fecha);
@@ -534,7 +534,7 @@ HarvestDialog::HarvestDialog(const platform::Services& services, const SectionCu
     }
   } else {
     Cursor& c = cursors_.section;
-    v_.loaded = c.record();
+    v_.shown = data::ShownRow(c);
     v_.fecha = c.get(H::Fecha);
     v_.cultivo = c.get(H::Cultivo);
     v_.kilos = c.get(H::Kilos);
@@ -598,7 +598,7 @@ TillageDialog::TillageDialog(const platform::Services& services, const SectionCu
     }
   } else {
     Cursor& c = cursors_.section;
-    v_.loaded = c.record();
+    v_.shown = data::ShownRow(c);
     v_.fecha = c.get(L::Fecha);
     v_.cultivo = c.get(L::Cultivo);
     v_.tipo = static_cast<int>(c.get(L::Tipo)) == kSowing ? kSowing : kTillage;

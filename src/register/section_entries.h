@@ -34,7 +34,7 @@ class TGet;
 namespace farmregister {
 
 struct AnalysisValues {
-  std::string loaded;  // a change: the row as the dialog read it (only what differs is written)
+  data::ShownRow shown;  // a change: the row as the dialog read it (only what differs is written)
   platform::text::Date fecha;
   QString muestra;  // the list lines; the row keeps their first two characters
   QString objeto;
@@ -42,7 +42,7 @@ struct AnalysisValues {
 };
 
 struct HarvestValues {
-  std::string loaded;  // a change: the row as the dialog read it (only what differs is written)
+  data::ShownRow shown;  // a change: the row as the dialog read it (only what differs is written)
   platform::text::Date fecha;
   QString hora;  // the entry stamp of the dialog
   QString cultivo;
@@ -51,7 +51,7 @@ struct HarvestValues {
 };
 
 struct TillageValues {
-  std::string loaded;  // a change: the row as the dialog read it (only what differs is written)
+  data::ShownRow shown;  // a change: the row as the dialog read it (only what differs is written)
   platform::text::Date fecha;
   QString hora;
   QString cultivo;

@@ -95,12 +95,12 @@ bool askAll(const platform::Services& s);
 // An entry's rows as one save while every enclosure row of it is held.
 EntryOutcome writeEntry(const platform::Services& s, platform::db::Cursor& section, platform::db::Cursor& enclosures,
                         const std::vector<EnclosureRow>& targets, const std::vector<platform::db::RowValues>& rows);
-// One row: a change of the current section row (only what differs from `loaded`, the row as
-// the dialog read it, is written; `stamp` only along with another change), or a new row for
-// the current enclosure.
+// One row: a change of the section row `shown` (only what differs from it, the row as the
+// dialog read it, is written; `stamp` only along with another change), or a new row for the
+// current enclosure.
 EntryOutcome writeOne(const platform::Services& s, const SectionCursors& c, platform::db::RowValues row, bool isNew,
                       const std::function<void(platform::db::RowValues&, const EnclosureRow&)>& identifyFn,
-                      const std::string& loaded = {}, std::string_view stamp = {});
+                      const data::ShownRow& shown = {}, std::string_view stamp = {});
 // Runs a save, turning the table's refusal of a value into its message.
 EntryOutcome guardedSave(const platform::Services& s, const std::function<EntryOutcome()>& fn);
 // The campaign as the section tables key it.

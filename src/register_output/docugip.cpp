@@ -115,7 +115,7 @@ void CONTRATOGIP(data::Store& store, Date date) {
     if (services.print) services.print->preview(contractDocument(store, date));
     Cursor& h = store.cursor(tables::alias::EXPLOTA);
     if (h.eof()) return;
-    data::saveChange(services, h, platform::db::RowValues().set(X::FechaCon, date));
+    data::saveFields(services, h, platform::db::RowValues().set(X::FechaCon, date));
   });
 }
 

@@ -24,7 +24,7 @@ bool storeChoices(data::Store& store, const Choices& choices) {
   platform::db::Cursor& c = store.cursor(tables::alias::FRECU2);
   c.goTop();
   if (c.eof()) return false;
-  return data::saveChange(store.services(), c,
+  return data::saveFields(store.services(), c,
                           platform::db::RowValues()
                               .set(T::VerPDF, choices.view)
                               .set(T::CopiaPDF, choices.copy)

@@ -115,6 +115,10 @@ void ENVIARMAIL(data::Store& store, const std::string& programFolder, const QStr
 
 void TEXTOMAIL(data::Store& store, QWidget* parent) {
   const QStringList stored = storedMailText(store);
+  // The settings row as the text shown was read from it: only the lines the user changed go back.
+  platform::db::Cursor& settings = store.cursor(tables::alias::FRECU2);
+  settings.goTop();
+  const data::ShownRow shown(settings);
   QStringList lines = stored.first().trimmed().isEmpty() ? defaultMailText() : stored;
   for (QString& l : lines) l = l.leftJustified(kMailLineWidth, QLatin1Char(' '), true);
 
@@ -129,9 +133,7 @@ void TEXTOMAIL(data::Store& store, QWidget* parent) {
                                  form.c115, form.c116, form.c117, form.c118, form.c119};
   for (int i = 0; i < kMailLines; ++i) edits[i]->setAccessor(ui::bindTo(lines[i]));
   new ui::Acceptance(&dialog, form.btnAccept, [&] {
-    platform::db::Cursor& c = store.cursor(tables::alias::FRECU2);
-    c.goTop();
-    if (c.eof()) {
+    if (shown.empty()) {
       if (platform::Prompter* p = store.services().prompter)
         p->stop(QStringLiteral("No se encuentra el registro de configuración; el texto no se ha grabado."),
                 data::kAttentionTitle);
@@ -140,7 +142,7 @@ void TEXTOMAIL(data::Store& store, QWidget* parent) {
     platform::db::RowValues row;
     for (int i = 0; i < kMailLines; ++i) row.set(*kMailFields[static_cast<size_t>(i)], lines[i]);
     // A failed lock has sounded and been told; the dialog stays open with the text typed.
-    return data::saveChange(store.services(), c, row);
+    return data::saveChange(store.services(), settings, shown, row);
   });
   QObject::connect(form.btnCancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   ui::useHandCursor(&dialog);

@@ -105,7 +105,7 @@ AlertDialog::AlertDialog(Cursor& alerts, const platform::Services& services, con
     owner_ = currentSession().login;
     texto_ = QString(A::Texto.width, QLatin1Char(' '));
   } else {
-    recno_ = c.recno();
+    shown_ = data::ShownRow(c);
     owner_ = c.get(A::Usuario);
     fecha_ = c.get(A::Fecha);
     texto_ = c.get(A::Texto);
@@ -156,8 +156,7 @@ bool AlertDialog::save() {
                          .set(A::AvisarM, monthly_->isChecked())
                          .set(A::AvisarA, yearly_->isChecked());
     if (isNew_) return data::saveNew(services_, alerts_, row);
-    alerts_.go(recno_);
-    return data::saveChange(services_, alerts_, row);
+    return data::saveChange(services_, alerts_, shown_, row);
   } catch (const std::exception& e) {
     if (services_.prompter) services_.prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
     return false;

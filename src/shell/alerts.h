@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/locks.h"
 #include "platform/core/date.h"
 #include "shell/alerts_logic.h"
 
@@ -79,7 +80,7 @@ class AlertDialog : public QDialog {
   platform::db::Cursor& alerts_;
   const platform::Services& services_;
   bool isNew_;
-  uint32_t recno_ = 0;
+  data::ShownRow shown_;  // the alert as the dialog read it
   QString owner_;
   platform::text::Date fecha_;
   QString texto_;

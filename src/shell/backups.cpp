@@ -62,7 +62,7 @@ QString rememberedArchive(data::Store& store) {
 void rememberPath(data::Store& store, const platform::db::Field<QString>& field, const QString& path) {
   Cursor& c = settingsRow(store);
   if (c.eof() || c.trimmed(field) == path) return;
-  data::saveChange(store.services(), c, RowValues().set(field, path));
+  data::saveFields(store.services(), c, RowValues().set(field, path));
 }
 
 void reopen(data::Store& store) {
@@ -412,7 +412,7 @@ bool AutomaticSettingsDialog::save() {
   const bool onExit = ui_->c205->isChecked();
   Cursor& c = settingsRow(store_);
   if (c.eof()) return false;
-  return data::saveChange(store_.services(), c,
+  return data::saveFields(store_.services(), c,
                           RowValues()
                               .set(F::RutazipA, folder_)
                               .set(F::AlEntrar, onEntry)

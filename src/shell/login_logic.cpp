@@ -139,7 +139,7 @@ bool saveRememberedLogin(const Accounts& accounts, const QString& typedLogin, bo
   Cursor& settings = accounts.settings;
   settings.goTop();
   const QString login = remember ? rtrimmed(typedLogin.toUpper()) : QString();
-  return data::saveChange(accounts.services, settings,
+  return data::saveFields(accounts.services, settings,
                           platform::db::RowValues().set(tables::FRECU2::Usuario, login).set(tables::FRECU2::LUsuario, remember));
 }
 

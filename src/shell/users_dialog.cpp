@@ -30,7 +30,7 @@ UsersDialog::UsersDialog(data::Store& store, const QString& title, bool isNew, Q
 
   if (!isNew_) {
     platform::db::Cursor& users = store_.cursor(tables::alias::USUARIOS);
-    recno_ = users.recno();
+    shown_ = data::ShownRow(users);
     name_ = users.trimmed(tables::USUARIOS::Nombre);
     login_ = users.trimmed(tables::USUARIOS::Clave);
   }
@@ -100,7 +100,7 @@ bool UsersDialog::save() {
   }
   bool saved = false;
   try {
-    saved = saveUser(store_, isNew_, recno_, UserEntry{name_, login_, password_});
+    saved = saveUser(store_, shown_, UserEntry{name_, login_, password_});
   } catch (const std::exception& e) {
     if (services.prompter) services.prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
     return false;

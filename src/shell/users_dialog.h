@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "data/locks.h"
+
 namespace Ui {
 class USUARIOS;
 }
@@ -38,7 +40,7 @@ class UsersDialog : public QDialog {
   data::Store& store_;
   std::unique_ptr<Ui::USUARIOS> ui_;
   bool isNew_;
-  uint32_t recno_ = 0;
+  data::ShownRow shown_;  // the account as the dialog read it
   QString name_, login_, password_, confirmation_;
 };
 

@@ -19,7 +19,7 @@ PasswordCheck checkPasswords(bool isNew, const QString& password, const QString&
   return PasswordCheck::Ok;
 }
 
-bool saveUser(const Accounts& accounts, bool isNew, uint32_t recno, const UserEntry& entry) {
+bool saveUser(const Accounts& accounts, const data::ShownRow& shown, const UserEntry& entry) {
   auto upperTrimmed = [](const QString& s) {
     QString t = s.toUpper();
     while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
@@ -31,9 +31,8 @@ bool saveUser(const Accounts& accounts, bool isNew, uint32_t recno, const UserEn
   if (!normalisedPassword(entry.password).isEmpty()) row.set(U::Passw, hashPassword(entry.password));
 
   platform::db::Cursor& users = accounts.users;
-  if (isNew) return data::saveNew(accounts.services, users, row);
-  users.go(recno);
-  return data::saveChange(accounts.services, users, row);
+  if (shown.empty()) return data::saveNew(accounts.services, users, row);
+  return data::saveChange(accounts.services, users, shown, row);
 }
 
 }  // namespace shell

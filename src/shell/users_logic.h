@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "data/locks.h"
 #include "shell/accounts.h"
 
 namespace shell {
@@ -32,8 +33,9 @@ struct UserEntry {
   QString login;
   QString password;  // blank: keep the stored hash (a change) or none yet
 };
-// Writes Nombre, Clave and, when a password was typed, its hash: appended when `isNew`, else
-// into row `recno` of USUARIOS. The save pattern's message on a failed lock; false then.
-bool saveUser(const Accounts& accounts, bool isNew, uint32_t recno, const UserEntry& entry);
+// Writes Nombre, Clave and, when a password was typed, its hash: appended when `shown` holds no
+// row, else what changed from the row the dialog read (`shown`). The save pattern's message on a
+// failed lock; false then.
+bool saveUser(const Accounts& accounts, const data::ShownRow& shown, const UserEntry& entry);
 
 }  // namespace shell

@@ -163,13 +163,13 @@ bool saveTemplate(const platform::Services& services, Cursor& templates, const R
   if (isNew) return data::saveNew(services, templates, shown.row());
   const data::FieldSet changed = changedFields(stored, shown);
   if (changed.indexes.empty()) return true;
-  return data::saveChange(services, templates, shown.row(changed));
+  return data::saveChange(services, templates, stored.shown(), shown.row(changed));
 }
 
 bool storeActiveTemplate(const platform::Services& services, Cursor& settings, uint32_t recno) {
   if (settings.eof()) settings.goTop();
   if (settings.eof()) return false;
-  return data::saveChange(services, settings, RowValues().set(tables::FRECU2::NRegiPatr, recno));
+  return data::saveFields(services, settings, RowValues().set(tables::FRECU2::NRegiPatr, recno));
 }
 
 // ---- The editor --------------------------------------------------------------------------------

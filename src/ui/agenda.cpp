@@ -102,12 +102,12 @@ bool AGENDAALTAMODI(data::Store& store, const QString& title, bool isNew, const 
   Cursor& agenda = store.cursor(tables::alias::AGENDA);
   const bool onNote = !agenda.eof() && !agenda.deleted();
   if (!isNew && !onNote) return false;
-  const uint32_t recno = agenda.recno();
 
   QString text(static_cast<int>(A::Texto.width), QLatin1Char(' '));
   QString link(static_cast<int>(A::Ubicado.width), QLatin1Char(' '));
   if (onNote && (!isNew || mode == QLatin1String("2"))) text = agenda.get(A::Texto);
   if (!isNew) link = agenda.get(A::Ubicado);
+  const data::ShownRow shown = isNew ? data::ShownRow() : data::ShownRow(agenda);
 
   QDialog dialog(parent);
   Ui::AGENDAALTA form;
@@ -164,12 +164,7 @@ bool AGENDAALTAMODI(data::Store& store, const QString& title, bool isNew, const 
     if (isNew) {
       if (!data::saveNew(services, agenda, row)) return false;
     } else {
-      agenda.go(recno);
-      if (agenda.eof() || agenda.deleted()) {
-        if (services.prompter) services.prompter->stop(data::kCannotChange, data::kAttentionTitle);
-        return false;
-      }
-      if (!data::saveChange(services, agenda, row)) return false;
+      if (!data::saveChange(services, agenda, shown, row)) return false;
     }
     const uint32_t saved = agenda.recno();
     // The chooser starts next time where this link lies; a folder the setting cannot hold
@@ -179,7 +174,7 @@ bool AGENDAALTAMODI(data::Store& store, const QString& title, bool isNew, const 
     settings.goTop();
     if (!settings.eof() && folder.size() <= static_cast<int>(tables::FRECU2::RutaAgen.width) &&
         folder != settings.trimmed(tables::FRECU2::RutaAgen))
-      data::saveChange(services, settings, RowValues().set(tables::FRECU2::RutaAgen, folder));
+      data::saveFields(services, settings, RowValues().set(tables::FRECU2::RutaAgen, folder));
     agenda.go(saved);
     return true;
   });

@@ -2,10 +2,35 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "data/delete_rules.h"
 #include "data/tables.h"
 #include "store_testing.h"
+
+// Another station deletes a row through the program's own deletion, its cursors positioned as
+// the test names them. args: folder, alias to delete from, answers ("yy"), then "ALIAS:recno"
+// positions.
+AGRO_CHILD(station_delete) {
+  try {
+    storetest::RealClock clock;
+    testsupport::ScriptedPrompter prompter;
+    testsupport::RecordingSound sound;
+    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr}, storetest::installation());
+    store.ABREFI();
+    for (char a : args.at(2)) prompter.answers.push_back(a == 'y');
+    for (size_t i = 3; i < args.size(); ++i) {
+      const size_t colon = args[i].find(':');
+      store.cursor(args[i].substr(0, colon)).go(static_cast<uint32_t>(std::stoul(args[i].substr(colon + 1))));
+    }
+    const data::DeleteOutcome out = data::BORRAREGISTRO(store, args.at(1), QStringLiteral("Otro puesto"));
+    store.closeAll();
+    return out == data::DeleteOutcome::Deleted ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
 
 namespace {
 
@@ -466,6 +491,83 @@ TEST(DeleteRules, ALockTheCallerHeldStaysHeld) {
   EXPECT_TRUE(agenda.deleted());
   agenda.table().unlock(2);
   EXPECT_EQ(live(f, "AGENDA"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows the cases added, on disk with their indexes, for the other station to read.
+void commitAll(Folder& f) {
+  for (const char* t : {"EXPLOTA", "PARCELAS", "PROVEEDO", "CODIGOS", "CONCEPTO", "ORDENES", "ORDENESR", "APLICA", "APLICAR",
+                        "APLICADE", "ADQUISI", "SUMINIS", "OPERADOR", "PATRON", "USUARIOS", "AGENDA"})
+    f.c(t).commit();
+}
+
+// What a child needs to stand where this station stands: the row to delete and the rows the
+// rules read beside it.
+std::vector<std::string> stationArgs(Folder& f, const char* alias, const std::deque<bool>& answers) {
+  std::string yes;
+  for (bool a : answers) yes += a ? 'y' : 'n';
+  std::vector<std::string> args{f.path(), alias, yes};
+  for (const char* a : {alias, "ADQUISI", "OPERADOR"})
+    if (!f.c(a).eof()) args.push_back(std::string(a) + ":" + std::to_string(f.c(a).recno()));
+  return args;
+}
+
+// Every rule: a row another station deleted while this one still shows it is not deleted again,
+// nothing goes with it a second time, and the user is told.
+TEST(DeleteRules, ARowDeletedAtAnotherStationIsOnlySaidToBeGone) {
+  for (const Case& k : cases()) {
+    if (k.outcome != DeleteOutcome::Deleted) continue;
+    SCOPED_TRACE(k.name);
+    Folder f;
+    f.start();
+    k.setup(f);
+    commitAll(f);
+    const uint32_t recno = f.c(k.alias).recno();
+    ASSERT_EQ(testsupport::runChildren("station_delete", {stationArgs(f, k.alias, k.answers)}), std::vector<int>{0});
+    std::map<std::string, std::vector<std::string>> before;
+    for (const char* t : {"ADQUISI", "SUMINIS", "ORDENESR", "APLICAR", "APLICADE"}) before[t] = liveRecords(f.path(), t);
+
+    f.fakes.prompter.answers = k.answers;
+    EXPECT_EQ(data::BORRAREGISTRO(f.s(), k.alias, QStringLiteral("Registro de prueba")), DeleteOutcome::Gone);
+    EXPECT_EQ(f.fakes.prompter.shown.back().kind, Kind::Stop);
+    EXPECT_EQ(f.fakes.prompter.shown.back().text, QStringLiteral("Otro puesto ya ha eliminado este registro."));
+    EXPECT_FALSE(f.c(k.alias).table().isLocked(recno));
+    for (const auto& [t, rows] : before) EXPECT_EQ(liveRecords(f.path(), t), rows) << t;
+  }
+}
+
+// Two supplies of 5 from a lot of 20: the station that still shows the first one after another
+// station deleted it does not give its 5 back a second time.
+TEST(DeleteRules, ASupplyDeletedAtTwoStationsGoesBackToItsLotOnce) {
+  Folder f;
+  f.start();
+  const Date bought = Date::fromYmd(2026, 2, 10);
+  const uint32_t lot = f.add("ADQUISI", Row().set("NifOper", "A1").set("NRegistro", "ES-1").set("Lote", "L-1").set("Fecha", bought)
+                                            .set("Cantidad", 20.0).set("Utiliza", 10.0).set("Queda", 10.0));
+  uint32_t supplies[2];
+  for (uint32_t& s : supplies)
+    s = f.add("SUMINIS", Row().set("NifOper", "A1").set("NRegistro", "ES-1").set("Lote", "L-1").set("Fecha1", bought)
+                            .set("Concepto", "FOLPET").set("Cantidad", 5.0));
+  commitAll(f);
+  at(f, "ADQUISI", lot);
+  at(f, "SUMINIS", supplies[0]);
+  ASSERT_EQ(f.c("ADQUISI").num("Queda"), 10.0);  // as this station shows it
+
+  ASSERT_EQ(testsupport::runChildren("station_delete", {stationArgs(f, "SUMINIS", {true})}), std::vector<int>{0});
+  f.fakes.prompter.answers = {true};
+  EXPECT_EQ(data::BORRAREGISTRO(f.s(), "SUMINIS", QStringLiteral("Registro de prueba")), DeleteOutcome::Gone);
+  EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Otro puesto ya ha eliminado este registro."));
+
+  f.s().closeAll();
+  auto t = platform::db::Table::open(f.file("ADQUISI.DBF"), OpenMode::Exclusive);
+  Cursor check(t, "ADQUISI");
+  check.go(lot);
+  EXPECT_EQ(check.num("Utiliza"), 5.0);
+  EXPECT_EQ(check.num("Queda"), 15.0);
+  EXPECT_EQ(live(f, "SUMINIS"), 1u);
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST(SavePattern, ChangeOfAHeldRowWritesNothingAndSaysSo) {
   ASSERT_TRUE(other.holding());
   Cursor& g = f.c("GASTOS");
   g.goTop();
-  EXPECT_FALSE(data::saveChange(f.s().services(), g, RowValues().set(tables::GASTOS::Concepto, "OTRO")));
+  const data::ShownRow shown(g);
+  EXPECT_FALSE(data::saveChange(f.s().services(), g, shown, RowValues().set(tables::GASTOS::Concepto, "OTRO")));
   EXPECT_EQ(f.fakes.sound.tones, kFailTones);
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.fakes.prompter.shown[0].kind, testsupport::Shown::Info);
@@ -98,7 +99,7 @@ TEST(SavePattern, ChangeOfAHeldRowWritesNothingAndSaysSo) {
   EXPECT_EQ(g.trimmed("Concepto"), "GASOIL");
 
   // free again: written, released, committed
-  EXPECT_TRUE(data::saveChange(f.s().services(), g, RowValues().set(tables::GASTOS::Concepto, "OTRO").set(tables::GASTOS::Importe, 12.5)));
+  EXPECT_TRUE(data::saveChange(f.s().services(), g, shown, RowValues().set(tables::GASTOS::Concepto, "OTRO").set(tables::GASTOS::Importe, 12.5)));
   EXPECT_FALSE(g.table().isLocked(g.recno()));
   const auto rows = liveRecords(f.path(), "GASTOS");
   ASSERT_EQ(rows.size(), 1u);

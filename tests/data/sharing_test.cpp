@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "data/delete_rules.h"
+#include "data/own_cursor.h"
 #include "data/tables.h"
 #include "platform/db/index_testing.h"
 #include "platform/db/table.h"
@@ -22,6 +23,13 @@ using platform::db::Workspace;
 using E = tables::EXPLOTA;
 using L = tables::ADQUISI;
 
+// Every field of the current holding as a dialog of the whole row shows it.
+RowValues dialogRow(Cursor& h) {
+  RowValues row;
+  E::forEachField([&](const auto& field) { row.set(field, h.get(field)); });
+  return row;
+}
+
 // What another station does, on one table of the folder, through the program's own save.
 int stationChange(const std::string& folder, const std::string& what) {
   testsupport::FakeServices fakes;
@@ -29,7 +37,14 @@ int stationChange(const std::string& folder, const std::string& what) {
   if (what == "rename") {
     Cursor& h = ws.open("EXPLOTA", "EXPLOTA");
     h.go(1);
-    return data::saveChange(fakes.services(), h, RowValues().set(E::Nombre, "RENOMBRADA EN OTRO PUESTO")) ? 0 : 2;
+    return data::saveFields(fakes.services(), h, RowValues().set(E::Nombre, "RENOMBRADA EN OTRO PUESTO")) ? 0 : 2;
+  }
+  if (what == "address") {
+    // The other station's holding dialog: the address of holding 1 typed, the rest as shown.
+    Cursor& h = ws.open("EXPLOTA", "EXPLOTA");
+    h.go(1);
+    const data::ShownRow shown(h);
+    return data::saveChange(fakes.services(), h, shown, dialogRow(h).set(E::DomiEx, "CALLE NUEVA 3")) ? 0 : 2;
   }
   if (what == "decrement") {
     // A treatment takes 5.00 from the lot: read and written under one lock.
@@ -46,7 +61,7 @@ int stationChange(const std::string& folder, const std::string& what) {
 
 }  // namespace
 
-// args: folder, what ("rename", "decrement").
+// args: folder, what ("rename", "address", "decrement").
 AGRO_CHILD(station_change) {
   try {
     return stationChange(args.at(0), args.at(1));
@@ -62,25 +77,20 @@ TEST(SharedSave, AChangeKeepsWhatAnotherStationChangedMeanwhile) {
   // This station shows the holding; the other renames it; then this one saves its change.
   struct Case {
     const char* what;
-    std::function<RowValues(Cursor&)> row;
+    bool dialog;  // a dialog's whole row over the row it showed, or values the program sets
   };
-  const std::vector<Case> cases = {
-      {"the surface of the holding", [](Cursor&) { return RowValues().set(E::Superficie, 12.5).set(E::Plantas, 300.0); }},
-      {"a dialog of the whole row, the surface changed", [](Cursor& h) {
-         RowValues row;
-         E::forEachField([&](const auto& field) { row.set(field, h.get(field)); });
-         return row.set(E::Superficie, 12.5).set(E::Plantas, 300.0);
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : {Case{"the surface of the holding, computed", false},
+                        Case{"a dialog of the whole row, the surface changed", true}}) {
     SCOPED_TRACE(c.what);
     Folder f;
     f.start();
     Cursor& h = f.c("EXPLOTA");
     h.go(1);
-    const RowValues row = c.row(h);  // built from what the station shows, before the rename
+    const data::ShownRow shown(h);  // what the station shows, before the rename
+    const RowValues row = dialogRow(h).set(E::Superficie, 12.5).set(E::Plantas, 300.0);
     ASSERT_EQ(testsupport::runChildren("station_change", {{f.path(), "rename"}}), std::vector<int>{0});
-    ASSERT_TRUE(data::saveChange(f.s().services(), h, row));
+    ASSERT_TRUE(c.dialog ? data::saveChange(f.s().services(), h, shown, row)
+                         : data::saveFields(f.s().services(), h, RowValues().set(E::Superficie, 12.5).set(E::Plantas, 300.0)));
     EXPECT_EQ(h.trimmed(E::Nombre), "RENOMBRADA EN OTRO PUESTO") << "the cursor shows the row as saved";
     f.s().closeAll();
 
@@ -91,6 +101,35 @@ TEST(SharedSave, AChangeKeepsWhatAnotherStationChangedMeanwhile) {
     EXPECT_EQ(check.get(E::Superficie), 12.5);
     EXPECT_EQ(check.get(E::Plantas), 300.0);
   }
+}
+
+// The dialog compares with the row it was filled from, even when this station's cursor has read
+// the row again since (here because this station wrote another holding meanwhile): the other
+// station's address is not blanked by the old value the dialog still shows.
+TEST(SharedSave, ADialogsUntouchedFieldsKeepAnotherStationsChangeAfterThisStationWroteAnotherRow) {
+  Folder f;
+  f.start();
+  f.add("EXPLOTA", data::Row().set("NExplota", "   2").set("Nombre", "LA OTRA"));
+  Cursor& h = f.c("EXPLOTA");
+  h.go(1);
+  ASSERT_EQ(h.trimmed(E::DomiEx), "");
+  const data::ShownRow shown(h);
+  const RowValues typed = dialogRow(h).set(E::Nombre, "NOMBRE NUEVO");
+  ASSERT_EQ(testsupport::runChildren("station_change", {{f.path(), "address"}}), std::vector<int>{0});
+  {
+    data::OwnCursor other(f.s().workspace(), "EXPLOTA");
+    other->go(2);
+    ASSERT_TRUE(data::saveFields(f.s().services(), *other, RowValues().set(E::Superficie, 3.0)));
+  }
+  ASSERT_EQ(h.trimmed(E::DomiEx), "CALLE NUEVA 3") << "this station's cursor has read the row again";
+  ASSERT_TRUE(data::saveChange(f.s().services(), h, shown, typed));
+  f.s().closeAll();
+
+  auto t = Table::open(f.file("EXPLOTA.DBF"), OpenMode::Exclusive);
+  Cursor check(t, "EXPLOTA");
+  check.go(1);
+  EXPECT_EQ(check.trimmed(E::DomiEx), "CALLE NUEVA 3");
+  EXPECT_EQ(check.trimmed(E::Nombre), "NOMBRE NUEVO");
 }
 
 TEST(SharedSave, ASupplyGivenBackAndAnotherStationsDecrementBothCount) {

@@ -275,7 +275,7 @@ TEST(SaveLock, HeldElsewhereFailsWithRecLocksTiming) {
   {
     Holder other(f.path(), "GASTOS", "record " + std::to_string(recno));
     ASSERT_TRUE(other.holding());
-    EXPECT_FALSE(data::saveChange(f.s().services(), g, RowValues().set(tables::GASTOS::Concepto, "OTRO")));
+    EXPECT_FALSE(data::saveChange(f.s().services(), g, data::ShownRow(g), RowValues().set(tables::GASTOS::Concepto, "OTRO")));
     EXPECT_EQ(f.fakes.clock.sleeps, std::vector<int>(10, 500));
     ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
     EXPECT_EQ(f.fakes.prompter.shown[0].text, data::kCannotChange);
@@ -290,7 +290,7 @@ TEST(SaveLock, HeldElsewhereFailsWithRecLocksTiming) {
 
   // free again: typed saves write, release and commit
   g.go(recno);
-  EXPECT_TRUE(data::saveChange(f.s().services(), g, RowValues().set(tables::GASTOS::Concepto, "OTRO")));
+  EXPECT_TRUE(data::saveChange(f.s().services(), g, data::ShownRow(g), RowValues().set(tables::GASTOS::Concepto, "OTRO")));
   EXPECT_FALSE(g.table().isLocked(recno));
   EXPECT_TRUE(data::saveNew(f.s().services(), g, RowValues().set(tables::GASTOS::Concepto, "NUEVO")));
   const auto rows = liveRecords(f.path(), "GASTOS");

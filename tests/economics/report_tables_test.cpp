@@ -163,7 +163,7 @@ TEST(ExpenseReports, AnEmptySetSoundsLowAndSaysSoAndCanariasSaysIgic) {
   // A set whose rows all fall outside the dates still prints, with empty sums.
   f.entry(1, 2022, Date::fromYmd(2022, 6, 1), "003", 1, 40);
   Cursor& h = f.s().cursor(al::EXPLOTA);
-  data::saveChange(f.s().services(), h, RowValues().set(tables::EXPLOTA::Canarias, true));
+  data::saveFields(f.s().services(), h, RowValues().set(tables::EXPLOTA::Canarias, true));
   ReportOptions o = campaignSummary();
   o.betweenDates = true;
   o.from = Date::fromYmd(2022, 1, 1);
@@ -282,7 +282,7 @@ TEST(Invoice, TheStoredSaleWithItsLogoFoundWhateverTheCase) {
   ReportFarm f;
   Cursor& h = f.s().cursor(al::EXPLOTA);
   f.activate(2, 1);
-  data::saveChange(f.s().services(), h, RowValues().set(tables::EXPLOTA::Nif, "B41000001").set(tables::EXPLOTA::FactuCoL, true));
+  data::saveFields(f.s().services(), h, RowValues().set(tables::EXPLOTA::Nif, "B41000001").set(tables::EXPLOTA::FactuCoL, true));
   f.add("PRODU", Row().set("NExplota", "   2").set("NParcela", "  1").set("CAMPANA", "2022").set("Fecha", Date::fromYmd(2022, 11, 7))
                      .set("Proveedo", "A01").set("Producto", "ACEITUNA").set("CantiBru", 1000.0).set("Rendto", 90.0)
                      .set("RendtoX", 10.0).set("Cantidad", 1000.0).set("Precio", 0.35).set("Importe", 350.0).set("PorDC", 2.0)

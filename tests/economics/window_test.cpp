@@ -106,7 +106,7 @@ TEST(EconomicsWindow, AProductionEntryWithASameDayBreakdown) {
   EconomicsFarm f;
   f.fakes.clock.current = QDateTime(QDate(2022, 10, 3), QTime(10, 0));
   Cursor& h = f.s().cursor(alias::EXPLOTA);
-  data::saveChange(f.s().services(), h, RowValues().set(Exp::FactuL, true).set(Exp::NumFactu, "           7"));
+  data::saveFields(f.s().services(), h, RowValues().set(Exp::FactuL, true).set(Exp::NumFactu, "           7"));
   onNextDialog([](QDialog* d) {
     EXPECT_FALSE(d->findChild<QToolButton*>(QStringLiteral("btnBreakdown"))->isEnabled());  // a new entry
     EXPECT_EQ(d->findChild<ui::TGet*>(QStringLiteral("NumFactu"))->text().trimmed(), QStringLiteral("8"));

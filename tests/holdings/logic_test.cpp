@@ -115,7 +115,8 @@ TEST(HoldingRecord, ANewHoldingTakesTheNextNumberTheStaffAndItsFolder) {
   setText(h, "Nombre", QStringLiteral("LOS ALAMOS"));
   setText(h, "Nif", QStringLiteral(" B-12/3.45"));
   setText(h, "NumFactu", QStringLiteral("57"));
-  ASSERT_TRUE(saveHolding(f.s(), h, true, HoldingForm::WithInvoices));
+  data::ShownRow added;
+  ASSERT_TRUE(saveHolding(f.s(), h, added, HoldingForm::WithInvoices));
   EXPECT_EQ(e.text("NExplota"), QStringLiteral("  10"));
   EXPECT_EQ(e.text("Nif"), QStringLiteral("B-12/3.45 "));
   EXPECT_EQ(e.text("NumFactu"), QStringLiteral("          57"));
@@ -130,13 +131,14 @@ TEST(HoldingRecord, FormTwoLeavesTheInvoiceSettingsAndAnEmptyTaxNumberMakesNoFol
   e.replace({{"FactuL", Value::ofLogical(true)}, {"NumFactu", Value::ofChar("         120")},
              {"Canarias", Value::ofLogical(true)}});
   Fields h = holdingFields(f.c("EXPLOTA"));
+  data::ShownRow shown(f.c("EXPLOTA"));
   at(h, "FactuL") = Value::ofLogical(false);
   setText(h, "NumFactu", QStringLiteral("1"));
   at(h, "Canarias") = Value::ofLogical(false);
   setText(h, "Observa1", QStringLiteral("REGADIO"));
   const auto before = fs::directory_iterator(f.dir.path());
   const size_t entries = static_cast<size_t>(std::distance(before, fs::directory_iterator()));
-  ASSERT_TRUE(saveHolding(f.s(), h, false, HoldingForm::WithoutInvoices));
+  ASSERT_TRUE(saveHolding(f.s(), h, shown, HoldingForm::WithoutInvoices));
   EXPECT_TRUE(e.logical("FactuL"));
   EXPECT_EQ(e.text("NumFactu"), QStringLiteral("         120"));
   EXPECT_TRUE(e.logical("Canarias"));
@@ -173,7 +175,8 @@ TEST(Enclosures, ANewOneBorrowsFromThePlotsLastAndSavesItsCode) {
   setText(first, "SecaRi", QStringLiteral("SECANO"));
   setText(first, "Nota1", QStringLiteral("NO SE PRESTA"));
   at(first, "Fecha") = Value::ofDate(Date::fromYmd(2022, 1, 10));
-  ASSERT_TRUE(saveEnclosure(f.s(), first, true));
+  data::ShownRow firstRow;
+  ASSERT_TRUE(saveEnclosure(f.s(), first, firstRow));
   Cursor& r = f.c("RECINTOS");
   EXPECT_EQ(r.text("NRecinto"), QStringLiteral("  1"));
   EXPECT_EQ(r.trimmed("Agregado"), QStringLiteral("0"));
@@ -189,7 +192,8 @@ TEST(Enclosures, ANewOneBorrowsFromThePlotsLastAndSavesItsCode) {
   EXPECT_EQ(at(second, "Fecha").date, Date::fromYmd(2022, 1, 10));
   EXPECT_EQ(trimmed(second, "Nota1"), QString());
   EXPECT_EQ(trimmed(second, "Recinto"), QString());
-  ASSERT_TRUE(saveEnclosure(f.s(), second, true));
+  data::ShownRow secondRow;
+  ASSERT_TRUE(saveEnclosure(f.s(), second, secondRow));
   EXPECT_EQ(r.trimmed("Identifi"), QStringLiteral("1232"));
   EXPECT_EQ(cultivatedAfterSigpacSurface(1.5, 0), 1.5);
   EXPECT_EQ(cultivatedAfterSigpacSurface(2, 1.5), 1.5);

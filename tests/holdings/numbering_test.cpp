@@ -16,7 +16,8 @@ TEST(Numbering, SavingTakesTheNumberUnderTheLockAndRightAligns) {
   f.registerRow("CUADERNO", 2022, 2, 1, 5);
   f.activate(2, 1);
   holdings::Fields e = holdings::newEnclosureFields(f.c("RECINTOS"), n4(2), n3(1));
-  ASSERT_TRUE(holdings::saveEnclosure(f.s(), e, true));
+  data::ShownRow added;
+  ASSERT_TRUE(holdings::saveEnclosure(f.s(), e, added));
   EXPECT_EQ(f.c("RECINTOS").text("NRecinto"), QStringLiteral("  6"));
   EXPECT_EQ(f.c("RECINTOS").trimmed("Identifi"), QStringLiteral("216"));
 }
@@ -32,7 +33,8 @@ TEST(Numbering, APlotHiddenByThePanesFilterKeepsItsNumber) {
   f.c("PARCELAS").setFilter([](Cursor& c) { return c.trimmed("Nombre") != QStringLiteral("VIÑA"); });
   holdings::Fields p = holdings::newPlotFields(f.c("PARCELAS"), n4(2));
   holdings::setText(p, "Nombre", QStringLiteral("HUERTA"));
-  ASSERT_TRUE(holdings::savePlot(f.s(), p, true));
+  data::ShownRow added;
+  ASSERT_TRUE(holdings::savePlot(f.s(), p, added));
   EXPECT_EQ(holdings::trimmed(p, "NParcela"), QStringLiteral("3"));
   EXPECT_EQ(f.column("PARCELAS", "NParcela"), (QStringList{"1", "2", "3"}));
 }

@@ -177,7 +177,7 @@ TEST(LotsStore, NewLotFromProductSetsOperatorVat) {
   EXPECT_EQ(f.trimmed(tables::ADQUISI::NifOper), QStringLiteral("B22222222"));
   f.set(tables::ADQUISI::Cantidad, 100);
   f.set(tables::ADQUISI::PorIVA, 21);
-  ASSERT_TRUE(saveLot(s.s(), f, true, 0));
+  ASSERT_TRUE(saveLot(s.s(), f, true));
   Cursor& lot = s.c("ADQUISI");
   EXPECT_DOUBLE_EQ(lot.num("ImpTotal"), 1512.50);
   EXPECT_DOUBLE_EQ(lot.num("Queda"), 100);
@@ -189,18 +189,17 @@ TEST(LotsStore, DialogKeepsAUseSavedWhileItWasOpen) {
   const uint32_t r = s.lot("B22222222", "FUNGI", "L1", 100, 0);
   s.position("ADQUISI", r);
   Record f = positionedLotFields(s.c("ADQUISI"));
-  const double loaded = f.get(tables::ADQUISI::Utiliza);
   // Meanwhile an application uses 30.
   ASSERT_TRUE(decrementLot(s.s().workspace(), s.s().services(), r, 30).done);
   f.set(tables::ADQUISI::Lote, "L1-B");
-  ASSERT_TRUE(saveLot(s.s(), f, false, loaded));
+  ASSERT_TRUE(saveLot(s.s(), f, false));
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", r, "Utiliza"), 30);
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", r, "Queda"), 70);
   // A used quantity the user typed is the manual correction, more than bought included.
   s.position("ADQUISI", r);
   f = positionedLotFields(s.c("ADQUISI"));
   f.set(tables::ADQUISI::Utiliza, 120);
-  ASSERT_TRUE(saveLot(s.s(), f, false, 30));
+  ASSERT_TRUE(saveLot(s.s(), f, false));
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", r, "Queda"), -20);
 }
 

@@ -16,6 +16,7 @@
 #include "products_testing.h"
 #include "support/dialogs.h"
 #include "support/screenshots.h"
+#include "ui/tget.h"
 
 using namespace productstest;
 using namespace products;
@@ -59,6 +60,7 @@ TEST(SupplyLogic, ActusumiChecksTheQuantityAgainstTheLotBeforeTheSupply) {
       {10, 10, 0, false, 10, 10, {kZero}},
       {0, 20, 1, false, 0, 0, {"Cantidad incorrecta. No puede ser superior a 0.00", kNothingLeft}},
       {0, 20, 0, false, 20, 0, {kNothingLeft, kZero}},  // every step runs
+      {10, 10, -5, false, 0, 0, {kNegativeQuantity}},   // would put 5 back into the lot
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cantidad);
@@ -85,6 +87,7 @@ TEST(SupplyStore, ASupplyCopiesTheLotAndLowersIt) {
       {5, true, 15, 5, {}},
       {10, true, 20, 0, {}},
       {10.01, false, 10, 10, "Cantidad incorrecta. No puede ser superior a 10.00"},
+      {-5, false, 10, 10, kNegativeQuantity},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.quantity);
@@ -150,7 +153,7 @@ TEST(SupplyStore, TheLotIsReadAgainUnderItsLockAndASavedQuantityStays) {
   s.erase("SUMINIS", supplyRow);
   sup.go(supplyRow);
   EXPECT_FALSE(saveSupply(s.s(), e, false, 2, 0));
-  EXPECT_EQ(s.fakes.prompter.lastText(), kSupplyGone);
+  EXPECT_EQ(s.fakes.prompter.lastText(), data::kDeletedElsewhere);
   const uint32_t other = s.lot("B30000001", "COBRE 50", "L-8", 10, 0);
   s.c("ADQUISI").go(other);
   Record g = s.newSupply(1);
@@ -243,6 +246,59 @@ TEST(SupplyDialog, AnExhaustedLotIsRefusedAndATypedQuantityIsSupplied) {
   sup.go(sup.recno());
   EXPECT_EQ(sup.record(), before);
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 6);
+}
+
+TEST(SupplyDialog, ANegativeQuantityIsRefusedInItsField) {
+  using namespace testsupport::dialogs;
+  SupplyShop s;
+  bool refused = false, open = false;
+  onNextDialog([&](QDialog* d) {
+    type(d, "Cantidad", "-5", Typing::Replace);
+    refused = d->findChild<ui::TGet*>(QStringLiteral("Cantidad"))->isRefused();
+    accept(d);
+    open = d->isVisible();
+    d->reject();
+  });
+  EXPECT_FALSE(SUMINIS(s.s(), "Alta de nuevo apunte de Suministro ", true, 2024, nullptr));
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(s.fakes.prompter.lastText(), kNegativeQuantity);
+  EXPECT_TRUE(s.column("SUMINIS", "Lote").isEmpty());
+  EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 10);
+}
+
+// A lot whose quantities would make stock out of nothing is not stored, new or changed.
+TEST(LotStore, QuantitiesThatWouldMakeStockAreRefused) {
+  const struct {
+    const char* name;
+    bool isNew;
+    double cantidad, utiliza;
+    QString message;
+  } cases[] = {
+      {"a new lot of nothing", true, 0, 0, kLotQuantityNotPositive},
+      {"a new lot of less than nothing", true, -5, 0, kLotQuantityNotPositive},
+      {"a lot changed to less than nothing", false, -20, 10, kLotQuantityNotPositive},
+      {"a negative use typed", false, 20, -1, kLotUsedNegative},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SupplyShop s;
+    Cursor& lots = s.c("ADQUISI");
+    lots.go(s.lotRecno);
+    const std::string before = lots.record();
+    Record f = c.isNew ? newLotFields(s.c("PRODUFI"), s.c("OPERADOR"), Date::fromYmd(2024, 5, 2)) : positionedLotFields(lots);
+    f.set(tables::ADQUISI::Cantidad, c.cantidad);
+    f.set(tables::ADQUISI::Utiliza, c.utiliza);
+    EXPECT_FALSE(saveLot(s.s(), f, c.isNew));
+    EXPECT_EQ(s.fakes.prompter.lastText(), c.message);
+    EXPECT_EQ(s.column("ADQUISI", "Lote").size(), 1);
+    lots.go(s.lotRecno);
+    EXPECT_EQ(lots.record(), before);
+  }
+  // A negative use never reaches a lot from a treatment either.
+  SupplyShop s;
+  EXPECT_FALSE(decrementLot(s.s().workspace(), s.s().services(), s.lotRecno, -5).done);
+  EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 10);
 }
 
 TEST(SupplyDialog, Screenshot) {

@@ -162,7 +162,7 @@ AGRO_CHILD(register_fertiliser_note) {
     store.ABREFI();
     Cursor& c = store.cursor(al::FERTILI);
     c.go(static_cast<uint32_t>(std::stoul(args.at(1))));
-    const bool ok = data::saveChange(store.services(), c, RowValues().set(F::Observa1, QStringLiteral("NOTA DE OTRA ESTACION")));
+    const bool ok = data::saveFields(store.services(), c, RowValues().set(F::Observa1, QStringLiteral("NOTA DE OTRA ESTACION")));
     store.closeAll();
     return ok ? 0 : 1;
   } catch (const std::exception& e) {

@@ -186,6 +186,59 @@ TEST(CoverEntries, WholeEntryDeleteSparesAnotherEntryOfTheSameDay) {
   EXPECT_EQ(f.column(al::CUADER7, C7::Anchura), QStringList{"3 m"});
 }
 
+// The change dialogs write only what the user changed, over the row as read: an edit-free
+// Aceptar leaves the row whole (its entry stamp too, so the row stays in its entry), and an edit
+// writes that field with the dialog's stamp.
+TEST(CoverEntries, AChangeWritesOnlyWhatTheUserChanged) {
+  for (const CoverTable table : {CoverTable::PlantCover, CoverTable::Pruning}) {
+    const bool cover = table == CoverTable::PlantCover;
+    SCOPED_TRACE(cover ? "plant cover" : "pruning");
+    CoverFarm f;
+    const char* alias = cover ? "CUADER7" : "CUADER8";
+    for (uint32_t enc : {f.a, f.b}) {
+      f.c(al::CUADERNO).go(enc);
+      if (cover) {
+        f.coverRow(enc, 10, QStringLiteral("09:00:00"), QStringLiteral("2 m"));
+      } else {
+        const EnclosureRow t = enclosureRow(f.c(al::CUADERNO));
+        f.add(al::CUADER8, RowValues()
+                               .set(C8::CAMPANA, QStringLiteral("2022"))
+                               .set(C8::Fecha, Date::fromYmd(2022, 2, 10))
+                               .set(C8::Hora, QStringLiteral("09:00:00"))
+                               .set(C8::Identifi, t.identifi)
+                               .set(C8::Identi2, t.identi2)
+                               .set(C8::NExplota, t.nexplota)
+                               .set(C8::FechaPod, QStringLiteral("01-02-2022")));
+      }
+    }
+    ACTUALIZA2(f.s());
+    Cursor& c = f.c(alias);
+    c.goTop();
+    const uint32_t recno = c.recno();
+    const std::vector<std::string> before = storetest::liveRecords(f.path(), alias);
+
+    {
+      CoverDialog d(f.s().services(), f.cursors(table), selection(), table, QStringLiteral("Ver/Modificar"), false, 2022);
+      ASSERT_TRUE(d.save());
+    }
+    EXPECT_EQ(storetest::liveRecords(f.path(), alias), before);
+
+    {
+      CoverDialog d(f.s().services(), f.cursors(table), selection(), table, QStringLiteral("Ver/Modificar"), false, 2022);
+      d.values().observa = QStringLiteral("REVISADO");
+      ASSERT_TRUE(d.save());
+    }
+    c.go(recno);
+    EXPECT_EQ(c.get(cover ? C7::Observa : C8::Observa).trimmed(), QStringLiteral("REVISADO"));
+    EXPECT_EQ(c.get(cover ? C7::Hora : C8::Hora), QStringLiteral("10:11:12"));
+
+    // The untouched row of the other enclosure is still a whole entry of its own.
+    c.goTop();
+    f.fakes.prompter.answers = {true};
+    EXPECT_EQ(BORRAMISMODIA(f.s(), c, QStringLiteral("Entrada: ")), 1);
+  }
+}
+
 TEST(CoverForms, TwentyFiveRowsMakeThreeFrontSheetsThatReadBackAsTheRows) {
   CoverFarm f;
   for (int i = 1; i <= 25; ++i) f.coverRow(i == 25 ? f.a : f.b, i, QStringLiteral("08:00:%1").arg(i, 2, 10, QLatin1Char('0')), QString::number(i) + " m");

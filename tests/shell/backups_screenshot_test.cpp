@@ -53,7 +53,7 @@ TEST(BackupScreenshots, TheThreeWindowsAndTheQuestion) {
   }
   auto& c = s.cursor(tables::alias::FRECU2);
   c.goTop();
-  data::saveChange(s.services(), c,
+  data::saveFields(s.services(), c,
                    RowValues()
                        .set(tables::FRECU2::RutazipA, folder)
                        .set(tables::FRECU2::AlSalir, true)

@@ -53,7 +53,7 @@ QString settingText(data::Store& s, const platform::db::Field<QString>& field) {
 void setAutomatic(data::Store& s, const QString& folder, bool onEntry, bool onExit, bool ask) {
   auto& c = s.cursor(tables::alias::FRECU2);
   c.goTop();
-  ASSERT_TRUE(data::saveChange(
+  ASSERT_TRUE(data::saveFields(
       s.services(), c,
       RowValues().set(F::RutazipA, folder).set(F::AlEntrar, onEntry).set(F::AlSalir, onExit).set(F::Preguntar, ask)));
 }

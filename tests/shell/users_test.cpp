@@ -59,6 +59,11 @@ class UsersTest : public ::testing::Test {
   struct User {
     QString login, name, hash;
   };
+  data::ShownRow shownAt(uint32_t recno) {
+    auto& users = f.c("USUARIOS");
+    users.go(recno);
+    return data::ShownRow(users);
+  }
   User user(uint32_t recno) {
     auto& users = f.c("USUARIOS");
     users.go(recno);
@@ -74,7 +79,7 @@ class UsersTest : public ::testing::Test {
 };
 
 TEST_F(UsersTest, SavedUserKeepsOnlyTheHashAndAChangeWithoutPasswordKeepsIt) {
-  ASSERT_TRUE(shell::saveUser(f.s(), true, 0, {"ana garcia", "ana", "secreto"}));
+  ASSERT_TRUE(shell::saveUser(f.s(), {}, {"ana garcia", "ana", "secreto"}));
   const uint32_t ana = f.c("USUARIOS").recno();
   EXPECT_EQ(ana, 2u);
   User saved = user(ana);
@@ -84,13 +89,13 @@ TEST_F(UsersTest, SavedUserKeepsOnlyTheHashAndAChangeWithoutPasswordKeepsIt) {
   EXPECT_EQ(usersFile().find("SECRETO"), std::string::npos);
 
   // A change of name only keeps the password.
-  ASSERT_TRUE(shell::saveUser(f.s(), false, ana, {"ANA LOPEZ", "ANA", ""}));
+  ASSERT_TRUE(shell::saveUser(f.s(), shownAt(ana), {"ANA LOPEZ", "ANA", ""}));
   EXPECT_EQ(user(ana).name, "ANA LOPEZ");
   EXPECT_EQ(user(ana).hash, saved.hash);
   ASSERT_TRUE(shell::CONTROLUSUARIOS(f.s(), "ANA", "SECRETO"));
 
   // A new password replaces it.
-  ASSERT_TRUE(shell::saveUser(f.s(), false, ana, {"ANA LOPEZ", "ANA", "NUEVA"}));
+  ASSERT_TRUE(shell::saveUser(f.s(), shownAt(ana), {"ANA LOPEZ", "ANA", "NUEVA"}));
   EXPECT_FALSE(shell::verifyPassword(user(ana).hash, "SECRETO"));
   EXPECT_TRUE(shell::verifyPassword(user(ana).hash, "NUEVA"));
   EXPECT_EQ(storetest::fileRecords(f.path(), "USUARIOS"), 2u);
@@ -99,13 +104,13 @@ TEST_F(UsersTest, SavedUserKeepsOnlyTheHashAndAChangeWithoutPasswordKeepsIt) {
 TEST_F(UsersTest, FailedLocksWriteNothing) {
   auto other = Table::open(f.file("USUARIOS.DBF"), OpenMode::Shared);
   ASSERT_TRUE(other->lockHeader());
-  EXPECT_FALSE(shell::saveUser(f.s(), true, 0, {"ANA", "ANA", "UNO"}));
+  EXPECT_FALSE(shell::saveUser(f.s(), {}, {"ANA", "ANA", "UNO"}));
   other->unlockHeader();
   EXPECT_EQ(shown().back().text, data::kCannotAdd);
   EXPECT_EQ(storetest::fileRecords(f.path(), "USUARIOS"), 1u);
 
   ASSERT_TRUE(other->lock(1));
-  EXPECT_FALSE(shell::saveUser(f.s(), false, 1, {"OTRO NOMBRE", "QUINDAR", "UNO"}));
+  EXPECT_FALSE(shell::saveUser(f.s(), shownAt(1), {"OTRO NOMBRE", "QUINDAR", "UNO"}));
   other->unlock(1);
   EXPECT_EQ(shown().back().text, data::kCannotChange);
   EXPECT_EQ(user(1).name, "ESTE NOMBRE DEBE MODIFICARSE");
@@ -200,7 +205,7 @@ TEST_F(UsersDialogTest, CancelLeavesWithoutSavingEvenWithDifferentPasswords) {
 }
 
 TEST_F(UsersDialogTest, ChangingOnlyTheNameKeepsThePassword) {
-  ASSERT_TRUE(shell::saveUser(f.s(), true, 0, {"ANA", "ANA", "SECRETO"}));
+  ASSERT_TRUE(shell::saveUser(f.s(), {}, {"ANA", "ANA", "SECRETO"}));
   const QString hash = user(2).hash;
   f.c("USUARIOS").go(2);  // the row the users list stands on
   shell::UsersDialog d(f.s(), shell::changeUserTitle("ANA"), false);

@@ -319,11 +319,11 @@ TEST(ContractPrintout, ContractAndCertificateOfASavedApplication) {
   // The firm chooses another applicator afterwards.
   Cursor& o = f.s().cursor(alias::OPERADOR);
   o.go(f.Farm::firm);
-  ASSERT_TRUE(data::saveChange(f.fakes.services(), o,
+  ASSERT_TRUE(data::saveFields(f.fakes.services(), o,
                                RowValues().set(tables::OPERADOR::NomApli2, "OTRA PERSONA").set(tables::OPERADOR::Aplica, 2)));
   Cursor& set = f.s().cursor(alias::FRECU2);
   set.goTop();
-  ASSERT_TRUE(data::saveChange(f.fakes.services(), set,
+  ASSERT_TRUE(data::saveFields(f.fakes.services(), set,
                                RowValues()
                                    .set(tables::FRECU2::PrecioA, 12.5)
                                    .set(tables::FRECU2::DiasDifA, 3)
@@ -349,7 +349,7 @@ TEST(ContractPrintout, ContractAndCertificateOfASavedApplication) {
   EXPECT_EQ(find(a, QStringLiteral("Importe")), nullptr);
   EXPECT_NE(find(a, QStringLiteral("    Plazo de seguridad")), nullptr);
 
-  ASSERT_TRUE(data::saveChange(f.fakes.services(), set, RowValues().set(tables::FRECU2::LImporteA, true)));
+  ASSERT_TRUE(data::saveFields(f.fakes.services(), set, RowValues().set(tables::FRECU2::LImporteA, true)));
   auto [contract2, certificate2] = both();
   EXPECT_EQ(contract2.pages[0].texts(), contract.pages[0].texts());
   EXPECT_EQ(find(certificate2.pages[0], QStringLiteral("Importe"))->anchor, QPointF(18.6, 19.55));

@@ -259,7 +259,7 @@ TEST(ContractSettings, WindowStoresWhatItShowsAndRefusesALockedRecord) {
   Farm f;
   Cursor& o = f.s().cursor(alias::OPERADOR);
   o.go(f.firm);
-  ASSERT_TRUE(data::saveChange(f.fakes.services(), o, RowValues().set(tables::OPERADOR::Localidad, "MARTOS")));
+  ASSERT_TRUE(data::saveFields(f.fakes.services(), o, RowValues().set(tables::OPERADOR::Localidad, "MARTOS")));
   onNextDialog([](QDialog* d) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuración de contrato de aplicación de productos fitosanitarios "));
     retype(d, QStringLiteral("PrecioA"), QStringLiteral("12.5"));
