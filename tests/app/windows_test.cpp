@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <cstdio>
+#include <tuple>
 
 #include "app_testing.h"
 
@@ -189,6 +190,22 @@ std::vector<Case> cases() {
   list.push_back({P, " Explotaciones  y cuaderno de explotación", {"btnRegister", "btn116"}, "Lista de productos fitosanitarios"});
   list.push_back({Q, " Operadores y productos fitosanitarios", {"btnHoldings", "btnRegister", "btn116"},
                   "Lista de productos fitosanitarios"});
+  // The register's own catalogues there; the fertiliser form is the other form named CONCEPTO2.
+  for (const auto& [editions, ribbon, via] :
+       {std::tuple{P, " Explotaciones  y cuaderno de explotación", std::vector<const char*>{"btnRegister"}},
+        std::tuple{Q, " Operadores y productos fitosanitarios", std::vector<const char*>{"btnHoldings", "btnRegister"}}}) {
+    const auto add = [&, &ribbon = ribbon, &via = via, editions = editions](std::vector<const char*> steps, const char* title,
+                                                                              const char* field = nullptr) {
+      std::vector<const char*> path = via;
+      path.insert(path.end(), steps.begin(), steps.end());
+      list.push_back({editions, ribbon, path, title, field});
+    };
+    add({"btn116", "btn506"}, "Alta de nuevo producto fitosanitario");
+    add({"btn116", "btn505"}, "Ver/Modificar producto fitosanitario");
+    add({"btn510"}, "Lista de productos fertilizantes");
+    add({"btn510", "btn506"}, "Alta de nuevo producto fertilizante", "check405");
+    add({"btn510", "btn505"}, "Ver/Modificar producto fertilizante NITRATO AMONICO", "check405");
+  }
   for (const auto& [ribbon, d] : kUtilities) list.push_back({All, ribbon, d.steps, d.title});
   list.push_back({T, " Acerca de... ", {}, "TARNELO - 6.2"});
   list.push_back({Q, " Acerca de... ", {}, "QUINDAR® - 6.2"});
