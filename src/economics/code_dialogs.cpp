@@ -131,7 +131,7 @@ ConceptDialog::ConceptDialog(data::Store& store, Record& f, bool isNew, const QS
       pic(Con::Precio, "99999.99");
       break;
     case ConceptTemplate::Fertiliser:
-      fertiliser_ = std::make_unique<Ui::CONCEPTO2>();
+      fertiliser_ = std::make_unique<Ui::CONCEPTO2GASTOS>();
       fertiliser_->setupUi(this);
       pic(Con::CMXH, "99999.99");
       pic(Con::Precio, "99999.99");

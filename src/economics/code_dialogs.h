@@ -13,7 +13,7 @@ namespace Ui {
 class CODIGOS;
 class CONCEPTO;
 class CONCEPTO1;
-class CONCEPTO2;
+class CONCEPTO2GASTOS;  // CONCEPTO2.ui: the register's fertiliser form has the class CONCEPTO2
 class PROVEEDO;
 class ALMACEN;
 }  // namespace Ui
@@ -66,7 +66,7 @@ class ConceptDialog : public CatalogueDialog {
   Record& f_;
   std::unique_ptr<Ui::CONCEPTO> plain_;
   std::unique_ptr<Ui::CONCEPTO1> product_;
-  std::unique_ptr<Ui::CONCEPTO2> fertiliser_;
+  std::unique_ptr<Ui::CONCEPTO2GASTOS> fertiliser_;
   QCheckBox* fertigation_ = nullptr;
 };
 

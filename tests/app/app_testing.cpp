@@ -1,0 +1,434 @@
+#include "app_testing.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <set>
+
+#include "data/store.h"
+#include "platform/core/date.h"
+#include "platform/gui/ribbon.h"
+#include "shell/main_window.h"
+#include "shell/principal.h"
+#include "shell/session.h"
+#include "support/named_row.h"
+
+namespace apptest {
+
+namespace {
+
+using platform::text::Date;
+
+QString numbered(int n, int width) { return QString::number(n).rightJustified(width, QLatin1Char(' ')); }
+
+std::set<QWidget*> shownTopLevels() {
+  std::set<QWidget*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) out.insert(w);
+  return out;
+}
+
+// A window that a click opened: the modal one above `over`, or else a top-level window that
+// was not shown before (the modeless calculators, calendar and agenda).
+QWidget* newWindow(QWidget* over, const std::set<QWidget*>& before) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != over && modal->isVisible()) return modal;
+  for (QWidget* w : shownTopLevels())
+    if (!before.count(w) && !qobject_cast<shell::MainWindow*>(w)) return w;
+  return nullptr;
+}
+
+// Escape, as the user leaves a window; one that stays shown is a failure, and is closed so the
+// walk goes on.
+QString closeWithEscape(QWidget* w) {
+  QPointer<QWidget> p(w);
+  const QString title = w->windowTitle();
+  QTest::keyClick(w, Qt::Key_Escape);
+  if (!p || !p->isVisible()) return {};
+  if (!qobject_cast<QDialog*>(p.data())) {
+    // A modeless window of its own (calendar, calculators) leaves by its close box.
+    p->close();
+    if (!p || !p->isVisible()) return {};
+  }
+  if (auto* d = qobject_cast<QDialog*>(p.data())) d->reject();
+  if (p && p->isVisible()) p->hide();
+  return QStringLiteral("\"%1\" no se cierra con Escape").arg(title);
+}
+
+// Clicks `button`; the window it opens is handed to `inside` while it shows, then closed.
+// False when no window opened.
+bool clickAndCatch(QAbstractButton* button, const std::function<void(QWidget*)>& inside, QString& error) {
+  QWidget* over = QApplication::activeModalWidget();
+  const std::set<QWidget*> before = shownTopLevels();
+  bool caught = false;
+  const auto take = [&](QWidget* w) {
+    caught = true;
+    QPointer<QWidget> alive(w);
+    inside(w);
+    // A window may close itself on what was done inside it.
+    if (!alive || !alive->isVisible()) return;
+    const QString e = closeWithEscape(w);
+    if (error.isEmpty()) error = e;
+  };
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || w == over || !w->isVisible()) return;
+    timer.stop();
+    take(w);
+  });
+  timer.start();
+  try {
+    button->click();
+  } catch (const std::exception& e) {
+    error = QStringLiteral("excepción: ") + QString::fromUtf8(e.what());
+  }
+  timer.stop();
+  if (!caught)
+    if (QWidget* w = newWindow(over, before)) take(w);
+  return caught;
+}
+
+}  // namespace
+
+QString editionName(Edition e) {
+  switch (e) {
+    case Edition::Tarnelo:
+      return QStringLiteral("TARNELO");
+    case Edition::Quindar:
+      return QStringLiteral("QUINDAR");
+    case Edition::Plexira:
+      return QStringLiteral("PLEXIRA");
+  }
+  return {};
+}
+
+void Print::preview(const platform::report::Document& doc) { previews.push_back(doc.name); }
+
+std::string describe(const char* ribbon, const std::vector<const char*>& steps) {
+  std::string s = std::string("\"") + ribbon + "\"";
+  for (const char* step : steps) s += std::string(" > ") + step;
+  return s;
+}
+
+Run::Run(Edition edition) {
+  shell::ProgramOptions o;
+  o.argv0 = QString::fromStdString(dir_.path().string()) + QLatin1Char('/') + editionName(edition);
+  o.workingFolder = QStringLiteral("/");
+  o.services = {&prompter_, &sound_, &clock_, &screen_, &shell_, &print_};
+  o.splashMs = 0;
+  o.login = [this](data::Store&, QWidget*) {
+    shell::Session& session = shell::currentSession();
+    session.login = QStringLiteral("ADMIN");
+    session.name = QStringLiteral("ADMINISTRADOR");
+    session.loggedIn = true;
+    loggedIn_ = true;
+    return true;
+  };
+  program_ = std::make_unique<shell::Program>(o);
+  if (!program_->start()) return;
+  program_->show();
+  QElapsedTimer t;
+  t.start();
+  while (!loggedIn_ && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  started_ = loggedIn_;
+  // The alerts of the day may have opened over the main window.
+  if (QWidget* w = QApplication::activeModalWidget()) closeWithEscape(w);
+}
+
+Run::~Run() {
+  if (program_ && !program_->ended()) {
+    prompter_.answers = {true};
+    if (program_->window()) program_->window()->close();
+  }
+  program_.reset();
+}
+
+void Run::seed() {
+  data::Store& s = *program_->store();
+  const auto add = [&s](const char* alias, const data::Row& row) {
+    try {
+      s.cursor(alias).append(row.values());
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "seeding " << alias << ": " << e.what();
+    }
+  };
+  const QString h = numbered(1, 4), p = numbered(1, 3), r = numbered(1, 3), year = QStringLiteral("2022");
+  const Date day = Date::fromYmd(2022, 3, 15);
+  // Holding 1 is there from the first start.
+  add("PARCELAS", data::Row().set("NExplota", h).set("NParcela", p).set("Nombre", "OLIVAR ALTO").set("Superficie", 2.5));
+  add("RECINTOS", data::Row()
+                      .set("NExplota", h)
+                      .set("NParcela", p)
+                      .set("NRecinto", r)
+                      .set("Identifi", "111")
+                      .set("Provincia", "41")
+                      .set("Municipio", "91")
+                      .set("Agregado", "0")
+                      .set("Zona", "0")
+                      .set("Poligono", "12")
+                      .set("Parcela", "301")
+                      .set("Recinto", "1")
+                      .set("Superficie", 2.5)
+                      .set("SuperTra", 2.5)
+                      .set("Cuaderno", true));
+  add("CUADERNO", data::Row()
+                      .set("CAMPANA", year)
+                      .set("NExplota", h)
+                      .set("NParcela", p)
+                      .set("NRecinto", r)
+                      .set("Identifi", "111")
+                      .set("Provincia", "41")
+                      .set("Municipio", "91")
+                      .set("Poligono", "12")
+                      .set("Parcela", "301")
+                      .set("Recinto", "1")
+                      .set("Superficie", 2.5)
+                      .set("SuperTra", 2.5)
+                      .set("Cuaderno", true));
+  for (const char* section : {"CUADER1", "CUADER2", "CUADER3", "CUADER4", "CUADER5", "CUADER6", "CUADER7", "CUADER8"})
+    add(section, data::Row()
+                     .set("CAMPANA", year)
+                     .set("Fecha", day)
+                     .set("Identifi", "111")
+                     .set("NExplota", h)
+                     .set("NParcela", p)
+                     .set("NRecinto", r));
+  add("CONCEPTO", data::Row().set("NExplota", h).set("NCodigo", "001").set("NConcepto", "001").set("Concepto", "HERBICIDA"));
+  add("CONCEPTO", data::Row().set("NExplota", h).set("NCodigo", "002").set("NConcepto", "001").set("Concepto", "ABONO NPK"));
+  add("CONCEPTO", data::Row().set("NExplota", h).set("NCodigo", "003").set("NConcepto", "001").set("Concepto", "GASOIL"));
+  add("CONCEPTO", data::Row().set("NExplota", h).set("NCodigo", "004").set("NConcepto", "001").set("Concepto", "TRACTOR"));
+  add("PROVEEDO", data::Row().set("NExplota", h).set("Codigo", "001").set("Nombre", "COOPERATIVA SAN ISIDRO"));
+  add("ALMACEN", data::Row()
+                     .set("NExplota", h)
+                     .set("Fecha", day)
+                     .set("NCodigo", "004")
+                     .set("NConcepto", "001")
+                     .set("Concepto", "CAMBIO DE ACEITE")
+                     .set("Importe", 80.0));
+  add("GASTOS", data::Row()
+                    .set("NExplota", h)
+                    .set("NParcela", p)
+                    .set("CAMPANA", year)
+                    .set("Fecha", day)
+                    .set("Codigo", "002")
+                    .set("Proveedo", "001")
+                    .set("Concepto", "ABONO NPK")
+                    .set("Tipo", 1)
+                    .set("Cantidad", 10.0)
+                    .set("Precio", 2.0)
+                    .set("Importe", 20.0)
+                    .set("Total", 20.0));
+  add("PRODU", data::Row()
+                   .set("NExplota", h)
+                   .set("NParcela", p)
+                   .set("CAMPANA", year)
+                   .set("Fecha", Date::fromYmd(2022, 11, 20))
+                   .set("Proveedo", "001")
+                   .set("Producto", "ACEITUNA")
+                   .set("CantiBru", 1000.0)
+                   .set("Cantidad", 1000.0)
+                   .set("Precio", 0.6)
+                   .set("Importe", 600.0));
+  add("OPERADOR", data::Row()
+                      .set("Codigo", "001")
+                      .set("Tipo", "1")
+                      .set("Nombre", "ASESORA TECNICA")
+                      .set("Nif", "11111111H")
+                      .set("NOrden", "20220000"));
+  add("OPERADOR", data::Row()
+                      .set("Codigo", "002")
+                      .set("Tipo", "2")
+                      .set("Nombre", "APLICADOR PROFESIONAL")
+                      .set("Nif", "22222222J")
+                      .set("NOrden", "20220000"));
+  add("OPERADOR", data::Row()
+                      .set("Codigo", "003")
+                      .set("Tipo", "3")
+                      .set("Nombre", "DISTRIBUIDORA")
+                      .set("Nif", "33333333P")
+                      .set("NOrden", "20220000"));
+  add("PRODUFI", data::Row()
+                     .set("NCodigo", "001")
+                     .set("Codigo", "001")
+                     .set("Concepto", "GLIFOSATO 36")
+                     .set("NRegistro", "25123")
+                     .set("FCadu", Date::fromYmd(2030, 1, 1))
+                     .set("SL", "L")
+                     .set("Texto", "00125123 GLIFOSATO 36"));
+  add("FERTILI", data::Row().set("Codigo", "000001").set("Concepto", "NITRATO AMONICO").set("TanNi", 33.5));
+  add("ADQUISI", data::Row()
+                     .set("NifOper", "22222222J")
+                     .set("Concepto", "GLIFOSATO 36")
+                     .set("NRegistro", "25123")
+                     .set("Lote", "L-1")
+                     .set("Fecha", day)
+                     .set("Cantidad", 20.0)
+                     .set("Utiliza", 0.0)
+                     .set("Queda", 20.0)
+                     .set("Texto", "GLIFOSATO 36"));
+  add("SUMINIS", data::Row()
+                     .set("NifOper", "33333333P")
+                     .set("Concepto", "GLIFOSATO 36")
+                     .set("NRegistro", "25123")
+                     .set("Lote", "L-1")
+                     .set("Fecha", day)
+                     .set("Cantidad", 5.0)
+                     .set("Nombre1", "APLICADOR PROFESIONAL")
+                     .set("Nif1", "22222222J"));
+  add("ALERTAS", data::Row().set("Fecha", Date::fromYmd(2026, 12, 20)).set("Usuario", "ADMIN").set("Texto", "REVISAR STOCK"));
+  add("AGENDA", data::Row().set("Texto", "VETERINARIO").set("Ubicado", "TELEFONO 600000000"));
+  for (const char* alias : {"EXPLOTA", "PARCELAS", "RECINTOS", "OPERADOR", "CODIGOS", "CONCEPTO", "PROVEEDO"})
+    s.cursor(alias).goTop();
+}
+
+Outcome Run::open(const QString& caption, const std::vector<const char*>& steps) {
+  Outcome o;
+  platform::gui::RibbonButton* button = nullptr;
+  platform::gui::Ribbon* ribbon = program_->window()->ribbon();
+  for (int tab = 0; tab < ribbon->tabCount() && !button; ++tab) button = ribbon->button(tab, caption);
+  if (!button) {
+    o.error = QStringLiteral("no hay botón \"%1\" en la cinta").arg(caption);
+    return o;
+  }
+  // Runs the steps from `i` on the open window `w`.
+  std::function<void(QWidget*, size_t)> walk = [&](QWidget* w, size_t i) {
+    if (i == steps.size()) {
+      o.title = w->windowTitle();
+      for (const QObject* child : w->findChildren<QObject*>()) o.children << child->objectName();
+      return;
+    }
+    const QString step = QString::fromUtf8(steps[i]);
+    if (step.contains(QLatin1Char('>'))) {
+      QWidget* target = w->findChild<QWidget*>(step.section(QLatin1Char('>'), 0, 0));
+      if (!target) {
+        o.error = QStringLiteral("\"%1\" no tiene %2").arg(w->windowTitle(), step);
+        return;
+      }
+      const QString key = step.section(QLatin1Char('>'), 1);
+      target->setFocus();
+      QTest::keyClick(target, key == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_Up);
+      walk(w, i + 1);
+      return;
+    }
+    QAbstractButton* b = w->findChild<QAbstractButton*>(step);
+    if (!b) {
+      o.error = QStringLiteral("\"%1\" no tiene el botón %2").arg(w->windowTitle(), step);
+      return;
+    }
+    if (!b->isEnabled()) {
+      o.error = QStringLiteral("el botón %1 de \"%2\" está desactivado").arg(step, w->windowTitle());
+      return;
+    }
+    const size_t said = prompter_.shown.size();
+    QString error;
+    if (!clickAndCatch(b, [&](QWidget* opened) { walk(opened, i + 1); }, error)) {
+      QString messages;
+      for (size_t k = said; k < prompter_.shown.size(); ++k) messages += QStringLiteral(" [") + prompter_.shown[k].text + QLatin1Char(']');
+      if (o.error.isEmpty()) o.error = QStringLiteral("%1 de \"%2\" no abre nada%3").arg(step, w->windowTitle(), messages);
+    }
+    if (o.error.isEmpty()) o.error = error;
+  };
+  const size_t said = prompter_.shown.size();
+  QString error;
+  if (!clickAndCatch(button, [&](QWidget* opened) { walk(opened, 0); }, error) && o.error.isEmpty()) {
+    QString messages;
+    for (size_t k = said; k < prompter_.shown.size(); ++k) messages += QStringLiteral(" [") + prompter_.shown[k].text + QLatin1Char(']');
+    o.error = QStringLiteral("\"%1\" no abre nada%2").arg(caption, messages);
+  }
+  if (o.error.isEmpty()) o.error = error;
+  // What the main loop does once a window has closed; the modeless ones delete themselves then.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return o;
+}
+
+void Run::discover() {
+  platform::gui::Ribbon* ribbon = program_->window()->ribbon();
+  std::set<QString> done;
+  std::function<void(QWidget*, int)> list = [&](QWidget* w, int depth) {
+    QPointer<QWidget> window(w);
+    std::vector<QPointer<QAbstractButton>> buttons;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) buttons.emplace_back(b);
+    for (const QPointer<QAbstractButton>& b : buttons) {
+      if (!window || !window->isVisible()) {
+        std::printf("%*s(cerrada)\n", depth * 2, "");
+        return;
+      }
+      if (!b) continue;
+      if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) continue;
+      const QString name = b->objectName();
+      if (name.isEmpty() || name.contains(QLatin1String("Exit")) || name.contains(QLatin1String("Delete")) ||
+          name.startsWith(QLatin1String("head")) || name.startsWith(QLatin1String("qt_")) || name.contains(QLatin1String("Close")) || name == QLatin1String("c107") ||
+          name.contains(QLatin1String("Salir")) || name == QLatin1String("btnCancel") || name == QLatin1String("btnAccept"))
+        continue;
+      if (!b->isEnabled()) {
+        std::printf("%*s%s (desactivado)\n", depth * 2, "", qPrintable(name));
+        continue;
+      }
+      const size_t said = prompter_.shown.size();
+      const size_t previews = print_.previews.size();
+      QString error;
+      QString title;
+      const bool opened = clickAndCatch(
+          b,
+          [&](QWidget* d) {
+            title = d->windowTitle();
+            std::printf("%*s%s -> \"%s\"\n", depth * 2, "", qPrintable(name), qPrintable(title));
+            if (depth < 2) list(d, depth + 1);
+          },
+          error);
+      if (!opened) {
+        QString said2;
+        for (size_t k = said; k < prompter_.shown.size(); ++k) said2 += QStringLiteral(" [") + prompter_.shown[k].title + QStringLiteral(": ") + prompter_.shown[k].text + QLatin1Char(']');
+        for (size_t k = previews; k < print_.previews.size(); ++k) said2 += QStringLiteral(" {preview ") + print_.previews[k] + QLatin1Char('}');
+        std::printf("%*s%s -> nada%s\n", depth * 2, "", qPrintable(name), qPrintable(said2));
+      }
+      if (!error.isEmpty()) std::printf("%*s  !! %s\n", depth * 2, "", qPrintable(error));
+      std::fflush(stdout);
+    }
+  };
+  for (int tab = 0; tab < ribbon->tabCount(); ++tab) {
+    for (platform::gui::RibbonButton* b : ribbon->buttons(tab)) {
+      const QString caption = b->text();
+      if (done.count(caption) || caption.simplified() == QLatin1String("Salir")) continue;
+      done.insert(caption);
+      QString error;
+      std::printf("RIBBON \"%s\"\n", qPrintable(caption));
+      const size_t said = prompter_.shown.size();
+      const bool opened = clickAndCatch(
+          b,
+          [&](QWidget* d) {
+            std::printf("  = \"%s\"\n", qPrintable(d->windowTitle()));
+            list(d, 1);
+          },
+          error);
+      if (!opened) {
+        QString said2;
+        for (size_t k = said; k < prompter_.shown.size(); ++k) said2 += QStringLiteral(" [") + prompter_.shown[k].text + QLatin1Char(']');
+        std::printf("  nada%s\n", qPrintable(said2));
+      }
+      if (!error.isEmpty()) std::printf("  !! %s\n", qPrintable(error));
+      std::fflush(stdout);
+    }
+  }
+}
+
+QString Run::leftOpen() const {
+  QString out;
+  for (QWidget* w : shownTopLevels())
+    if (!qobject_cast<shell::MainWindow*>(w)) out += QStringLiteral("\"%1\" ").arg(w->windowTitle());
+  return out;
+}
+
+}  // namespace apptest

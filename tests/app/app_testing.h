@@ -1,0 +1,91 @@
+#pragma once
+// The whole program in a folder of its own, started under an edition's name on scripted
+// services with a stand-in login, a few rows of every kind put in, and a way to open a window
+// or dialog from the ribbon through the buttons a user clicks.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "platform/report/painter.h"
+#include "support/fakes.h"
+#include "support/tempdir.h"
+
+class QWidget;
+
+namespace shell {
+class Program;
+}
+
+namespace apptest {
+
+enum class Edition { Tarnelo, Quindar, Plexira };
+QString editionName(Edition e);
+
+// Questions not scripted get the answer of their default button (what Enter would give), so a
+// path through a window never ends in a question nobody answers.
+class Prompter : public testsupport::ScriptedPrompter {
+ public:
+  bool yesNo(const QString& text, const QString& title, bool defaultYes) override {
+    if (answers.empty()) {
+      shown.push_back({testsupport::Shown::Question, text, title});
+      return defaultYes;
+    }
+    return ScriptedPrompter::yesNo(text, title, defaultYes);
+  }
+};
+
+// Previews are noted by the title of their document, never shown; nothing reaches a printer.
+class Print : public platform::report::PrintOutput {
+ public:
+  std::vector<QString> previews;
+  void preview(const platform::report::Document& doc) override;
+  void print(const platform::report::Document& doc) override { preview(doc); }
+};
+
+// What a path through the windows came to: the title of the last dialog it opened, or why it
+// opened none (no such button, a disabled one, nothing shown, a message instead).
+struct Outcome {
+  QString title;
+  QString error;
+  QStringList children;  // object names of the last dialog's widgets
+};
+
+// "ribbon → step → step", for failure messages.
+std::string describe(const char* ribbon, const std::vector<const char*>& steps);
+
+class Run {
+ public:
+  explicit Run(Edition edition);
+  ~Run();
+
+  bool started() const { return started_; }
+  QString lastMessage() const { return prompter_.lastText(); }
+  // A holding with a plot and an enclosure in the register, register rows of every section,
+  // codes, concepts, a supplier, a machinery entry, an expense and a production, an operator of
+  // each kind with a product, a lot and a supply, a fertiliser, an alert, an agenda note.
+  void seed();
+  // Clicks the ribbon button `caption`, then `steps` in the windows it opens; every window is
+  // closed with Escape on the way back.
+  Outcome open(const QString& caption, const std::vector<const char*>& steps);
+  // Prints what every push and tool button of every ribbon window opens, one level down.
+  void discover();
+  // The windows still shown besides the main window (none should be).
+  QString leftOpen() const;
+
+  shell::Program& program() { return *program_; }
+
+ private:
+  testsupport::TempDir dir_;
+  Prompter prompter_;
+  testsupport::RecordingSound sound_;
+  testsupport::FakeClock clock_;
+  testsupport::FixedScreen screen_;
+  testsupport::RecordingShell shell_;
+  Print print_;
+  std::unique_ptr<shell::Program> program_;
+  bool started_ = false;
+  bool loggedIn_ = false;
+};
+
+}  // namespace apptest
