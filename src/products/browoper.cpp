@@ -1,5 +1,6 @@
 #include "products/browoper.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -127,7 +128,13 @@ OperatorsWindow::OperatorsWindow(data::Store& store, int startYear, int activeYe
   ui_->catalogueFilter->setStyleSheet(QStringLiteral("QLabel { color: red; background: yellow; font-weight: bold; padding: 1px 4px; }"));
   ui_->lotsFilter->setStyleSheet(ui_->catalogueFilter->styleSheet());
   ui_->catalogueFilter->hide();
+  // The typing hint gets a line of its own above the catalogue's buttons: beside them it asked
+  // for the width of its whole text and pushed the window past a laptop's screen.
   ui_->labelHint->setWordWrap(true);
+  if (auto* box = qobject_cast<QBoxLayout*>(ui_->panelCatalogue->layout())) {
+    if (QLayout* row = box->itemAt(box->count() - 1)->layout()) row->removeWidget(ui_->labelHint);
+    box->insertWidget(box->count() - 1, ui_->labelHint);
+  }
   ui_->lotsGrid->setToolTip(QStringLiteral(
       "Para filtrar el contenido de los datos situe el cursos en esta lista y teclee cualquier cadena de caracteres incluída en "
       "Código, Nombre, Materia activa, Registro o Empresa titular"));

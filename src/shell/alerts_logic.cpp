@@ -25,7 +25,8 @@ QStringList dueAlertLines(const std::vector<AlertRow>& rows, Date today) {
 }
 
 QString todayAlertsTitle(int count, Date today) {
-  return QString::number(count) + (count >= 2 ? QStringLiteral(" Avisos para hoy ") : QStringLiteral(" Aviso para hoy ")) +
+  // One is singular; none, as two or more, plural ("0 Avisos para hoy").
+  return QString::number(count) + (count != 1 ? QStringLiteral(" Avisos para hoy ") : QStringLiteral(" Aviso para hoy ")) +
          today.toText();
 }
 

@@ -27,7 +27,7 @@ std::optional<QString> dueAlertLine(const AlertRow& alert, platform::text::Date 
 // The lines of the due alerts, in the rows' order.
 QStringList dueAlertLines(const std::vector<AlertRow>& rows, platform::text::Date today);
 
-// "N Avisos para hoy dd-mm-yyyy" (" Aviso para hoy " below two).
+// "N Avisos para hoy dd-mm-yyyy" (" Aviso para hoy " for one).
 QString todayAlertsTitle(int count, platform::text::Date today);
 
 inline const QString kAlertBoxTitle = QStringLiteral("Aviso");

@@ -137,9 +137,11 @@ class SpinArrows : public QWidget {
   QToolButton* down = nullptr;
 };
 
-// Escape on a dialog whose fields were changed asks before what was typed is thrown away. One
-// guard per dialog, set up by its first edit field shown; it takes what every control shows
-// when the dialog opens and compares with it when Escape reaches the dialog.
+// Escape on a dialog whose fields were changed asks before what was typed is thrown away, and
+// so does the window's close box (or Alt+F4), which the window manager sends as a close the
+// program did not ask for. One guard per dialog, set up by its first edit field shown; it takes
+// what every control shows when the dialog opens and compares with it when Escape or the close
+// reaches the dialog.
 class DiscardGuard : public QObject {
  public:
   explicit DiscardGuard(QDialog* dialog) : QObject(dialog), dialog_(dialog) {
@@ -152,18 +154,28 @@ class DiscardGuard : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (o != dialog_) return false;
     if (e->type() == QEvent::Show && !static_cast<QShowEvent*>(e)->spontaneous()) takeSnapshot();
+    if (e->type() == QEvent::Close) {
+      // Closes the program makes itself (its own buttons, a save) have decided already.
+      if (!e->spontaneous() || !dialog_->isVisible() || mayDiscard()) return false;
+      e->ignore();  // the dialog stays open with what was typed
+      return true;
+    }
     if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-    if (dialog_->property(kEscapeKeeps).toBool() || !changed()) return false;
-    platform::Prompter* p = services().prompter;
-    if (!p || p->yesNo(QStringLiteral("¿Desea salir sin guardar los cambios?"), QStringLiteral("¡¡¡ Atención !!!"), false))
-      return false;  // the dialog closes as Escape asks
+    if (mayDiscard()) return false;  // the dialog closes as Escape asks
     e->accept();
     return true;
   }
 
  private:
+  // Whether what the user changed may be thrown away: nothing was changed, or the user says so.
+  bool mayDiscard() const {
+    if (dialog_->property(kEscapeKeeps).toBool() || !changed()) return true;
+    platform::Prompter* p = services().prompter;
+    return !p || p->yesNo(QStringLiteral("¿Desea salir sin guardar los cambios?"), QStringLiteral("¡¡¡ Atención !!!"), false);
+  }
+
   static QString stateOf(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->isCheckable() ? QString(b->isChecked() ? u'1' : u'0') : QString();
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
@@ -832,11 +844,15 @@ void TGet::inputMethodEvent(QInputMethodEvent* e) {
 void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
   if (readOnly_ || !editing_) return;
   Picture::Edit trial = edit_;
+  // Typing over the whole value or a selection corrects a refused key; typing on does not.
+  bool replaces = false;
   if (firstKey_ && pic_.clearsOnFirstKey()) {
     pic_.clear(trial);
+    replaces = true;
   } else if (hasSelection()) {
     auto [from, to] = selection();
     pic_.deleteRange(trial, from, to);
+    replaces = true;
   }
   Picture::Outcome o = pic_.key(trial, c, gInsert);
   if (o == Picture::Outcome::NoRoom) {
@@ -844,10 +860,15 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
     return;
   }
   if (o == Picture::Outcome::Refused) {
-    // A character the picture refuses is ignored without a sound; one the file cannot store
-    // is said by name, so that the text is not quietly stored without it (never for a
-    // password, whose characters are not shown anywhere).
-    if (type_ == 'C' && !isPassword()) {
+    // In a number, a letter or sign the picture refuses leaves digits that would read as
+    // another number ("45O01" as 4501): the field refuses it where the user looks, and the
+    // number must be corrected before the field is left. A blank is simply not taken. In a
+    // text, a character the picture refuses is ignored; one the file cannot store is said by
+    // name, so that the text is not quietly stored without it (never for a password, whose
+    // characters are not shown anywhere).
+    if (type_ == 'N' && !c.isSpace()) {
+      refuseCharacter(c);
+    } else if (type_ == 'C' && !isPassword()) {
       if (const QString m = unstorableMessage(QStringLiteral("El texto escrito"), QString(c)); !m.isEmpty()) say(m);
     }
     return;
@@ -855,7 +876,13 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
   firstKey_ = false;
   badDate_ = false;
   edit_ = trial;
+  const QChar refused = charRefused_;
   edited();
+  if (!replaces && !refused.isNull()) {
+    charRefused_ = refused;  // still to be corrected
+    setRefused(true);
+    showTip(refusedCharText());
+  }
   showBuffer();
   if (o == Picture::Outcome::TypedOut) leaveTo(Move::Next);
   afterKey(key, mods);
@@ -930,12 +957,27 @@ void TGet::refuseForRoom() {
   roomRefused_ = true;
   setRefused(true);
   showTip(roomText());
+  beep();
+}
+
+QString TGet::refusedCharText() const {
+  return QStringLiteral("«%1» no es una cifra: este campo sólo admite números. Corrija el número antes de seguir.")
+      .arg(charRefused_);
+}
+
+void TGet::refuseCharacter(QChar c) {
+  charRefused_ = c;
+  setRefused(true);
+  showTip(refusedCharText());
+  beep();
 }
 
 void TGet::edited() {
-  if (!roomRefused_) return;
+  if (!roomRefused_ && charRefused_.isNull()) return;
   roomRefused_ = false;
+  charRefused_ = QChar();
   showTip({});
+  setRefused(false);  // the key is answered; the value is judged again when the field is left
 }
 
 void TGet::showTip(const QString& text) {
@@ -953,7 +995,7 @@ void TGet::showTip(const QString& text) {
   if (isVisible()) QToolTip::showText(mapToGlobal(QPoint(0, height())), text, this);
 }
 
-bool TGet::fitsTable(const Value& v) {
+bool TGet::fitsTable(const Value& v, QString* why) {
   if (!table_) return true;
   const platform::db::Dbf* dbf = nullptr;
   int index = -1;
@@ -969,8 +1011,20 @@ bool TGet::fitsTable(const Value& v) {
     dbf->putField(scratch, index, v);
     return true;
   } catch (const platform::db::DbError& e) {
-    say(QString::fromUtf8(e.what()));
+    if (why) *why = QString::fromUtf8(e.what());
+    else say(QString::fromUtf8(e.what()));
     return false;
+  }
+}
+
+void TGet::refuseTyped(const QString& why) {
+  markChecked(false, false);
+  if (editing_ && changedSinceFocus()) {
+    // What the user typed: said in the field, where the next keys still go.
+    beep();
+    showTip(why);
+  } else {
+    say(why);
   }
 }
 
@@ -1001,7 +1055,7 @@ void TGet::baseline() {
 void TGet::uncheck() { checked_.reset(); }
 
 void TGet::setRefused(bool on) {
-  if (!on && !roomRefused_) showTip({});
+  if (!on && !roomRefused_ && charRefused_.isNull()) showTip({});
   if (refused_ == on) return;
   refused_ = on;
   applyPalette(hasFocus());
@@ -1011,11 +1065,15 @@ void TGet::setRefused(bool on) {
 bool TGet::checkAndStore(bool runValid, bool forAccept) {
   const QString judged = candidate();
   const bool same = checked_ && sameJudged(pic_, checked_->text, judged);
-  if (roomRefused_ && editing_) {
-    say(type_ == 'N' ? QStringLiteral("El número tecleado no cabe en este campo. %1\nCorríjalo antes de seguir.").arg(roomText())
-                     : QStringLiteral("El texto tecleado no cabe en este campo. %1\nCorríjalo antes de seguir.").arg(roomText()));
+  // A key the field refused is answered in the field itself (mark, tip, beep), never by a
+  // message box: a box would take the keys the user types next. The focus stays.
+  if ((roomRefused_ || !charRefused_.isNull()) && editing_) {
+    beep();
     markChecked(false, false);
-    showTip(roomText());
+    showTip(roomRefused_ ? (type_ == 'N' ? QStringLiteral("El número tecleado no cabe en este campo. %1 Corríjalo antes de seguir.")
+                                         : QStringLiteral("El texto tecleado no cabe en este campo. %1 Corríjalo antes de seguir."))
+                               .arg(roomText())
+                         : refusedCharText());
     return false;
   }
   std::optional<Value> v = bufferValue();
@@ -1039,11 +1097,14 @@ bool TGet::checkAndStore(bool runValid, bool forAccept) {
   } else {
     badDate_ = false;
     if (!pic_.fits(*v)) {
-      say(tooWide(*v));
-      markChecked(false, false);
+      refuseTyped(tooWide(*v));
       return false;
     }
-    if (!fitsTable(*v) || (!readOnly_ && !sameValue(*v, read()) && !writeChecked(*v))) {
+    if (QString why; !fitsTable(*v, &why)) {
+      refuseTyped(why);
+      return false;
+    }
+    if (!readOnly_ && !sameValue(*v, read()) && !writeChecked(*v)) {
       markChecked(false, false);
       return false;
     }

@@ -30,8 +30,13 @@
 //
 // Text stored by other programs may hold control bytes (NUL padding, TAB, 0x81): NUL shows and
 // reads as a blank, and a text the user has not touched can always be left as it is. A typed
-// character the picture refuses is ignored; one the file cannot store (outside Windows-1252)
-// is said by name, so that a text is never stored quietly without it.
+// character a text's picture refuses is ignored; one the file cannot store (outside
+// Windows-1252) is said by name, so that a text is never stored quietly without it.
+//
+// A key the field cannot take because it is full, or a letter or sign typed into a number, is
+// refused in the field itself: it beeps, turns red and its tooltip says why, and the field
+// cannot be left until the user corrects it (deletes, or types over the value or a selection).
+// No message box opens, so the keys typed next still reach the field.
 #include <QColor>
 #include <QLineEdit>
 #include <QString>
@@ -220,7 +225,11 @@ class TGet : public QLineEdit {
   void setRefused(bool on);
   void baseline();  // the variable's value as the window set it counts as checked
   bool storeQuietly();  // false: the typed value could not be stored
-  bool fitsTable(const Value& v);
+  // Whether the tied table field can hold `v`; the reason goes to `why`, or is said.
+  bool fitsTable(const Value& v, QString* why = nullptr);
+  // Refuses a value that does not fit: in the field itself (mark, tip, beep) when the user typed
+  // it, by a message when the window set it.
+  void refuseTyped(const QString& why);
   void say(const QString& text);
   void beep();
   bool spin(int direction);
@@ -229,6 +238,8 @@ class TGet : public QLineEdit {
   QString tooWide(const Value& v) const;
   QString roomText() const;
   void refuseForRoom();
+  void refuseCharacter(QChar c);
+  QString refusedCharText() const;
   void edited();  // the user changed the buffer: a refusal for room is answered
   void showTip(const QString& text);  // empty: the field's own tooltip again
   void applyPalette(bool focused);
@@ -277,6 +288,7 @@ class TGet : public QLineEdit {
   bool refused_ = false;
   bool refusedLeaving_ = false;  // refused as the focus left, and not reclaimed since
   bool roomRefused_ = false;     // a key was dropped for want of room and not corrected since
+  QChar charRefused_;            // a character a number cannot take, typed and not corrected since
   bool tipShown_ = false;        // the tooltip says why the value was refused
   QString ownTip_;
 

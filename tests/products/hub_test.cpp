@@ -78,12 +78,18 @@ TEST(OperatorsHub, RowsAreSelectedWithCtrlShiftAndCtrlSpaceWhereSeveralAreAllowe
   cat->setFocus();
   QTest::keyClick(cat, Qt::Key_Space, Qt::ControlModifier);  // the current row, the third
   EXPECT_EQ(selected(), (Sel{p1, p2}));
-  // Space alone stays the filter's blank; a plain click only moves.
+  // Space alone stays the filter's blank; a plain click selects its row alone, as on the
+  // desktop, on the frozen columns too, and Ctrl+click adds to it again.
   QTest::keyClick(cat, Qt::Key_Space);
   EXPECT_EQ(w.filterText(), QStringLiteral(" "));
   QTest::keyClick(cat, Qt::Key_Delete);
   clickRow(cat, 1, 3, Qt::NoModifier);
-  EXPECT_EQ(selected(), (Sel{p1, p2}));
+  EXPECT_EQ(selected(), (Sel{p2}));
+  EXPECT_EQ(cat->currentRow(), 1);
+  clickRow(frozenOf(cat), 2, 1, Qt::NoModifier);
+  EXPECT_EQ(selected(), (Sel{p3}));
+  clickRow(cat, 0, 3, Qt::ControlModifier);
+  EXPECT_EQ(selected(), (Sel{p3, p1}));
 
   // An applicator's lots allow several; a distributor's only one.
   DataGrid* lots = grid(w, "lotsGrid");
@@ -96,6 +102,7 @@ TEST(OperatorsHub, RowsAreSelectedWithCtrlShiftAndCtrlSpaceWhereSeveralAreAllowe
   EXPECT_TRUE(lots->cursorModel()->selection().empty());
   clickRow(lots, 0, 3, Qt::ControlModifier);
   clickRow(lots, 1, 3, Qt::ShiftModifier);
+  clickRow(lots, 0, 3, Qt::NoModifier);
   EXPECT_TRUE(lots->cursorModel()->selection().empty());
   w.accept();
 }

@@ -2,7 +2,10 @@
 // screen, and their buttons within reach (the lot dialog was taller than such a screen).
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <functional>
+
+#include "platform/gui/data_grid.h"
 
 #include "platform/gui/screen_fit.h"
 #include "products/browoper.h"
@@ -37,6 +40,34 @@ AGRO_LAPTOP_TEST(Laptop, OperatorsWindowAndItsDialogsFitTheScreen) {
       [&s] { products::LISTADOCUMENTOS(s, nullptr); },
   };
   for (const auto& open : opens) bad << laptop::misfitsOfDialog(open);
+  return bad;
+}
+
+// The hub shows and hides its panels by the operator's type while it is on screen: moving from
+// one operator to another, it keeps within the screen and every button in reach.
+AGRO_LAPTOP_TEST(Laptop, OperatorsWindowKeepsFittingAsPanelsShowAndHide) {
+  Shop shop;
+  shop.fakes.screen.value = {laptop::kWidth, laptop::kHeight};
+  shop.op("101", "ASESORES AGRICOLAS DEL GUADALQUIVIR", "B41000001", "1");
+  shop.op("201", "TRATAMIENTOS FITOSANITARIOS DEL SUR", "B41000002", "2");
+  shop.op("301", "DISTRIBUCIONES AGRARIAS ANDALUZAS", "B41000003", "3");
+  shop.product("P1", "AZUFRE MOJABLE", "11111");
+  shop.lot("B41000002", "AZUFRE MOJABLE", "L1", 10, 0);
+  shop.lot("B41000003", "AZUFRE MOJABLE", "L2", 10, 0);
+  shop.add("EXPLOTA", data::Row().set("NExplota", "   7").set("Nombre", "CORTIJO DE LA VEGA ALTA DEL GUADALQUIVIR"));
+  shop.add("PATRON", data::Row().set("Nombre", "TRATAMIENTO DE INVIERNO EN OLIVAR CON COBRE"));
+  QStringList bad;
+  products::OperatorsWindow w(shop.s(), 2026, 2026);
+  w.show();
+  if (!QTest::qWaitForWindowExposed(&w)) return {QStringLiteral("el centro de operadores no se mostró")};
+  auto* ops = w.findChild<platform::gui::DataGrid*>(QStringLiteral("operatorsGrid"));
+  // From the adviser to the applicator, the distributor, and back: each change of panels.
+  for (int row : {0, 1, 2, 0, 2, 1}) {
+    QTest::mouseClick(ops->viewport(), Qt::LeftButton, Qt::NoModifier, ops->visualRect(ops->model()->index(row, 3)).center());
+    QTest::qWait(20);
+    for (const QString& m : laptop::misfits(w)) bad << QStringLiteral("operador %1: ").arg(row) + m;
+  }
+  w.close();
   return bad;
 }
 

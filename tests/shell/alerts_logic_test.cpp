@@ -86,7 +86,7 @@ TEST(AlertScan, WholeMonthOfAnAheadAlertAndTitles) {
                                       alert(d(2021, 3, 20), 0, false, false, true)};
   EXPECT_EQ(shell::dueAlertLines(rows, d(2022, 3, 20)),
             (QStringList{"20-03-2022 - Revisar trampas", "20-03-2022 - Revisar trampas"}));
-  EXPECT_EQ(shell::todayAlertsTitle(0, d(2022, 3, 20)), "0 Aviso para hoy 20-03-2022");
+  EXPECT_EQ(shell::todayAlertsTitle(0, d(2022, 3, 20)), "0 Avisos para hoy 20-03-2022");
   EXPECT_EQ(shell::todayAlertsTitle(1, d(2022, 3, 20)), "1 Aviso para hoy 20-03-2022");
   EXPECT_EQ(shell::todayAlertsTitle(2, d(2022, 3, 20)), "2 Avisos para hoy 20-03-2022");
 }

@@ -125,7 +125,7 @@ TEST_F(AlertsTest, TodaysListOpensEvenWhenEmpty) {
     lines = d.findChild<QListWidget*>()->count();
   });
   alertame(2);
-  EXPECT_EQ(title, "0 Aviso para hoy 17-03-2022");
+  EXPECT_EQ(title, "0 Avisos para hoy 17-03-2022");
   EXPECT_EQ(lines, 0);
 
   alert("ANA", Date::fromYmd(2022, 3, 17), "Uno");

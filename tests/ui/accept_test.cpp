@@ -232,7 +232,7 @@ TEST_F(AcceptTest, NumbersNeverLoseMoveOrSpillADigit) {
   struct Case {
     const char* picture;
     const char* keys;     // "\t" is Tab
-    bool stored;          // false: refused with a message, the focus stays
+    bool stored;          // false: refused in the field, the focus stays
     double value;         // stored value when stored
     const char* shown = nullptr;  // what a refused field shows, when not the keys typed
   };
@@ -248,6 +248,7 @@ TEST_F(AcceptTest, NumbersNeverLoseMoveOrSpillADigit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " keys " + c.keys);
     fakes.prompter.shown.clear();
+    fakes.sound.beeps = 0;
     Dialog d;
     TGet* get = d.add(d.first, N(7), QString::fromLatin1(c.picture));
     TGet* next = d.add(d.first, C("     "));
@@ -265,8 +266,11 @@ TEST_F(AcceptTest, NumbersNeverLoseMoveOrSpillADigit) {
       EXPECT_TRUE(get->hasFocus());
       EXPECT_TRUE(get->isRefused());
       EXPECT_DOUBLE_EQ(d.var(0).num, 7);
-      ASSERT_FALSE(fakes.prompter.shown.empty());
-      EXPECT_NE(fakes.prompter.lastText().indexOf(QStringLiteral("no cabe")), -1);
+      // Said by the field itself: a message box would take the keys typed next.
+      EXPECT_TRUE(fakes.prompter.shown.empty());
+      EXPECT_TRUE(get->toolTip().contains(QStringLiteral("admite como máximo")) || get->toolTip().contains(QStringLiteral("no cabe")))
+          << get->toolTip().toStdString();
+      EXPECT_GE(fakes.sound.beeps, 1);
       EXPECT_EQ(get->text().trimmed().remove(u'.').remove(u','), QString::fromLatin1(c.shown ? c.shown : c.keys).remove(u'.'));
     }
   }

@@ -7,7 +7,9 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <QCloseEvent>
 #include <QVBoxLayout>
+#include <QtTest/qtestspontaneevent.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,7 +115,7 @@ TEST_F(TGetTest, TypingThroughPicturesStoresTheValue) {
       {"sign before the digits", N(7), "@E 999.999", "-1,5\t", N(-1.5)},
       {"first key replaces a number", N(4321), "9999", "7\t", N(7)},
       {"field typed full moves on without Tab", N(0), "9999", "1234", N(1234)},
-      {"letters refused in a number", N(5), "999", "a1b2\t", N(12)},
+      {"a letter in a number holds the field", N(5), "999", "a1b2\t", N(5), false},
       {"@! upper-cases what is typed", C("abc"), "@!", "xy\t", C("XYC")},
       {"@K! replaces the old text", C("old text  "), "@K!", "n\t", C("N         ")},
       {"overwrite keeps the rest", C("abcdef"), "", "XY\t", C("XYcdef")},
@@ -209,9 +211,9 @@ TEST_F(TGetTest, ValueThatDoesNotFitItsTableFieldIsRefusedWithTheReason) {
 
   type("1234\t");
   EXPECT_TRUE(price->hasFocus());
-  ASSERT_EQ(fakes.prompter.shown.size(), 1u);
-  EXPECT_NE(fakes.prompter.lastText().indexOf("PRECIO"), -1) << fakes.prompter.lastText().toStdString();
-  EXPECT_NE(fakes.prompter.lastText().indexOf("no cabe"), -1);
+  EXPECT_TRUE(fakes.prompter.shown.empty());  // said by the field, which keeps the next keys
+  EXPECT_NE(price->toolTip().indexOf("PRECIO"), -1) << price->toolTip().toStdString();
+  EXPECT_NE(price->toolTip().indexOf("no cabe"), -1);
   EXPECT_EQ(f.var(0).num, 1.5);  // nothing stored, nothing cut
   EXPECT_EQ(price->text().trimmed(), "1234,");  // what was typed stays to be mended
 
@@ -222,7 +224,7 @@ TEST_F(TGetTest, ValueThatDoesNotFitItsTableFieldIsRefusedWithTheReason) {
 
   EXPECT_EQ(name->pictureEngine().length(), 5);  // a text without picture takes the field's width
   name->paste("abcdefgh");  // longer than the field: said, not cut
-  EXPECT_EQ(fakes.prompter.shown.size(), 2u);
+  EXPECT_EQ(fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.var(1).str, "");
   type("abcdef");  // typed full: fits, and stays; the sixth letter is refused for room
   EXPECT_TRUE(name->hasFocus());
@@ -694,8 +696,9 @@ TEST_F(TGetTest, DeletingInsideANumberKeepsItsDigitsTogether) {
   EXPECT_EQ(f.var(0).num, 137.25);
 }
 
-// A digit or letter the field has no room for is refused where the user sees it, and the field
-// is not left with what remains until it is corrected.
+// A digit or letter the field has no room for is refused where the user sees it (mark, tip,
+// beep), never by a message box that would take the keys typed next, and the field is not left
+// with what remains until it is corrected.
 TEST_F(TGetTest, AKeyRefusedForRoomMarksTheFieldSaysTheLimitAndHoldsTheFocus) {
   Form f;
   TGet* dose = f.add(N(0), "@E 999.99");
@@ -705,20 +708,71 @@ TEST_F(TGetTest, AKeyRefusedForRoomMarksTheFieldSaysTheLimitAndHoldsTheFocus) {
   EXPECT_EQ(dose->text().trimmed(), "150,");
   EXPECT_TRUE(dose->isRefused());
   EXPECT_EQ(dose->toolTip(), "Este campo admite como máximo 999,99.");
+  EXPECT_EQ(fakes.sound.beeps, 1);
   QTest::keyClick(dose, Qt::Key_Tab);
   EXPECT_TRUE(dose->hasFocus());
   EXPECT_EQ(f.var(0).num, 0);  // never 150
-  ASSERT_EQ(fakes.prompter.shown.size(), 1u);
-  EXPECT_EQ(fakes.prompter.shown[0].title, "¡¡¡ Atención !!!");
-  EXPECT_NE(fakes.prompter.lastText().indexOf("999,99"), -1);
+  EXPECT_EQ(fakes.sound.beeps, 2);
+  EXPECT_NE(dose->toolTip().indexOf("999,99"), -1);
+  EXPECT_NE(dose->toolTip().indexOf("Corríjalo"), -1);
   QTest::keyClick(dose, Qt::Key_Return);  // still not before it is corrected
   EXPECT_TRUE(dose->hasFocus());
-  dose->selectAll();
-  type("15,5\t");
-  EXPECT_TRUE(next->hasFocus());
-  EXPECT_EQ(f.var(0).num, 15.5);
+  EXPECT_TRUE(fakes.prompter.shown.empty());
+  // The keys typed right after the refusal land in the field.
+  QTest::keyClick(dose, Qt::Key_Backspace);
+  type(",5");
+  EXPECT_EQ(dose->text().trimmed(), "15,5");
   EXPECT_FALSE(dose->isRefused());
   EXPECT_EQ(dose->toolTip(), "");
+  type("\t");
+  EXPECT_TRUE(next->hasFocus());
+  EXPECT_EQ(f.var(0).num, 15.5);
+}
+
+// A letter or sign typed into a number is refused as a full field refuses a digit: the digits
+// around it would otherwise make another number ("45O01" read as 4501).
+TEST_F(TGetTest, ALetterTypedIntoANumberIsRefusedNotDropped) {
+  struct Case {
+    const char* picture;
+    const char* typed;
+    const char* shown;       // after the typing
+    const char* correction;  // keys that mend it, then Tab
+    double stored;
+  };
+  const std::vector<Case> cases = {
+      {"999999", "45OO1", "451", "\b001", 45001},
+      {"@E 999.99", "2x,5", "2,5", "\b5", 2.5},
+      {"9999", "1.5", "15", "\b", 1},  // no decimals: the point is no digit either
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " typed " + c.typed);
+    fakes.sound.beeps = 0;
+    Form f;
+    TGet* get = f.add(N(7), QString::fromLatin1(c.picture));
+    TGet* next = f.add(C("next"));
+    ASSERT_TRUE(f.open(get));
+    type(QString::fromLatin1(c.typed));
+    EXPECT_EQ(get->text().trimmed(), QString::fromLatin1(c.shown));
+    EXPECT_TRUE(get->isRefused());
+    EXPECT_GE(fakes.sound.beeps, 1);
+    EXPECT_NE(get->toolTip().indexOf("sólo admite números"), -1) << get->toolTip().toStdString();
+    QTest::keyClick(get, Qt::Key_Tab);
+    EXPECT_TRUE(get->hasFocus());
+    EXPECT_EQ(f.var(0).num, 7);  // nothing stored
+    QTest::mouseClick(next, Qt::LeftButton);  // nor by a click elsewhere
+    QApplication::processEvents();
+    EXPECT_TRUE(get->hasFocus());
+    EXPECT_EQ(f.var(0).num, 7);
+    EXPECT_TRUE(fakes.prompter.shown.empty());
+    for (QChar k : QString::fromLatin1(c.correction)) {
+      if (k == u'\b') QTest::keyClick(get, Qt::Key_Backspace);
+      else QTest::keyClicks(get, QString(k));
+    }
+    EXPECT_FALSE(get->isRefused());
+    type("\t");
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(f.var(0).num, c.stored);
+  }
 }
 
 TEST_F(TGetTest, AnImpossibleDateSaysWhatIsWrong) {
@@ -761,6 +815,45 @@ TEST_F(TGetTest, EscapeOnAChangedDialogAsksBeforeThrowingTheTypingAway) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(f.dlg.isVisible());
   EXPECT_EQ(f.dlg.result(), QDialog::Rejected);
+}
+
+// The close box and Alt+F4 reach the dialog as the window system's close: they ask as Escape
+// does, and a No keeps the dialog and the typing.
+TEST_F(TGetTest, TheCloseBoxAsksAsEscapeDoes) {
+  Form f;
+  TGet* name = f.add(C("          "));
+  f.add(N(0), "999");
+  auto closeBox = [&f] {
+    QCloseEvent close;  // as the window system sends it
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::instance()->notify(&f.dlg, &close);
+    QApplication::processEvents();
+  };
+  ASSERT_TRUE(f.open(name));
+  closeBox();  // nothing changed: closes without a question
+  EXPECT_FALSE(f.dlg.isVisible());
+  EXPECT_TRUE(fakes.prompter.shown.empty());
+
+  ASSERT_TRUE(f.open(name));
+  type("FINCA");
+  fakes.prompter.answers = {false};
+  closeBox();
+  EXPECT_TRUE(f.dlg.isVisible());
+  ASSERT_EQ(fakes.prompter.shown.size(), 1u);
+  EXPECT_EQ(fakes.prompter.lastText(), "¿Desea salir sin guardar los cambios?");
+  EXPECT_TRUE(name->hasFocus());
+  type(" SUR");
+  EXPECT_EQ(name->text().trimmed(), "FINCA SUR");  // nothing lost, and typing goes on
+  fakes.prompter.answers = {true};
+  closeBox();
+  EXPECT_FALSE(f.dlg.isVisible());
+  EXPECT_EQ(f.dlg.result(), QDialog::Rejected);
+  // The program's own closing (a save, its buttons) asks nothing.
+  ASSERT_TRUE(f.open(name));
+  type("X");
+  f.dlg.close();
+  EXPECT_FALSE(f.dlg.isVisible());
+  EXPECT_EQ(fakes.prompter.shown.size(), 2u);
 }
 
 }  // namespace

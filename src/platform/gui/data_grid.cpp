@@ -543,7 +543,18 @@ void DataGrid::toggleRow(int row) {
 bool DataGrid::selectionClick(QMouseEvent* e, int row) {
   const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
   if (e->button() == Qt::LeftButton && mods == Qt::NoModifier) anchor_ = -1;  // a plain click: the range starts at the current row
-  if (!desktopSelection_ || e->button() != Qt::LeftButton || mods == Qt::NoModifier || row < 0 || !model_) return false;
+  if (!desktopSelection_ || e->button() != Qt::LeftButton || row < 0 || !model_) return false;
+  if (mods == Qt::NoModifier) {
+    // As on the desktop, a plain click selects its row alone; the view then moves to it as
+    // usual.
+    const std::vector<uint32_t>& before = model_->selection();
+    if (before.size() == 1 && before.front() == model_->recnoAt(row)) return false;
+    model_->clearSelection();
+    toggleRow(row);
+    anchor_ = row;
+    repaintRows();
+    return false;
+  }
   const int from = anchor_ >= 0 && anchor_ < model_->rowCount() ? anchor_ : std::max(currentRow(), 0);
   // The click moves to the row as a plain click does (the view's own selection model would
   // take Ctrl for "leave the current row unmarked"), then marks it.

@@ -99,8 +99,9 @@ class DataGrid : public QTableView {
   bool spaceTogglesSelection() const { return spaceSelects_; }
   void setSpaceTogglesSelection(bool on) { spaceSelects_ = on; }
   // The multiple selection as desktop lists make it: Ctrl+click and Ctrl+Space add or remove
-  // the row, Shift+click adds every row from the last one clicked to the clicked one. Off by
-  // default; Space alone keeps the meaning spaceTogglesSelection gives it.
+  // the row, Shift+click adds every row from the last one clicked to the clicked one, and a
+  // plain click selects its row alone. Off by default; Space alone keeps the meaning
+  // spaceTogglesSelection gives it.
   bool desktopSelection() const { return desktopSelection_; }
   void setDesktopSelection(bool on) { desktopSelection_ = on; }
   bool gradients() const;  // the header/footer bands (only on displays of more than 256 colours)

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -64,8 +66,51 @@ QString QtPrompter::saveFile(const QString& title, const QString& path, const QS
   return QFileDialog::getSaveFileName(owner(), title, path, localFilters(filters));
 }
 
+namespace {
+
+// The folder list of the folder chooser in Spanish whatever the machine's language: the kind
+// of each entry and its date come from Qt in the system's language (English on many
+// machines, "Folder" and English month names), the headers from the translation when installed.
+class SpanishFolderList : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && (index.column() == 2 || index.column() == 3))
+      if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        if (index.column() == 3)
+          return info.lastModified().isValid() ? info.lastModified().toString(QStringLiteral("dd-MM-yyyy HH:mm")) : QString();
+        if (info.isDir()) return QStringLiteral("Carpeta");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("Archivo") : QStringLiteral("Archivo %1").arg(suffix.toUpper());
+      }
+    return QIdentityProxyModel::data(index, role);
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+      static const char* const names[] = {"Nombre", "Tamaño", "Tipo", "Fecha de modificación"};
+      if (section >= 0 && section < 4) return QString::fromUtf8(names[section]);
+    }
+    return QIdentityProxyModel::headerData(section, orientation, role);
+  }
+};
+
+}  // namespace
+
 QString QtPrompter::chooseFolder(const QString& title, const QString& folder) {
-  return QFileDialog::getExistingDirectory(owner(), title, folder);
+  QFileDialog dialog(owner(), title, folder);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  dialog.setProxyModel(new SpanishFolderList(&dialog));
+  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
+  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Carpeta:"));
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Elegir"));
+  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
 }
 
 QDateTime WallClock::now() const { return QDateTime::currentDateTime(); }

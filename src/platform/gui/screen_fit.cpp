@@ -119,21 +119,23 @@ ScreenFit::~ScreenFit() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
-bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType()) return false;
-  auto* w = static_cast<QWidget*>(watched);
-  if (!w->isWindow() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip ||
-      (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-    return false;
-  const QScreen* screen = w->screen();
-  if (!screen) return false;
-  QMargins frame = kUsualFrame;
-  if (w->windowFlags() & Qt::FramelessWindowHint) frame = QMargins();
-  else if (w->frameGeometry() != w->geometry() && w->testAttribute(Qt::WA_WState_Created))
-    frame = QMargins(w->geometry().left() - w->frameGeometry().left(), w->geometry().top() - w->frameGeometry().top(),
-                     w->frameGeometry().right() - w->geometry().right(),
-                     w->frameGeometry().bottom() - w->geometry().bottom());
-  const QRect area = screen->availableGeometry();
+namespace {
+
+bool fittable(const QWidget* w) {
+  return w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
+         !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+QMargins frameOf(const QWidget* w) {
+  if (w->windowFlags() & Qt::FramelessWindowHint) return {};
+  if (w->frameGeometry() != w->geometry() && w->testAttribute(Qt::WA_WState_Created))
+    return {w->geometry().left() - w->frameGeometry().left(), w->geometry().top() - w->frameGeometry().top(),
+            w->frameGeometry().right() - w->geometry().right(), w->frameGeometry().bottom() - w->geometry().bottom()};
+  return kUsualFrame;
+}
+
+// Makes `w` no larger than the area less its frame: a layout that needs more gives way first.
+void shrinkToFit(QWidget* w, const QMargins& frame, const QRect& area) {
   const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
   // What the layout needs, which it may enforce only after the window shows.
   QSize need = w->minimumSize();
@@ -141,6 +143,47 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
   if (need.height() > room.height() || need.width() > room.width()) giveWay(w);
   const QRect fitted = fitWithin(w->geometry(), frame, area, w->minimumSize());
   if (fitted.size() != w->size()) w->resize(fitted.size());
+}
+
+const char* const kRefitPending = "screenFitPending";
+
+void refit(QWidget* w) {
+  w->setProperty(kRefitPending, false);
+  const QScreen* screen = w->screen();
+  if (!screen || !w->isVisible() || !fittable(w)) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins frame = frameOf(w);
+  if (w->width() + frame.left() + frame.right() > area.width() || w->height() + frame.top() + frame.bottom() > area.height())
+    shrinkToFit(w, frame, area);
+  // A window that grew to the right or downwards comes back inside, its frame with it.
+  const QRect f(w->pos(), w->size().grownBy(frame));
+  QPoint at = f.topLeft();
+  at.setX(std::max(std::min(at.x(), area.right() + 1 - f.width()), area.left()));
+  at.setY(std::max(std::min(at.y(), area.bottom() + 1 - f.height()), area.top()));
+  if (at != f.topLeft()) w->move(at);
+}
+
+}  // namespace
+
+bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
+  if (!watched->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(watched);
+  // A window on screen that grows (it shows more panels, its layout asks for more) is fitted
+  // again once the change is over: the layout enforces its new minimum with a resize.
+  if (event->type() == QEvent::Resize) {
+    if (w->isWindow() && w->isVisible() && fittable(w) && !w->property(kRefitPending).toBool()) {
+      w->setProperty(kRefitPending, true);
+      QTimer::singleShot(0, w, [w] { refit(w); });
+    }
+    return false;
+  }
+  if (event->type() != QEvent::Show || event->spontaneous()) return false;
+  if (!fittable(w)) return false;
+  const QScreen* screen = w->screen();
+  if (!screen) return false;
+  const QMargins frame = frameOf(w);
+  const QRect area = screen->availableGeometry();
+  shrinkToFit(w, frame, area);
   // A window nobody placed is placed after this (a dialog centres itself over its parent within
   // the screen, the window manager places the others): moving it now would stop that. Once it
   // is on the screen and its frame is known, a frame that reaches out of the area (a title bar

@@ -26,7 +26,9 @@ QRect fitWithin(const QRect& window, const QMargins& frame, const QRect& availab
 bool giveWay(QWidget* dialog);
 
 // The application-wide filter doing it; one for the run, installed on the application by the
-// constructor.
+// constructor. It fits a window when it shows, and again whenever a window on screen grows
+// (panels shown, a longer caption): a window never ends up larger than the screen or partly
+// out of it.
 class ScreenFit : public QObject {
   Q_OBJECT
  public:

@@ -2,7 +2,16 @@
 // without an extension in sight.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
+#include <QRegularExpression>
+#include <QTreeView>
+
 #include "platform/gui/qt_services.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -19,6 +28,35 @@ TEST(FileFilters, EveryFilePatternListsFilesWithoutAnExtension) {
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(platform::gui::localFilters(in), out) << in.toStdString();
+}
+
+// The folder chooser lists its folders in Spanish on a machine in any language: the kind of
+// entry and the date are the system's own words otherwise ("Folder", English month names).
+TEST(FolderChooser, ListsFoldersInSpanish) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(QDir(QString::fromStdString(dir.path().string())).mkdir(QStringLiteral("copias")));
+  QStringList kinds, dates, headers;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* view = dialog->findChild<QTreeView*>();
+    QTest::qWaitFor([view] { return view && view->model()->rowCount(view->rootIndex()) > 0; }, 3000);
+    if (view) {
+      QAbstractItemModel* m = view->model();
+      for (int c = 0; c < 4; ++c) headers << m->headerData(c, Qt::Horizontal).toString();
+      for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+        kinds << m->index(r, 2, view->rootIndex()).data().toString();
+        dates << m->index(r, 3, view->rootIndex()).data().toString();
+      }
+    }
+    dialog->reject();
+  });
+  platform::gui::QtPrompter prompter;
+  EXPECT_EQ(prompter.chooseFolder(QStringLiteral("Carpeta de las copias"), QString::fromStdString(dir.path().string())), QString());
+  EXPECT_EQ(headers, (QStringList{"Nombre", "Tamaño", "Tipo", "Fecha de modificación"}));
+  ASSERT_EQ(kinds, QStringList{"Carpeta"});
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d$")).match(dates.value(0)).hasMatch())
+      << dates.value(0).toStdString();
 }
 
 }  // namespace

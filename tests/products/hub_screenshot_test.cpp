@@ -1,0 +1,52 @@
+// The operators hub on the screen it runs on, with each operator type in turn, for looking at:
+// run under a real display with AGRO_SCREENSHOTS set (skipped without it). Each type stays on
+// screen for AGRO_HOLD_MS milliseconds after a line on the error output names it, so that the
+// whole screen can be taken from outside; the window is also saved there as hub-<type>.png.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+#include <cstdio>
+
+#include "data/tables.h"
+#include "platform/gui/data_grid.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/screen_fit.h"
+#include "products/browoper.h"
+#include "products_testing.h"
+
+using namespace productstest;
+
+TEST(HubScreenshots, EachOperatorType) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  const int hold = qEnvironmentVariableIntValue("AGRO_HOLD_MS");
+  platform::gui::ScreenFit fit;
+  Shop shop;
+  if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
+  shop.op("101", "ASESORES AGRICOLAS DEL GUADALQUIVIR", "B41000001", "1");
+  shop.op("201", "TRATAMIENTOS FITOSANITARIOS DEL SUR", "B41000002", "2");
+  shop.op("301", "DISTRIBUCIONES AGRARIAS ANDALUZAS", "B41000003", "3");
+  shop.product("P1", "AZUFRE MOJABLE", "11111", "III");
+  shop.product("P2", "OXICLORURO CU", "22222", "II ");
+  shop.lot("B41000002", "AZUFRE MOJABLE", "L1", 10, 2);
+  shop.lot("B41000003", "OXICLORURO CU", "L2", 10, 9.5);
+  shop.add("EXPLOTA", data::Row().set("NExplota", "   7").set("Nombre", "CORTIJO DE LA VEGA ALTA"));
+  shop.add("PATRON", data::Row().set("Nombre", "INVIERNO OLIVAR COBRE"));
+  products::OperatorsWindow w(shop.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  auto* ops = w.findChild<platform::gui::DataGrid*>(QStringLiteral("operatorsGrid"));
+  const std::pair<int, const char*> types[] = {{0, "adviser"}, {1, "applicator"}, {2, "distributor"}};
+  for (const auto& [row, name] : types) {
+    QTest::mouseClick(ops->viewport(), Qt::LeftButton, Qt::NoModifier, ops->visualRect(ops->model()->index(row, 3)).center());
+    QTest::qWait(500);
+    std::fprintf(stderr, "hub %s shown\n", name);
+    std::fflush(stderr);
+    QTest::qWait(hold);
+    EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-%1.png").arg(QLatin1String(name)))));
+  }
+  w.accept();
+}
