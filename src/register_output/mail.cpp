@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <array>
 #include <filesystem>
 
@@ -111,10 +112,16 @@ RegisterMail registerMail(data::Store& store, const std::string& programFolder, 
                       .arg(field);
     return out;
   }
-  QString code;
-  for (const QChar c : holding.get(tables::EXPLOTA::NExplota).trimmed())
-    if (c.unicode() < 128 && c.isLetterOrNumber()) code += c;
-  out.copyName = QStringLiteral("CUADERNO") + fileName.mid(8, 4) + QLatin1Char('_') + code + QStringLiteral(".pdf");
+  // The register's own name with the holding's code: letters and digits only, as the hand-over
+  // passes a path on unchanged only when it holds nothing else.
+  const auto plain = [](const QString& text) {
+    QString out;
+    for (const QChar c : text)
+      if (c.unicode() < 128 && c.isLetterOrNumber()) out += c;
+    return out;
+  };
+  out.copyName = plain(QFileInfo(fileName).completeBaseName()) + QLatin1Char('_') +
+                 plain(holding.get(tables::EXPLOTA::NExplota)) + QStringLiteral(".pdf");
   const QString pdf = QDir(QFile::decodeName(programFolder.c_str())).filePath(QStringLiteral("PDF/") + fileName);
   out.message = platform::mail::Message{to, mailSubject(fileName), mailBody(storedMailText(store)),
                                         QDir::cleanPath(QDir(pdf).absolutePath())};

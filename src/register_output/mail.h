@@ -33,7 +33,7 @@ QString mailSubject(const QString& fileName);
 
 // The hand-over of the positioned holding's register: the message to MailEx, else the
 // representative's Mail, the register file `programFolder`/PDF/`fileName` attached; and the
-// name its private copy takes ("CUADERNO" + year + "_" + holding code + ".pdf"). Without a
+// name its private copy takes (the register's name + "_" + holding code + ".pdf"). Without a
 // message, `refusal` says why (no address, or an address that is no plain address, naming
 // the field).
 struct RegisterMail {
