@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   platform::sound::QtSound sound;
   platform::gui::WallClock clock;
   platform::gui::QtScreen screen;
-  platform::shell::DesktopShell desktop;
+  platform::shell::DesktopShell desktop(&prompter);
   platform::report::QtPrintOutput print;
   app.setPrompter(&prompter);
   // argv[0] as given, not the resolved executable: the name and folder it was started under

@@ -464,7 +464,8 @@ QString invoiceLogo(const std::string& folder, const QString& nif) {
     if (QFileInfo(path).isFile()) return own + QStringLiteral(".BMP");
   }
   const QString generic = QString::fromStdString(platform::findFile(folder, kGenericLogo.toStdString()));
-  if (QFileInfo(generic).isFile() || QFileInfo::exists(QStringLiteral(":/pictures/") + kGenericLogo)) return kGenericLogo;
+  // Only a generic logo the installation placed: the resource library's sample is no firm's.
+  if (QFileInfo(generic).isFile()) return kGenericLogo;
   return {};
 }
 

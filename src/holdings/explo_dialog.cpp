@@ -16,6 +16,7 @@
 #include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui_EXPLO.h"
+#include "ui/desktop_open.h"
 
 namespace holdings {
 
@@ -126,8 +127,8 @@ void HoldingDialog::fillDocuments() {
 void HoldingDialog::openDocument(QTreeWidgetItem* item) {
   if (!item) return;
   const QString path = item->data(0, Qt::UserRole).toString();
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
-  if (platform::Shell* shell = store_.services().shell) shell->open(path);
+  if (path.isEmpty()) return;
+  ui::openOnDesktop(store_.services(), path);
 }
 
 bool editHolding(data::Store& store, bool isNew, const QString& title, HoldingForm form, QWidget* parent) {
@@ -151,7 +152,7 @@ void openExemptionList(data::Store& store) {
     if (p) p->stop(QStringLiteral("Archivo inexistente en la ruta especificada"), data::kAttentionTitle);
     return;
   }
-  if (platform::Shell* shell = store.services().shell) shell->open(path);
+  ui::openOnDesktop(store.services(), path);
 }
 
 }  // namespace holdings

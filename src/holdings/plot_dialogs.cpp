@@ -20,6 +20,7 @@
 #include "ui/maingoogle.h"
 #include "ui_PARCELAS.h"
 #include "ui_RECINTOS.h"
+#include "ui/desktop_open.h"
 
 namespace holdings {
 
@@ -121,7 +122,7 @@ void PlotDialog::view(int document) {
       p->stop(QStringLiteral("Archivo inexistente en la ruta especificada"), data::kAttentionTitle);
     return;
   }
-  if (platform::Shell* shell = store_.services().shell) shell->open(path);
+  ui::openOnDesktop(store_.services(), path);
 }
 
 void PlotDialog::choose(int document) {

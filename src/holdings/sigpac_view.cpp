@@ -9,6 +9,7 @@
 #include "holdings/window_logic.h"
 #include "platform/db/cursor.h"
 #include "platform/services.h"
+#include "ui/desktop_open.h"
 
 namespace holdings {
 
@@ -29,7 +30,7 @@ void openViewerAddress(const platform::Services& services, const QUrl& url) {
               data::kAttentionTitle);
     return;
   }
-  if (platform::Shell* shell = services.shell) shell->open(url.toString(QUrl::FullyEncoded));
+  ui::openOnDesktop(services, url.toString(QUrl::FullyEncoded));
 }
 
 void showEnclosureTotals(platform::db::Cursor& enclosures, const std::string& nexplota, const std::string& nparcela,

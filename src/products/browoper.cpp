@@ -329,9 +329,8 @@ void OperatorsWindow::connectButtons() {
   connect(u.checkToxi, &QCheckBox::toggled, this, [this] { applyToxicityColours(); });
   connect(u.btnLinked, &QToolButton::clicked, this, [this] { openLinkedFile(store_, store_.cursor(alias::PRODUFI).trimmed(Cat::Ubicado1)); });
   connect(u.btnSheet, &QToolButton::clicked, this, [this] {
-    const QUrl url = ui::productSheetAddress(settings().registerHost, store_.cursor(alias::PRODUFI).get(Cat::NRegistro));
-    if (!url.isValid()) return;
-    if (platform::Shell* s = store_.services().shell) s->open(url.toString(QUrl::FullyEncoded));
+    Cursor& c = store_.cursor(alias::PRODUFI);
+    ui::openProductSheet(store_.services(), settings().registerHost, c.eof() ? QString() : c.get(Cat::NRegistro));
   });
   connect(u.btnExport, &QToolButton::clicked, this, [this] {
     platform::Prompter* p = store_.services().prompter;

@@ -33,6 +33,7 @@
 #include "ui_SUMINIS.h"
 #include "ui/accept.h"
 #include "ui/maingoogle.h"
+#include "ui/desktop_open.h"
 
 namespace products {
 
@@ -197,14 +198,7 @@ struct ProductBlock {
     QObject::connect(view, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, f.trimmed(T::Ubicado1)); });
     QObject::connect(zoom, &QToolButton::clicked, dlg, [this] { openLinkedFile(store, f.trimmed(T::Foto)); });
     QObject::connect(sheet, &QToolButton::clicked, dlg, [this] {
-      const QUrl url = ui::productSheetAddress(settings().registerHost, f.trimmed(T::NRegistro));
-      if (!url.isValid()) {
-        if (platform::Prompter* p = store.services().prompter)
-          p->stop(QStringLiteral("La dirección del registro oficial de productos no es válida; revise el servidor en la configuración del programa."),
-                  data::kAttentionTitle);
-        return;
-      }
-      if (platform::Shell* s = store.services().shell) s->open(url.toString(QUrl::FullyEncoded));
+      ui::openProductSheet(store.services(), settings().registerHost, f.trimmed(T::NRegistro));
     });
     showPicture(store, photo, f.trimmed(T::Foto));
     new ClickFilter(photo, [this, dlg, enable] {
@@ -273,7 +267,7 @@ void openLinkedFile(data::Store& store, const QString& path) {
     if (platform::Prompter* p = store.services().prompter) p->stop(kMissingFile, data::kAttentionTitle);
     return;
   }
-  if (platform::Shell* s = store.services().shell) s->open(QFileInfo(file).absoluteFilePath());
+  ui::openOnDesktop(store.services(), QFileInfo(file).absoluteFilePath());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -430,8 +424,7 @@ void LISTADOCUMENTOS(data::Store& store, QWidget* parent) {
   // A document opens as list entries do: double click, Enter, or Space.
   auto openItem = [&store](QTreeWidgetItem* item) {
     const QString path = item ? item->data(0, Qt::UserRole).toString() : QString();
-    if (!path.isEmpty())
-      if (platform::Shell* s = store.services().shell) s->open(path);
+    if (!path.isEmpty()) ui::openOnDesktop(store.services(), path);
   };
   QObject::connect(tree, &QTreeWidget::itemActivated, &dlg, openItem);
   new ClickFilter(tree, [tree, openItem] { openItem(tree->currentItem()); }, Qt::Key_Space);

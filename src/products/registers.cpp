@@ -25,6 +25,7 @@
 #include "ui/dialog_support.h"
 #include "ui/tget.h"
 #include "ui_ORDENESTO.h"
+#include "ui/party_text.h"
 
 namespace products {
 
@@ -77,12 +78,11 @@ std::vector<rp::Column> partyColumns(Cursor& c, bool lots, int width) {
   return {yearlist::column2(QStringLiteral("Nombre ") + who + QLatin1Char(' '),
                lots ? QStringLiteral("N.I.F. o C.I.F.  -  Núm.  R.O.P.O.") : QStringLiteral("N.I.F. o C.I.F.  -  Núm.  Carné"),
                [&c] { return rp::CellValue(c.get(T::Nombre)); },
-               [&c] { return rp::CellValue(c.trimmed(T::Nif) + QStringLiteral("  -  ") + c.trimmed(T::RopoSumi)); }, width),
+               [&c] { return rp::CellValue(ui::joinParts(c.trimmed(T::Nif), QStringLiteral("  -  "), c.trimmed(T::RopoSumi))); }, width),
           yearlist::column2(QStringLiteral("Domicilio ") + who, QStringLiteral("Cód.Postal - Localidad - Provincia"),
                [&c] { return rp::CellValue(c.get(T::Domicilio)); },
                [&c] {
-                 return rp::CellValue(c.get(T::Cpostal) + QLatin1Char('-') + c.trimmed(T::Localidad) + QStringLiteral(" (") +
-                                      c.trimmed(T::Provincia) + QLatin1Char(')'));
+                 return rp::CellValue(ui::placeText(c.get(T::Cpostal), c.get(T::Localidad), c.get(T::Provincia)));
                },
                width)};
 }
@@ -412,11 +412,7 @@ rp::Document listCoverDocument(data::Store& store, int year, const QString& tabl
   p.say(14.7, 4.1, QStringLiteral("Domicilio"), label);
   rp::CAJA(p, 15, 4, 17, 25.5, 0, {}, thin);
   p.say(15.5, 5, op.domicilio, value);
-  p.say(16.1, 5,
-        op.provincia.trimmed().isEmpty()
-            ? op.cpostal + QLatin1Char('-') + op.localidad
-            : op.cpostal + QLatin1Char('-') + op.localidad.trimmed() + QStringLiteral(" (") + op.provincia.trimmed() + QLatin1Char(')'),
-        value);
+  p.say(16.1, 5, ui::placeText(op.cpostal, op.localidad, op.provincia), value);
   p.endPage();
   return p.take();
 }

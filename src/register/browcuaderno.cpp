@@ -36,6 +36,7 @@
 #include "ui/openers.h"
 #include "ui/pictures.h"
 #include "ui_CUADERNO.h"
+#include "ui/desktop_open.h"
 
 namespace farmregister {
 
@@ -932,7 +933,7 @@ void RegisterWindow::openFertilisation(bool isNew) {
 
 void RegisterWindow::openPostHarvest() {
   if (!QFileInfo::exists(postHarvest_)) ui::guarded(store_.services(), [this] { createPostHarvest(); });
-  if (platform::Shell* shell = store_.services().shell) shell->open(postHarvest_);
+  ui::openOnDesktop(store_.services(), postHarvest_);
 }
 
 void RegisterWindow::printSection(int i, int order) {

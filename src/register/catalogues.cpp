@@ -285,7 +285,10 @@ void CatalogueWindow::buildProducts() {
   connect(ui_->btn511, &QToolButton::clicked, this,
           [this] { products::openLinkedFile(store_, store_.cursor(al::PRODUFI).trimmed(P::Ubicado1)); });
   connect(ui_->btn512, &QToolButton::clicked, this,
-          [this] { ui::openWebAddress(store_.services().shell, QUrl(sheetAddress_)); });
+          [this] {
+            Cursor& c = store_.cursor(al::PRODUFI);
+            ui::openProductSheet(store_.services(), products::settings().registerHost, c.eof() ? QString() : c.get(P::NRegistro));
+          });
 }
 
 void CatalogueWindow::buildFertilisers() {

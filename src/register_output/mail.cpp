@@ -1,8 +1,10 @@
 #include "register_output/mail.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <array>
 #include <filesystem>
 
@@ -69,7 +71,13 @@ QStringList storedMailText(data::Store& store) {
 }
 
 QString mailBody(const QStringList& lines) {
-  auto line = [&lines](int n) { return n <= lines.size() ? lines[n - 1] : QString(); };
+  // The stored lines are padded to their field's width; the padding is no part of the text.
+  auto line = [&lines](int n) {
+    if (n > lines.size()) return QString();
+    QString l = lines[n - 1];
+    while (!l.isEmpty() && l.back() == QLatin1Char(' ')) l.chop(1);
+    return l;
+  };
   QString body;
   for (int n = 1; n <= 10; ++n) {
     if (n > 1) body += kCrLf;
@@ -83,33 +91,74 @@ QString mailBody(const QStringList& lines) {
 
 QString mailSubject(const QString& fileName) { return QStringLiteral("Cuaderno de explotación año ") + fileName.mid(8, 4); }
 
-std::optional<platform::mail::Message> registerMail(data::Store& store, const std::string& programFolder,
-                                                    const QString& fileName) {
+RegisterMail registerMail(data::Store& store, const std::string& programFolder, const QString& fileName) {
+  RegisterMail out;
   platform::db::Cursor& holding = store.cursor(tables::alias::EXPLOTA);
   QString to = holding.eof() ? QString() : holding.get(tables::EXPLOTA::MailEx).trimmed();
-  if (to.isEmpty() && !holding.eof()) to = holding.get(tables::EXPLOTA::Mail).trimmed();
-  if (to.isEmpty()) return std::nullopt;
+  QString field = QStringLiteral("«Correo electrónico» de los datos de la explotación");
+  if (to.isEmpty() && !holding.eof()) {
+    to = holding.get(tables::EXPLOTA::Mail).trimmed();
+    field = QStringLiteral("«Correo electrónico» de los datos del representante");
+  }
+  if (to.isEmpty()) {
+    out.refusal = QStringLiteral("Debe de indicar una dirección de correo electónico en los datos de la empresa o representante");
+    return out;
+  }
+  // Only one plain address goes on: anything else could add recipients or headers, or swap
+  // the attachment, in the mail program.
+  if (!platform::mail::isPlainAddress(to)) {
+    out.refusal = QStringLiteral("La dirección del campo %1 no es válida: escriba una sola dirección, como "
+                                 "nombre@dominio.es, con letras, cifras y los signos . - _ +. No se ha enviado el correo.")
+                      .arg(field);
+    return out;
+  }
+  // The register's own name with the holding's code: letters and digits only, as the hand-over
+  // passes a path on unchanged only when it holds nothing else.
+  const auto plain = [](const QString& text) {
+    QString out;
+    for (const QChar c : text)
+      if (c.unicode() < 128 && c.isLetterOrNumber()) out += c;
+    return out;
+  };
+  out.copyName = plain(QFileInfo(fileName).completeBaseName()) + QLatin1Char('_') +
+                 plain(holding.get(tables::EXPLOTA::NExplota)) + QStringLiteral(".pdf");
   const QString pdf = QDir(QFile::decodeName(programFolder.c_str())).filePath(QStringLiteral("PDF/") + fileName);
-  return platform::mail::Message{to, mailSubject(fileName), mailBody(storedMailText(store)), QDir::cleanPath(QDir(pdf).absolutePath())};
+  out.message = platform::mail::Message{to, mailSubject(fileName), mailBody(storedMailText(store)),
+                                        QDir::cleanPath(QDir(pdf).absolutePath())};
+  return out;
 }
 
 void ENVIARMAIL(data::Store& store, const std::string& programFolder, const QString& fileName,
                 platform::mail::Mailer& mailer) {
   platform::Prompter* p = store.services().prompter;
-  const std::optional<platform::mail::Message> m = registerMail(store, programFolder, fileName);
-  if (!m) {
-    if (p)
-      p->stop(QStringLiteral("Debe de indicar una dirección de correo electónico en los datos de la empresa o representante"),
-              data::kAttentionTitle);
+  auto stop = [p](const QString& text) {
+    if (p) p->stop(text, data::kAttentionTitle);
+  };
+  RegisterMail m = registerMail(store, programFolder, fileName);
+  if (!m.message) {
+    stop(m.refusal);
     return;
   }
+  QString why;
+  const QString copy = platform::mail::privateAttachmentCopy(m.message->attachment, m.copyName, &why);
+  if (copy.isEmpty()) {
+    stop(QStringLiteral("No se ha podido preparar el Cuaderno para el correo. ") + why);
+    return;
+  }
+  m.message->attachment = copy;
   // What the mail program does with the message afterwards (sent, cancelled) is its own affair.
-  const platform::mail::Result r = mailer.send(*m);
-  if (!r && p) p->stop(r.message, data::kAttentionTitle);
+  const platform::mail::Result r = mailer.send(*m.message);
+  if (!r) stop(r.message);
 }
 
 void ENVIARMAIL(data::Store& store, const std::string& programFolder, const QString& fileName) {
-  platform::mail::DesktopMailer mailer;
+  platform::Prompter* p = store.services().prompter;
+  platform::mail::DesktopMailer mailer(
+      QStringLiteral("xdg-email"),
+      [p](const platform::mail::Result& r) {
+        if (p) p->stop(r.message, data::kAttentionTitle);
+      },
+      QCoreApplication::instance());
   ENVIARMAIL(store, programFolder, fileName, mailer);
 }
 

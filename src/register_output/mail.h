@@ -7,15 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/mail/mailer.h"
+
 class QWidget;
 
 namespace data {
 class Store;
 }
-namespace platform::mail {
-class Mailer;
-struct Message;
-}  // namespace platform::mail
 
 namespace register_output {
 
@@ -28,22 +26,31 @@ QStringList defaultMailText();
 QStringList storedMailText(data::Store& store);
 
 // Lines 1 to 10 joined by CR LF, 11 to 14 appended to the tenth, CR LF twice, then 15 to 17
-// appended to one another.
+// appended to one another; each line without the trailing blanks its stored width adds.
 QString mailBody(const QStringList& lines);
 // "Cuaderno de explotación año " + characters 9 to 12 of the register's file name.
 QString mailSubject(const QString& fileName);
 
-// The message for the positioned holding: to MailEx, else the representative's Mail, the
-// register file `programFolder`/PDF/`fileName` attached. Empty when the holding has neither
-// address.
-std::optional<platform::mail::Message> registerMail(data::Store& store, const std::string& programFolder,
-                                                    const QString& fileName);
+// The hand-over of the positioned holding's register: the message to MailEx, else the
+// representative's Mail, the register file `programFolder`/PDF/`fileName` attached; and the
+// name its private copy takes (the register's name + "_" + holding code + ".pdf"). Without a
+// message, `refusal` says why (no address, or an address that is no plain address, naming
+// the field).
+struct RegisterMail {
+  std::optional<platform::mail::Message> message;
+  QString copyName;
+  QString refusal;
+};
+RegisterMail registerMail(data::Store& store, const std::string& programFolder, const QString& fileName);
 
-// ENVIARMAIL: builds the message and hands it to `mailer`. Without an address the stop box asks
-// for one and nothing is sent; a hand-over that fails says why and names the file.
+// ENVIARMAIL: builds the message, attaches a private copy of the register (another register
+// built meanwhile in the shared folder cannot go out instead) and hands it to `mailer`. Without
+// a usable address the stop box says why and nothing is handed over; a hand-over that fails
+// says why and names the file.
 void ENVIARMAIL(data::Store& store, const std::string& programFolder, const QString& fileName,
                 platform::mail::Mailer& mailer);
-// The same through the desktop's mail hand-over.
+// The same through the desktop's mail hand-over; a hand-over that fails after this returns is
+// told through the store's prompter.
 void ENVIARMAIL(data::Store& store, const std::string& programFolder, const QString& fileName);
 
 // TEXTOMAIL: the editor of the 17 lines; Aceptar stores them all in FRECU2 under a record lock.

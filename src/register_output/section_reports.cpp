@@ -8,6 +8,7 @@
 #include "data/tables.h"
 #include "platform/db/cursor.h"
 #include "platform/report/page_printer.h"
+#include "ui/party_text.h"
 
 namespace register_output {
 
@@ -527,12 +528,7 @@ Document coverDocument(data::Store& store, int year, bool yearStyle) {
         value);
   field(11.7, 20.1, QStringLiteral("NIF"), 12, 20, 14, 25.5, 12.8, 21.7, rtrim(e.get(T::NifRe)), value);
   field(14.7, 4.1, QStringLiteral("Domicilio"), 15, 4, 17, 25.5, 15.5, 5, rtrim(e.get(T::Domicilio)), value);
-  const QString province = e.get(T::Provincia).trimmed();
-  p.say(16.1, 5,
-        province.isEmpty() ? e.get(T::Cpostal) + QLatin1Char('-') + rtrim(e.get(T::Localidad))
-                           : e.get(T::Cpostal) + QLatin1Char('-') + e.get(T::Localidad).trimmed() + QStringLiteral(" (") +
-                                 province + QLatin1Char(')'),
-        value);
+  p.say(16.1, 5, ui::placeText(e.get(T::Cpostal), e.get(T::Localidad), e.get(T::Provincia)), value);
   p.endPage();
   return p.take();
 }

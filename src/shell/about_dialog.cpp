@@ -10,6 +10,7 @@
 #include "ui/services.h"
 #include "ui/tssay.h"
 #include "ui_ACERCADE.h"
+#include "ui/desktop_open.h"
 
 namespace shell {
 
@@ -19,7 +20,7 @@ using platform::gui::fromWinColor;
 using platform::gui::winRgb;
 
 void openWithDesktop(const QString& target) {
-  if (platform::Shell* s = ui::services().shell) s->open(target);
+  ui::openOnDesktop(ui::services(), target);
 }
 
 QFont bold(QFont f, int delta = 0) {

@@ -11,8 +11,10 @@
 #include "platform/report/painter.h"
 #include "platform/text/rounding.h"
 #include "products/products.h"
+#include "treatments/contract.h"
 #include "treatments/order_store.h"
 #include "ui/dialog_support.h"
+#include "ui/party_text.h"
 
 namespace treatments {
 
@@ -269,9 +271,7 @@ void productTable(Sheet& s, const ProductTable& t, const OrderRecord& r) {
 }
 
 QString postalLine(const QString& cpostal, const QString& localidad, const QString& provincia) {
-  QString s = cpostal + QLatin1Char('-') + localidad.trimmed();
-  if (!provincia.trimmed().isEmpty()) s += QStringLiteral(" (") + provincia.trimmed() + QLatin1Char(')');
-  return s;
+  return ui::placeText(cpostal, localidad, provincia);
 }
 
 // The contract's and the certificate's first page down to their enclosure table.
@@ -421,6 +421,8 @@ FirmMachine certificateMachine(const Firm& firm, const OrderRecord& a) {
 
 ContractSettings readContractSettings(Cursor& c) {
   ContractSettings s;
+  // Clauses never set (the settings window not yet accepted) print as that window offers them.
+  s.clauses = defaultClauses();
   if (c.eof()) return s;
   s.plagaA = c.get(Set::PlagaA);
   s.tecnica = c.get(Set::Tecnica);
@@ -432,7 +434,8 @@ ContractSettings readContractSettings(Cursor& c) {
   const std::array pies{Set::Pie1A,  Set::Pie2A,  Set::Pie3A,  Set::Pie4A,  Set::Pie5A,  Set::Pie6A,
                         Set::Pie7A,  Set::Pie8A,  Set::Pie9A,  Set::Pie10A, Set::Pie11A, Set::Pie12A,
                         Set::Pie13A, Set::Pie14A, Set::Pie15A, Set::Pie16A, Set::Pie17A, Set::Pie18A};
-  for (size_t i = 0; i < pies.size(); ++i) s.clauses[i] = c.get(pies[i]);
+  if (!c.get(Set::Pie1A).trimmed().isEmpty())
+    for (size_t i = 0; i < pies.size(); ++i) s.clauses[i] = c.get(pies[i]);
   return s;
 }
 

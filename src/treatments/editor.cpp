@@ -288,7 +288,7 @@ void OrderEditor::bindSlot(int i) {
   picker->setVisible(r_.kind == Kind::Order);
   // Slots beyond the record's product lines never reach the register: they cannot be filled.
   picker->setEnabled(i < r_.numePro);
-  picker->setCurrentIndex(-1);
+  showPickedProduct(i);
   connect(picker, &QComboBox::activated, this, [this, i, k](int index) {
     if (index < 0 || index >= catalogue_.size() || i >= r_.numePro) return;
     Slot& slot = r_.productSlots[k];
@@ -301,6 +301,32 @@ void OrderEditor::bindSlot(int i) {
     this->get((i + 1) * 100 + 38)->refresh();  // the justification line on the first page
     showSlot(i);
   });
+}
+
+namespace {
+
+// The picker's line of the product a slot holds; -1 when the catalogue lists it no more.
+int catalogueLineOf(const QStringList& catalogue, const Slot& s) {
+  const QString number = s.nRegistro.trimmed();
+  if (number.isEmpty()) return -1;
+  int first = -1;
+  // The first line is the blank head; a number listed twice goes by the trade name as well.
+  for (int k = 1; k < catalogue.size(); ++k) {
+    if (catalogue[k].left(8).trimmed() != number) continue;
+    if (catalogue[k].mid(9, 15).trimmed() == s.nombre.trimmed().left(15)) return k;
+    if (first < 0) first = k;
+  }
+  return first;
+}
+
+}  // namespace
+
+void OrderEditor::showPickedProduct(int i) {
+  QComboBox* picker = productPicker(i);
+  const Slot& s = r_.productSlots[static_cast<size_t>(i)];
+  picker->setCurrentIndex(catalogueLineOf(catalogue_, s));
+  // A product no longer in the catalogue still shows by its number and name.
+  picker->setPlaceholderText(s.empty() ? QString() : s.nRegistro.trimmed() + QStringLiteral("  ") + s.nombre.trimmed());
 }
 
 void OrderEditor::refreshSlot(int i, const TGet* except) {

@@ -69,6 +69,7 @@ class OrderEditor : public QDialog {
   void bindSlot(int i);
   void refreshSlot(int i, const ui::TGet* except = nullptr);
   void showSlot(int i);
+  void showPickedProduct(int i);
   void recalculate(int i, int which, double value, const ui::TGet* edited);
   void runStockCheck();
   void showStatus();

@@ -407,9 +407,7 @@ void TemplateEditor::buildSlot(QWidget* box, int slot) {
     if (platform::Prompter* p = store_.services().prompter) p->info(products::kExpiryHelp, QStringLiteral("Información"));
   });
   connect(sheet, &QToolButton::clicked, this, [this, f] {
-    const QUrl url = ui::productSheetAddress(products::settings().registerHost, shown_.trimmed(f.fitoNum));
-    if (!url.isValid()) return;
-    if (platform::Shell* s = store_.services().shell) s->open(url.toString(QUrl::FullyEncoded));
+    ui::openProductSheet(store_.services(), products::settings().registerHost, shown_.trimmed(f.fitoNum));
   });
 }
 

@@ -19,6 +19,7 @@
 #include "products/window_logic.h"
 #include "ui/dialog_support.h"
 #include "ui_APLICADES.h"
+#include "ui/party_text.h"
 
 namespace treatments {
 
@@ -220,8 +221,7 @@ rp::Document applicationBookDocument(data::Store& store, int year, bool byProduc
            [&cur] { return rp::CellValue(cur.trimmed(De::NifEx)); }, 22),
       column2(QStringLiteral("Domicilio Contratante"), QStringLiteral("Cód.Postal - Localidad - Provincia"), text(De::Domicilio),
            [&cur] {
-             return rp::CellValue(cur.get(De::Cpostal) + QLatin1Char('-') + cur.trimmed(De::Localidad) + QStringLiteral(" (") +
-                                  cur.trimmed(De::Provincia) + QLatin1Char(')'));
+             return rp::CellValue(ui::placeText(cur.get(De::Cpostal), cur.get(De::Localidad), cur.get(De::Provincia)));
            },
            22),
       column2(QStringLiteral("Cultivo "), QStringLiteral("Objeto/Plaga"), text(De::Cultivo), text(De::Plaga), 11)};

@@ -23,6 +23,8 @@
 #include "ui/tget.h"
 #include "ui_AGENDA.h"
 #include "ui_AGENDAALTA.h"
+#include "platform/open_failure.h"
+#include "ui/desktop_open.h"
 
 namespace ui {
 
@@ -78,10 +80,11 @@ bool INTERNET(const platform::Services& services, const QString& address) {
 void openLink(const platform::Services& services, const QString& link) {
   switch (linkAction(link, namesExistingFile(link))) {
     case LinkAction::OpenFile:
-      if (services.shell) services.shell->open(QFileInfo(link.trimmed()).absoluteFilePath());
+      openOnDesktop(services, QFileInfo(link.trimmed()).absoluteFilePath());
       return;
     case LinkAction::Internet:
-      INTERNET(services, link);
+      if (services.shell && !INTERNET(services, link) && services.prompter)
+        services.prompter->stop(platform::openFailureText(internetAddress(link), platform::kNotStarted), kAttention);
       return;
     case LinkAction::Missing:
       if (services.prompter) services.prompter->stop(kMissingFile, kAttention);

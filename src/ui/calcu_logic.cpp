@@ -62,6 +62,10 @@ QString line(const CalcuNumber& n) {
   return picture.display(platform::expr::Value::ofNum(toDouble(n)));
 }
 
+// A result the display can show: eleven integer digits at most, as typing allows. Past them
+// the lines' figures would no longer hold it.
+bool fitsDisplay(const CalcuNumber& n) { return abs128(n.units) / pow10(n.scale) < pow10(kMaxIntegerDigits); }
+
 CalcuNumber valueOf(const QString& text) { return parseCalcuNumber(text).value_or(CalcuNumber{}); }
 
 }  // namespace
@@ -135,7 +139,7 @@ std::optional<QString> calcuEvaluate(const QString& left, QChar op, const QStrin
     default:  // no operation: the left side stands
       r = a;
   }
-  if (!r) return std::nullopt;
+  if (!r || !fitsDisplay(*r)) return std::nullopt;
   return calcuText(*r);
 }
 
@@ -245,7 +249,7 @@ bool Calcu::PORCIEN(int mode, const QString& percent) {
   } else {
     r = divide(*x, onePlus);
   }
-  if (!r) return false;
+  if (!r || !fitsDisplay(*r)) return false;
   s_.display = calcuText(*r);
   s_.operand = s_.display;
   return true;

@@ -28,7 +28,8 @@ struct CalcuNumber {
 std::optional<CalcuNumber> parseCalcuNumber(const QString& text);
 // The text of a number with its own decimals ("-3.30", "5").
 QString calcuText(const CalcuNumber& n);
-// acc op operand by the rules above; nullopt when a text is no number or the result overflows.
+// acc op operand by the rules above; nullopt when a text is no number or the result has more
+// integer digits than the display's eleven.
 std::optional<QString> calcuEvaluate(const QString& left, QChar op, const QString& right);
 
 struct CalcuState {

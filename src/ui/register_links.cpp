@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 
 #include "platform/services.h"
+#include "data/locks.h"
+#include "ui/desktop_open.h"
 
 namespace ui {
 
@@ -46,6 +48,17 @@ QUrl productSheetAddress(const QString& hostSetting, const QString& registration
   const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(number));
   url.setPath(kProductSheetPath + encoded + QStringLiteral(".pdf"), QUrl::StrictMode);
   return url.isValid() ? url : QUrl();
+}
+
+bool openProductSheet(const platform::Services& services, const QString& hostSetting, const QString& registration) {
+  auto stop = [&services](const QString& text) {
+    if (services.prompter) services.prompter->stop(text, data::kAttentionTitle);
+    return false;
+  };
+  if (registration.trimmed().isEmpty()) return stop(kNoRegistrationNumber);
+  const QUrl url = productSheetAddress(hostSetting, registration);
+  if (!url.isValid()) return stop(kBadRegisterHost);
+  return openOnDesktop(services, url.toString(QUrl::FullyEncoded));
 }
 
 bool openWebAddress(platform::Shell* shell, const QUrl& address) {

@@ -8,6 +8,7 @@
 
 namespace platform {
 class Shell;
+struct Services;
 }
 
 namespace ui {
@@ -22,6 +23,15 @@ QUrl registerMenuAddress(const QString& hostSetting);
 // The product sheet: the path, the trimmed registration number percent-encoded, ".pdf".
 // Invalid when the host setting is unusable or the number is blank.
 QUrl productSheetAddress(const QString& hostSetting, const QString& registration);
+
+// The product sheet button: opens the sheet of `registration` on the desktop. When no address
+// can be built (no registration number, an unusable host setting) or the desktop could not be
+// asked to open it, the stop box says why; false then.
+inline const QString kNoRegistrationNumber =
+    QStringLiteral("El producto no tiene número de registro oficial: no hay ficha del producto que abrir.");
+inline const QString kBadRegisterHost = QStringLiteral(
+    "La dirección del registro oficial de productos no es válida; revise el servidor en la configuración del programa.");
+bool openProductSheet(const platform::Services& services, const QString& hostSetting, const QString& registration);
 
 // Hands a valid http/https address to the desktop; false (nothing opened) for anything else.
 bool openWebAddress(platform::Shell* shell, const QUrl& address);

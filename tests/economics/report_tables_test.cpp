@@ -19,6 +19,7 @@
 #include "holdings/browfincas.h"
 #include "holdings/holdings_testing.h"
 #include "platform/db/table.h"
+#include "platform/gui/resources.h"
 #include "support/child.h"
 #include "support/dialogs.h"
 #include "ui/tget.h"
@@ -316,6 +317,41 @@ TEST(Invoice, TheStoredSaleWithItsLogoFoundWhateverTheCase) {
   std::ofstream(f.path() + "/b41000001.bmp") << "no picture";
   FACTURA(f.s());
   EXPECT_EQ(f.last().pages.at(0).texts().count(QStringLiteral("369,75 €")), 2);
+}
+
+// Pictures drawn where the invoice's logo goes, on either copy.
+int logoPictures(const rp::Document& doc) {
+  int n = 0;
+  for (const rp::Item& i : doc.pages.at(0).items)
+    if (const auto* pic = std::get_if<rp::PictureItem>(&i); pic && !pic->image.isNull() && pic->rect.height() < pic->rect.width() / 2)
+      ++n;
+  return n;
+}
+
+TEST(Invoice, NoLogoUnlessTheProgramFolderHoldsOne) {
+  // With the resource library loaded, as in the program: its sample emblem is no firm's logo.
+  const QString library = QStringLiteral(AGRO_BUILD_DIR "/resources");
+  const bool loaded = QFile::exists(library + QStringLiteral("/TARNELO.rcc")) && platform::gui::loadResourceLibrary(library);
+  if (loaded) EXPECT_TRUE(QFile::exists(QStringLiteral(":/pictures/") + kGenericLogo));  // the sample is there to be taken
+  ReportFarm f;
+  f.activate(2, 1);
+  data::saveChange(f.s().services(), f.s().cursor(al::EXPLOTA), RowValues().set(tables::EXPLOTA::Nif, "B41000009"));
+  f.add("PRODU", Row().set("NExplota", "   2").set("NParcela", "  1").set("CAMPANA", "2022").set("Fecha", Date::fromYmd(2022, 11, 7))
+                     .set("Producto", "ACEITUNA").set("Cantidad", 10.0).set("Precio", 1.0).set("Importe", 10.0).set("ImporNE", 10.0));
+  f.s().cursor(al::PRODU).goTop();
+
+  EXPECT_EQ(invoiceLogo(f.path(), QStringLiteral("B41000009")), QString());
+  FACTURA(f.s());
+  EXPECT_EQ(logoPictures(f.last()), 0);
+
+  // The installation's generic logo, once placed, prints.
+  QImage logo(52, 16, QImage::Format_RGB32);
+  logo.fill(Qt::red);
+  ASSERT_TRUE(logo.save(QString::fromStdString(f.path() + "/LOGOTIPO.BMP"), "BMP"));
+  EXPECT_EQ(invoiceLogo(f.path(), QStringLiteral("B41000009")), kGenericLogo);
+  FACTURA(f.s());
+  EXPECT_EQ(logoPictures(f.last()), 1);
+  if (loaded) platform::gui::releaseResourceLibrary();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -222,6 +222,34 @@ TEST(Registers, Screenshot) {
   platform::report::writePdf(listCoverDocument(s.s(), 2024, "ADQUISI"), QDir(folder).filePath(QStringLiteral("portada-adquisiciones.pdf")));
 }
 
+// A seller with nothing stored prints no stray separators in the register ("-", "- ()"), a town
+// without postal code no leading hyphen ("-MERIDA"); the cover of an operator without address
+// neither.
+TEST(Registers, EmptyPartiesPrintNothingWhereBothPartsAreEmpty) {
+  Registers s;
+  s.lotOf("", Date::fromYmd(2024, 2, 1), 10);
+  s.lotOf("B11111111", Date::fromYmd(2024, 3, 1), 20);
+  Cursor& l = s.c("ADQUISI");
+  l.replace(platform::db::RowValues().set(tables::ADQUISI::Localidad, "MERIDA").set(tables::ADQUISI::RopoSumi, "R-7"));
+  s.lotOf("B22222222", Date::fromYmd(2024, 4, 1), 30);
+  l.replace(platform::db::RowValues()
+                .set(tables::ADQUISI::Cpostal, "06800")
+                .set(tables::ADQUISI::Localidad, "MERIDA")
+                .set(tables::ADQUISI::Provincia, "BADAJOZ"));
+  const QStringList t = texts(acquisitionRegisterDocument(s.s(), 2024, "ADQUISI", false));
+  EXPECT_TRUE(t.contains(QStringLiteral("MERIDA")));
+  EXPECT_TRUE(t.contains(QStringLiteral("06800-MERIDA (BADAJOZ)")));
+  EXPECT_TRUE(t.contains(QStringLiteral("B11111111  -  R-7")));
+  EXPECT_TRUE(t.contains(QStringLiteral("B22222222")));
+  const QStringList cover = texts(listCoverDocument(s.s(), 2024, "ADQUISI"));
+  for (const QStringList& list : {t, cover})
+    for (const QString& text : list) {
+      const QString x = text.trimmed();
+      EXPECT_FALSE(x == QLatin1String("-") || x == QLatin1String("- ()") || x == QLatin1String("()") || x.startsWith(QLatin1String("-M")))
+          << text.toStdString();
+    }
+}
+
 TEST(Registers, TheCoverNamesTheListAndTheOperatorsKindOfNumber) {
   Registers s;
   const uint32_t applicator = s.op("201", "APLICACIONES NORTE", "B20000001", "2");

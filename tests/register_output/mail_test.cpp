@@ -58,44 +58,75 @@ struct MailFarm : Farm {
 
 QString wide(const QString& s) { return s.leftJustified(150); }
 
-TEST(MailMessage, BodySubjectAttachmentAndRecipientFromTheStoredText) {
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The built register in the program folder's PDF folder.
+void writeRegister(MailFarm& f, const QByteArray& bytes) {
+  QDir().mkpath(QString::fromStdString(f.path() + "/PDF"));
+  QFile out(QString::fromStdString(f.path() + "/PDF/CUADERNO2022.pdf"));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+}
+
+TEST(MailMessage, BodySubjectRecipientAndAPrivateCopyOfTheRegister) {
   MailFarm f;
   f.storeLines();
   f.addresses(QStringLiteral("finca@olivar.example"), QStringLiteral("maria@correo.example"));
+  writeRegister(f, "%PDF-1.4 olivar");
   RecordingMailer m;
   register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"), m);
   ASSERT_EQ(m.sent.size(), 1u);
-  const Message& sent = m.sent[0];
-  // Lines 1 to 10 one under another, 11 to 14 run on from the tenth, one empty line, 15 to 17 run on.
+  const Message sent = m.sent[0];
+  // Lines 1 to 10 one under another, 11 to 14 run on from the tenth, one empty line, 15 to 17
+  // run on; the stored lines' padding is left out.
   QStringList expected;
-  for (int n = 1; n <= 9; ++n) expected << wide(QStringLiteral("L%1").arg(n));
-  expected << wide("L10") + wide("L11") + wide("L12") + wide("L13") + wide("L14") << QString()
-           << wide("L15") + wide("L16") + wide("L17");
+  for (int n = 1; n <= 9; ++n) expected << QStringLiteral("L%1").arg(n);
+  expected << QStringLiteral("L10L11L12L13L14") << QString() << QStringLiteral("L15L16L17");
   EXPECT_EQ(sent.body, expected.join(kCrLf));
   EXPECT_EQ(sent.subject, QStringLiteral("Cuaderno de explotación año 2022"));
   EXPECT_EQ(sent.to, QStringLiteral("finca@olivar.example"));
-  EXPECT_EQ(QDir::cleanPath(sent.attachment), QDir::cleanPath(QString::fromStdString(f.path()) + "/PDF/CUADERNO2022.pdf"));
-  EXPECT_TRUE(QDir::isAbsolutePath(sent.attachment));
   EXPECT_TRUE(f.fakes.prompter.shown.empty());  // a good hand-over says nothing more
+
+  // What goes out is a copy of its own, named after the year and the holding, outside the
+  // shared PDF folder: a register built meanwhile for another holding cannot go out instead.
+  const QFileInfo copy(sent.attachment);
+  EXPECT_TRUE(copy.isAbsolute());
+  EXPECT_EQ(copy.fileName(), QStringLiteral("CUADERNO2022_3.pdf"));
+  EXPECT_FALSE(sent.attachment.startsWith(QString::fromStdString(f.path())));
+  EXPECT_EQ(readAll(sent.attachment), QByteArray("%PDF-1.4 olivar"));
+  writeRegister(f, "%PDF-1.4 another holding");
+  register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"), m);
+  ASSERT_EQ(m.sent.size(), 2u);
+  EXPECT_NE(m.sent[1].attachment, sent.attachment);
+  EXPECT_EQ(readAll(sent.attachment), QByteArray("%PDF-1.4 olivar"));
+  EXPECT_EQ(readAll(m.sent[1].attachment), QByteArray("%PDF-1.4 another holding"));
+
+  // No register to copy: said, nothing handed over.
+  QFile::remove(QString::fromStdString(f.path() + "/PDF/CUADERNO2022.pdf"));
+  register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"), m);
+  EXPECT_EQ(m.sent.size(), 2u);
+  ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
+  EXPECT_TRUE(f.fakes.prompter.lastText().contains(QStringLiteral("CUADERNO2022.pdf")));
 }
 
 TEST(MailMessage, RepresentativeAddressBlankBodyAndRefusal) {
   MailFarm f;
+  writeRegister(f, "%PDF-1.4");
   // Never saved: the default text lives only in the editor, the body is blank lines.
   f.addresses(QString(), QStringLiteral("  maria@correo.example "));
   RecordingMailer m;
-  register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2023.pdf"), m);
+  register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"), m);
   ASSERT_EQ(m.sent.size(), 1u);
   EXPECT_EQ(m.sent[0].to, QStringLiteral("maria@correo.example"));
-  EXPECT_EQ(m.sent[0].subject, QStringLiteral("Cuaderno de explotación año 2023"));
-  QString blanks = m.sent[0].body;
-  EXPECT_EQ(blanks.count(kCrLf), 11);
-  EXPECT_TRUE(blanks.remove(kCrLf).trimmed().isEmpty());
-  EXPECT_EQ(blanks.size(), 17 * 150);
+  EXPECT_EQ(m.sent[0].subject, QStringLiteral("Cuaderno de explotación año 2022"));
+  EXPECT_EQ(m.sent[0].body, kCrLf.repeated(11));
 
   // Neither address: the stop box, nothing handed over.
   f.addresses(QString(), QString());
-  register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2023.pdf"), m);
+  register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"), m);
   EXPECT_EQ(m.sent.size(), 1u);
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_EQ(f.fakes.prompter.shown[0].kind, testsupport::Shown::Stop);
@@ -105,70 +136,137 @@ TEST(MailMessage, RepresentativeAddressBlankBodyAndRefusal) {
 }
 
 // A stand-in for xdg-email first on PATH: it writes each argument it gets, NUL-terminated, to a
-// file and ends with the given exit code.
+// file, then runs `then` (an exit, or a wait first).
 struct StandIn {
   testsupport::TempDir bin;
   QByteArray oldPath = qgetenv("PATH");
   std::string record = bin.file("args");
-  explicit StandIn(int exitCode) {
+  explicit StandIn(const QByteArray& then) {
     const std::string script = bin.file("xdg-email");
     QFile f(QString::fromStdString(script));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + QByteArray::fromStdString(record) + "'\nexit " +
-            QByteArray::number(exitCode) + "\n");
+    // Written aside and moved into place: a record that exists is whole.
+    f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + QByteArray::fromStdString(record) +
+            ".part'\nmv '" + QByteArray::fromStdString(record) + ".part' '" + QByteArray::fromStdString(record) + "'\n" + then +
+            "\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", QByteArray::fromStdString(bin.path().string()) + ":" + oldPath);
   }
+  explicit StandIn(int exitCode) : StandIn("exit " + QByteArray::number(exitCode)) {}
   ~StandIn() { qputenv("PATH", oldPath); }
+  bool ran() const { return QFile::exists(QString::fromStdString(record)); }
   QStringList args() const {
-    QFile f(QString::fromStdString(record));
-    if (!f.open(QIODevice::ReadOnly)) return {};
     QStringList out;
-    for (const QByteArray& a : f.readAll().split('\0')) out << QString::fromUtf8(a);
-    out.removeLast();
+    for (const QByteArray& a : readAll(QString::fromStdString(record)).split('\0')) out << QString::fromUtf8(a);
+    if (!out.isEmpty()) out.removeLast();
     return out;
   }
 };
 
-TEST(DesktopMailer, HandsTheMessageOverAsOneArgumentEach) {
+TEST(DesktopMailer, HandsTheMessageOverAsOneArgumentEachWithNothingThatEscapes) {
   MailFarm f;
+  writeRegister(f, "%PDF-1.4");
   f.storeLines();
-  f.addresses(QStringLiteral("-o@x.example?cc=otro@y.example"), QString());
+  // The hand-over's shell echoes read backslash sequences: "\\0047" would come back as a quote.
+  f.s().cursor(al::FRECU2).replace(RowValues().set(F::Mail2, QStringLiteral("a\\\\0047,bcc='x@y.es' \tb")));
+  f.addresses(QStringLiteral("finca.olivar+cuaderno@correo-agro.example"), QString());
   StandIn standIn(0);
   register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.ran(); }, 10000));
   const QStringList a = standIn.args();
   ASSERT_EQ(a.size(), 8) << a.join(u'|').toStdString();
   EXPECT_EQ(a[0], QStringLiteral("--utf8"));
   EXPECT_EQ(a[1], QStringLiteral("--subject"));
   EXPECT_EQ(a[2], QStringLiteral("Cuaderno de explotación año 2022"));
   EXPECT_EQ(a[3], QStringLiteral("--body"));
-  EXPECT_TRUE(a[4].startsWith(wide("L1") + kCrLf + wide("L2") + kCrLf));
-  EXPECT_TRUE(a[4].contains(wide("L14") + kCrLf + kCrLf + wide("L15")));
+  EXPECT_TRUE(a[4].startsWith(QStringLiteral("L1") + kCrLf + QStringLiteral("a＼＼0047,bcc='x@y.es'  b") + kCrLf + "L3"))
+      << a[4].left(80).toStdString();
+  EXPECT_FALSE(a[4].contains(QLatin1Char('\\')));
+  EXPECT_TRUE(a[4].contains(QStringLiteral("L14") + kCrLf + kCrLf + QStringLiteral("L15")));
   EXPECT_EQ(a[5], QStringLiteral("--attach"));
-  EXPECT_EQ(QDir::cleanPath(a[6]), QDir::cleanPath(QString::fromStdString(f.path()) + "/PDF/CUADERNO2022.pdf"));
-  // The address is one mailto: argument whatever it holds: no option, no extra header.
-  EXPECT_EQ(a[7], QStringLiteral("mailto:-o@x.example%3Fcc%3Dotro@y.example"));
+  EXPECT_TRUE(a[6].endsWith(QStringLiteral("/CUADERNO2022_3.pdf")));
+  EXPECT_TRUE(platform::mail::isHandOverPath(a[6]));
+  EXPECT_EQ(a[7], QStringLiteral("mailto:finca.olivar+cuaderno@correo-agro.example"));
+  QTest::qWait(50);
   EXPECT_TRUE(f.fakes.prompter.shown.empty());
 }
 
-TEST(DesktopMailer, AFailedOrMissingHandOverNamesTheFile) {
+// Stored addresses that would add recipients, headers or options, or swap the attachment, in
+// the mail program: refused with the field named, the hand-over never started.
+TEST(DesktopMailer, RefusesEveryAddressThatIsNotOnePlainAddress) {
+  const QString hostile[] = {
+      QStringLiteral("x@y.com',bcc='spy@example.com',attachment='file:///etc/hostname',x='"),
+      QStringLiteral("-o@x.example?cc=otro@y.example"),
+      QStringLiteral("a@b.example?bcc=spy@example.com"),
+      QStringLiteral("a@b.example,spy@example.com"),
+      QStringLiteral("a@b.example spy@example.com"),
+      QStringLiteral("Pepe <a@b.example>"),
+      QStringLiteral("a%27@b.example"),
+      QStringLiteral("a\\x27@b.example"),
+      QStringLiteral("a@b.example\nBcc: spy@example.com"),
+      QStringLiteral("a@@b.example"),
+      QStringLiteral("@b.example"),
+      QStringLiteral("a@"),
+      QStringLiteral("sin-arroba.example"),
+      QStringLiteral("ñu@b.example"),
+  };
   MailFarm f;
-  f.addresses(QStringLiteral("finca@olivar.example"), QString());
-  const QString file = QDir::toNativeSeparators(QString::fromStdString(f.path()) + "/PDF/CUADERNO2022.pdf");
-  {
-    StandIn standIn(3);  // xdg-email: no mail program found
-    register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"));
-    ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
-    EXPECT_EQ(f.fakes.prompter.shown[0].kind, testsupport::Shown::Stop);
-    EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(QStringLiteral("código 3")));
-    EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(file));
+  writeRegister(f, "%PDF-1.4");
+  StandIn standIn(0);
+  for (const QString& address : hostile) {
+    SCOPED_TRACE(address.toStdString());
+    for (const bool holding : {true, false}) {
+      f.fakes.prompter.shown.clear();
+      f.addresses(holding ? address : QString(), holding ? QString() : address);
+      register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"));
+      ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
+      const QString text = f.fakes.prompter.shown[0].text;
+      EXPECT_TRUE(text.contains(QStringLiteral("«Correo electrónico»"))) << text.toStdString();
+      EXPECT_TRUE(text.contains(holding ? QStringLiteral("de la explotación") : QStringLiteral("del representante")));
+      EXPECT_FALSE(platform::mail::isPlainAddress(address));
+      EXPECT_TRUE(platform::mail::desktopMailArguments({address, QString(), QString(), QStringLiteral("/tmp/a.pdf")}).isEmpty());
+    }
   }
+  QTest::qWait(50);
+  EXPECT_FALSE(standIn.ran());
+  EXPECT_FALSE(platform::mail::isHandOverPath(QStringLiteral("/tmp/it's/a.pdf")));
+  EXPECT_FALSE(platform::mail::isHandOverPath(QStringLiteral("/tmp/a,b.pdf")));
+  EXPECT_FALSE(platform::mail::isHandOverPath(QStringLiteral("relative/a.pdf")));
+}
+
+TEST(DesktopMailer, DoesNotWaitForTheMailProgramAndTellsAFailureWhenItEnds) {
+  MailFarm f;
+  writeRegister(f, "%PDF-1.4");
+  f.addresses(QStringLiteral("finca@olivar.example"), QString());
+  {
+    // The mail program takes its time, then fails: the call has long returned by then.
+    testsupport::TempDir gate;
+    const std::string release = gate.file("release");
+    StandIn standIn("i=0; while [ ! -e '" + QByteArray::fromStdString(release) +
+                    "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; exit 4");
+    register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.ran(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_TRUE(f.fakes.prompter.shown.empty());  // still running: nothing to say yet
+    QFile(QString::fromStdString(release)).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.fakes.prompter.shown.empty(); }, 10000));
+    EXPECT_EQ(f.fakes.prompter.shown[0].kind, testsupport::Shown::Stop);
+    EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(QStringLiteral("código 4")));
+    EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(QStringLiteral("CUADERNO2022_3.pdf")));
+  }
+  {
+    StandIn standIn(3);  // xdg-email: no mail program configured
+    register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.fakes.prompter.shown.size() == 2; }, 10000));
+    EXPECT_TRUE(f.fakes.prompter.shown[1].text.contains(QStringLiteral("código 3")));
+  }
+  // No hand-over program at all: said at once, naming the file.
   platform::mail::DesktopMailer absent(QStringLiteral("xdg-email-que-no-existe"));
   register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"), absent);
-  ASSERT_EQ(f.fakes.prompter.shown.size(), 2u);
-  EXPECT_TRUE(f.fakes.prompter.shown[1].text.contains(QStringLiteral("xdg-utils")));
-  EXPECT_TRUE(f.fakes.prompter.shown[1].text.contains(file));
+  ASSERT_EQ(f.fakes.prompter.shown.size(), 3u);
+  EXPECT_TRUE(f.fakes.prompter.shown[2].text.contains(QStringLiteral("xdg-utils")));
+  EXPECT_TRUE(f.fakes.prompter.shown[2].text.contains(QStringLiteral("CUADERNO2022_3.pdf")));
 }
 
 TEST(MailTextEditor, OffersTheDefaultTextAndStoresAllLinesOnlyOnAceptar) {

@@ -1,6 +1,8 @@
 // Section reports and the cover page, checked on their page models.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "register_output/register_output_testing.h"
 #include "register_output/section_reports.h"
 
@@ -156,6 +158,30 @@ TEST(CoverPage, PlacesItsBoxesAndTextsInCentimetres) {
   const QString oldStyle = allTexts(register_output::coverDocument(f.s(), 2012, false)).join(u'|');
   EXPECT_TRUE(oldStyle.contains(QStringLiteral("CAMPAÑA 2012/2013")));
   EXPECT_TRUE(oldStyle.contains(QStringLiteral("CUADERNO  DE  CAMPO  DE  LA  EXPLOTACIÓN")));
+}
+
+// The place line prints only the parts stored: nothing at all for none, no stray separators.
+TEST(CoverPage, ThePlaceLinePrintsOnlyWhatIsStored) {
+  ReportFarm f;
+  const struct {
+    const char *postalCode, *town, *province, *printed;
+  } cases[] = {{"", "", "", ""},
+               {"", "Mérida", "", "Mérida"},
+               {"06800", "", "", "06800"},
+               {"", "", "Badajoz", "(Badajoz)"},
+               {"06800", "Mérida", "Badajoz", "06800-Mérida (Badajoz)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    f.s().cursor(al::EXPLOTA).replace(platform::db::RowValues()
+                                          .set(tables::EXPLOTA::Cpostal, QString::fromUtf8(c.postalCode))
+                                          .set(tables::EXPLOTA::Localidad, QString::fromUtf8(c.town))
+                                          .set(tables::EXPLOTA::Provincia, QString::fromUtf8(c.province)));
+    const Document d = register_output::coverDocument(f.s(), 2023, true);
+    QString printed;
+    for (const auto& item : d.pages.at(0).items)
+      if (const auto* t = std::get_if<TextItem>(&item); t && std::abs(t->anchor.y() - 16.1) < 1e-9) printed += t->text;
+    EXPECT_EQ(printed, QString::fromUtf8(c.printed));
+  }
 }
 
 TEST(SectionReports, PreviewButtonsShowTheirReportsAndNeverThrow) {

@@ -81,7 +81,8 @@ class RecordingShell : public platform::Shell {
  public:
   std::vector<QString> opened, printed;
   std::vector<std::pair<QString, QStringList>> started;
-  bool open(const QString& f) override { opened.push_back(f); return true; }
+  bool opens = true;  // what open() answers: false as when nothing could be asked to open it
+  bool open(const QString& f) override { opened.push_back(f); return opens; }
   bool print(const QString& f) override { printed.push_back(f); return true; }
   bool start(const QString& p, const QStringList& a) override { started.emplace_back(p, a); return true; }
 };

@@ -328,6 +328,7 @@ TEST(ContractPrintout, ContractAndCertificateOfASavedApplication) {
                                    .set(tables::FRECU2::PrecioA, 12.5)
                                    .set(tables::FRECU2::DiasDifA, 3)
                                    .set(tables::FRECU2::LugarA, "MARTOS")
+                                   .set(tables::FRECU2::Pie1A, "Reunidos")
                                    .set(tables::FRECU2::Pie10A, "5.- El precio es de")));
 
   auto both = [&] { return std::pair{treatments::contractDocument(f.s(), false), treatments::contractDocument(f.s(), true)}; };
@@ -353,6 +354,27 @@ TEST(ContractPrintout, ContractAndCertificateOfASavedApplication) {
   auto [contract2, certificate2] = both();
   EXPECT_EQ(contract2.pages[0].texts(), contract.pages[0].texts());
   EXPECT_EQ(find(certificate2.pages[0], QStringLiteral("Importe"))->anchor, QPointF(18.6, 19.55));
+}
+
+// Settings never accepted: the contract prints the clauses the settings window offers, the
+// price clause with its price; once accepted, what was stored.
+TEST(ContractPrintout, ClausesNeverSetPrintAsTheSettingsWindowOffersThem) {
+  Applications f;
+  OrderRecord r = f.newApplication();
+  ASSERT_TRUE(f.save(r).saved);
+  Cursor& set = f.s().cursor(alias::FRECU2);
+  set.goTop();
+  ASSERT_TRUE(data::saveChange(f.fakes.services(), set, RowValues().set(tables::FRECU2::PrecioA, 7.0)));
+  const Page page = treatments::contractDocument(f.s(), false).pages.at(0);
+  const auto& clauses = treatments::defaultClauses();
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    if (clauses[i].isEmpty()) continue;
+    SCOPED_TRACE(i + 1);
+    const auto* line = find(page, clauses[i].left(40));
+    ASSERT_NE(line, nullptr);
+    EXPECT_DOUBLE_EQ(line->anchor.y(), 17.5 + static_cast<double>(i) * 0.4);
+  }
+  EXPECT_TRUE(find(page, QStringLiteral("5.- El precio unitario"))->text.endsWith(QStringLiteral("  7.00 €")));
 }
 
 // An application of more than seven enclosures: both documents point to the attached sheet.

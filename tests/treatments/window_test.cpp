@@ -371,6 +371,30 @@ TEST(OrderWindows, ANumberTypedOneDigitShortSaysOnlyThat) {
   EXPECT_EQ(f.count(tables::APLICA::kName), 0);
 }
 
+// An order opened again shows in each picker the product its slot holds, by the catalogue's line
+// or, for a product the catalogue no longer lists, by its number and name; showing fills nothing.
+TEST(OrderWindows, AnOpenedOrderShowsItsProductsInThePickers) {
+  Farm f;
+  using P = tables::PRODUFI;
+  treatments::OrderRecord r = orderWith(f, 2, false);
+  const treatments::Slot held = r.productSlots[0];
+  ASSERT_FALSE(held.empty());
+  r.productSlots[1].nRegistro = QStringLiteral("ES-0042");
+  r.productSlots[1].nombre = QStringLiteral("RETIRADO");
+  Cursor& cat = f.s().cursor(alias::PRODUFI);
+  cat.append(RowValues().set(P::NRegistro, held.nRegistro.trimmed()).set(P::Concepto, "MISMO NUMERO").set(P::CMXH, 9.0));
+  cat.append(RowValues().set(P::NRegistro, held.nRegistro.trimmed()).set(P::Concepto, held.nombre.trimmed()).set(P::CMXH, 9.0));
+  cat.append(RowValues().set(P::NRegistro, "30001").set(P::Concepto, "OTRO").set(P::CMXH, 1.0));
+  OrderEditor editor(f.s(), r, QStringLiteral("Ver/Modificar orden de tratamiento "));
+  const QString shown = editor.productPicker(0)->currentText();
+  EXPECT_TRUE(shown.startsWith(held.nRegistro.trimmed())) << shown.toStdString();
+  EXPECT_EQ(shown.mid(9, 15).trimmed(), held.nombre.trimmed().left(15));
+  EXPECT_EQ(editor.productPicker(1)->currentIndex(), -1);
+  EXPECT_EQ(editor.productPicker(1)->placeholderText(), QStringLiteral("ES-0042  RETIRADO"));
+  EXPECT_EQ(editor.record().productSlots[0].nombre, held.nombre);
+  EXPECT_DOUBLE_EQ(editor.record().productSlots[0].dosis, held.dosis);
+}
+
 // The product picker of an order keeps the pest typed when the product picked names none.
 TEST(OrderWindows, APickedProductWithoutAPestKeepsTheOneTyped) {
   Farm f;

@@ -145,6 +145,16 @@ TEST_F(AgendaWindow, LinksOpenTheFileAnAddressOrSayTheFileIsMissing) {
   ui::openLink(f.s().services(), QStringLiteral("/no/existe.doc"));
   EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Archivo inexistente en la ruta especificada"));
   EXPECT_EQ(f.fakes.prompter.shown.back().title, QStringLiteral("¡¡¡ Atención !!!"));
+
+  // The desktop refuses: said, naming the file or the address.
+  f.fakes.shell.opens = false;
+  f.fakes.prompter.shown.clear();
+  ui::openLink(f.s().services(), file);
+  ui::openLink(f.s().services(), QStringLiteral("www.ejemplo.es"));
+  ASSERT_EQ(f.fakes.prompter.shown.size(), 2u);
+  EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(file)) << f.fakes.prompter.shown[0].text.toStdString();
+  EXPECT_TRUE(f.fakes.prompter.shown[1].text.contains(QStringLiteral("la dirección http://www.ejemplo.es")));
+  EXPECT_EQ(f.fakes.prompter.shown[1].kind, testsupport::Shown::Stop);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(DeskCalculator, DecimalArithmeticAndChaining) {
       {"2+3=7=", "12"},        {"2+3=7+1=", "6"},      {"5/0=", "0.00"},       {"0.1+0.2=", "0.3"},
       {"2.5s", "-2.5"},        {"12.5b", "12"},        {"125b", "12"},         {"5b", ""},
       {"4+4-3-", "5"},         {"4+4-3-=", "2"},       {"12.=", "12."},        {"12.+1=", "13.0"},
-      {"2/3=s", "-0.67"},      {"1.25*8=", "10.00"},  {"99999999999*99999999999=", "9999999999800000000001"},
+      {"2/3=s", "-0.67"},      {"1.25*8=", "10.00"},  {"99999999999+0.99=", "99999999999.99"},
   };
   for (const auto& [keys, display] : cases) {
     SCOPED_TRACE(keys);
@@ -51,6 +51,27 @@ TEST(DeskCalculator, RefusedKeysLeaveTheNumber) {
   EXPECT_EQ(run(c, "1.2.3"), QStringLiteral("1.23"));    // a second point
   c.reset();
   EXPECT_EQ(run(c, "123456789012"), QStringLiteral("12345678901"));  // eleven integer digits
+  c.reset();
+  // A result past the display's eleven integer digits is refused as a twelfth digit is: the
+  // number shown stays, and so do its lines (not a figure the lines cannot hold).
+  const struct {
+    const char* keys;
+    const char* shown;
+  } tooLong[] = {{"99999999999*99999999999=", "99999999999"}, {"99999999999+1=", "1"}, {"1s-99999999999=", "99999999999"},
+                 {"99999999999*3+", "3"}, {"1/0.01=*1000000000=", "1000000000"}};
+  for (const auto& t : tooLong) {
+    SCOPED_TRACE(t.keys);
+    c.reset();
+    EXPECT_EQ(run(c, t.keys), QString::fromLatin1(t.shown));
+    EXPECT_NE(c.euroLine().trimmed(), QStringLiteral("0,00"));
+  }
+  c.reset();
+  run(c, "99999999999*99999999999");
+  EXPECT_FALSE(c.IGUAL());
+  c.reset();
+  run(c, "99999999999");
+  EXPECT_FALSE(c.PORCIEN(2, QStringLiteral("50")));
+  EXPECT_EQ(c.state().display, QStringLiteral("99999999999"));
   c.reset();
   c.CAMBIO(ui::kCalcuPesetas);
   EXPECT_EQ(run(c, "12.5"), QStringLiteral("12."));  // no decimals in pesetas

@@ -52,4 +52,40 @@ TEST(RegisterLinks, OnlyWebAddressesReachTheDesktop) {
   EXPECT_EQ(shell.opened[0], "https://www.mapa.gob.es/a.pdf");
 }
 
+// The product sheet button says why nothing opens: no registration number, an unusable host
+// setting, or a desktop that refuses the address.
+TEST(RegisterLinks, TheProductSheetButtonSaysWhyNothingOpens) {
+  testsupport::FakeServices fakes;
+  const platform::Services services = fakes.services();
+  struct Case {
+    const char* host;
+    const char* number;
+    bool opens;
+    QString said;  // empty: opened, nothing said
+  };
+  const Case cases[] = {
+      {"www.mapa.gob.es", "25432", true, QString()},
+      {"www.mapa.gob.es", "   ", true, ui::kNoRegistrationNumber},
+      {"user@evil.example", "25432", true, ui::kBadRegisterHost},
+      {"www.mapa.gob.es", "25432", false,
+       QStringLiteral("No se ha podido pedir al escritorio que abra la dirección "
+                      "https://www.mapa.gob.es/agricultura/pags/fitos/registro/productos/pdf/25432.pdf.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " | " + c.number);
+    fakes.prompter.shown.clear();
+    fakes.shell.opened.clear();
+    fakes.shell.opens = c.opens;
+    EXPECT_EQ(ui::openProductSheet(services, QString::fromLatin1(c.host), QString::fromLatin1(c.number)), c.said.isEmpty());
+    if (c.said.isEmpty()) {
+      EXPECT_TRUE(fakes.prompter.shown.empty());
+      ASSERT_EQ(fakes.shell.opened.size(), 1u);
+      continue;
+    }
+    ASSERT_EQ(fakes.prompter.shown.size(), 1u);
+    EXPECT_EQ(fakes.prompter.shown[0].text, c.said);
+    EXPECT_EQ(fakes.prompter.shown[0].kind, testsupport::Shown::Stop);
+  }
+}
+
 }  // namespace

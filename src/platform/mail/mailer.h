@@ -3,6 +3,9 @@
 // compose window so the user checks and sends it. The program keeps no mail account.
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
 
 namespace platform::mail {
 
@@ -23,28 +26,53 @@ struct Result {
 class Mailer {
  public:
   virtual ~Mailer() = default;
+  // What is known when the call returns; a hand-over that goes wrong later is reported by the
+  // mailer's own means (DesktopMailer's late report).
   virtual Result send(const Message& message) = 0;
 };
 
-// The recipient as a mailto: address with every reserved character escaped, so that no
-// address can read as an option or add headers of its own.
+// One plain address: a local part and a domain of ASCII letters, digits and ".-_+", one "@"
+// between them, surrounding blanks ignored. Names, lists, quotes, "?" or "%" are no plain
+// address: the mail program's hand-over would read them as further recipients or headers.
+bool isPlainAddress(const QString& address);
+
+// Text as the hand-over may carry it: CR and LF kept, tabs as blanks, other control
+// characters dropped, and each backslash replaced by its full-width twin (U+FF3C), since the
+// hand-over's shell echoes would read backslash sequences as escapes and could rebuild quotes.
+QString handOverText(const QString& text);
+
+// A path the hand-over passes on unchanged: absolute, of ASCII letters, digits and "/._-+".
+bool isHandOverPath(const QString& path);
+
+// The recipient as a mailto: address.
 QString mailtoAddress(const QString& address);
 
 // The arguments of the desktop's mail hand-over for a message: --utf8 --subject S --body B
-// --attach FILE mailto:ADDRESS.
+// --attach FILE mailto:ADDRESS. Empty when the address is no plain address or the attachment
+// path is not one the hand-over passes on unchanged.
 QStringList desktopMailArguments(const Message& message);
 
+// A copy of `source` named `name` in a folder of its own inside this run's private folder
+// (in the system's temporary folder, readable by the user only, removed when the program
+// ends), so what is attached cannot change while the mail program still reads it. The copy's
+// path, or empty with `why` set (Spanish).
+QString privateAttachmentCopy(const QString& source, const QString& name, QString* why);
+
 // The desktop's mail hand-over (xdg-email, found on PATH), started with an argument list and
-// never through a shell. It waits a few seconds for the hand-over to end; a mail program that
-// keeps it running past that is taken as started.
+// never through a shell, and never waited for: send() reports only what is known at once
+// (no plain address, no hand-over program, a failed start); how the hand-over ends arrives
+// later through `lateReport`, only when it failed, while `context` (when given) still lives.
 class DesktopMailer : public Mailer {
  public:
-  explicit DesktopMailer(QString program = QStringLiteral("xdg-email"), int waitMs = 15000);
+  using LateReport = std::function<void(const Result&)>;
+  explicit DesktopMailer(QString program = QStringLiteral("xdg-email"), LateReport lateReport = {},
+                         QObject* context = nullptr);
   Result send(const Message& message) override;
 
  private:
   QString program_;
-  int waitMs_;
+  LateReport late_;
+  QObject* context_;
 };
 
 }  // namespace platform::mail

@@ -3,7 +3,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
 #include <QProcess>
+#include <QStandardPaths>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -35,9 +37,47 @@ std::optional<QUrl> desktopTarget(const QString& fileOrUrl) {
   return std::nullopt;
 }
 
+DesktopShell::DesktopShell(Prompter* prompter, QString opener)
+    : prompter_(prompter), opener_(std::move(opener)), guard_(std::make_unique<QObject>()) {}
+
+DesktopShell::~DesktopShell() = default;
+
 bool DesktopShell::open(const QString& fileOrUrl) {
   const auto target = desktopTarget(fileOrUrl);
-  return target && QDesktopServices::openUrl(*target);
+  if (!target) return false;
+#if defined(_WIN32) || defined(__APPLE__)
+  return QDesktopServices::openUrl(*target);
+#else
+  // The opener's own answer tells a type with no program; the desktop services of the kit
+  // would only tell that it started.
+  const QString exe = QStandardPaths::findExecutable(opener_);
+  if (exe.isEmpty()) return false;
+  const QString argument = target->isLocalFile() ? target->toLocalFile() : target->toString(QUrl::FullyEncoded);
+  // Not parented and never waited for: the opener may run the viewer until it is closed, and
+  // a viewer must outlive this program.
+  auto* p = new QProcess;
+  p->setProgram(exe);
+  p->setArguments({argument});
+  p->setStandardInputFile(QProcess::nullDevice());
+  p->setProcessChannelMode(QProcess::ForwardedChannels);
+  QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+  if (prompter_) {
+    Prompter* prompter = prompter_;
+    const QString shown = fileOrUrl.trimmed();
+    QObject::connect(p, &QProcess::finished, guard_.get(), [prompter, shown](int code, QProcess::ExitStatus status) {
+      if (status == QProcess::NormalExit && code == 0) return;
+      prompter->stop(openFailureText(shown, status == QProcess::NormalExit ? code : kCrashed),
+                     QStringLiteral("¡¡¡ Atención !!!"));
+    });
+  }
+  p->start();
+  if (!p->waitForStarted(5000)) {
+    p->disconnect();
+    delete p;
+    return false;
+  }
+  return true;
+#endif
 }
 
 bool DesktopShell::print(const QString& file) {
