@@ -140,7 +140,7 @@ void openImportTables(data::Store& store) {
                                              def.codePage);
     table->createIndex(data::Store::tagSpecs(def));
     table->close();
-    ws.open(def.name, def.name);
+    ws.open(def.name, def.name, platform::db::OpenMode::Exclusive);  // this station's own: no lock per row
   }
   // The municipalities are shipped beside the program; without them the sheets' own names stay.
   const std::string places = platform::findFile(store.folder(), name(Loc::kName) + ".DBF");

@@ -373,6 +373,71 @@ std::pair<int, int> cellOf(QStringView ref) {
   return ok && column > 0 ? std::pair{row, column} : std::pair{0, 0};
 }
 
+// An XML text with its entities (&amp;, &#233;...) written out.
+QString unescapeXml(QByteArrayView raw) {
+  if (!raw.contains('&')) return QString::fromUtf8(raw);
+  QString out;
+  qsizetype from = 0;
+  for (qsizetype amp = raw.indexOf('&'); amp >= 0; amp = raw.indexOf('&', from)) {
+    out += QString::fromUtf8(raw.sliced(from, amp - from));
+    const qsizetype end = raw.indexOf(';', amp);
+    if (end < 0) {
+      from = amp;
+      break;
+    }
+    const QByteArrayView name = raw.sliced(amp + 1, end - amp - 1);
+    if (name == "amp") out += QLatin1Char('&');
+    else if (name == "lt") out += QLatin1Char('<');
+    else if (name == "gt") out += QLatin1Char('>');
+    else if (name == "quot") out += QLatin1Char('"');
+    else if (name == "apos") out += QLatin1Char('\'');
+    else if (name.startsWith('#')) {
+      bool ok = false;
+      const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+      const char32_t code = name.sliced(hex ? 2 : 1).toByteArray().toUInt(&ok, hex ? 16 : 10);
+      if (ok) out += QString::fromUcs4(&code, 1);
+    } else {
+      out += QString::fromUtf8(raw.sliced(amp, end - amp + 1));
+    }
+    from = end + 1;
+  }
+  out += QString::fromUtf8(raw.sliced(from));
+  return out;
+}
+
+// The texts a sheet writes in its cells (t="inlineStr"), which the .xlsx importer passes over:
+// only those cells are looked at, the bytes between them skipped unread, so that the sheet is
+// parsed once, by the importer.
+void scanInlineTexts(const QByteArray& bytes, std::map<std::pair<int, int>, QString>& out) {
+  const QByteArrayView sheet(bytes);
+  for (qsizetype at = sheet.indexOf("\"inlineStr\""); at >= 0; at = sheet.indexOf("\"inlineStr\"", at + 1)) {
+    const qsizetype open = sheet.lastIndexOf('<', at);
+    const qsizetype close = sheet.indexOf('>', at);
+    if (open < 0 || close < 0) break;
+    const QByteArrayView tag = sheet.sliced(open, close - open);
+    if (tag.endsWith('/')) continue;  // an empty cell
+    const qsizetype r = tag.indexOf(" r=\"");
+    const qsizetype rEnd = r < 0 ? -1 : tag.indexOf('"', r + 4);
+    if (rEnd < 0) continue;
+    const std::pair<int, int> cell = cellOf(QString::fromLatin1(tag.sliced(r + 4, rEnd - r - 4)));
+    // The texts of its <t> elements (several in rich text), up to the end of the cell's <is>.
+    const qsizetype end = sheet.indexOf("</is>", close);
+    const qsizetype stop = end < 0 ? sheet.size() : end;
+    QString text;
+    for (qsizetype t = sheet.indexOf("<t", close); t >= 0 && t < stop; t = sheet.indexOf("<t", t + 2)) {
+      const char next = t + 2 < sheet.size() ? sheet[t + 2] : '\0';
+      if (next != '>' && next != ' ') continue;  // <tab...>, not a text
+      const qsizetype startText = sheet.indexOf('>', t);
+      if (startText < 0 || sheet[startText - 1] == '/') continue;
+      const qsizetype endText = sheet.indexOf("</t>", startText);
+      if (endText < 0 || endText > stop) break;
+      text += unescapeXml(sheet.sliced(startText + 1, endText - startText - 1));
+      t = endText;
+    }
+    if (cell.first > 0 && !text.isEmpty()) out[cell] = text;
+  }
+}
+
 XlsxExtras xlsxExtras(const std::string& path) {
   XlsxExtras x;
   int error = 0;
@@ -394,29 +459,7 @@ XlsxExtras xlsxExtras(const std::string& path) {
   if (!target.isEmpty()) {
     const QString sheetPath = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
     const QByteArray sheet = zipPart(zip, sheetPath);
-    if (sheet.contains("inlineStr")) {
-      QXmlStreamReader c(sheet);
-      std::pair<int, int> at{0, 0};
-      bool inlineCell = false, inText = false;
-      QString text;
-      while (!c.atEnd()) {
-        const auto token = c.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-          if (c.name() == QLatin1String("c")) {
-            at = cellOf(c.attributes().value(QLatin1String("r")));
-            inlineCell = c.attributes().value(QLatin1String("t")) == QLatin1String("inlineStr");
-            text.clear();
-          } else if (c.name() == QLatin1String("t") && inlineCell) {
-            inText = true;
-          }
-        } else if (token == QXmlStreamReader::Characters && inText) {
-          text += c.text();
-        } else if (token == QXmlStreamReader::EndElement) {
-          if (c.name() == QLatin1String("t")) inText = false;
-          else if (c.name() == QLatin1String("c") && inlineCell && at.first > 0 && !text.isEmpty()) x.inlineTexts[at] = text;
-        }
-      }
-    }
+    scanInlineTexts(sheet, x.inlineTexts);
   }
   zip_close(zip);
   return x;
