@@ -1,7 +1,10 @@
 // The import of holdings from workbooks: 5,000 producers and 50,000 parcel rows written as
 // .xlsx files, read, numbered and merged into the holdings register, beside SQLite inserting
 // the same holdings, plots and enclosures in the same run. Prints "<what>  <seconds>" and the
-// ratio to SQLite's job.
+// ratio to its peer: the reading to the workbook library's own load of the same books, the merge
+// and the whole job to SQLite's inserts of the same rows.
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
@@ -57,6 +60,69 @@ void writeParcels(lxw_worksheet* ws) {
     worksheet_write_number(ws, r, 7, i % 2 + 1, nullptr);
     worksheet_write_number(ws, r, 9, 0.75, nullptr);
   }
+}
+
+// The floor for reading: the workbook library's own parse of both books into an importer that
+// keeps nothing (every cell, text and style still goes through it).
+namespace ss = orcus::spreadsheet;
+class NullBook : public ss::iface::import_factory,
+                 public ss::iface::import_sheet,
+                 public ss::iface::import_shared_strings,
+                 public ss::iface::import_reference_resolver {
+ public:
+  size_t cells = 0;
+  ss::iface::import_shared_strings* get_shared_strings() override { return this; }
+  ss::iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override { return this; }
+  ss::iface::import_sheet* append_sheet(ss::sheet_t, std::string_view) override { return this; }
+  ss::iface::import_sheet* get_sheet(std::string_view) override { return this; }
+  ss::iface::import_sheet* get_sheet(ss::sheet_t) override { return this; }
+  void finalize() override {}
+  void set_auto(ss::row_t, ss::col_t, std::string_view) override { ++cells; }
+  void set_string(ss::row_t, ss::col_t, ss::string_id_t) override { ++cells; }
+  void set_value(ss::row_t, ss::col_t, double) override { ++cells; }
+  void set_bool(ss::row_t, ss::col_t, bool) override { ++cells; }
+  void set_date_time(ss::row_t, ss::col_t, int, int, int, int, int, double) override { ++cells; }
+  void set_format(ss::row_t, ss::col_t, size_t) override {}
+  void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
+  void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
+  ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+  size_t append(std::string_view) override { return strings_++; }
+  size_t add(std::string_view) override { return strings_++; }
+  void set_segment_font(size_t) override {}
+  void set_segment_bold(bool) override {}
+  void set_segment_italic(bool) override {}
+  void set_segment_font_name(std::string_view) override {}
+  void set_segment_font_size(double) override {}
+  void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void append_segment(std::string_view) override {}
+  size_t commit_segments() override { return strings_++; }
+  // Cell positions come as "B12": the parse of the reference is part of the library's load.
+  ss::src_address_t resolve_address(std::string_view a) override {
+    size_t i = 0;
+    int column = 0;
+    while (i < a.size() && a[i] >= 'A' && a[i] <= 'Z') column = column * 26 + (a[i++] - 'A' + 1);
+    int row = 0;
+    while (i < a.size() && a[i] >= '0' && a[i] <= '9') row = row * 10 + (a[i++] - '0');
+    return {0, row - 1, column - 1};
+  }
+  ss::src_range_t resolve_range(std::string_view r) override { return {resolve_address(r), resolve_address(r)}; }
+
+ private:
+  size_t strings_ = 0;
+};
+
+double libraryFloor(const std::string& producers, const std::string& parcels) {
+  size_t cells = 0;
+  const double s = bench::seconds([&] {
+    for (const std::string& path : {producers, parcels}) {
+      NullBook book;
+      orcus::orcus_xlsx reader(&book);
+      reader.read_file(path);
+      cells += book.cells;
+    }
+  });
+  if (cells < static_cast<size_t>(kParcelRows)) bench::fail("la biblioteca no ha leído las celdas de los libros");
+  return s;
 }
 
 struct Ours {
@@ -143,10 +209,13 @@ void runAll() {
   const std::string producers = (books / "productores.xlsx").string(), parcels = (books / "parcelas.xlsx").string();
   writeWorkbook(producers, writeProducers);
   writeWorkbook(parcels, writeParcels);
+  const double floor = libraryFloor(producers, parcels);
   const Ours s = ours(folder, producers, parcels);
   const double q = peer(sqlite);
-  std::printf("%-58s %8.3f\n", "import: both workbooks read into the work tables", s.read);
-  std::printf("%-58s %8.3f\n", "import: merged, each holding written whole or not at all", s.merge);
+  std::printf("%-58s %8.3f   | the library alone: %-35s %8.3f   ratio %.1f\n",
+              "import: both workbooks read into the work tables", s.read, "both workbooks loaded", floor, s.read / floor);
+  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n", "import: merged, each holding written whole or not at all",
+              s.merge, "the same rows inserted", q, s.merge / q);
   std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n",
               "import: 5,000 producers, 50,000 parcel rows read and merged", s.read + s.merge, "the same rows inserted", q,
               (s.read + s.merge) / q);

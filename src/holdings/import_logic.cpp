@@ -1,5 +1,6 @@
 #include "holdings/import_logic.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <filesystem>
@@ -139,7 +140,7 @@ void openImportTables(data::Store& store) {
                                              def.codePage);
     table->createIndex(data::Store::tagSpecs(def));
     table->close();
-    ws.open(def.name, def.name);
+    ws.open(def.name, def.name, platform::db::OpenMode::Exclusive);  // this station's own: no lock per row
   }
   // The municipalities are shipped beside the program; without them the sheets' own names stay.
   const std::string places = platform::findFile(store.folder(), name(Loc::kName) + ".DBF");
@@ -191,6 +192,7 @@ int readProducers(data::Store& store, const Workbook& book, const Progress& prog
   }
   Cursor& out = store.cursor(Pro::kName);
   std::vector<RowValues> rows;
+  std::map<QString, QString> numberOf;  // the holding number of each tax number read
   for (int r = kFirstRow; r <= book.lastRow(); ++r) {
     RowValues row = sheetRow<Pro>(book, r, producerColumn, false);
     const QString dni = upperTrim(cellText(book.cell(r, Pro::DNI.index + 1), false));
@@ -203,7 +205,15 @@ int readProducers(data::Store& store, const Workbook& book, const Progress& prog
       row.set(Pro::LOCALIDAD, fit(place.town, Pro::LOCALIDAD));
       row.set(Pro::PROVINCIA, fit(place.province, Pro::PROVINCIA));
     }
-    row.set(Pro::NExplota, right(++counter, 4));
+    // A producer listed again is the same holding: its parcels go with the first row's number
+    // and the later row is only shown, marked, never merged.
+    if (auto seen = numberOf.find(dni); seen != numberOf.end()) {
+      row.set(Pro::NExplota, seen->second);
+      row.set(Pro::NOTA, kImportDuplicate);
+    } else {
+      row.set(Pro::NExplota, right(++counter, 4));
+      numberOf.emplace(dni, right(counter, 4));
+    }
     if (progress)
       progress(QStringLiteral("Preparando ") + dni + QStringLiteral(" - ") +
                joined({cellText(book.cell(r, 3), false).trimmed(), cellText(book.cell(r, 4), false).trimmed(),
@@ -213,6 +223,42 @@ int readProducers(data::Store& store, const Workbook& book, const Progress& prog
   if (!rows.empty()) out.appendAll(rows);
   out.goTop();
   return static_cast<int>(rows.size());
+}
+
+bool looksLikeTaxNumber(const QString& text) {
+  // A person's number (up to 8 digits, for those written without their leading zeros), a
+  // foreigner's or a special one (a letter, 7 digits), each with its check letter; a firm's (a
+  // letter, 7 digits, a check digit or letter).
+  static const QRegularExpression shape(
+      QStringLiteral("^(?:[0-9]{1,8}|[KLMXYZ][0-9]{7})[A-Z]$|^[A-HJNP-SUVW][0-9]{7}[0-9A-J]$"));
+  return shape.match(text.trimmed().toUpper()).hasMatch();
+}
+
+QString checkWorkbookShape(const Workbook& book, bool producersBook) {
+  const int column = producersBook ? Pro::DNI.index + 1 : Par::NIFPRO.index + 1;
+  const QString what = producersBook ? QStringLiteral("de productores") : QStringLiteral("de parcelas");
+  const QString letter = QString(QLatin1Char(static_cast<char>('A' + column - 1)));
+  int taxNumbers = 0;
+  QStringList others;  // the first cells that hold something else, by their sheet name
+  int otherCount = 0;
+  for (int r = kFirstRow; r <= book.lastRow(); ++r) {
+    const QString text = cellText(book.cell(r, column), false).trimmed();
+    if (text.isEmpty()) continue;
+    if (looksLikeTaxNumber(text)) {
+      ++taxNumbers;
+    } else {
+      ++otherCount;
+      if (others.size() < 3) others << QStringLiteral("%1%2 (\"%3\")").arg(letter).arg(r).arg(text.left(20));
+    }
+  }
+  if (taxNumbers == 0)
+    return QStringLiteral("El libro no parece el %1: su columna %2 no tiene ningún NIF desde la fila %3.")
+        .arg(what, letter)
+        .arg(kFirstRow);
+  if (otherCount > taxNumbers)
+    return QStringLiteral("El libro no parece el %1: la mayoría de las celdas de su columna %2 no son NIF (%3...).")
+        .arg(what, letter, others.join(QStringLiteral(", ")));
+  return {};
 }
 
 PlotNumbering ParcelNumbering::next(const QString& holding, const QString& parcelKey) {
@@ -313,6 +359,33 @@ QString QUITAACENTO(const QString& text) {
   return t;
 }
 
+namespace {
+
+// A work-table text as the register wants it: the work tables hold numbers right-aligned in 10
+// ("         4"), so every value is trimmed on both sides before it meets its field.
+QString clean(Cursor& c, const platform::db::Field<QString>& f) { return c.get(f).trimmed(); }
+
+// The reason a holding could not be written, kept for the closing messages.
+struct NotWritten : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A code of the sheet as the enclosure field holds it (left-aligned, as typed in the enclosure
+// window); one that does not fit leaves its holding out rather than being cut.
+template <class F>
+QString codeFor(Cursor& r, const platform::db::Field<QString>& from, const F& to) {
+  const QString code = clean(r, from);
+  if (code.size() > to.width)
+    throw NotWritten(QStringLiteral("el código %1 \"%2\" de la parcela %3 no cabe en %4 caracteres")
+                         .arg(QString::fromUtf8(to.name.data(), static_cast<qsizetype>(to.name.size())), code,
+                              clean(r, Par::Identifi))
+                         .arg(to.width)
+                         .toStdString());
+  return code;
+}
+
+}  // namespace
+
 MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
   const platform::Services& services = store.services();
   MergeCounts counts;
@@ -331,18 +404,37 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
     plotsOut.commit();
     holdingsOut.commit();
   };
+  // The parcels are walked in one read session, not a lock round trip per row (the producers
+  // take their notes as they go, so theirs stays the cursor's own).
+  const platform::db::ReadSession reading(parcels->tablePtr());
+  auto leaveOut = [&](Cursor& p, const QString& why) {
+    ++counts.failed;
+    if (counts.failedWhy.isEmpty()) {
+      counts.failedWhy = why.trimmed();
+      while (counts.failedWhy.endsWith(QLatin1Char('.'))) counts.failedWhy.chop(1);
+    }
+    try {
+      p.put(Pro::NOTA, kImportNotWritten);
+    } catch (const std::exception&) {
+      // the mark only shows it in the list; the count and the message say it anyway
+    }
+  };
   try {
     for (producers->goTop(); !producers->eof(); producers->skip()) {
       Cursor& p = *producers;
-      const QString dni = p.trimmed(Pro::DNI);
+      const QString dni = clean(p, Pro::DNI);
       if (dni.isEmpty()) continue;
+      if (p.trimmed(Pro::NOTA) == kImportDuplicate) {
+        ++counts.duplicates;
+        continue;
+      }
       // The numbers were given when the workbooks were read; another station may have added
       // holdings since. Held until the holding is written, the append lock keeps the number and
       // the tax number checked here free.
       data::SaveLock numberLock(holdingsOut, data::SaveLock::Append, *services.clock);
       if (!numberLock) {
         data::saveFailed(services, data::SaveKind::NewRow);
-        ++counts.failed;
+        leaveOut(p, QStringLiteral("la lista de explotaciones está bloqueada por otro puesto"));
         continue;
       }
       if (byNif->seek(Value::ofChar(platform::text::encode(dni.leftJustified(X::Nif.width))))) {
@@ -359,16 +451,18 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
       const double surface = p.get(Pro::Superficie);
       const QString holdingName =
           joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2))});
-      const QString rep = p.trimmed(Pro::DNIRE);
+      const QString rep = clean(p, Pro::DNIRE);
       const QString repName = rep.isEmpty() ? holdingName
                                             : joined({upperTrim(p.get(Pro::NOMBRERE)), upperTrim(p.get(Pro::APE1RE)),
                                                       upperTrim(p.get(Pro::APE2RE))});
       const QString repNif = rep.isEmpty() ? dni : rep;
+      const QString town = clean(p, Pro::LOCALIDAD);
       QString texto = joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2)),
-                              p.trimmed(Pro::LOCALIDAD), v.nomAse1.trimmed(), v.observa1.trimmed()}) +
+                              town, v.nomAse1.trimmed(), v.observa1.trimmed()}) +
                       upperTrim(p.get(Pro::APE1RE)) + upperTrim(p.get(Pro::APE2RE)) + upperTrim(p.get(Pro::NOMBRERE));
       const bool advice = surface > v.threshold;
       if (advice) texto = texto.trimmed() + QStringLiteral("GIP");
+      const QString address = QUITAACENTO(clean(p, Pro::DOMICILIO));
       RowValues holding;
       holding.set(X::NExplota, number)
           .set(X::TipoEx, fit(v.tipoEx, X::TipoEx))
@@ -382,19 +476,19 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
           .set(X::Superficie, surface)
           .set(X::Nombre, fit(QUITAACENTO(holdingName), X::Nombre))
           .set(X::Nif, fit(dni, X::Nif))
-          .set(X::DomiEx, fit(QUITAACENTO(p.get(Pro::DOMICILIO)), X::DomiEx))
-          .set(X::LocaEx, fit(p.trimmed(Pro::LOCALIDAD), X::LocaEx))
-          .set(X::ProvinEx, fit(p.trimmed(Pro::PROVINCIA), X::ProvinEx))
+          .set(X::DomiEx, fit(address, X::DomiEx))
+          .set(X::LocaEx, fit(town, X::LocaEx))
+          .set(X::ProvinEx, fit(clean(p, Pro::PROVINCIA), X::ProvinEx))
           .set(X::NombreRe, fit(QUITAACENTO(repName), X::NombreRe))
           .set(X::NomApli1, fit(QUITAACENTO(repName), X::NomApli1))
           .set(X::NifRe, fit(repNif, X::NifRe))
           .set(X::NifApli1, fit(repNif, X::NifApli1))
           .set(X::TipApli1, QStringLiteral("Básico"))
-          .set(X::Domicilio, fit(QUITAACENTO(p.get(Pro::DOMICILIO)), X::Domicilio))
-          .set(X::Cpostal, fit(postcode(p.get(Pro::CPOSTAL)), X::Cpostal))
-          .set(X::Localidad, fit(p.trimmed(Pro::LOCALIDAD), X::Localidad))
-          .set(X::Provincia, fit(p.trimmed(Pro::PROVINCIA), X::Provincia))
-          .set(X::Telefono1, fit(p.trimmed(Pro::TELEFONO), X::Telefono1))
+          .set(X::Domicilio, fit(address, X::Domicilio))
+          .set(X::Cpostal, fit(postcode(clean(p, Pro::CPOSTAL)), X::Cpostal))
+          .set(X::Localidad, fit(town, X::Localidad))
+          .set(X::Provincia, fit(clean(p, Pro::PROVINCIA), X::Provincia))
+          .set(X::Telefono1, fit(clean(p, Pro::TELEFONO), X::Telefono1))
           .set(X::Texto, fit(texto, X::Texto))
           .set(X::NoExenta, advice);
 
@@ -402,33 +496,40 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
       std::vector<RowValues> enclosures, plots;
       std::map<QString, double> plotSurface;
       std::vector<std::pair<QString, QString>> plotNames;  // number, name, in order
-      parcels->setScope(Value::ofChar(platform::text::encode(number)));
-      for (parcels->goTop(); !parcels->eof(); parcels->skip()) {
-        Cursor& r = *parcels;
-        const QString plot = r.get(Par::NParcela);
-        enclosures.push_back(RowValues()
-                                 .set(R::NExplota, number)
-                                 .set(R::NParcela, plot)
-                                 .set(R::NRecinto, r.get(Par::NRecinto))
-                                 .set(R::Identifi, r.get(Par::Identifi))
-                                 .set(R::Provincia, fit(r.trimmed(Par::NPROVIN), R::Provincia))
-                                 .set(R::Municipio, fit(r.trimmed(Par::NLOCA), R::Municipio))
-                                 .set(R::Poligono, fit(r.trimmed(Par::POLIGONO), R::Poligono))
-                                 .set(R::Parcela, fit(r.trimmed(Par::PARCELA), R::Parcela))
-                                 .set(R::Recinto, fit(r.trimmed(Par::RECINTO), R::Recinto))
-                                 .set(R::Localidad, fit(r.trimmed(Par::LOCALIDAD), R::Localidad))
-                                 .set(R::Superficie, r.get(Par::SUPERFICIE))
-                                 .set(R::SuperTra, r.get(Par::SUPERFICIE))
-                                 .set(R::UsoSig1, fit(v.usoSig1, R::UsoSig1))
-                                 .set(R::UsoSig, fit(v.usoSig, R::UsoSig))
-                                 .set(R::SecaRi, fit(v.secaRi, R::SecaRi))
-                                 .set(R::AirePro, fit(v.airePro, R::AirePro))
-                                 .set(R::SisteCer, fit(v.sisteCer, R::SisteCer))
-                                 .set(R::Cuaderno, true));
-        if (!plotSurface.count(plot)) plotNames.emplace_back(plot, r.get(Par::Nombre));
-        plotSurface[plot] += r.get(Par::SUPERFICIE);
+      try {
+        parcels->setScope(Value::ofChar(platform::text::encode(number)));
+        for (parcels->goTop(); !parcels->eof(); parcels->skip()) {
+          Cursor& r = *parcels;
+          const QString plot = r.get(Par::NParcela);
+          const double hectares = r.get(Par::SUPERFICIE);
+          enclosures.push_back(RowValues()
+                                   .set(R::NExplota, number)
+                                   .set(R::NParcela, plot)
+                                   .set(R::NRecinto, r.get(Par::NRecinto))
+                                   .set(R::Identifi, r.get(Par::Identifi))
+                                   .set(R::Provincia, codeFor(r, Par::NPROVIN, R::Provincia))
+                                   .set(R::Municipio, codeFor(r, Par::NLOCA, R::Municipio))
+                                   .set(R::Poligono, codeFor(r, Par::POLIGONO, R::Poligono))
+                                   .set(R::Parcela, codeFor(r, Par::PARCELA, R::Parcela))
+                                   .set(R::Recinto, codeFor(r, Par::RECINTO, R::Recinto))
+                                   .set(R::Localidad, fit(clean(r, Par::LOCALIDAD), R::Localidad))
+                                   .set(R::Superficie, hectares)
+                                   .set(R::SuperTra, hectares)
+                                   .set(R::UsoSig1, fit(v.usoSig1, R::UsoSig1))
+                                   .set(R::UsoSig, fit(v.usoSig, R::UsoSig))
+                                   .set(R::SecaRi, fit(v.secaRi, R::SecaRi))
+                                   .set(R::AirePro, fit(v.airePro, R::AirePro))
+                                   .set(R::SisteCer, fit(v.sisteCer, R::SisteCer))
+                                   .set(R::Cuaderno, true));
+          if (!plotSurface.count(plot)) plotNames.emplace_back(plot, r.get(Par::Nombre));
+          plotSurface[plot] += hectares;
+        }
+        parcels->clearScope();
+      } catch (const NotWritten& e) {
+        parcels->clearScope();
+        leaveOut(p, QString::fromStdString(e.what()));
+        continue;
       }
-      parcels->clearScope();
       for (const auto& [plot, plotName] : plotNames)
         plots.push_back(RowValues()
                             .set(P::NExplota, number)
@@ -436,28 +537,47 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
                             .set(P::Nombre, plotName)
                             .set(P::Superficie, plotSurface[plot]));
 
-      // All or nothing: the rows already written go again when a later part cannot be.
+      // All or nothing: the holding first, so that a failure never leaves plots or enclosures
+      // waiting for whichever holding takes the number next; what was written goes again when
+      // a later part cannot be, whatever the failure (a lock, a full disk, a size limit).
       std::vector<std::pair<Cursor*, std::pair<uint32_t, size_t>>> written;
       auto write = [&](Cursor& c, const std::vector<RowValues>& rows) {
-        if (rows.empty()) return true;
+        if (rows.empty()) return;
         data::SaveLock lock(c, data::SaveLock::Append, *services.clock);
-        if (!lock) {
-          data::saveFailed(services, data::SaveKind::NewRow);
-          return false;
-        }
+        if (!lock) throw NotWritten("otro puesto tiene bloqueada la tabla");
         c.appendAll(rows);
         written.push_back({&c, {c.recno() - static_cast<uint32_t>(rows.size()) + 1, rows.size()}});
-        return true;
       };
-      const bool ok = write(enclosuresOut, enclosures) && write(plotsOut, plots) && write(holdingsOut, {holding});
-      if (!ok) {
-        for (auto& [c, range] : written)
-          for (uint32_t rec = range.first; rec < range.first + range.second; ++rec) {
-            c->go(rec);
-            data::SaveLock lock(*c, data::SaveLock::Record, *services.clock);
-            if (lock) c->markDeleted();
+      QString failure;
+      try {
+        write(holdingsOut, {holding});
+        write(plotsOut, plots);
+        write(enclosuresOut, enclosures);
+      } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+      }
+      if (!failure.isEmpty()) {
+        QString undoFailure;
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+          Cursor* c = it->first;
+          for (uint32_t rec = it->second.first; rec < it->second.first + it->second.second; ++rec) {
+            try {
+              c->go(rec);
+              data::SaveLock lock(*c, data::SaveLock::Record, *services.clock);
+              if (!lock) throw NotWritten("otro puesto tiene bloqueado un registro");
+              c->markDeleted();
+            } catch (const std::exception& e) {
+              if (undoFailure.isEmpty()) undoFailure = QString::fromUtf8(e.what());
+            }
           }
-        ++counts.failed;
+        }
+        data::failureTones(services.sound);
+        leaveOut(p, failure);
+        if (!undoFailure.isEmpty())
+          throw NotWritten(QStringLiteral("La explotación %1 no se ha podido grabar entera (%2) ni retirar lo grabado "
+                                          "(%3); revísela antes de seguir.")
+                               .arg(number.trimmed(), failure, undoFailure)
+                               .toStdString());
         continue;
       }
       ++counts.holdings;
@@ -487,6 +607,15 @@ QStringList mergeMessages(const MergeCounts& c) {
     out << QStringLiteral("No se han añadido %1 registros de productores porque otro puesto ha dado de alta "
                           "explotaciones con su número; vuelva a leer los libros para importarlos.")
                .arg(c.taken);
+  if (c.duplicates > 0)
+    out << QStringLiteral("%1 productores figuran más de una vez en el libro de productores: se ha añadido una sola "
+                          "explotación por cada uno, con todas sus parcelas.")
+               .arg(c.duplicates);
+  if (c.failed > 0)
+    out << QStringLiteral("No se han añadido %1 registros de productores porque no se han podido grabar (%2); no queda "
+                          "nada de ellos en las listas.")
+               .arg(c.failed)
+               .arg(c.failedWhy);
   if (c.plots > 0) out << QStringLiteral("Se han añadido %1 registros de parcelas a la lista de parcelas.").arg(c.plots);
   if (c.enclosures > 0) out << QStringLiteral("Se han añadido %1 registros de recintos a la lista de recintos.").arg(c.enclosures);
   return out;

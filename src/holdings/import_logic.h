@@ -42,6 +42,12 @@ void closeImportTables(data::Store& store);
 // yyyymmddhhmmss form, a text as it is.
 QString cellText(const platform::sheet::Cell& cell, bool fourDecimals);
 
+// Whether a text has the shape of a Spanish tax number (check letter not verified).
+bool looksLikeTaxNumber(const QString& text);
+// Before a workbook is read: whether it looks like the one asked for, its key column (producers'
+// column 2, parcels' column 1) holding tax numbers. Empty when it does, else why not, in Spanish.
+QString checkWorkbookShape(const platform::sheet::Workbook& book, bool producersBook);
+
 // Reads the producers workbook (sheet rows 4 to the last used row) into PRODUCTOR, numbering
 // the holdings on from the highest of EXPLOTA. `progress` gets the label text per row. Returns
 // the rows read.
@@ -74,14 +80,22 @@ struct MergeCounts {
   int existing = 0;
   int plots = 0;
   int enclosures = 0;
-  int failed = 0;  // holdings that could not be written (each already reported)
-  int taken = 0;   // holdings whose number another station gave meanwhile
+  int failed = 0;      // holdings that could not be written, nothing of them left
+  QString failedWhy;   // the first of their reasons
+  int taken = 0;       // holdings whose number another station gave meanwhile
+  int duplicates = 0;  // later rows of a producer listed more than once
 };
 // The notes of producers a merge left out: their tax number is a holding's already, or another
 // station gave their holding number meanwhile. The producers list shows them in red.
 inline const QString kImportExists = QStringLiteral("YA EXISTE");
 inline const QString kImportNumberTaken = QStringLiteral("OCUPADO");
-inline bool leftOutOfImport(const QString& note) { return note == kImportExists || note == kImportNumberTaken; }
+// A holding that could not be written whole (nothing of it stays), and a producer's later row
+// when the workbook lists the producer more than once (the first row's holding takes its parcels).
+inline const QString kImportNotWritten = QStringLiteral("NO GRABADA");
+inline const QString kImportDuplicate = QStringLiteral("REPETIDO");
+inline bool leftOutOfImport(const QString& note) {
+  return note == kImportExists || note == kImportNumberTaken || note == kImportNotWritten || note == kImportDuplicate;
+}
 
 // PROCEDEAIMPORTAR's work: every producer whose tax number is not yet a holding's becomes a
 // holding with its plots and enclosures, each holding written whole or not at all; the others

@@ -215,6 +215,10 @@ void ImportWindow::readWorkbook(bool producers) {
                          data::kAttentionTitle);
       return;
     }
+    if (const QString wrong = checkWorkbookShape(book, producers); !wrong.isEmpty()) {
+      if (s.prompter) s.prompter->stop(wrong + QStringLiteral("\nNo se ha leído nada."), data::kAttentionTitle);
+      return;
+    }
     const QString title = producers ? QStringLiteral("Preparar datos de productores para importar")
                                      : QStringLiteral("Preparar datos de parcelas/recintos para importar");
     ReadingDialog dialog(title, std::max(0, book.lastRow() - 3), [&](const Progress& progress) {
@@ -246,9 +250,11 @@ void ImportWindow::updateButtons() {
 void ImportWindow::PROCEDEAIMPORTAR() {
   const platform::Services& s = store_.services();
   if (!ui::checkFields(this)) return;
+  // Whatever happens now, the merge is not offered again: a second press would write the
+  // holdings that did go in once more.
+  merged_ = true;
   ui::guarded(s, [&] {
     const MergeCounts counts = mergeImport(store_, values());
-    merged_ = true;
     if (s.prompter)
       for (const QString& m : mergeMessages(counts)) s.prompter->info(m, kInformation);
   });

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gui/hotkeys.h"
+
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -81,6 +83,8 @@ class MaintenanceBrowser : public QDialog {
   QLabel* filterLabel_ = nullptr;
   ui::TSSay* link_ = nullptr;
   ui::TypeAheadFilter* filter_ = nullptr;
+  // A window of data (the register's among them): no maintenance runs beneath it.
+  platform::gui::WipeSuspension shown_;
 };
 
 // Shows the browser of `table` modally; the caller's table selected again afterwards.

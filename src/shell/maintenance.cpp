@@ -112,18 +112,25 @@ void swapIn(const std::string& folder, const fs::path& work) {
   }
 }
 
-// Whether the register's files can be had to ourselves (no other station has them open).
-void checkNotInUse(const std::string& folder) {
+// The register's table held to ourselves (no other station has it open, and none can open it
+// until the new files are in place); null when there is no register yet.
+std::unique_ptr<Dbf> holdExclusively(const std::string& folder) {
   const std::string path = platform::findFile(folder, std::string(Fit::kName) + ".DBF");
   std::error_code ec;
-  if (!fs::exists(path, ec)) return;
+  if (!fs::exists(path, ec)) return nullptr;
   try {
-    Dbf::open(path, OpenMode::Exclusive)->close();
+    return Dbf::open(path, OpenMode::Exclusive);
   } catch (const platform::db::DbError& e) {
     if (e.kind() != platform::db::DbError::Kind::Locked) throw;
     throw std::runtime_error("el registro oficial está abierto en otro puesto; ciérrelo en los demás ordenadores "
                              "e inténtelo de nuevo.");
   }
+}
+
+// Bytes an export of the register never holds: control characters other than the line ends.
+bool foreignByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b < 0x20 && b != '\t') || b == 0x7F;
 }
 
 }  // namespace
@@ -136,21 +143,45 @@ RegisterExport readRegisterExport(const QByteArray& text) {
   out.fixedText.replace(',', '.');
   QByteArray body = out.fixedText;
   while (body.endsWith('\x1A')) body.chop(1);  // the DOS end-of-file mark
+  const QString name = qs(registerExportName());
+  auto refuse = [&](const QString& why) {
+    out.lines.clear();
+    out.error = QStringLiteral("el archivo %1 %2").arg(name, why);
+    return out;
+  };
+  // Every line of a whole export ends with its line end: a last line without one is a file cut
+  // short (a copy that stopped, a full disk), and its product would come in partial.
+  if (!body.isEmpty() && !body.endsWith('\n'))
+    return refuse(QStringLiteral("está cortado: su última línea no termina."));
   const QList<QByteArray> all = body.split('\n');
   int number = 0;
   for (QByteArray line : all) {
+    ++number;
     if (line.endsWith('\r')) line.chop(1);
-    if (++number <= kHeadingLines) continue;
-    if (line.trimmed().isEmpty()) continue;  // the newline that ends the file, or a blank line
+    if (number == all.size() && line.isEmpty()) break;  // after the last line end
+    for (qsizetype i = 0; i < line.size(); ++i)
+      if (foreignByte(line[i]))
+        return refuse(QStringLiteral("no es una exportación del registro: la línea %1 tiene un carácter de control "
+                                     "(código %2) en la posición %3.")
+                          .arg(number)
+                          .arg(static_cast<unsigned char>(line[i]))
+                          .arg(i + 1));
+    if (number <= kHeadingLines) continue;
+    if (line.trimmed().isEmpty()) continue;  // a blank line between products
+    // The export pads every product line to its last column: a shorter one lost part of it.
+    if (line.size() < kLineWidth)
+      return refuse(QStringLiteral("está dañado: la línea %1 tiene %2 caracteres y un producto ocupa %3.")
+                        .arg(number)
+                        .arg(line.size())
+                        .arg(kLineWidth));
     out.lines.push_back(line.left(kLineWidth));
   }
   if (out.lines.empty())
     out.error = number <= kHeadingLines
                     ? QStringLiteral("el archivo %1 está vacío o cortado: no llega al final de sus cuatro líneas de "
                                      "cabecera.")
-                          .arg(qs(registerExportName()))
-                    : QStringLiteral("el archivo %1 no tiene ningún producto tras sus cuatro líneas de cabecera.")
-                          .arg(qs(registerExportName()));
+                          .arg(name)
+                    : QStringLiteral("el archivo %1 no tiene ningún producto tras sus cuatro líneas de cabecera.").arg(name);
   return out;
 }
 
@@ -169,7 +200,9 @@ QString importRegister(data::Store& store) {
     const RegisterExport read = readRegisterExport(in.readAll());
     in.close();
     if (!read.error.isEmpty()) throw std::runtime_error(read.error.toStdString());
-    checkNotInUse(folder);
+    // Held from here until the new files are in place: no station opens the old register
+    // meanwhile, nor finds it half swapped.
+    std::unique_ptr<Dbf> held = holdExclusively(folder);
     std::error_code ec;
     fs::remove_all(work, ec);
     fs::create_directories(work, ec);
@@ -177,6 +210,7 @@ QString importRegister(data::Store& store) {
     buildRegister(work, read.lines);
     writeBack(exportPath, read.fixedText);
     swapIn(folder, work);
+    if (held) held->close();
   } catch (const std::exception& e) {
     failure = QStringLiteral("No se ha podido cargar el registro oficial de productos fitosanitarios: ") +
               QString::fromUtf8(e.what()) + QStringLiteral("\nEl registro anterior se conserva sin cambios.");

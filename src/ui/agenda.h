@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "platform/gui/hotkeys.h"
 #include "platform/services.h"
 
 class QLabel;
@@ -69,6 +70,7 @@ class AgendaDialog : public QDialog {
   platform::gui::CursorModel* model_ = nullptr;
   TypeAheadFilter* filter_ = nullptr;
   QString counter_;
+  platform::gui::WipeSuspension shown_;  // a window of data: no maintenance beneath it
 };
 
 // AGENDAALTAMODI: the note dialog. isNew false edits the AGENDA cursor's current note; true with

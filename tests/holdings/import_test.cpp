@@ -2,7 +2,9 @@
 // holdings, plots and enclosures, the municipality names, the surfaces and the merge.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <fstream>
 #include <variant>
 #include <xlsxwriter.h>
@@ -11,6 +13,7 @@
 #include "data/tables.h"
 #include "holdings/import_logic.h"
 #include "holdings/import_window.h"
+#include "holdings/holding_logic.h"
 #include "platform/gui/data_grid.h"
 #include "support/child.h"
 #include "support/dialogs.h"
@@ -231,7 +234,247 @@ TEST_F(ImportRun, ANumberGivenElsewhereMeanwhileIsNotTakenTwice) {
   holdings::closeImportTables(f.s());
 }
 
+// A record as "Field=value" for every field that holds something, in the table's order: blank
+// texts, zero numbers, false logicals and empty dates are left out, so a comparison also shows
+// a field written that should not be.
+QStringList filled(Cursor& c, const char* table) {
+  const data::TableDef& def = *data::findTable(table);
+  QStringList out;
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    const Value v = c.get(static_cast<int>(i));
+    QString shown;
+    switch (def.fields[i].type) {
+      case 'N':
+        if (v.num != 0) shown = QString::number(v.num, 'f', def.fields[i].decimals);
+        break;
+      case 'L':
+        if (v.log) shown = QStringLiteral("T");
+        break;
+      case 'D':
+        shown = c.text(def.fields[i].name).trimmed();
+        break;
+      default:
+        shown = c.text(def.fields[i].name).trimmed();
+    }
+    if (!shown.isEmpty()) out << QString::fromStdString(def.fields[i].name) + QLatin1Char('=') + shown;
+  }
+  return out;
+}
+// Every live row of a table, each as filled() gives it, in record order.
+std::vector<QStringList> rowsOf(Farm& f, const char* table) {
+  data::OwnCursor c(f.s().workspace(), table, 0);
+  std::vector<QStringList> out;
+  for (c->goTop(); !c->eof(); c->skip()) out.push_back(filled(*c, table));
+  return out;
+}
+
+// The same two books saved by each spreadsheet program in each format (tests/data/workbooks,
+// see its script) make the same holdings, plots and enclosures, field by field: codes given as
+// numbers, a tax number and a surface made by formulas, accents, a blank key row, a producer
+// listed twice, one already in the register, one with a representative, one parcel of a
+// producer not in the book.
+TEST_F(ImportRun, TheSpreadsheetProgramsFilesImportAlike) {
+  auto fields = [](const char* line) { return QString::fromUtf8(line).split(QStringLiteral(" | ")); };
+  const std::vector<QStringList> holdings = {
+      fields("NExplota=1 | Nombre=EXPLOTACION NUMERO UNO | Moneda=€"),
+      fields("NExplota=20 | Nombre=VIEJA | Nif=22222222J"),
+      fields("NExplota=21 | Nombre=ANA MUÑOZ LÓPEZ | DomiEx=Calle Mayor 1 | LocaEx=HUERCAL | ProvinEx=ALMERIA | "
+             "Nif=11111111H | NombreRe=ANA MUÑOZ LÓPEZ | NifRe=11111111H | Domicilio=Calle Mayor 1 | Cpostal=04001 | "
+             "Localidad=HUERCAL | Provincia=ALMERIA | Telefono1=950111222 | Observa1=IMPORTADA | "
+             "NomApli1=ANA MUÑOZ LÓPEZ | NifApli1=11111111H | TipApli1=Básico | NomAse1=ASESOR UNO | NifAse1=B1111111 | "
+             "TipoEx=AE   -Agricultura ecológica | Texto=ANA MUÑOZ LÓPEZ HUERCAL ASESOR UNO IMPORTADAGIP | "
+             "Superficie=5.2500 | NoExenta=T"),
+      fields("NExplota=22 | Nombre=EVA RUIZ IBÁÑEZ | DomiEx=Plaza de España 3 | LocaEx=HUERCAL | ProvinEx=ALMERIA | "
+             "Nif=33333333P | NombreRe=EVA RUIZ IBÁÑEZ | NifRe=33333333P | Domicilio=Plaza de España 3 | Cpostal=04002 | "
+             "Localidad=HUERCAL | Provincia=ALMERIA | Telefono1=950223344 | Observa1=IMPORTADA | "
+             "NomApli1=EVA RUIZ IBÁÑEZ | NifApli1=33333333P | TipApli1=Básico | NomAse1=ASESOR UNO | NifAse1=B1111111 | "
+             "TipoEx=AE   -Agricultura ecológica | Texto=EVA RUIZ IBÁÑEZ HUERCAL ASESOR UNO IMPORTADA | "
+             "Superficie=4.9999"),
+      fields("NExplota=24 | Nombre=LUIS PÉREZ GÓMEZ | DomiEx=Camino Ñora s/n | LocaEx=Guadix | ProvinEx=Granada | "
+             "Nif=44444444A | NombreRe=ROSA GARCÍA DÍAZ | NifRe=55555555K | Domicilio=Camino Ñora s/n | Cpostal=18500 | "
+             "Localidad=Guadix | Provincia=Granada | Telefono1=958000111 | Observa1=IMPORTADA | "
+             "NomApli1=ROSA GARCÍA DÍAZ | NifApli1=55555555K | TipApli1=Básico | NomAse1=ASESOR UNO | NifAse1=B1111111 | "
+             "TipoEx=AE   -Agricultura ecológica | "
+             "Texto=LUIS PÉREZ GÓMEZ Guadix ASESOR UNO IMPORTADAGARCÍADÍAZROSAGIP | Superficie=6.0000 | NoExenta=T"),
+  };
+  const std::vector<QStringList> plots = {
+      fields("NExplota=21 | NParcela=1 | Nombre=PARCELA 1    4-91-12-7 | Superficie=4.0000"),
+      fields("NExplota=21 | NParcela=2 | Nombre=PARCELA 2    4-91-12-9 | Superficie=1.2500"),
+      fields("NExplota=22 | NParcela=1 | Nombre=PARCELA 1    4-91-3-101 | Superficie=4.9999"),
+      fields("NExplota=24 | NParcela=1 | Nombre=PARCELA 1    18-5-2-12345 | Superficie=6.0000"),
+  };
+  const char* kUses = " | Cuaderno=T | UsoSig1=OV-Olivar | UsoSig=OLIVO";
+  auto enclosure = [&](const char* line) { return fields((std::string(line) + kUses).c_str()); };
+  const std::vector<QStringList> enclosures = {
+      enclosure("NExplota=21 | NParcela=1 | NRecinto=1 | Identifi=2111 | Provincia=4 | Municipio=91 | Poligono=12 | "
+                "Parcela=7 | Recinto=1 | Localidad=HUERCAL | Superficie=2.5000 | SuperTra=2.5000"),
+      enclosure("NExplota=21 | NParcela=1 | NRecinto=2 | Identifi=2112 | Provincia=4 | Municipio=91 | Poligono=12 | "
+                "Parcela=7 | Recinto=2 | Localidad=HUERCAL | Superficie=1.5000 | SuperTra=1.5000"),
+      enclosure("NExplota=21 | NParcela=2 | NRecinto=1 | Identifi=2121 | Provincia=4 | Municipio=91 | Poligono=12 | "
+                "Parcela=9 | Recinto=1 | Localidad=HUERCAL | Superficie=1.2500 | SuperTra=1.2500"),
+      enclosure("NExplota=22 | NParcela=1 | NRecinto=1 | Identifi=2211 | Provincia=4 | Municipio=91 | Poligono=3 | "
+                "Parcela=101 | Recinto=1 | Localidad=HUERCAL | Superficie=4.9999 | SuperTra=4.9999"),
+      enclosure("NExplota=24 | NParcela=1 | NRecinto=1 | Identifi=2411 | Provincia=18 | Municipio=5 | Poligono=2 | "
+                "Parcela=12345 | Recinto=3 | Superficie=6.0000 | SuperTra=6.0000"),
+  };
+  // The work table keeps what the sheet said: the date of the first producer, the second
+  // listing of a producer marked and numbered as the first.
+  const QStringList notes = {"", "", "YA EXISTE", "REPETIDO", ""};
+  const QStringList numbers = {"21", "22", "23", "21", "24"};
+
+  for (const char* program : {"calc", "gnumeric"})
+    for (const char* ext : {"xlsx", "xls", "ods"}) {
+      SCOPED_TRACE(std::string(program) + "." + ext);
+      const QString base = QStringLiteral(AGRO_TEST_DATA "/workbooks/");
+      // Calc's .xls holds no result for the text formula of the producers book (see the
+      // workbook tests): it is refused, and its parcels go in with Calc's .ods producers.
+      QString producersFile = base + QStringLiteral("productores_%1.%2").arg(program, ext);
+      if (std::string_view(program) == "calc" && std::string_view(ext) == "xls") {
+        EXPECT_THROW(platform::sheet::Workbook::open(producersFile), platform::sheet::SheetError);
+        producersFile = base + QStringLiteral("productores_calc.ods");
+      }
+      const auto producers = platform::sheet::Workbook::open(producersFile);
+      const auto parcels = platform::sheet::Workbook::open(base + QStringLiteral("parcelas_%1.%2").arg(program, ext));
+      ASSERT_EQ(holdings::checkWorkbookShape(producers, true), QString());
+      ASSERT_EQ(holdings::checkWorkbookShape(parcels, false), QString());
+      holdings::openImportTables(f.s());
+      EXPECT_EQ(holdings::readProducers(f.s(), producers), 5);
+      EXPECT_EQ(holdings::readParcels(f.s(), parcels), 7);
+      holdings::ImportValues values;
+      values.nomAse1 = QStringLiteral("ASESOR UNO");
+      values.nifAse1 = QStringLiteral(" B1111111 ");
+      values.observa1 = QStringLiteral("IMPORTADA");
+      values.tipoEx = holdings::pestManagementTypes()[0];
+      values.usoSig1 = holdings::importLandUses()[12];
+      values.usoSig = QStringLiteral("OLIVO");
+      const holdings::MergeCounts counts = holdings::mergeImport(f.s(), values);
+      EXPECT_EQ(counts.holdings, 3);
+      EXPECT_EQ(counts.existing, 1);
+      EXPECT_EQ(counts.duplicates, 1);
+      EXPECT_EQ(counts.failed, 0);
+      EXPECT_EQ(f.column("PRODUCTOR", "NOTA"), notes);
+      EXPECT_EQ(f.column("PRODUCTOR", "NExplota"), numbers);
+      EXPECT_EQ(f.column("PRODUCTOR", "NOTA1")[0], QStringLiteral("2024031500"));
+      EXPECT_EQ(rowsOf(f, "EXPLOTA"), holdings);
+      EXPECT_EQ(rowsOf(f, "PARCELAS"), plots);
+      EXPECT_EQ(rowsOf(f, "RECINTOS"), enclosures);
+      holdings::closeImportTables(f.s());
+      // The next pair starts from the same register again.
+      for (const char* table : {"EXPLOTA", "PARCELAS", "RECINTOS"}) {
+        data::OwnCursor c(f.s().workspace(), table, 0);
+        for (c->goTop(); !c->eof(); c->skip())
+          if (c->trimmed("NExplota").toInt() > 20) c->markDeleted();
+      }
+    }
+}
+
+// A holding whose enclosures cannot be written (here a file-size limit set in a second program
+// that runs the merge) leaves nothing behind: not itself, not its plots, not its enclosures, and
+// the closing messages count it. The same merge run again without the limit then takes them all.
+TEST_F(ImportRun, AHoldingThatCannotBeWrittenWholeLeavesNothing) {
+  {
+    Cursor& r = f.s().cursor(tables::alias::RECINTOS);
+    std::vector<RowValues> padding(200, RowValues()
+                                            .set(tables::RECINTOS::NExplota, QStringLiteral("  20"))
+                                            .set(tables::RECINTOS::NParcela, QStringLiteral("  1"))
+                                            .set(tables::RECINTOS::Identifi, QStringLiteral("2011")));
+    r.appendAll(padding);
+    r.commit();
+  }
+  const QString base = QStringLiteral(AGRO_TEST_DATA "/workbooks/");
+  holdings::openImportTables(f.s());
+  ASSERT_EQ(holdings::readProducers(f.s(), platform::sheet::Workbook::open(base + "productores_calc.xlsx")), 5);
+  ASSERT_EQ(holdings::readParcels(f.s(), platform::sheet::Workbook::open(base + "parcelas_calc.xlsx")), 7);
+  holdings::closeImportTables(f.s());
+  f.s().closeAll();
+
+  // The enclosures table is the largest file: a limit just above its size lets the holdings
+  // and plots in and stops every holding's enclosures.
+  EXPECT_EQ(testsupport::runChildren("import_merge_under_size_limit", {{f.path()}}), std::vector<int>{3});
+  f.s().ABREFI();
+  EXPECT_EQ(f.column("EXPLOTA", "NExplota"), (QStringList{"1", "20"}));
+  EXPECT_EQ(f.column("PARCELAS", "NExplota"), QStringList());
+  EXPECT_EQ(f.column("RECINTOS", "NExplota"), QStringList(200, QStringLiteral("20")));
+
+  f.s().workspace().open("PRODUCTOR", "PRODUCTOR");
+  f.s().workspace().open("PARCE", "PARCE");
+  EXPECT_EQ(f.column("PRODUCTOR", "NOTA"),
+            (QStringList{"NO GRABADA", "NO GRABADA", "YA EXISTE", "REPETIDO", "NO GRABADA"}));
+  const holdings::MergeCounts again = holdings::mergeImport(f.s(), holdings::ImportValues{});
+  EXPECT_EQ(again.holdings, 3);
+  EXPECT_EQ(again.failed, 0);
+  QStringList numbers = f.column("EXPLOTA", "NExplota");
+  numbers.sort();
+  EXPECT_EQ(numbers, (QStringList{"1", "20", "21", "22", "24"}));
+  EXPECT_EQ(f.column("PARCELAS", "NExplota"), (QStringList{"21", "21", "22", "24"}));
+  EXPECT_EQ(f.column("RECINTOS", "NExplota").size(), 200 + 5);
+  holdings::closeImportTables(f.s());
+}
+
+TEST(ImportMessages, WhatWasLeftOutIsCountedWithItsReason) {
+  holdings::MergeCounts c;
+  c.holdings = 1;
+  c.failed = 2;
+  c.failedWhy = QStringLiteral("disco lleno");
+  c.duplicates = 1;
+  const QStringList m = holdings::mergeMessages(c);
+  EXPECT_TRUE(m.contains(QStringLiteral("No se han añadido 2 registros de productores porque no se han podido grabar "
+                                        "(disco lleno); no queda nada de ellos en las listas.")))
+      << m.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m.contains(QStringLiteral("1 productores figuran más de una vez en el libro de productores: se ha añadido "
+                                        "una sola explotación por cada uno, con todas sus parcelas.")));
+}
+
+// The parcels book chosen for the producers one, and the other way round, or a book without a
+// single tax number where they go, is refused before anything is read.
+TEST(ImportShape, EachBookMustHaveTaxNumbersWhereTheyGo) {
+  const QString base = QStringLiteral(AGRO_TEST_DATA "/workbooks/");
+  const auto producers = platform::sheet::Workbook::open(base + "productores_gnumeric.ods");
+  const auto parcels = platform::sheet::Workbook::open(base + "parcelas_gnumeric.ods");
+  EXPECT_EQ(holdings::checkWorkbookShape(producers, true), QString());
+  EXPECT_EQ(holdings::checkWorkbookShape(parcels, false), QString());
+  EXPECT_EQ(holdings::checkWorkbookShape(parcels, true),
+            QStringLiteral("El libro no parece el de productores: su columna B no tiene ningún NIF desde la fila 4."));
+  EXPECT_EQ(holdings::checkWorkbookShape(producers, false),
+            QStringLiteral("El libro no parece el de parcelas: su columna A no tiene ningún NIF desde la fila 4."));
+  platform::sheet::Workbook mostlyNames;
+  for (int r = 4; r <= 7; ++r) mostlyNames.set(r, 2, Cell::ofText(QStringLiteral("NOMBRE %1").arg(r)));
+  mostlyNames.set(8, 2, Cell::ofText(QStringLiteral("12345678Z")));
+  EXPECT_TRUE(holdings::checkWorkbookShape(mostlyNames, true).contains(QStringLiteral("B4 (\"NOMBRE 4\")")));
+  struct Case {
+    const char* text;
+    bool taxNumber;
+  } cases[] = {{"12345678Z", true}, {" x1234567l ", true}, {"B12345678", true}, {"1234567L", true},
+               {"12345678", false}, {"PARCELA", false},   {"", false},         {"B1234567", false}};
+  for (const Case& c : cases) EXPECT_EQ(holdings::looksLikeTaxNumber(QString::fromLatin1(c.text)), c.taxNumber) << c.text;
+}
+
 }  // namespace
+
+// The merge in a program whose files may not grow past the enclosures table's size. Exits
+// with the number of holdings it could not write (100 when it failed as a whole). args: folder.
+AGRO_CHILD(import_merge_under_size_limit) {
+  try {
+    storetest::RealClock clock;
+    testsupport::ScriptedPrompter prompter;
+    testsupport::RecordingSound sound;
+    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
+    store.ABREFI();
+    store.workspace().open("PRODUCTOR", "PRODUCTOR");
+    store.workspace().open("PARCE", "PARCE");
+    const auto limit = static_cast<rlim_t>(fs::file_size(fs::path(args.at(0)) / "RECINTOS.DBF") + 100);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &r) != 0) return 101;
+    const holdings::MergeCounts counts = holdings::mergeImport(store, holdings::ImportValues{});
+    for (const QString& m : holdings::mergeMessages(counts)) std::fprintf(stderr, "%s\n", m.toUtf8().constData());
+    store.closeAll();
+    return counts.failed;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 100;
+  }
+}
 
 // Another station adding a holding with a given number. args: folder, number.
 AGRO_CHILD(import_station_adds_holding) {

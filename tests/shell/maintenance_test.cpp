@@ -63,7 +63,17 @@ TEST(RegisterExport, DropsTheHeadingsAndCutsLongLines) {
   struct Case {
     QByteArray text;
     const char* says;
-  } bad[] = {{"", "vacío o cortado"}, {"UNO\r\nDOS\r\nTRES", "vacío o cortado"}, {kHeadings + "\r\n", "ningún producto"}};
+  } bad[] = {{"", "vacío o cortado"},
+             {"UNO\r\nDOS\r\nTRES", "cortado"},
+             {kHeadings + "\r\n", "ningún producto"},
+             // cut inside the products: the last line has no end, or lost part of itself
+             {kHeadings + exportLine("1", "A", "T", "F") + "\r\n" + exportLine("2", "B", "T", "F").left(80), "cortado"},
+             {kHeadings + exportLine("1", "A", "T", "F") + "\r\n" + exportLine("2", "B", "T", "F").left(80) + "\r\n" +
+                  exportLine("3", "C", "T", "F") + "\r\n",
+              "la línea 6 tiene 80"},
+             // not an export: bytes no text export holds
+             {kHeadings + exportLine("1", "A", "T", "F").replace(20, 1, QByteArray(1, '\0')) + "\r\n", "carácter de control"},
+             {QByteArray("PK\x03\x04\x14\x00") + kHeadings + exportLine("1", "A", "T", "F") + "\r\n", "carácter de control"}};
   for (const Case& c : bad) {
     const shell::RegisterExport e = shell::readRegisterExport(c.text);
     EXPECT_TRUE(e.lines.empty());
@@ -113,6 +123,8 @@ TEST_F(RegisterImportTest, ABadExportKeepsTheOldRegister) {
   } cases[] = {{"missing", std::nullopt, "no se encuentra"},
                {"empty", QByteArray(), "vacío"},
                {"truncated", QByteArray("REGISTRO OFICIAL\r\nLIST"), "cortado"},
+               {"cut in a product", kHeadings + exportLine("1", "A", "T", "F") + "\r\n" + exportLine("2", "B", "T", "F") +
+                                        "\r\n" + exportLine("3", "C", "T", "F").left(100), "cortado"},
                {"headings only", kHeadings, "ningún producto"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

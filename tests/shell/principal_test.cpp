@@ -15,6 +15,7 @@
 #include "platform/gui/hotkeys.h"
 #include "platform/gui/ribbon.h"
 #include "shell/about_dialog.h"
+#include "shell/brwdato.h"
 #include "shell/login_logic.h"
 #include "shell/main_window.h"
 #include "shell/pending.h"
@@ -374,6 +375,49 @@ TEST(Principal, MaintenanceKeyWithTheRegisterCodeReloadsTheOfficialRegister) {
   typeCode("9874");
   EXPECT_EQ(liveRows(run.folder(), "FITOSA"), 2u);
   EXPECT_EQ(run.shownCount(), shown);  // no message on success
+}
+
+// The register's browser and the agenda show data the import replaces: open beneath, the
+// operation is refused; under any dialog F4 does nothing at all.
+TEST(Principal, MaintenanceWaitsForEveryDataWindowAndNeverRunsUnderADialog) {
+  ProgramRun run;
+  shell::Program& p = run.startLoggedIn(QStringLiteral("TARNELO"));
+  QByteArray line(144, ' ');
+  line.replace(1, 5, "25001");
+  run.putFile(QStringLiteral("FITOSA.PRN"), QByteArray("CAB 1\r\nCAB 2\r\nCAB 3\r\nCAB 4\r\n") + line + "\r\n");
+  int asked = 0;
+  auto typeCode = [&] {
+    testsupport::dialogs::onNextDialog([&asked](QDialog* d) {
+      ++asked;
+      testsupport::dialogs::type(d, "code", QStringLiteral("9874"), testsupport::dialogs::Typing::Replace);
+      testsupport::dialogs::accept(d, testsupport::dialogs::AfterAccept::MustClose);
+    });
+    QTest::keyClick(p.window(), Qt::Key_F4);
+  };
+  using platform::gui::HotKeys;
+  const int before = HotKeys::wipeSuspensions();
+  {
+    // The register's browser counts as a window of data, and under it (a dialog) F4 is off.
+    shell::MaintenanceBrowser browser(*p.store(), QStringLiteral("FITOSA"), p.window());
+    browser.setModal(true);
+    browser.show();
+    EXPECT_EQ(HotKeys::wipeSuspensions(), before + 1);
+    EXPECT_FALSE(HotKeys::instance()->enabled(HotKeys::Action::Maintenance));
+  }
+  EXPECT_EQ(HotKeys::wipeSuspensions(), before);
+  EXPECT_TRUE(HotKeys::instance()->enabled(HotKeys::Action::Maintenance));
+
+  // The agenda stays open beside the main window: F4 asks, and the operation is refused.
+  ui::AgendaDialog* agenda = ui::AGENDA(*p.store(), p.window());
+  typeCode();
+  EXPECT_EQ(count(run, Shown::Stop, shell::kCloseDataWindows), 1);
+  delete agenda;
+  EXPECT_EQ(liveRows(run.folder(), "FITOSA"), 0u);
+  EXPECT_EQ(asked, 1);
+
+  typeCode();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(liveRows(run.folder(), "FITOSA"), 1u);
 }
 
 TEST(AboutBox, LinksOpenTheMakersAddressesAndThePictureFollowsTheEdition) {

@@ -63,6 +63,7 @@ bool HotKeys::enabled(Action action) const {
   if (!isBound(action)) return false;
   if (needsLogin(action) && !loggedIn_) return false;
   if (action == Action::Wipe && g_wipeSuspensions > 0) return false;
+  if (action == Action::Maintenance && QApplication::activeModalWidget()) return false;  // never under a dialog
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/sheet/workbook.h"
 
+#include "platform/sheet/xls_records.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -26,6 +28,23 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 
 // Row and column of the importers (0-based) as the sheet shows them.
 constexpr int shown(ss::row_t n) { return static_cast<int>(n) + 1; }
+
+// Cells by row and column (1-based), row by row as long as each row's last cell.
+template <class T>
+struct Grid {
+  std::vector<std::vector<T>> rows;
+  T& at(int row, int column) {
+    if (rows.size() < static_cast<size_t>(row)) rows.resize(static_cast<size_t>(row));
+    std::vector<T>& r = rows[static_cast<size_t>(row - 1)];
+    if (r.size() < static_cast<size_t>(column)) r.resize(static_cast<size_t>(column));
+    return r[static_cast<size_t>(column - 1)];
+  }
+  const T* find(int row, int column) const {
+    if (row < 1 || column < 1 || static_cast<size_t>(row) > rows.size()) return nullptr;
+    const std::vector<T>& r = rows[static_cast<size_t>(row - 1)];
+    return static_cast<size_t>(column) > r.size() ? nullptr : &r[static_cast<size_t>(column - 1)];
+  }
+};
 
 // What the importers of .xlsx and .ods tell about the first sheet, kept as the workbook's cells
 // once every style is known.
@@ -72,17 +91,17 @@ class Collector : public ss::iface::import_factory,
     put(row, col, {Raw::Date, 0, {}, d});
   }
   void set_format(ss::row_t row, ss::col_t col, size_t xf) override {
-    if (current_ == 0) formats_[{shown(row), shown(col)}] = xf;
+    if (current_ == 0) formats_.at(shown(row), shown(col)) = static_cast<uint32_t>(xf) + 1;
   }
   void set_format(ss::row_t r0, ss::col_t c0, ss::row_t r1, ss::col_t c1, size_t xf) override {
     if (current_ != 0) return;
     for (ss::row_t r = r0; r <= r1 && r - r0 < 100000; ++r)
-      for (ss::col_t c = c0; c <= c1 && c - c0 < 1000; ++c) formats_[{shown(r), shown(c)}] = xf;
+      for (ss::col_t c = c0; c <= c1 && c - c0 < 1000; ++c) formats_.at(shown(r), shown(c)) = static_cast<uint32_t>(xf) + 1;
   }
   void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t size) override {
-    auto it = raw_.find({shown(row), shown(col)});
-    if (current_ != 0 || it == raw_.end()) return;
-    const Raw copy = it->second;
+    const Raw* found = raw_.find(shown(row), shown(col));
+    if (current_ != 0 || !found || found->kind == Raw::None) return;
+    const Raw copy = *found;
     for (ss::row_t r = 1; r <= size; ++r) put(row + r, col, copy);
   }
   ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
@@ -195,8 +214,17 @@ class Collector : public ss::iface::import_factory,
 
   // references in A1 form ("B12", "$A$2:F3"), the way cells and ranges are named in the file
   ss::src_address_t resolve_address(std::string_view address) override {
-    QString a = qs(address);
-    if (const int bang = a.lastIndexOf(QLatin1Char('!')); bang >= 0) a = a.mid(bang + 1);
+    QString a = qs(address).trimmed();
+    if (a.startsWith(QLatin1Char('[')) && a.endsWith(QLatin1Char(']'))) a = a.mid(1, a.size() - 2);
+    // The sheet's name goes before "!" (.xlsx) or "." (.ods: "$'Hoja 1'.$A$1", ".A1"), quoted
+    // when it holds blanks or either mark.
+    int cut = -1;
+    bool quoted = false;
+    for (int i = 0; i < a.size(); ++i) {
+      if (a[i] == QLatin1Char('\'')) quoted = !quoted;
+      else if (!quoted && (a[i] == QLatin1Char('!') || a[i] == QLatin1Char('.'))) cut = i;
+    }
+    if (cut >= 0) a = a.mid(cut + 1);
     a.remove(QLatin1Char('$'));
     int i = 0;
     long column = 0;
@@ -219,8 +247,13 @@ class Collector : public ss::iface::import_factory,
 
   // The cells, numbers shown as dates where their format says so.
   void deliver() {
-    for (auto& [at, raw] : raw_) {
+    for (size_t r = 0; r < raw_.rows.size(); ++r)
+      for (size_t c = 0; c < raw_.rows[r].size(); ++c) {
+      Raw& raw = raw_.rows[r][c];
+      const std::pair<int, int> at{static_cast<int>(r) + 1, static_cast<int>(c) + 1};
       switch (raw.kind) {
+        case Raw::None:
+          break;
         case Raw::Text:
           out_.set(at.first, at.second, Cell::ofText(raw.text));
           break;
@@ -232,13 +265,13 @@ class Collector : public ss::iface::import_factory,
                    showsDate(at) ? Cell::ofDateTime(serialToDateTime(raw.number, origin_)) : Cell::ofNumber(raw.number));
           break;
       }
-    }
+      }
   }
 
  private:
   struct Raw {
-    enum Kind { Number, Text, Date } kind;
-    double number;
+    enum Kind { None, Number, Text, Date } kind = None;
+    double number = 0;
     QString text;
     QDateTime date;
   };
@@ -252,13 +285,13 @@ class Collector : public ss::iface::import_factory,
   void put(ss::row_t row, ss::col_t col, Raw raw) {
     if (current_ != 0) return;
     if (raw.kind == Raw::Text && raw.text.isEmpty()) return;  // an empty text is an empty cell
-    raw_[{shown(row), shown(col)}] = std::move(raw);
+    raw_.at(shown(row), shown(col)) = std::move(raw);
   }
 
   bool showsDate(const std::pair<int, int>& at) const {
-    auto f = formats_.find(at);
-    if (f == formats_.end() || f->second >= cellXfs_.size()) return false;
-    const size_t id = cellXfs_[f->second];
+    const uint32_t* f = formats_.find(at.first, at.second);
+    if (!f || *f == 0 || *f - 1 >= cellXfs_.size()) return false;
+    const size_t id = cellXfs_[*f - 1];
     if (auto code = numberFormatCodes_.find(id); code != numberFormatCodes_.end()) return isDateFormat(code->second);
     if (numberFormatCodes_.empty() && id < numberFormats_.size()) return isDateFormat(numberFormats_[id]);
     return isBuiltInDateFormat(id);
@@ -295,8 +328,8 @@ class Collector : public ss::iface::import_factory,
   Workbook& out_;
   FormulaResult formula_{*this};
   ss::sheet_t current_ = 0;
-  std::map<std::pair<int, int>, Raw> raw_;
-  std::map<std::pair<int, int>, size_t> formats_;
+  Grid<Raw> raw_;
+  Grid<uint32_t> formats_;  // the cell format's index + 1; 0 for none
   std::vector<QString> strings_;
   QHash<QString, size_t> stringIndex_;  // the first of each text
   QString segments_;
@@ -340,6 +373,71 @@ std::pair<int, int> cellOf(QStringView ref) {
   return ok && column > 0 ? std::pair{row, column} : std::pair{0, 0};
 }
 
+// An XML text with its entities (&amp;, &#233;...) written out.
+QString unescapeXml(QByteArrayView raw) {
+  if (!raw.contains('&')) return QString::fromUtf8(raw);
+  QString out;
+  qsizetype from = 0;
+  for (qsizetype amp = raw.indexOf('&'); amp >= 0; amp = raw.indexOf('&', from)) {
+    out += QString::fromUtf8(raw.sliced(from, amp - from));
+    const qsizetype end = raw.indexOf(';', amp);
+    if (end < 0) {
+      from = amp;
+      break;
+    }
+    const QByteArrayView name = raw.sliced(amp + 1, end - amp - 1);
+    if (name == "amp") out += QLatin1Char('&');
+    else if (name == "lt") out += QLatin1Char('<');
+    else if (name == "gt") out += QLatin1Char('>');
+    else if (name == "quot") out += QLatin1Char('"');
+    else if (name == "apos") out += QLatin1Char('\'');
+    else if (name.startsWith('#')) {
+      bool ok = false;
+      const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+      const char32_t code = name.sliced(hex ? 2 : 1).toByteArray().toUInt(&ok, hex ? 16 : 10);
+      if (ok) out += QString::fromUcs4(&code, 1);
+    } else {
+      out += QString::fromUtf8(raw.sliced(amp, end - amp + 1));
+    }
+    from = end + 1;
+  }
+  out += QString::fromUtf8(raw.sliced(from));
+  return out;
+}
+
+// The texts a sheet writes in its cells (t="inlineStr"), which the .xlsx importer passes over:
+// only those cells are looked at, the bytes between them skipped unread, so that the sheet is
+// parsed once, by the importer.
+void scanInlineTexts(const QByteArray& bytes, std::map<std::pair<int, int>, QString>& out) {
+  const QByteArrayView sheet(bytes);
+  for (qsizetype at = sheet.indexOf("\"inlineStr\""); at >= 0; at = sheet.indexOf("\"inlineStr\"", at + 1)) {
+    const qsizetype open = sheet.lastIndexOf('<', at);
+    const qsizetype close = sheet.indexOf('>', at);
+    if (open < 0 || close < 0) break;
+    const QByteArrayView tag = sheet.sliced(open, close - open);
+    if (tag.endsWith('/')) continue;  // an empty cell
+    const qsizetype r = tag.indexOf(" r=\"");
+    const qsizetype rEnd = r < 0 ? -1 : tag.indexOf('"', r + 4);
+    if (rEnd < 0) continue;
+    const std::pair<int, int> cell = cellOf(QString::fromLatin1(tag.sliced(r + 4, rEnd - r - 4)));
+    // The texts of its <t> elements (several in rich text), up to the end of the cell's <is>.
+    const qsizetype end = sheet.indexOf("</is>", close);
+    const qsizetype stop = end < 0 ? sheet.size() : end;
+    QString text;
+    for (qsizetype t = sheet.indexOf("<t", close); t >= 0 && t < stop; t = sheet.indexOf("<t", t + 2)) {
+      const char next = t + 2 < sheet.size() ? sheet[t + 2] : '\0';
+      if (next != '>' && next != ' ') continue;  // <tab...>, not a text
+      const qsizetype startText = sheet.indexOf('>', t);
+      if (startText < 0 || sheet[startText - 1] == '/') continue;
+      const qsizetype endText = sheet.indexOf("</t>", startText);
+      if (endText < 0 || endText > stop) break;
+      text += unescapeXml(sheet.sliced(startText + 1, endText - startText - 1));
+      t = endText;
+    }
+    if (cell.first > 0 && !text.isEmpty()) out[cell] = text;
+  }
+}
+
 XlsxExtras xlsxExtras(const std::string& path) {
   XlsxExtras x;
   int error = 0;
@@ -361,29 +459,7 @@ XlsxExtras xlsxExtras(const std::string& path) {
   if (!target.isEmpty()) {
     const QString sheetPath = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
     const QByteArray sheet = zipPart(zip, sheetPath);
-    if (sheet.contains("inlineStr")) {
-      QXmlStreamReader c(sheet);
-      std::pair<int, int> at{0, 0};
-      bool inlineCell = false, inText = false;
-      QString text;
-      while (!c.atEnd()) {
-        const auto token = c.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-          if (c.name() == QLatin1String("c")) {
-            at = cellOf(c.attributes().value(QLatin1String("r")));
-            inlineCell = c.attributes().value(QLatin1String("t")) == QLatin1String("inlineStr");
-            text.clear();
-          } else if (c.name() == QLatin1String("t") && inlineCell) {
-            inText = true;
-          }
-        } else if (token == QXmlStreamReader::Characters && inText) {
-          text += c.text();
-        } else if (token == QXmlStreamReader::EndElement) {
-          if (c.name() == QLatin1String("t")) inText = false;
-          else if (c.name() == QLatin1String("c") && inlineCell && at.first > 0 && !text.isEmpty()) x.inlineTexts[at] = text;
-        }
-      }
-    }
+    scanInlineTexts(sheet, x.inlineTexts);
   }
   zip_close(zip);
   return x;
@@ -400,7 +476,7 @@ std::map<std::pair<int, int>, QString> odsFormulaTexts(const std::string& path) 
   zip_close(zip);
   QXmlStreamReader r(content);
   int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1;
-  bool inCell = false, wanted = false, inParagraph = false;
+  bool inCell = false, wanted = false, inParagraph = false, fromAttribute = false;
   QString text;
   // Attributes by their local name, whatever prefix the writer gave their namespace.
   auto attribute = [](const QXmlStreamAttributes& a, QLatin1String name) -> std::optional<QString> {
@@ -431,8 +507,12 @@ std::map<std::pair<int, int>, QString> odsFormulaTexts(const std::string& path) 
         inCell = true;
         wanted = attribute(a, QLatin1String("formula")).has_value() &&
                  attribute(a, QLatin1String("value-type")) == QStringLiteral("string");
-        text = attribute(a, QLatin1String("string-value")).value_or(QString());
-      } else if (name == QLatin1String("p") && inCell && wanted) {
+        // The result is either the cell's string value or its paragraphs, never both: a writer
+        // that gives the one gives the other as its display.
+        const std::optional<QString> value = attribute(a, QLatin1String("string-value"));
+        fromAttribute = value.has_value();
+        text = value.value_or(QString());
+      } else if (name == QLatin1String("p") && inCell && wanted && !fromAttribute) {
         if (inParagraph || !text.isEmpty()) text += QLatin1Char('\n');
         inParagraph = true;
       }
@@ -502,6 +582,22 @@ void readXls(const QString& path, Workbook& out) {
       }
     }
   }
+  // The library leaves formula cells empty; their stored results come from the file's records.
+  for (const auto& [at, result] : xlsFormulaResults(path)) {
+    switch (result.kind) {
+      case FormulaResult::Kind::Number:
+      case FormulaResult::Kind::Logical:
+        out.set(at.first, at.second, Cell::ofNumber(result.number));
+        break;
+      case FormulaResult::Kind::DateTime:
+        out.set(at.first, at.second, Cell::ofDateTime(result.dateTime));
+        break;
+      case FormulaResult::Kind::Text:
+      case FormulaResult::Kind::Error:
+        if (!result.text.isEmpty()) out.set(at.first, at.second, Cell::ofText(result.text));
+        break;
+    }
+  }
 }
 
 }  // namespace
@@ -523,14 +619,19 @@ bool isBuiltInDateFormat(size_t id) { return (id >= 14 && id <= 22) || (id >= 27
 
 const Cell& Workbook::cell(int row, int column) const {
   static const Cell empty;
-  auto it = cells_.find({row, column});
-  return it == cells_.end() ? empty : it->second;
+  if (row < 1 || column < 1 || row > static_cast<int>(rows_.size())) return empty;
+  const std::vector<Cell>& r = rows_[static_cast<size_t>(row - 1)];
+  return column > static_cast<int>(r.size()) ? empty : r[static_cast<size_t>(column - 1)];
 }
 
 void Workbook::set(int row, int column, Cell cell) {
+  if (row < 1 || column < 1) return;
   lastRow_ = std::max(lastRow_, row);
   lastColumn_ = std::max(lastColumn_, column);
-  cells_[{row, column}] = std::move(cell);
+  if (rows_.size() < static_cast<size_t>(row)) rows_.resize(static_cast<size_t>(row));
+  std::vector<Cell>& r = rows_[static_cast<size_t>(row - 1)];
+  if (r.size() < static_cast<size_t>(column)) r.resize(static_cast<size_t>(column));
+  r[static_cast<size_t>(column - 1)] = std::move(cell);
 }
 
 Workbook Workbook::open(const QString& path) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace platform::sheet {
 
@@ -45,7 +46,9 @@ class Workbook {
   void set(int row, int column, Cell cell);
 
  private:
-  std::map<std::pair<int, int>, Cell> cells_;
+  // Row by row, each as long as its last cell: no allocation per cell, a text shared with the
+  // workbook's list of texts rather than copied.
+  std::vector<std::vector<Cell>> rows_;
   int lastRow_ = 0;
   int lastColumn_ = 0;
 };

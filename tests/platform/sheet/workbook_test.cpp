@@ -153,6 +153,45 @@ TEST(Workbook, FormulaCellsGiveTheirStoredResults) {
   }
 }
 
+// The workbooks the two spreadsheet programs saved (tests/data/workbooks, see its script): a
+// text formula once, a number formula, a date, the codes as numbers, whatever program and format;
+// a range the book names, in either program's form, is no reason to refuse it. Where a file
+// does not hold a formula's result, the book is refused naming the cell, never read as empty.
+TEST(Workbook, WhatTheSpreadsheetProgramsSavedReadsAlike) {
+  for (const char* program : {"calc", "gnumeric"})
+    for (const char* ext : {"xlsx", "xls", "ods"}) {
+      const QString base = QStringLiteral(AGRO_TEST_DATA "/workbooks/");
+      const QString producers = base + QStringLiteral("productores_%1.%2").arg(program, ext);
+      const QString parcels = base + QStringLiteral("parcelas_%1.%2").arg(program, ext);
+      SCOPED_TRACE(producers.toStdString());
+      if (std::string_view(program) == "calc" && std::string_view(ext) == "xls") {
+        // Calc's .xls stores 0 as the result of a text formula: refused, naming the cell.
+        try {
+          Workbook::open(producers);
+          ADD_FAILURE() << "read a text formula whose result the file does not hold";
+        } catch (const SheetError& e) {
+          EXPECT_STREQ(e.what(), "La celda B6 tiene una fórmula cuyo resultado no se puede leer; guarde el libro como .xlsx");
+        }
+        EXPECT_EQ(Workbook::open(parcels).cell(5, 10).number, 1.5);
+        continue;
+      }
+      const Workbook p = Workbook::open(producers);
+      EXPECT_EQ(p.lastRow(), 9);
+      EXPECT_EQ(p.cell(6, 2).kind, Cell::Kind::Text);
+      EXPECT_EQ(p.cell(6, 2).text, QStringLiteral("33333333P"));  // the text formula's result, once
+      EXPECT_EQ(p.cell(6, 5).text, QStringLiteral("Ibáñez"));
+      EXPECT_EQ(p.cell(4, 18).kind, Cell::Kind::DateTime);
+      EXPECT_EQ(p.cell(4, 18).dateTime, QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+      EXPECT_EQ(p.cell(4, 8).kind, Cell::Kind::Number);
+      EXPECT_EQ(p.cell(4, 8).number, 4);
+      EXPECT_EQ(p.cell(5, 2).kind, Cell::Kind::Empty);
+      const Workbook r = Workbook::open(parcels);
+      EXPECT_EQ(r.cell(5, 10).kind, Cell::Kind::Number);
+      EXPECT_EQ(r.cell(5, 10).number, 1.5);  // the number formula's result
+      EXPECT_EQ(r.cell(10, 7).number, 12345);
+    }
+}
+
 TEST(Workbook, ADamagedOrForeignFileIsACleanRefusal) {
   testsupport::TempDir dir;
   const std::string folder = dir.path().string();
