@@ -1,6 +1,11 @@
 // The application book of one year over 100,000 breakdown rows (APLICADE), by application and
 // by product and lot, laid out as pages; beside SQLite selecting the same rows of the operator
-// and year and ordering them the same way. Prints seconds and the ratios.
+// and year and ordering them the same way. Prints seconds and the ratios: the first build (the
+// table's blocks and the text widths not yet cached) and a warm one apart, and the book by
+// application written to a PDF file (pages a second).
+//
+// With the argument "book", only builds the book by application once and prints its pages,
+// for measuring the peak memory of one book (/usr/bin/time -v).
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -8,6 +13,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "platform/report/painter.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "treatments/yearly_lists.h"
@@ -85,10 +91,12 @@ double sqlitePeer(const bench::TempFolder& dir) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  return bench::run([] {
+  const bool bookOnly = argc > 1 && std::string(argv[1]) == "book";
+  return bench::run([bookOnly] {
     bench::TempFolder dir("libro-aplicaciones");
     data::Store store(dir.path().string(), platform::Services{});
     store.startUp();
+    {
     store.cursor(al::OPERADOR).append(RowValues()
                                           .set(tables::OPERADOR::Codigo, "201")
                                           .set(tables::OPERADOR::Tipo, "2")
@@ -114,14 +122,33 @@ int main(int argc, char** argv) {
     }
     store.cursor(al::APLICADE).appendAll(rows);
     store.cursor(al::APLICADE).commit();
+    }
+    if (bookOnly) {
+      const size_t n = treatments::applicationBookDocument(store, 2024, false).pages.size();
+      std::printf("application book, %d rows: %zu pages by application\n", kRows, n);
+      return;
+    }
     size_t pages[2] = {0, 0};
     const double plain = bench::seconds([&] { pages[0] = treatments::applicationBookDocument(store, 2024, false).pages.size(); });
     const double byProduct = bench::seconds([&] { pages[1] = treatments::applicationBookDocument(store, 2024, true).pages.size(); });
     if (pages[0] < 100 || pages[1] < 100) bench::fail("el libro no tiene las páginas esperadas");
+    const double warm = bench::seconds([&] {
+      if (treatments::applicationBookDocument(store, 2024, false).pages.size() != pages[0] ||
+          treatments::applicationBookDocument(store, 2024, true).pages.size() != pages[1])
+        bench::fail("el libro cambia de páginas");
+    });
     const double peer = sqlitePeer(dir);
     std::printf("application book, %d rows: %zu pages by application, %zu by product and lot\n", kRows, pages[0], pages[1]);
-    std::printf("%-40s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders) vs ordered selects", plain + byProduct,
+    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders), first build", plain + byProduct,
                 peer, (plain + byProduct) / peer);
-    std::printf("%-40s %9.3f s   %9.3f s\n", "by application / by product and lot", plain, byProduct);
+    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders), warm build", warm, peer, warm / peer);
+    std::printf("%-44s %9.3f s   %9.3f s\n", "first build by application / by product", plain, byProduct);
+
+    // The book by application as a PDF file: the pages laid out, then written.
+    const platform::report::Document doc = treatments::applicationBookDocument(store, 2024, false);
+    const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
+    const double write = bench::seconds([&] { platform::report::writePdf(doc, pdf); });
+    std::printf("%-44s %9.3f s   %9.0f pages a second   %.2f ms a page\n", "book by application written to PDF", write,
+                static_cast<double>(doc.pages.size()) / write, write * 1000 / static_cast<double>(doc.pages.size()));
   });
 }
