@@ -212,8 +212,7 @@ std::vector<SheetStep> sheetPlan(data::Store& store, int year, const QString& wi
   std::vector<SheetStep> plan;
   auto section = [&store, year](Section s, bool withAmounts, const QString& mode = {}) {
     return [&store, year, s, withAmounts, mode](const std::string& file) {
-      platform::report::writePdf(sectionDocument(store, SectionRequest{s, year, ReportOrder::ByDate, withAmounts, mode}),
-                                 QFile::decodeName(file.c_str()));
+      sectionPdf(store, SectionRequest{s, year, ReportOrder::ByDate, withAmounts, mode}, QFile::decodeName(file.c_str()));
     };
   };
   auto form = [&store, year](const QString& mode) {
