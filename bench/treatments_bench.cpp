@@ -4,11 +4,15 @@
 // table's blocks and the text widths not yet cached) and a warm one apart, and the book by
 // application written to a PDF file (pages a second).
 //
-// With the argument "book", only builds the book by application once and prints its pages,
-// for measuring the peak memory of one book (/usr/bin/time -v).
+// With an argument, only one book by application, for measuring the peak memory of one book
+// (/usr/bin/time -v): "book" builds it as a document, "book-pages" keeps its pages compactly
+// (the preview's way), "book-pdf" lays it out into a PDF file a page at a time.
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -86,13 +90,24 @@ double sqlitePeer(const bench::TempFolder& dir) {
   return t;
 }
 
+// Pages of a PDF written by the program: its page tree's count.
+size_t pdfPageCount(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray all = f.readAll();
+  size_t best = 0;
+  for (qsizetype at = all.indexOf("/Count "); at >= 0; at = all.indexOf("/Count ", at + 1))
+    best = std::max(best, static_cast<size_t>(all.mid(at + 7, 12).split(' ').front().toLongLong()));
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const bool bookOnly = argc > 1 && std::string(argv[1]) == "book";
-  return bench::run([bookOnly] {
+  const std::string only = argc > 1 ? argv[1] : "";
+  return bench::run([only] {
     bench::TempFolder dir("libro-aplicaciones");
     data::Store store(dir.path().string(), platform::Services{});
     store.startUp();
@@ -123,9 +138,18 @@ int main(int argc, char** argv) {
     store.cursor(al::APLICADE).appendAll(rows);
     store.cursor(al::APLICADE).commit();
     }
-    if (bookOnly) {
-      const size_t n = treatments::applicationBookDocument(store, 2024, false).pages.size();
-      std::printf("application book, %d rows: %zu pages by application\n", kRows, n);
+    if (!only.empty()) {
+      size_t n = 0;
+      if (only == "book") n = treatments::applicationBookDocument(store, 2024, false).pages.size();
+      else if (only == "book-pages") n = treatments::applicationBookPages(store, 2024, false).size();
+      else if (only == "book-pdf") {
+        const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
+        treatments::applicationBookPdf(store, 2024, false, pdf);
+        n = static_cast<size_t>(QFileInfo(pdf).size());
+      } else {
+        bench::fail("argumento desconocido: " + only);
+      }
+      std::printf("application book, %d rows, %s: %zu\n", kRows, only.c_str(), n);
       return;
     }
     size_t pages[2] = {0, 0};
@@ -150,5 +174,18 @@ int main(int argc, char** argv) {
     const double write = bench::seconds([&] { platform::report::writePdf(doc, pdf); });
     std::printf("%-44s %9.3f s   %9.0f pages a second   %.2f ms a page\n", "book by application written to PDF", write,
                 static_cast<double>(doc.pages.size()) / write, write * 1000 / static_cast<double>(doc.pages.size()));
+    // The same pages through the lean writer long listings use, and the whole book laid out and
+    // written a page at a time as the program writes it.
+    const double lean = bench::seconds([&] {
+      platform::report::PdfFile file(pdf, doc.name, true);
+      for (const platform::report::Page& p : doc.pages) file.add(p);
+      file.finish();
+    });
+    std::printf("%-44s %9.3f s   %9.0f pages a second   %.2f ms a page\n", "the same pages through the lean writer", lean,
+                static_cast<double>(doc.pages.size()) / lean, lean * 1000 / static_cast<double>(doc.pages.size()));
+    const double streamed = bench::seconds([&] { treatments::applicationBookPdf(store, 2024, false, pdf); });
+    if (pdfPageCount(pdf) != doc.pages.size()) bench::fail("el PDF del libro no tiene sus páginas");
+    std::printf("%-44s %9.3f s   %9.0f pages a second\n", "book by application laid out into its PDF", streamed,
+                static_cast<double>(doc.pages.size()) / streamed);
   });
 }
