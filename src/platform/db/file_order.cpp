@@ -31,6 +31,7 @@ void visitInFileOrder(Cursor& cursor, const std::vector<uint32_t>& recnos, const
     if (cursor.eof() || cursor.deleted()) continue;
     fn(place);
   }
+  cursor.go(0);
 }
 
 }  // namespace platform::db

@@ -23,7 +23,7 @@ std::vector<uint32_t> keyRecnos(Table& table, int tag, std::string_view prefix);
 // Stands the cursor on each record of `recnos` in ascending record number and calls
 // fn(place), `place` being the record's position in `recnos`. Records deleted meanwhile are
 // passed over. The cursor is put in record order (standing on a record by number then costs no
-// look in a tag) and left there, on the last record visited.
+// look in a tag) and left there at its end, as a walk leaves it.
 void visitInFileOrder(Cursor& cursor, const std::vector<uint32_t>& recnos, const std::function<void(size_t place)>& fn);
 
 }  // namespace platform::db
