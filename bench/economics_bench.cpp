@@ -3,7 +3,9 @@
 //  - the dated general list: every entry of the holding in date order, numbered, with the
 //    totals of the period (SQLite: the rows by an index on holding and date, summed in C++);
 //  - the balance over ten campaigns of every plot (SQLite: one GROUP BY over an index).
-// Prints seconds (the best of five) and the ratio ours / SQLite.
+// Prints seconds (the best of five) and the ratio ours / SQLite, twice: against SQLite with its
+// default page cache (2 MB, which the table outgrows), and against SQLite with a page cache that
+// holds the table (64 MB), as a program on its own data keeps it between two reports.
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -203,7 +205,7 @@ double oursBalance(data::Store& store) {
 }
 
 void line(const char* what, double ours, double sqlite) {
-  std::printf("%-52s %8.3f s   sqlite %8.3f s   ratio %6.2f\n", what, ours, sqlite, sqlite > 0 ? ours / sqlite : 0.0);
+  std::printf("%-60s %8.3f s   sqlite %8.3f s   ratio %6.2f\n", what, ours, sqlite, sqlite > 0 ? ours / sqlite : 0.0);
   std::fflush(stdout);
 }
 
@@ -232,10 +234,22 @@ int main(int argc, char** argv) {
     if (std::abs(oursBalance(store) - sqliteBalance(db)) > 1.0) bench::fail("el saldo no coincide con SQLite");
 
     std::printf("economics reports, %d entries of one holding (best of %d)\n", kRows, kRounds);
-    line("dated general list: rows by date, numbered, totals", bench::best([&] { oursGeneralList(store, from, to); }, kRounds),
-         bench::best([&] { sqliteGeneralList(db, from, to); }, kRounds));
-    line("balance of 20 plots over ten campaigns", bench::best([&] { oursBalance(store); }, kRounds),
-         bench::best([&] { sqliteBalance(db); }, kRounds));
+    const double list = bench::best([&] { oursGeneralList(store, from, to); }, kRounds);
+    const double balance = bench::best([&] { oursBalance(store); }, kRounds);
+    line("dated general list: rows by date, numbered, totals", list, bench::best([&] { sqliteGeneralList(db, from, to); }, kRounds));
+    line("balance of 20 plots over ten campaigns", balance, bench::best([&] { sqliteBalance(db); }, kRounds));
+
+    // The same peer with a page cache that holds the table, warmed by one run of each query
+    // (checked again against ours).
+    sqlite3* cached = bench::open((folder / "economics.sqlite").string());
+    bench::exec(cached, "PRAGMA cache_size=-65536");
+    const ListResult c = sqliteGeneralList(cached, from, to);
+    if (c.listed != a.listed || std::abs(c.total - a.total) > 0.01) bench::fail("la lista general no coincide con SQLite");
+    if (std::abs(oursBalance(store) - sqliteBalance(cached)) > 1.0) bench::fail("el saldo no coincide con SQLite");
+    line("dated general list, SQLite's cache holding the table", list,
+         bench::best([&] { sqliteGeneralList(cached, from, to); }, kRounds));
+    line("balance of 20 plots, SQLite's cache holding the table", balance, bench::best([&] { sqliteBalance(cached); }, kRounds));
+    bench::close(cached);
     bench::close(db);
   });
 }

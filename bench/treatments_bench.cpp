@@ -1,13 +1,23 @@
 // The application book of one year over 100,000 breakdown rows (APLICADE), by application and
 // by product and lot, laid out as pages; beside SQLite selecting the same rows of the operator
-// and year and ordering them the same way. Prints seconds and the ratios.
+// and year and ordering them the same way. Prints seconds and the ratios: the first build (the
+// table's blocks and the text widths not yet cached) and a warm one apart, and the book by
+// application written to a PDF file (pages a second).
+//
+// With an argument, only one book by application, for measuring the peak memory of one book
+// (/usr/bin/time -v): "book" builds it as a document, "book-pages" keeps its pages compactly
+// (the preview's way), "book-pdf" lays it out into a PDF file a page at a time.
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "bench_support.h"
+#include "platform/report/painter.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "treatments/yearly_lists.h"
@@ -80,15 +90,28 @@ double sqlitePeer(const bench::TempFolder& dir) {
   return t;
 }
 
+// Pages of a PDF written by the program: its page tree's count.
+size_t pdfPageCount(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray all = f.readAll();
+  size_t best = 0;
+  for (qsizetype at = all.indexOf("/Count "); at >= 0; at = all.indexOf("/Count ", at + 1))
+    best = std::max(best, static_cast<size_t>(all.mid(at + 7, 12).split(' ').front().toLongLong()));
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  return bench::run([] {
+  const std::string only = argc > 1 ? argv[1] : "";
+  return bench::run([only] {
     bench::TempFolder dir("libro-aplicaciones");
     data::Store store(dir.path().string(), platform::Services{});
     store.startUp();
+    {
     store.cursor(al::OPERADOR).append(RowValues()
                                           .set(tables::OPERADOR::Codigo, "201")
                                           .set(tables::OPERADOR::Tipo, "2")
@@ -114,14 +137,55 @@ int main(int argc, char** argv) {
     }
     store.cursor(al::APLICADE).appendAll(rows);
     store.cursor(al::APLICADE).commit();
+    }
+    if (!only.empty()) {
+      size_t n = 0;
+      if (only == "book") n = treatments::applicationBookDocument(store, 2024, false).pages.size();
+      else if (only == "book-pages") n = treatments::applicationBookPages(store, 2024, false).size();
+      else if (only == "book-pdf") {
+        const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
+        treatments::applicationBookPdf(store, 2024, false, pdf);
+        n = static_cast<size_t>(QFileInfo(pdf).size());
+      } else {
+        bench::fail("argumento desconocido: " + only);
+      }
+      std::printf("application book, %d rows, %s: %zu\n", kRows, only.c_str(), n);
+      return;
+    }
     size_t pages[2] = {0, 0};
     const double plain = bench::seconds([&] { pages[0] = treatments::applicationBookDocument(store, 2024, false).pages.size(); });
     const double byProduct = bench::seconds([&] { pages[1] = treatments::applicationBookDocument(store, 2024, true).pages.size(); });
     if (pages[0] < 100 || pages[1] < 100) bench::fail("el libro no tiene las páginas esperadas");
+    const double warm = bench::seconds([&] {
+      if (treatments::applicationBookDocument(store, 2024, false).pages.size() != pages[0] ||
+          treatments::applicationBookDocument(store, 2024, true).pages.size() != pages[1])
+        bench::fail("el libro cambia de páginas");
+    });
     const double peer = sqlitePeer(dir);
     std::printf("application book, %d rows: %zu pages by application, %zu by product and lot\n", kRows, pages[0], pages[1]);
-    std::printf("%-40s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders) vs ordered selects", plain + byProduct,
+    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders), first build", plain + byProduct,
                 peer, (plain + byProduct) / peer);
-    std::printf("%-40s %9.3f s   %9.3f s\n", "by application / by product and lot", plain, byProduct);
+    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders), warm build", warm, peer, warm / peer);
+    std::printf("%-44s %9.3f s   %9.3f s\n", "first build by application / by product", plain, byProduct);
+
+    // The book by application as a PDF file: the pages laid out, then written.
+    const platform::report::Document doc = treatments::applicationBookDocument(store, 2024, false);
+    const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
+    const double write = bench::seconds([&] { platform::report::writePdf(doc, pdf); });
+    std::printf("%-44s %9.3f s   %9.0f pages a second   %.2f ms a page\n", "book by application written to PDF", write,
+                static_cast<double>(doc.pages.size()) / write, write * 1000 / static_cast<double>(doc.pages.size()));
+    // The same pages through the lean writer long listings use, and the whole book laid out and
+    // written a page at a time as the program writes it.
+    const double lean = bench::seconds([&] {
+      platform::report::PdfFile file(pdf, doc.name, true);
+      for (const platform::report::Page& p : doc.pages) file.add(p);
+      file.finish();
+    });
+    std::printf("%-44s %9.3f s   %9.0f pages a second   %.2f ms a page\n", "the same pages through the lean writer", lean,
+                static_cast<double>(doc.pages.size()) / lean, lean * 1000 / static_cast<double>(doc.pages.size()));
+    const double streamed = bench::seconds([&] { treatments::applicationBookPdf(store, 2024, false, pdf); });
+    if (pdfPageCount(pdf) != doc.pages.size()) bench::fail("el PDF del libro no tiene sus páginas");
+    std::printf("%-44s %9.3f s   %9.0f pages a second\n", "book by application laid out into its PDF", streamed,
+                static_cast<double>(doc.pages.size()) / streamed);
   });
 }

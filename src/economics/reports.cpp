@@ -8,6 +8,7 @@
 #include "data/tables.h"
 #include "economics/money.h"
 #include "holdings/holding_logic.h"
+#include "platform/db/file_order.h"
 #include "platform/files.h"
 #include "platform/report/column_report.h"
 #include "platform/report/painter.h"
@@ -65,17 +66,49 @@ class CodeBook {
   std::map<QString, Entry> cache_;
 };
 
-// Walks the rows of `cursor` whose key in `tag` starts with `key`, and leaves the cursor in its
-// first order without a scope.
+// Walks the rows of `cursor` whose key in `tag` starts with `key`, in one read session, and leaves
+// the cursor in its first order without a scope.
 template <class Fn>
 void walkSet(Cursor& cursor, int tag, const std::string& key, Fn fn) {
   struct Reset {
     Cursor& c;
     ~Reset() { c.setOrder(1); }
   } reset{cursor};
+  const platform::db::ReadSession reading(cursor.tablePtr());
   cursor.setOrder(tag);
   cursor.setScope(Value::ofChar(key));
   for (cursor.goTop(); !cursor.eof(); cursor.skip()) fn(cursor);
+}
+
+// The rows of `cursor` whose key in `tag` starts with `key`, each made by fill(row, cursor), in
+// the tag's order. The tag's order is random in the file: the record numbers come from the index
+// and the records are read in file order (each block once), in one read session. A cursor with
+// a filter walks the tag instead. The cursor is left in its first order without a scope.
+template <class Row, class Fill>
+std::vector<Row> readSet(Cursor& cursor, int tag, const std::string& key, Fill fill) {
+  std::vector<Row> rows;
+  if (cursor.hasFilter()) {
+    walkSet(cursor, tag, key, [&](Cursor& c) { fill(rows.emplace_back(), c); });
+    return rows;
+  }
+  struct Reset {
+    Cursor& c;
+    ~Reset() { c.setOrder(1); }
+  } reset{cursor};
+  const platform::db::ReadSession reading(cursor.tablePtr());
+  platform::db::Table& table = cursor.table();
+  const std::vector<uint32_t> recnos = platform::db::keyRecnos(table, tag - 1, table.seekKey(tag - 1, Value::ofChar(key)));
+  rows.resize(recnos.size());
+  std::vector<char> read(recnos.size(), 0);
+  platform::db::visitInFileOrder(cursor, recnos, [&](size_t place) {
+    fill(rows[place], cursor);
+    read[place] = 1;
+  });
+  size_t kept = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (read[i]) rows[kept++] = std::move(rows[i]);
+  rows.resize(kept);
+  return rows;
 }
 
 // The first row of the set; when there is none the low tone and the message.
@@ -133,9 +166,7 @@ ReportPlace reportPlace(data::Store& store, int campaign) {
 }
 
 std::vector<ExpenseRow> readExpenses(Cursor& c, int tag, const std::string& key) {
-  std::vector<ExpenseRow> rows;
-  walkSet(c, tag, key, [&rows](Cursor& g) {
-    ExpenseRow r;
+  return readSet<ExpenseRow>(c, tag, key, [](ExpenseRow& r, Cursor& g) {
     r.plot = g.get(Gas::NParcela);
     r.group = g.get(Gas::Codigo);
     r.supplier = g.get(Gas::Proveedo);
@@ -152,15 +183,11 @@ std::vector<ExpenseRow> readExpenses(Cursor& c, int tag, const std::string& key)
     r.vatPct = g.get(Gas::PorIVA);
     r.vat = g.get(Gas::IVA);
     r.total = g.get(Gas::Total);
-    rows.push_back(std::move(r));
   });
-  return rows;
 }
 
 std::vector<ProductionRow> readProduction(Cursor& c, int tag, const std::string& key) {
-  std::vector<ProductionRow> rows;
-  walkSet(c, tag, key, [&rows](Cursor& p) {
-    ProductionRow r;
+  return readSet<ProductionRow>(c, tag, key, [](ProductionRow& r, Cursor& p) {
     r.plot = p.get(Pr::NParcela);
     r.buyer = p.get(Pr::Proveedo);
     r.product = p.get(Pr::Producto);
@@ -182,9 +209,7 @@ std::vector<ProductionRow> readProduction(Cursor& c, int tag, const std::string&
     r.netAmount = p.get(Pr::ImporNE);
     r.costs = cents(p.get(Pr::ImporJor) + p.get(Pr::ImporJor2) + p.get(Pr::ImporJor3) + p.get(Pr::Combusti) + p.get(Pr::OtrosGas));
     r.totalCosts = p.get(Pr::TotalGas);
-    rows.push_back(std::move(r));
   });
-  return rows;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,15 +404,37 @@ std::vector<PlotBalance> balances(data::Store& store, Cursor& entries, int campa
   const std::string holding = platform::text::encode(store.cursor(al::EXPLOTA).get(Exp::NExplota));
   std::vector<PlotBalance> out;
   data::OwnCursor plots(store.workspace(), Par::kName, Par::Tag::PARCELAS);
+  // The two hundred scoped walks as one session: one lock of each index for the whole balance.
+  const platform::db::ReadSession reading(std::vector<std::shared_ptr<platform::db::Table>>{plots->tablePtr(), entries.tablePtr()});
   plots->setScope(Value::ofChar(holding));
   for (plots->goTop(); !plots->eof(); plots->skip()) out.push_back({plots->get(Par::NParcela), plots->get(Par::Nombre), {}, {}, {}, {}, {}});
-  for (PlotBalance& b : out) {
-    for (int k = 0; k < kBalanceCampaigns; ++k) {
-      const std::string key = holding + platform::text::encode(b.plot) +
-                              QString::number(campaign - k).rightJustified(4, u' ').toStdString();
-      walkSet(entries, 1, key, [&](Cursor& c) { add(b, static_cast<size_t>(k), c); });
-    }
+  std::vector<std::string> keys;
+  for (PlotBalance& b : out)
+    for (int k = 0; k < kBalanceCampaigns; ++k)
+      keys.push_back(holding + platform::text::encode(b.plot) + QString::number(campaign - k).rightJustified(4, u' ').toStdString());
+  if (entries.hasFilter()) {
+    for (size_t i = 0; i < keys.size(); ++i)
+      walkSet(entries, 1, keys[i], [&](Cursor& c) { add(out[i / kBalanceCampaigns], i % kBalanceCampaigns, c); });
+    return out;
   }
+  // Every set's record numbers from the index, then all the records in one pass in file order:
+  // the sums are rounded to cents at each step, so the order they are added in does not matter.
+  struct Reset {
+    Cursor& c;
+    ~Reset() { c.setOrder(1); }
+  } reset{entries};
+  platform::db::Table& table = entries.table();
+  std::vector<uint32_t> recnos;
+  std::vector<uint32_t> owner;  // the set of each record, an index in keys
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const std::vector<uint32_t> set = platform::db::keyRecnos(table, 0, table.seekKey(0, Value::ofChar(keys[i])));
+    recnos.insert(recnos.end(), set.begin(), set.end());
+    owner.insert(owner.end(), set.size(), static_cast<uint32_t>(i));
+  }
+  platform::db::visitInFileOrder(entries, recnos, [&](size_t place) {
+    const size_t i = owner[place];
+    add(out[i / kBalanceCampaigns], i % kBalanceCampaigns, entries);
+  });
   return out;
 }
 

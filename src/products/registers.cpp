@@ -87,8 +87,13 @@ std::vector<rp::Column> partyColumns(Cursor& c, bool lots, int width) {
                width)};
 }
 
-template <class T>
-rp::Document registerDocument(data::Store& store, int year, bool lots, bool byProduct) {
+// Lays a listing out into a document (what the tests and the sheets take).
+const auto asDocument = [](const rp::ColumnReport& r, rp::RowSource rows) { return r.build(std::move(rows)); };
+// ...or into pages kept compactly, for the preview (a year's register runs to thousands of pages).
+const auto asPages = [](const rp::ColumnReport& r, rp::RowSource rows) { return r.buildPages(std::move(rows)); };
+
+template <class T, class Lay>
+auto registerDocument(data::Store& store, int year, bool lots, bool byProduct, Lay lay) {
   const OperatorData op = currentOperator(store);
   const QString title = (lots ? QStringLiteral("REGISTRO DE ADQUISICIÓN DE PRODUCTOS FITOSANITARIOS ( Año ")
                               : QStringLiteral("REGISTRO DE SUMINISTRO DE PRODUCTOS FITOSANITARIOS ( Año ")) +
@@ -125,11 +130,11 @@ rp::Document registerDocument(data::Store& store, int year, bool lots, bool byPr
       r.grandTotal = false;
     }
   }
-  return r.build(yearRows<T>(cur, op.nif, year, true));
+  return lay(r, yearRows<T>(cur, op.nif, year, true));
 }
 
-template <class T>
-rp::Document amountsDocument(data::Store& store, bool lots, const ListFilters& f) {
+template <class T, class Lay>
+auto amountsDocument(data::Store& store, bool lots, const ListFilters& f, Lay lay) {
   const OperatorData op = currentOperator(store);
   const QString a = lots ? QStringLiteral("ADQUISICIÓN") : QStringLiteral("SUMINISTRO");
   const QString span = f.datesGiven() ? QStringLiteral("( Desde el ") + f.from.toText() + QStringLiteral(" al ") + f.to.toText() + QStringLiteral(" )")
@@ -161,7 +166,7 @@ rp::Document amountsDocument(data::Store& store, bool lots, const ListFilters& f
                yearlist::column(QStringLiteral("Consumido"), QStringLiteral("Kgr./Lts."), number(T::Utiliza), 7, right, kQty, true),
                yearlist::column(QStringLiteral("Queda"), QStringLiteral("Kgr./Lts."), number(T::Queda), 7, right, kQty, true)};
   r.rowCondition = [&cur, f] { return cur.get(T::Fecha).year() == f.year && f.selects(cur.get(T::Fecha), cur.trimmed(T::Nif)); };
-  return r.build(yearRows<T>(cur, op.nif, f.year, false));
+  return lay(r, yearRows<T>(cur, op.nif, f.year, false));
 }
 
 }  // namespace
@@ -198,6 +203,10 @@ rp::Column column2(const QString& first, const QString& second, rp::CellFn a, rp
 
 void preview(data::Store& store, const rp::Document& doc) {
   if (rp::PrintOutput* out = store.services().print) out->preview(doc);
+}
+
+void preview(data::Store& store, const rp::PageStore& pages) {
+  if (rp::PrintOutput* out = store.services().print) out->previewPages(pages);
 }
 
 OperatorData currentOperator(data::Store& store) {
@@ -425,19 +434,25 @@ void IMPRIMEPORTADALISTAORDENES(data::Store& store, int year, const QString& tab
 // Registers of acquisitions and supplies
 
 rp::Document acquisitionRegisterDocument(data::Store& store, int year, const QString& table, bool byProduct) {
-  return isLots(table) ? registerDocument<Lot>(store, year, true, false) : registerDocument<Sup>(store, year, false, byProduct);
+  return isLots(table) ? registerDocument<Lot>(store, year, true, false, asDocument)
+                       : registerDocument<Sup>(store, year, false, byProduct, asDocument);
 }
 
 void IMPRIMELISTAADQUISI(data::Store& store, int year, const QString& table, bool byProduct) {
-  ui::guarded(store.services(), [&] { preview(store, acquisitionRegisterDocument(store, year, table, byProduct)); });
+  ui::guarded(store.services(), [&] {
+    preview(store, isLots(table) ? registerDocument<Lot>(store, year, true, false, asPages)
+                                 : registerDocument<Sup>(store, year, false, byProduct, asPages));
+  });
 }
 
 rp::Document acquisitionAmountsDocument(data::Store& store, const QString& table, const ListFilters& f) {
-  return isLots(table) ? amountsDocument<Lot>(store, true, f) : amountsDocument<Sup>(store, false, f);
+  return isLots(table) ? amountsDocument<Lot>(store, true, f, asDocument) : amountsDocument<Sup>(store, false, f, asDocument);
 }
 
 void IMPRIMELISTAADQUISI2(data::Store& store, const QString& table, const ListFilters& f) {
-  ui::guarded(store.services(), [&] { preview(store, acquisitionAmountsDocument(store, table, f)); });
+  ui::guarded(store.services(), [&] {
+    preview(store, isLots(table) ? amountsDocument<Lot>(store, true, f, asPages) : amountsDocument<Sup>(store, false, f, asPages));
+  });
 }
 
 void ADQUISITODAS(data::Store& store, int year, const QString& table, QWidget* parent) {

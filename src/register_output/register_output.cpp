@@ -63,9 +63,14 @@ void preview(data::Store& store, const std::function<Document()>& build) {
   });
 }
 
+// A section's pages kept compactly for the preview: a year's treatments run to thousands of pages.
 void previewSection(data::Store& store, Section s, int year, int order, bool amounts, const QString& mode = {}) {
-  preview(store, [&] {
-    return sectionDocument(store, SectionRequest{s, year, order == 2 ? ReportOrder::ByEnclosure : ReportOrder::ByDate, amounts, mode});
+  guardedJob(store, [&] {
+    platform::report::PageStore pages;
+    SectionRequest q{s, year, order == 2 ? ReportOrder::ByEnclosure : ReportOrder::ByDate, amounts, mode};
+    q.pages = &pages;
+    sectionDocument(store, q);
+    if (platform::report::PrintOutput* out = store.services().print) out->previewPages(pages);
   });
 }
 
@@ -212,8 +217,7 @@ std::vector<SheetStep> sheetPlan(data::Store& store, int year, const QString& wi
   std::vector<SheetStep> plan;
   auto section = [&store, year](Section s, bool withAmounts, const QString& mode = {}) {
     return [&store, year, s, withAmounts, mode](const std::string& file) {
-      platform::report::writePdf(sectionDocument(store, SectionRequest{s, year, ReportOrder::ByDate, withAmounts, mode}),
-                                 QFile::decodeName(file.c_str()));
+      sectionPdf(store, SectionRequest{s, year, ReportOrder::ByDate, withAmounts, mode}, QFile::decodeName(file.c_str()));
     };
   };
   auto form = [&store, year](const QString& mode) {

@@ -8,6 +8,7 @@
 #include "data/tables.h"
 #include "platform/db/cursor.h"
 #include "platform/report/page_printer.h"
+#include "platform/report/painter.h"
 #include "ui/party_text.h"
 
 namespace register_output {
@@ -124,9 +125,18 @@ std::vector<ReportLine> holdingHeader(const QString& holding) {
 
 // The section's rows of the campaign and holding through its second cursor, in the order
 // asked; the cursor goes back to its first tag when the report has been laid out.
+// The report laid out as a document, or into the request's page sink a page at a time.
+Document laidOut(const ColumnReport& r, platform::report::RowSource rows, const SectionRequest& q) {
+  if (!q.pages) return r.build(std::move(rows));
+  r.build(std::move(rows), *q.pages);
+  return {};
+}
+
 template <class T>
-Document runSection(data::Store& store, platform::db::AliasRef<T> alias, ReportOrder order, int year,
+Document runSection(data::Store& store, platform::db::AliasRef<T> alias, const SectionRequest& q,
                     const std::function<void(ColumnReport&, Cells<T>)>& describe) {
+  const ReportOrder order = q.order;
+  const int year = q.year;
   Cursor& c = store.cursor(alias);
   const QString holding = store.cursor(al::EXPLOTA).get(tables::EXPLOTA::NExplota);
   const QString campaign = yearText(year);
@@ -144,8 +154,8 @@ Document runSection(data::Store& store, platform::db::AliasRef<T> alias, ReportO
   c.seek(campaign + holding);
   ColumnReport r;
   describe(r, Cells<T>{&c});
-  return r.build(platform::report::cursorRows(
-      c, [&c, campaign, holding] { return c.get(T::CAMPANA) == campaign && c.get(T::NExplota) == holding; }));
+  return laidOut(r, platform::report::cursorRows(
+      c, [&c, campaign, holding] { return c.get(T::CAMPANA) == campaign && c.get(T::NExplota) == holding; }), q);
 }
 
 // ---- the sections ---------------------------------------------------------------------------
@@ -222,12 +232,12 @@ Document enclosures(data::Store& store, const SectionRequest& q, const QString& 
     }
   } back{c, startRow, startEof};
   c.goTop();
-  return r.build(platform::report::cursorRows(c));
+  return laidOut(r, platform::report::cursorRows(c), q);
 }
 
 Document treatmentsI(data::Store& store, const SectionRequest& q, const QString& holding) {
   using T = tables::CUADER1;
-  return runSection<T>(store, al::CUADER12, q.order, q.year, [&](ColumnReport& r, Cells<T> x) {
+  return runSection<T>(store, al::CUADER12, q, [&](ColumnReport& r, Cells<T> x) {
     Cursor* c = x.c;
     if (yearLayout(q.year)) {
       r = frame(QStringLiteral("TRATAMIENTOS FITOSANITARIOS EN LA EXPLOTACIÓN (I) AÑO ") + yearText(q.year),
@@ -280,7 +290,7 @@ Document treatmentsI(data::Store& store, const SectionRequest& q, const QString&
 
 Document treatmentsII(data::Store& store, const SectionRequest& q, const QString& holding) {
   using T = tables::CUADER1;
-  return runSection<T>(store, al::CUADER12, q.order, q.year, [&](ColumnReport& r, Cells<T> x) {
+  return runSection<T>(store, al::CUADER12, q, [&](ColumnReport& r, Cells<T> x) {
     Cursor* c = x.c;
     r = frame(QStringLiteral("TRATAMIENTOS FITOSANITARIOS EN LA EXPLOTACIÓN (II) AÑO ") + yearText(q.year),
               registerHeaders(holding, Font::arial(10)), Font::arial(10));
@@ -311,7 +321,7 @@ Document treatmentsII(data::Store& store, const SectionRequest& q, const QString
 
 Document analyses(data::Store& store, const SectionRequest& q, const QString& holding) {
   using T = tables::CUADER2;
-  return runSection<T>(store, al::CUADER22, q.order, q.year, [&](ColumnReport& r, Cells<T> x) {
+  return runSection<T>(store, al::CUADER22, q, [&](ColumnReport& r, Cells<T> x) {
     Cursor* c = x.c;
     r = frame(QStringLiteral("ANÁLISIS DE PRODUCTOS FITOSANITARIOS AÑO ") + yearText(q.year), holdingHeader(holding),
               Font::arial(10));
@@ -334,7 +344,7 @@ Document analyses(data::Store& store, const SectionRequest& q, const QString& ho
 
 Document harvest(data::Store& store, const SectionRequest& q, const QString& holding) {
   using T = tables::CUADER3;
-  return runSection<T>(store, al::CUADER32, q.order, q.year, [&](ColumnReport& r, Cells<T> x) {
+  return runSection<T>(store, al::CUADER32, q, [&](ColumnReport& r, Cells<T> x) {
     r = frame(QStringLiteral("COSECHA COMERCIALIZADA AÑO ") + yearText(q.year), holdingHeader(holding), Font::arial(10));
     r.pageTotals = false;
     r.columns.push_back(col({QStringLiteral("Fecha")}, {x.date(T::Fecha)}, 8, Align::Center));
@@ -352,7 +362,7 @@ Document harvest(data::Store& store, const SectionRequest& q, const QString& hol
 
 Document fertilisation(data::Store& store, const SectionRequest& q, const QString& holding) {
   using T = tables::CUADER4;
-  return runSection<T>(store, al::CUADER42, q.order, q.year, [&](ColumnReport& r, Cells<T> x) {
+  return runSection<T>(store, al::CUADER42, q, [&](ColumnReport& r, Cells<T> x) {
     Cursor* c = x.c;
     r = frame(QStringLiteral("FERTILIZACIÓN  AÑO ") + yearText(q.year), holdingHeader(holding), Font::arial(9));
     r.columns.push_back(col({QString(), QStringLiteral("Fecha"), QStringLiteral("Periodo")},
@@ -402,7 +412,7 @@ Document fertilisation(data::Store& store, const SectionRequest& q, const QStrin
 
 Document tillage(data::Store& store, const SectionRequest& q, const QString& holding) {
   using T = tables::CUADER5;
-  return runSection<T>(store, al::CUADER52, q.order, q.year, [&](ColumnReport& r, Cells<T> x) {
+  return runSection<T>(store, al::CUADER52, q, [&](ColumnReport& r, Cells<T> x) {
     Cursor* c = x.c;
     r = frame(QStringLiteral("LABOREO Y SIEMBRA AÑO ") + yearText(q.year), holdingHeader(holding), Font::arial(10));
     r.columns.push_back(col({QStringLiteral("Código")}, {x.trimmedCode()}, 8, Align::Left));
@@ -423,7 +433,7 @@ Document tillage(data::Store& store, const SectionRequest& q, const QString& hol
 
 Document irrigation(data::Store& store, const SectionRequest& q, const QString& holding) {
   using T = tables::CUADER6;
-  return runSection<T>(store, al::CUADER62, q.order, q.year, [&](ColumnReport& r, Cells<T> x) {
+  return runSection<T>(store, al::CUADER62, q, [&](ColumnReport& r, Cells<T> x) {
     r = frame(QStringLiteral("RIEGO  AÑO ") + yearText(q.year), holdingHeader(holding), Font::arial(9));
     r.columns.push_back(col({QStringLiteral("Código")}, {x.code()}, 7, Align::Center));
     r.columns.push_back(col({QStringLiteral("Fecha"), QStringLiteral("Periodo")}, {x.date(T::Fecha), x.text(T::Periodo)}, 8,
@@ -483,8 +493,18 @@ Document sectionDocument(data::Store& store, const SectionRequest& q) {
 Document treatmentsDocument(data::Store& store, int year,
                             const std::function<void(ColumnReport&, Cursor&)>& describe) {
   const Reselect reselect(store.workspace());
-  return runSection<tables::CUADER1>(store, al::CUADER12, ReportOrder::ByDate, year,
+  SectionRequest q;
+  q.order = ReportOrder::ByDate;
+  q.year = year;
+  return runSection<tables::CUADER1>(store, al::CUADER12, q,
                                      [&](ColumnReport& r, Cells<tables::CUADER1> x) { describe(r, *x.c); });
+}
+
+void sectionPdf(data::Store& store, SectionRequest request, const QString& path) {
+  platform::report::PdfFile file(path, QString(), true);
+  request.pages = &file;
+  sectionDocument(store, request);
+  file.finish();
 }
 
 QString coverTitle(int year, bool yearStyle) {

@@ -7,6 +7,7 @@
 
 #include "platform/report/column_report.h"
 #include "platform/report/page_model.h"
+#include "platform/report/page_store.h"
 
 namespace data {
 class Store;
@@ -29,6 +30,9 @@ struct SectionRequest {
   ReportOrder order = ReportOrder::ByDate;
   bool amounts = false;  // treatments I, fertilisation, irrigation: the price and amount columns
   QString mode;          // enclosures: "GIPA" retitles it
+  // When set, the pages go here one at a time as they are laid out, and the document returned
+  // is empty (long sections written to a file never stand whole in memory).
+  platform::report::PageSink* pages = nullptr;
 };
 
 // Campaigns up to this year keep the old register layout (campaign titles, no sheet files).
@@ -40,6 +44,8 @@ inline bool yearLayout(int year) { return year > kLastCampaignLayoutYear; }
 // enclosures report reads CUADERNO in its current scope and order and returns to its row. The
 // table selected before stays selected. Throws DbError when a table cannot be read.
 platform::report::Document sectionDocument(data::Store& store, const SectionRequest& request);
+// The same written to a PDF file a page at a time; throws ReportError when it cannot be written.
+void sectionPdf(data::Store& store, SectionRequest request, const QString& path);
 
 // The treatments of the positioned holding in the campaign (CUADER12 in date order), laid out
 // by `describe` on the cursor; the cursor is left on its first tag, the selected table stays.

@@ -190,7 +190,12 @@ void IMPRIMELISTAORDENES(data::Store& store, const QString& table, const product
   ui::guarded(store.services(), [&] { products::yearlist::preview(store, orderSummaryDocument(store, table, f)); });
 }
 
-rp::Document applicationBookDocument(data::Store& store, int year, bool byProduct) {
+namespace {
+
+// The book's report and its rows, handed to `lay` (which lays it out into a document, a store of
+// pages or a PDF file).
+template <class Lay>
+auto withApplicationBook(data::Store& store, int year, bool byProduct, Lay lay) {
   const products::yearlist::OperatorData op = products::yearlist::currentOperator(store);
   const QString title = QStringLiteral("REGISTRO DE APLICACIÓN DE PRODUCTOS FITOSANITARIOS ( Año ") + yearText(year) + QStringLiteral(" )");
   rp::ColumnReport r = products::yearlist::report(
@@ -242,11 +247,29 @@ rp::Document applicationBookDocument(data::Store& store, int year, bool byProduc
   r.grandTotal = false;
   const QString key = padded(op.nif);
   cur.seek(products::operatorYearKey(op.nif, year), true);
-  return r.build(rp::cursorRows(cur, [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; }));
+  return lay(r, rp::cursorRows(cur, [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; }));
+}
+
+}  // namespace
+
+rp::Document applicationBookDocument(data::Store& store, int year, bool byProduct) {
+  return withApplicationBook(store, year, byProduct, [](const rp::ColumnReport& r, rp::RowSource rows) { return r.build(std::move(rows)); });
+}
+
+rp::PageStore applicationBookPages(data::Store& store, int year, bool byProduct) {
+  return withApplicationBook(store, year, byProduct,
+                             [](const rp::ColumnReport& r, rp::RowSource rows) { return r.buildPages(std::move(rows)); });
+}
+
+void applicationBookPdf(data::Store& store, int year, bool byProduct, const QString& path) {
+  withApplicationBook(store, year, byProduct, [&path](const rp::ColumnReport& r, rp::RowSource rows) {
+    r.toPdf(std::move(rows), path);
+    return 0;
+  });
 }
 
 void IMPRIMELIBROAPLICA(data::Store& store, int year, bool byProduct) {
-  ui::guarded(store.services(), [&] { products::yearlist::preview(store, applicationBookDocument(store, year, byProduct)); });
+  ui::guarded(store.services(), [&] { products::yearlist::preview(store, applicationBookPages(store, year, byProduct)); });
 }
 
 void ACTUALIZA(data::Store& store, platform::gui::DataGrid* breakdown) {

@@ -4,9 +4,11 @@
 
 #include <QFile>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/db/cursor.h"
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
 
@@ -95,6 +97,9 @@ void exportXlsx(const CursorModel& model, const QString& path, const QString& sh
     }
   };
   try {
+    // Every row in one read session of the grid's table: one lock for the export, not a few per row.
+    std::optional<db::ReadSession> reading;
+    if (model.rowCount() > 0) reading.emplace(model.alias()->tablePtr());
     model.forEachRow([&](const RowView& view) {
       for (size_t k = 0; k < columns.size(); ++k)
         writeValue(static_cast<lxw_col_t>(k), model.cellValue(columns[k], view), numberFormats[k]);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/db/cursor.h"
+#include "platform/report/page_store.h"
 #include "platform/report/painter.h"
 #include "platform/text/codepage.h"
 #include "platform/text/picture.h"
@@ -21,6 +22,9 @@ RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond) {
   RowSource rs;
   rs.atEnd = [&cursor, cond = std::move(whileCond)] { return cursor.eof() || (cond && !cond()); };
   rs.next = [&cursor] { cursor.skip(1); };
+  rs.session = std::make_shared<db::ReadSession>(cursor.tablePtr());
+  // The current row was read before the session: read again in it, it is what the walk shows.
+  if (!cursor.eof()) cursor.skip(0);
   return rs;
 }
 
@@ -65,13 +69,98 @@ struct CellLine {
   bool wraps = false;
 };
 
-struct Row {
-  int breakLevel = 0;             // outermost group starting at this row; groups.size(): none
-  QStringList keys;               // group keys
-  QStringList headers;            // group header texts (levels >= breakLevel)
-  std::vector<std::vector<CellLine>> cells;  // [column][line]
-  std::vector<double> numbers;    // [column] sum of the cell's numbers
-  std::vector<bool> negative;
+// The rows as read, kept compactly: a listing of a hundred thousand rows holds millions of cell
+// lines, so their characters share one buffer and each line is a place in it. A line equal to
+// the one above it in its column (a date, a product, a holding repeated down a list) shares
+// its characters.
+class RowStore {
+ public:
+  struct Line {
+    uint32_t start = 0;
+    uint32_t size : 31 = 0;
+    uint32_t wraps : 1 = 0;
+  };
+  struct GroupStart {
+    QStringList keys;     // group keys
+    QStringList headers;  // group header texts (levels >= breakLevel)
+  };
+
+  explicit RowStore(size_t columns) : columns_(columns), last_(columns) {}
+
+  size_t size() const { return breakLevel_.size(); }
+  size_t columns() const { return columns_; }
+
+  // A new row: its outermost starting group (groups.size(): none) with the keys and headers.
+  void startRow(int breakLevel, GroupStart group, bool grouped) {
+    breakLevel_.push_back(breakLevel);
+    groupStart_.push_back(grouped ? static_cast<int32_t>(groups_.size()) : -1);
+    if (grouped) groups_.push_back(std::move(group));
+    offsets_.push_back(static_cast<uint32_t>(lines_.size()));
+    numbers_.resize(numbers_.size() + columns_, 0);
+    negative_.resize(negative_.size() + columns_, 0);
+    column_ = 0;
+  }
+  // The lines of the row's columns in order: every line of column 0, then of column 1, ...
+  void addLine(size_t column, const QString& text, bool wraps) {
+    while (column_ < column) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
+    lines_.push_back(place(column, text, wraps));
+  }
+  void addNumber(size_t column, double v) {
+    numbers_[(size() - 1) * columns_ + column] += v;
+    if (v < 0) negative_[(size() - 1) * columns_ + column] = 1;
+  }
+  void endRow() {
+    while (column_ < columns_) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
+  }
+
+  int breakLevel(size_t row) const { return breakLevel_[row]; }
+  const GroupStart& group(size_t row) const { return groups_[static_cast<size_t>(groupStart_[row])]; }
+  double number(size_t row, size_t c) const { return numbers_[row * columns_ + c]; }
+  bool negative(size_t row, size_t c) const { return negative_[row * columns_ + c] != 0; }
+
+  const Line* begin(size_t row, size_t c) const { return lines_.data() + offsets_[row * (columns_ + 1) + c]; }
+  const Line* end(size_t row, size_t c) const { return lines_.data() + offsets_[row * (columns_ + 1) + c + 1]; }
+  size_t lineCount(size_t row, size_t c) const { return end(row, c) - begin(row, c); }
+  QString text(const Line& l) const { return chars_.mid(l.start, l.size); }
+
+  // Puts new lines in place of the row's cell lines (wrapping): the row's lines move to the end.
+  void replaceCells(size_t row, const std::vector<std::vector<std::pair<QString, bool>>>& cells) {
+    const size_t base = row * (columns_ + 1);
+    for (size_t c = 0; c < columns_; ++c) {
+      offsets_[base + c] = static_cast<uint32_t>(lines_.size());
+      for (const auto& [text, wraps] : cells[c]) lines_.push_back(place(c, text, wraps));
+    }
+    offsets_[base + columns_] = static_cast<uint32_t>(lines_.size());
+  }
+
+ private:
+  Line place(size_t column, const QString& text, bool wraps) {
+    Line l;
+    l.wraps = wraps ? 1 : 0;
+    l.size = static_cast<uint32_t>(text.size());
+    const Line& prev = last_[column];
+    if (prev.size == l.size && QStringView(chars_).mid(prev.start, prev.size) == text) {
+      l.start = prev.start;
+    } else {
+      if (chars_.size() + text.size() > 0x7fffffff) throw ReportError(QStringLiteral("El listado es demasiado largo"));
+      l.start = static_cast<uint32_t>(chars_.size());
+      chars_ += text;
+    }
+    last_[column] = l;
+    return l;
+  }
+
+  size_t columns_;
+  size_t column_ = 0;
+  std::vector<int> breakLevel_;
+  std::vector<int32_t> groupStart_;
+  std::vector<GroupStart> groups_;
+  std::vector<uint32_t> offsets_;  // per row, columns + 1 places in lines_
+  std::vector<Line> lines_;
+  std::vector<double> numbers_;    // [row][column] sum of the cell's numbers
+  std::vector<char> negative_;
+  std::vector<Line> last_;         // per column, the line added last
+  QString chars_;
 };
 
 QString trimRight(const QString& s) {
@@ -178,14 +267,14 @@ QString fitFill(const QString& label, const Font& font, double width) {
 
 class Builder {
  public:
-  Builder(const ColumnReport& r, std::vector<Row>& rows) : r_(r), rows_(rows) {}
+  Builder(const ColumnReport& r, RowStore& rows, PageSink& sink) : r_(r), rows_(rows), sink_(sink) {}
 
-  Document run() {
+  // Lays the pages out, handing each to the sink as it is finished; returns how many.
+  int run() {
     measure();
     wrapCells();
-    doc_.name = r_.name;
     layout();
-    return std::move(doc_);
+    return pageNo_;
   }
 
  private:
@@ -195,10 +284,10 @@ class Builder {
     const size_t n = r_.columns.size();
     sumAbs_.assign(n, 0);
     anyNegative_.assign(n, false);
-    for (const Row& row : rows_)
+    for (size_t row = 0; row < rows_.size(); ++row)
       for (size_t c = 0; c < n; ++c) {
-        sumAbs_[c] += std::fabs(row.numbers[c]);
-        if (row.negative[c]) anyNegative_[c] = true;
+        sumAbs_[c] += std::fabs(rows_.number(row, c));
+        if (rows_.negative(row, c)) anyNegative_[c] = true;
       }
   }
 
@@ -213,13 +302,18 @@ class Builder {
       const Column& col = r_.columns[c];
       double inner = col.width > 0 ? col.width * unit : 0;
       for (const QString& t : col.titles) inner = std::max(inner, TextMetrics::width(heading, trimRight(t)));
-      for (const Row& row : rows_)
-        for (const CellLine& line : row.cells[c]) {
-          if (col.width <= 0 || !line.wraps) {
-            inner = std::max(inner, TextMetrics::width(data, line.text));
-          } else if (TextMetrics::width(data, line.text) > inner) {
+      const RowStore::Line* previous = nullptr;  // lines sharing their characters measure alike
+      for (size_t row = 0; row < rows_.size(); ++row)
+        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
+          if (previous && previous->start == line->start && previous->size == line->size && previous->wraps == line->wraps)
+            continue;
+          previous = line;
+          const QString text = rows_.text(*line);
+          if (col.width <= 0 || !line->wraps) {
+            inner = std::max(inner, TextMetrics::width(data, text));
+          } else if (TextMetrics::width(data, text) > inner) {
             // Text wraps at blanks; a word is never split, the column takes the longest.
-            for (const QString& word : line.text.split(u' ', Qt::SkipEmptyParts))
+            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
               inner = std::max(inner, TextMetrics::width(data, word));
           }
         }
@@ -283,23 +377,31 @@ class Builder {
   Font totalBase() const { return r_.totalFont.value_or(bolded(r_.dataFont)); }
 
   void wrapCells() {
-    for (Row& row : rows_)
-      for (size_t c = 0; c < r_.columns.size(); ++c) {
+    std::vector<std::vector<std::pair<QString, bool>>> cells;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+      bool wrapped = false;
+      for (size_t c = 0; c < r_.columns.size() && !wrapped; ++c) {
         if (r_.columns[c].width <= 0) continue;
         const double inner = widths_[c] - 2 * kPadX + 1e-6;
         // Most cells fit as they stand: they keep their lines rather than being copied.
-        const auto fits = [&](const CellLine& line) { return !line.wraps || TextMetrics::width(dataFont_, line.text) <= inner; };
-        if (std::all_of(row.cells[c].begin(), row.cells[c].end(), fits)) continue;
-        std::vector<CellLine> out;
-        for (CellLine& line : row.cells[c]) {
-          if (!line.wraps || TextMetrics::width(dataFont_, line.text) <= inner) {
-            out.push_back(std::move(line));
+        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c) && !wrapped; ++line)
+          wrapped = line->wraps && TextMetrics::width(dataFont_, rows_.text(*line)) > inner;
+      }
+      if (!wrapped) continue;
+      cells.assign(r_.columns.size(), {});
+      for (size_t c = 0; c < r_.columns.size(); ++c) {
+        const double inner = widths_[c] - 2 * kPadX + 1e-6;
+        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
+          QString text = rows_.text(*line);
+          if (r_.columns[c].width <= 0 || !line->wraps || TextMetrics::width(dataFont_, text) <= inner) {
+            cells[c].emplace_back(std::move(text), line->wraps != 0);
             continue;
           }
-          for (const QString& part : wrap(line.text, dataFont_, inner)) out.push_back({part, true});
+          for (QString& part : wrap(text, dataFont_, inner)) cells[c].emplace_back(std::move(part), true);
         }
-        row.cells[c] = std::move(out);
       }
+      rows_.replaceCells(row, cells);
+    }
   }
 
   // ---- pages ---------------------------------------------------------------------------
@@ -335,7 +437,7 @@ class Builder {
     page().items.emplace_back(std::move(l));
   }
 
-  Page& page() { return doc_.pages.back(); }
+  Page& page() { return page_; }
 
   // A page line (header, title, footer) aligned on the table's span, kept on the paper when
   // it is wider than the table.
@@ -364,12 +466,11 @@ class Builder {
   }
 
   void startPage() {
-    Page p;
-    p.orientation = orientation_;
+    page_ = Page();
+    page_.orientation = orientation_;
     // Pages of a list hold about as many items as the one before: room for them at once
     // spares growing the page item by item through copies of all it holds.
-    if (!doc_.pages.empty()) p.items.reserve(page().items.size() + page().items.size() / 8);
-    doc_.pages.push_back(std::move(p));
+    page_.items.reserve(itemsHint_ + itemsHint_ / 8);
     ++pageNo_;
     pageSums_.assign(r_.columns.size(), 0);
     y_ = kMarginTop;
@@ -421,6 +522,9 @@ class Builder {
       pageLine(y, f.text ? f.text(pageNo_) : QString(), f.font, f.align);
       y += lineH(f.font);
     }
+    itemsHint_ = page_.items.size();
+    sink_.add(std::move(page_));
+    page_ = Page();
   }
 
   // Room for h more centimetres on this page, or a new page. A block taller than a whole
@@ -480,27 +584,28 @@ class Builder {
     return *it;
   }
 
-  double rowHeight(const Row& row) const {
+  double rowHeight(size_t row) const {
     size_t lines = 1;
-    for (const auto& cell : row.cells) lines = std::max(lines, cell.size());
+    for (size_t c = 0; c < r_.columns.size(); ++c) lines = std::max(lines, rows_.lineCount(row, c));
     return lines * lineH(dataFont_) + 2 * kPadY;
   }
 
   double groupHeaderHeight() const { return lineH(groupFont_) + 2 * kPadY; }
 
-  void dataRow(const Row& row) {
+  void dataRow(size_t row) {
     const double h = rowHeight(row);
     ensure(h);
     const double lh = lineH(dataFont_);
     for (size_t c = 0; c < r_.columns.size(); ++c) {
       if (r_.cellFrames) box(xs_[c], y_, widths_[c], h, QColor(), true);
-      const auto& lines = row.cells[c];
-      for (size_t i = 0; i < lines.size(); ++i)
-        cellText(c, y_ + kPadY + i * lh, lines[i].text, dataFont_, r_.columns[c].align);
+      size_t i = 0;
+      for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line, ++i)
+        if (line->size > 0) cellText(c, y_ + kPadY + i * lh, rows_.text(*line), dataFont_, r_.columns[c].align);
       if (r_.columns[c].total) {
-        pageSums_[c] += row.numbers[c];
-        grand_[c] += row.numbers[c];
-        for (auto& g : groupSums_) g[c] += row.numbers[c];
+        const double v = rows_.number(row, c);
+        pageSums_[c] += v;
+        grand_[c] += v;
+        for (auto& g : groupSums_) g[c] += v;
       }
     }
     y_ += h;
@@ -523,18 +628,20 @@ class Builder {
     }
   }
 
-  void openGroups(const Row& row) {
+  void openGroups(size_t row) {
+    const size_t from = static_cast<size_t>(rows_.breakLevel(row));
+    const RowStore::GroupStart& starts = rows_.group(row);
     double need = rowHeight(row);
-    for (size_t l = row.breakLevel; l < r_.groups.size(); ++l)
+    for (size_t l = from; l < r_.groups.size(); ++l)
       if (r_.groups[l].header) need += groupHeaderHeight();
     ensure(need);
-    for (size_t l = row.breakLevel; l < r_.groups.size(); ++l) {
-      openKeys_[l] = row.keys[l];
+    for (size_t l = from; l < r_.groups.size(); ++l) {
+      openKeys_[l] = starts.keys[l];
       std::fill(groupSums_[l].begin(), groupSums_[l].end(), 0.0);
       if (!r_.groups[l].header) continue;
       const double h = groupHeaderHeight();
       if (r_.cellFrames) box(tableL_, y_, tableW_, h, QColor(), true);
-      text(tableL_ + kPadX, y_ + kPadY, 0, row.headers[l], groupFont_, Align::Left);
+      text(tableL_ + kPadX, y_ + kPadY, 0, starts.headers[l], groupFont_, Align::Left);
       y_ += h;
     }
   }
@@ -546,9 +653,11 @@ class Builder {
     openKeys_ = QStringList(static_cast<qsizetype>(r_.groups.size()), QString());
     startPage();
     bool any = false;
-    for (const Row& row : rows_) {
-      if (any && row.breakLevel < static_cast<int>(r_.groups.size())) closeGroups(row.breakLevel);
-      if (row.breakLevel < static_cast<int>(r_.groups.size())) openGroups(row);
+    const int levels = static_cast<int>(r_.groups.size());
+    for (size_t row = 0; row < rows_.size(); ++row) {
+      const int level = rows_.breakLevel(row);
+      if (any && level < levels) closeGroups(level);
+      if (level < levels) openGroups(row);
       dataRow(row);
       any = true;
     }
@@ -599,7 +708,8 @@ class Builder {
   }
 
   const ColumnReport& r_;
-  std::vector<Row>& rows_;
+  RowStore& rows_;
+  PageSink& sink_;
   QHash<QString, QString> fitted_;  // see fitted()
   std::vector<Formatter> formatters_;
   std::vector<double> sumAbs_;
@@ -612,7 +722,8 @@ class Builder {
   double pageW_ = 0, pageH_ = 0, tableL_ = 0, tableW_ = 0;
   int firstTotal_ = -1;
 
-  Document doc_;
+  Page page_;
+  size_t itemsHint_ = 0;
   int pageNo_ = 0;
   double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
   bool pageTotalDone_ = false;
@@ -625,52 +736,69 @@ class Builder {
 
 }  // namespace
 
-Document ColumnReport::build(RowSource source) const {
+int ColumnReport::build(RowSource source, PageSink& sink) const {
   std::vector<Formatter> formatters;
   for (const Column& col : columns) formatters.emplace_back(col.picture);
-  std::vector<Row> rows;
+  RowStore rows(columns.size());
   QStringList previous;
   const int levels = static_cast<int>(groups.size());
   while (source.atEnd && !source.atEnd()) {
     if (!rowCondition || rowCondition()) {
-      Row row;
-      for (const Group& g : groups) row.keys << (g.key ? g.key() : QString());
-      row.breakLevel = levels;
-      if (rows.empty()) row.breakLevel = 0;
+      RowStore::GroupStart group;
+      for (const Group& g : groups) group.keys << (g.key ? g.key() : QString());
+      int breakLevel = levels;
+      if (rows.size() == 0) breakLevel = 0;
       else
         for (int l = 0; l < levels; ++l)
-          if (row.keys[l] != previous[l]) {
-            row.breakLevel = l;
+          if (group.keys[l] != previous[l]) {
+            breakLevel = l;
             break;
           }
       for (int l = 0; l < levels; ++l)
-        row.headers << (l >= row.breakLevel && groups[l].header ? groups[l].header(row.keys[l]) : QString());
-      row.cells.resize(columns.size());
-      row.numbers.assign(columns.size(), 0);
-      row.negative.assign(columns.size(), false);
+        group.headers << (l >= breakLevel && groups[l].header ? groups[l].header(group.keys[l]) : QString());
+      previous = group.keys;
+      rows.startRow(breakLevel, std::move(group), breakLevel < levels);
       for (size_t c = 0; c < columns.size(); ++c)
         for (const CellFn& fn : columns[c].data) {
           const CellValue v = fn ? fn() : CellValue();
-          row.cells[c].push_back(formatters[c].format(v));
-          if (v.isNumber()) {
-            row.numbers[c] += v.value().num;
-            if (v.value().num < 0) row.negative[c] = true;
-          }
+          const CellLine line = formatters[c].format(v);
+          rows.addLine(c, line.text, line.wraps);
+          if (v.isNumber()) rows.addNumber(c, v.value().num);
         }
-      previous = row.keys;
-      rows.push_back(std::move(row));
+      rows.endRow();
     }
     if (!source.next) break;
     source.next();
   }
-  Builder builder(*this, rows);
+  source.session.reset();
+  sink.start(name);
+  Builder builder(*this, rows, sink);
   return builder.run();
 }
 
-void ColumnReport::preview(RowSource rows, PrintOutput& out) const { out.preview(build(std::move(rows))); }
+Document ColumnReport::build(RowSource rows) const {
+  Document doc;
+  doc.name = name;
+  DocumentSink sink(doc);
+  build(std::move(rows), sink);
+  return doc;
+}
 
-void ColumnReport::print(RowSource rows, PrintOutput& out) const { out.print(build(std::move(rows))); }
+PageStore ColumnReport::buildPages(RowSource rows) const {
+  PageStore store;
+  store.name = name;
+  build(std::move(rows), store);
+  return store;
+}
 
-void ColumnReport::toPdf(RowSource rows, const QString& path) const { writePdf(build(std::move(rows)), path); }
+void ColumnReport::preview(RowSource rows, PrintOutput& out) const { out.previewPages(buildPages(std::move(rows))); }
+
+void ColumnReport::print(RowSource rows, PrintOutput& out) const { out.printPages(buildPages(std::move(rows))); }
+
+void ColumnReport::toPdf(RowSource rows, const QString& path) const {
+  PdfFile file(path, name, true);
+  build(std::move(rows), file);
+  file.finish();
+}
 
 }  // namespace platform::report

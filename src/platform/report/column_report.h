@@ -21,14 +21,17 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/core/value.h"
 #include "platform/report/page_model.h"
+#include "platform/report/page_store.h"
 
 namespace platform::db {
 class Cursor;
+class ReadSession;
 }
 
 namespace platform::report {
@@ -121,10 +124,14 @@ FooterLine pageFooter(const Font& font = Font::arial(10), Align align = Align::L
 struct RowSource {
   std::function<bool()> atEnd;  // no current row
   std::function<void()> next;   // on to the following row
+  // The read session the rows are read in, held until the last row has been read and let go
+  // before the pages are laid out, shown or printed (never while the user looks at them).
+  std::shared_ptr<db::ReadSession> session;
 };
 
 // From the cursor's current row on, in its order, scope and filter; with `whileCond`, only
-// while it holds for the current row.
+// while it holds for the current row. The rows are read in one read session of the cursor's
+// table (one lock and one look at the header for the whole walk instead of a few per row).
 RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond = {});
 // Rows 0..count-1 of any list: `index` is the current row while the report reads it.
 RowSource listRows(int count, int& index);
@@ -175,10 +182,16 @@ class ColumnReport {
 
   // Reads the rows and lays the report out.
   Document build(RowSource rows) const;
+  // The same, each page handed to `sink` as soon as it is laid out; returns how many pages.
+  // The rows are kept compactly while the pages are laid out, and no page is kept here.
+  int build(RowSource rows, PageSink& sink) const;
+  // The pages kept compactly (long listings shown in the preview).
+  PageStore buildPages(RowSource rows) const;
 
   void preview(RowSource rows, PrintOutput& out) const;
   void print(RowSource rows, PrintOutput& out) const;
-  // Straight into a PDF file without a preview; throws ReportError when it cannot be written.
+  // Straight into a PDF file without a preview, a page at a time; throws ReportError when it
+  // cannot be written.
   void toPdf(RowSource rows, const QString& path) const;
 };
 

@@ -134,49 +134,101 @@ void paintPage(QPainter& painter, const Page& page, const DeviceGeometry& geomet
   painter.restore();
 }
 
-void writePdf(const Document& doc, const QString& path) {
-  // Written beside the target and renamed over it, so a failed run never leaves half a file
-  // where the previous good one was.
-  const QString part = path + QStringLiteral(".part");
-  {
-    QPdfWriter writer(part);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Agro"));
-    writer.setTitle(doc.name);
-    writer.setPageLayout(pageLayout(doc.pages.empty() ? Page{} : doc.pages.front()));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-      QFile::remove(part);
-      throw ReportError(QStringLiteral("No se puede crear el archivo %1").arg(path));
-    }
-    DeviceGeometry g;
-    g.dpiX = g.dpiY = writer.resolution();
-    for (size_t i = 0; i < doc.pages.size(); ++i) {
-      if (i > 0) {
-        writer.setPageLayout(pageLayout(doc.pages[i]));
-        writer.newPage();
-      }
-      paintPage(painter, doc.pages[i], g);
-    }
-    if (!painter.end()) {
-      QFile::remove(part);
-      throw ReportError(QStringLiteral("No se puede escribir el archivo %1").arg(path));
-    }
-  }
-  if (QFileInfo(part).size() == 0) {
-    QFile::remove(part);
-    throw ReportError(QStringLiteral("No se puede escribir el archivo %1").arg(path));
-  }
-  QFile::remove(path);
-  if (!QFile::rename(part, path)) {
-    QFile::remove(part);
-    throw ReportError(QStringLiteral("No se puede escribir el archivo %1").arg(path));
+PdfFile::PdfFile(QString path, QString title, bool tabular)
+    : path_(std::move(path)), part_(path_ + QStringLiteral(".part")), title_(std::move(title)), tabular_(tabular) {}
+
+PdfFile::~PdfFile() {
+  if (finished_) return;
+  try {
+    if (painter_ && painter_->isActive()) painter_->end();
+    painter_.reset();
+    writer_.reset();
+    plain_.reset();
+    QFile::remove(part_);
+  } catch (...) {
+    // a file left half-written is only the .part beside the target
   }
 }
 
-bool paintOnPrinter(QPrinter& printer, const Document& doc) {
+void PdfFile::fail(const char* what) {
+  if (painter_ && painter_->isActive()) painter_->end();
+  painter_.reset();
+  writer_.reset();
+  plain_.reset();
+  QFile::remove(part_);
+  finished_ = true;
+  throw ReportError(QString::fromUtf8(what).arg(path_));
+}
+
+void PdfFile::add(const Page& page) {
+  if (finished_) throw ReportError(QStringLiteral("No se puede escribir el archivo %1").arg(path_));
+  if (pages_ == 0 && tabular_ && PlainPdf::printsAlike(page)) plain_ = std::make_unique<PlainPdf>(part_, path_, title_);
+  if (plain_) {
+    try {
+      plain_->add(page);
+    } catch (const ReportError&) {
+      fail("No se puede escribir el archivo %1");
+    }
+    ++pages_;
+    return;
+  }
+  if (!writer_) {
+    writer_ = std::make_unique<QPdfWriter>(part_);
+    writer_->setResolution(1200);
+    writer_->setCreator(QStringLiteral("Agro"));
+    writer_->setTitle(title_);
+    writer_->setPageLayout(pageLayout(page));
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer_.get())) fail("No se puede crear el archivo %1");
+  } else {
+    writer_->setPageLayout(pageLayout(page));
+    writer_->newPage();
+  }
+  DeviceGeometry g;
+  g.dpiX = g.dpiY = writer_->resolution();
+  paintPage(*painter_, page, g);
+  ++pages_;
+}
+
+void PdfFile::finish() {
+  // Written beside the target and renamed over it, so a failed run never leaves half a file
+  // where the previous good one was.
+  if (finished_) return;
+  if (plain_) {
+    try {
+      plain_->setTitle(title_);
+      plain_->finish();
+    } catch (const ReportError&) {
+      fail("No se puede escribir el archivo %1");
+    }
+    plain_.reset();
+  } else if (!writer_) {
+    writer_ = std::make_unique<QPdfWriter>(part_);
+    writer_->setResolution(1200);
+    writer_->setCreator(QStringLiteral("Agro"));
+    writer_->setTitle(title_);
+    writer_->setPageLayout(pageLayout(Page{}));
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer_.get())) fail("No se puede crear el archivo %1");
+  }
+  if (painter_ && !painter_->end()) fail("No se puede escribir el archivo %1");
+  painter_.reset();
+  writer_.reset();
+  if (QFileInfo(part_).size() == 0) fail("No se puede escribir el archivo %1");
+  QFile::remove(path_);
+  if (!QFile::rename(part_, path_)) fail("No se puede escribir el archivo %1");
+  finished_ = true;
+}
+
+void writePdf(const Document& doc, const QString& path) {
+  PdfFile file(path, doc.name);
+  for (const Page& page : doc.pages) file.add(page);
+  file.finish();
+}
+
+bool paintOnPrinter(QPrinter& printer, const QString& name, size_t count, const std::function<Page(size_t)>& pageAt) {
   printer.setFullPage(false);
-  printer.setDocName(doc.name);
+  printer.setDocName(name);
   // A document on a paper of its own leaves the printer on the paper the user chose.
   const QPageSize chosen = printer.pageLayout().pageSize();
   struct Restore {
@@ -186,17 +238,26 @@ bool paintOnPrinter(QPrinter& printer, const Document& doc) {
       if (!(printer.pageLayout().pageSize() == size)) printer.setPageSize(size);
     }
   } restore{printer, chosen};
-  if (!doc.pages.empty()) usePaper(printer, doc.pages.front());
+  Page page;
+  if (count > 0) {
+    page = pageAt(0);
+    usePaper(printer, page);
+  }
   QPainter painter;
   if (!painter.begin(&printer)) return false;
-  for (size_t i = 0; i < doc.pages.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (i > 0) {
-      usePaper(printer, doc.pages[i]);
+      page = pageAt(i);
+      usePaper(printer, page);
       printer.newPage();
     }
-    paintPage(painter, doc.pages[i], printerGeometry(printer));
+    paintPage(painter, page, printerGeometry(printer));
   }
   return painter.end();
+}
+
+bool paintOnPrinter(QPrinter& printer, const Document& doc) {
+  return paintOnPrinter(printer, doc.name, doc.pages.size(), [&doc](size_t i) { return doc.pages[i]; });
 }
 
 QtPrintOutput::QtPrintOutput() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
@@ -219,6 +280,20 @@ bool QtPrintOutput::setUp(const QString& title) {
   dialog.setWindowTitle(title);
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
   return dialog.exec() == QDialog::Accepted;
+}
+
+void QtPrintOutput::previewPages(const PageStore& pages) {
+  QPrintPreviewDialog dialog(printer_.get());
+  dialog.setWindowTitle(pages.name);
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&pages](QPrinter* p) {
+    paintOnPrinter(*p, pages.name, pages.size(), [&pages](size_t i) { return pages.page(i); });
+  });
+  dialog.exec();
+}
+
+void QtPrintOutput::printPages(const PageStore& pages) {
+  if (!paintOnPrinter(*printer_, pages.name, pages.size(), [&pages](size_t i) { return pages.page(i); }))
+    throw ReportError(QStringLiteral("La impresora %1 no acepta el trabajo %2").arg(printer_->printerName(), pages.name));
 }
 
 void QtPrintOutput::print(const Document& doc) {

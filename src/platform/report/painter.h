@@ -6,9 +6,14 @@
 #include <QString>
 #include <memory>
 
+#include <functional>
+
 #include "platform/report/page_model.h"
+#include "platform/report/page_store.h"
+#include "platform/report/plain_pdf.h"
 
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 
 namespace platform::report {
@@ -38,9 +43,43 @@ void paintPage(QPainter& painter, const Page& page, const DeviceGeometry& geomet
 // page, so a report with nothing to list still leaves its file.
 void writePdf(const Document& doc, const QString& path);
 
+// A PDF file written a page at a time as the pages are laid out (A4 pages in each page's
+// orientation, fonts embedded), so a long document never stands whole in memory. It is written
+// beside the target and put in its place by finish(); one never finished leaves no file.
+// Throws ReportError when the file cannot be written.
+//
+// `tabular` (long listings): the pages go through the lean writer (PlainPdf), many times
+// quicker, when the first page prints alike there; otherwise, and always for drawn pages
+// (covers, forms, orders), through Qt's PDF painter.
+class PdfFile : public PageSink {
+ public:
+  PdfFile(QString path, QString title, bool tabular = false);
+  ~PdfFile() override;
+  PdfFile(const PdfFile&) = delete;
+  PdfFile& operator=(const PdfFile&) = delete;
+  void start(const QString& name) override {
+    if (title_.isEmpty()) title_ = name;
+  }
+  void add(Page&& page) override { add(static_cast<const Page&>(page)); }
+  void add(const Page& page);
+  void finish();  // no page added: one blank page
+
+ private:
+  void fail(const char* what);
+  QString path_, part_, title_;
+  bool tabular_ = false;
+  std::unique_ptr<PlainPdf> plain_;
+  std::unique_ptr<QPdfWriter> writer_;
+  std::unique_ptr<QPainter> painter_;
+  size_t pages_ = 0;
+  bool finished_ = false;
+};
+
 // Paints the document on a printer that is not yet printing (the preview's printer too).
 // Returns false when the printer cannot start.
 bool paintOnPrinter(QPrinter& printer, const Document& doc);
+// The same for `count` pages given one at a time.
+bool paintOnPrinter(QPrinter& printer, const QString& name, size_t count, const std::function<Page(size_t)>& page);
 
 // Where documents go when the user sees or prints them.
 class PrintOutput {
@@ -50,6 +89,10 @@ class PrintOutput {
   virtual void preview(const Document& doc) = 0;
   // Straight to the chosen printer, no dialog. Throws ReportError when the printer refuses.
   virtual void print(const Document& doc) = 0;
+  // A long document kept compactly: each page is made whole only while it is painted. Outputs
+  // that keep what they are given see it as a Document.
+  virtual void previewPages(const PageStore& pages) { preview(pages.document()); }
+  virtual void printPages(const PageStore& pages) { print(pages.document()); }
   // The printer set-up: the user chooses the printer (and its paper) the next documents go
   // to. False when there is nothing to choose or the user cancelled.
   virtual bool setUp(const QString& title) {
@@ -67,6 +110,8 @@ class QtPrintOutput : public PrintOutput {
   QPrinter& printer() { return *printer_; }
   void preview(const Document& doc) override;
   void print(const Document& doc) override;
+  void previewPages(const PageStore& pages) override;
+  void printPages(const PageStore& pages) override;
   bool setUp(const QString& title) override;
 
  private:

@@ -5,12 +5,15 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include "platform/db/cursor.h"
+#include "platform/db/file.h"
 #include "platform/db/table.h"
 #include "platform/text/codepage.h"
 #include "report_testing.h"
+#include "support/child.h"
 #include "support/tempdir.h"
 
 using namespace platform::report;
@@ -466,4 +469,202 @@ TEST(ColumnReport, ClosingBlockStaysWholeOnOnePage) {
       EXPECT_EQ(findText(last, QStringLiteral("Total página")), nullptr);
     }
   }
+}
+
+// ---- Rows read in one read session; pages laid out one at a time ---------------------------
+
+namespace {
+
+// Everything an item paints with, as text: two pages dump alike only when they print alike.
+QString dump(const Page& page) {
+  QString out = QStringLiteral("%1 %2x%3\n").arg(static_cast<int>(page.orientation)).arg(page.paper.width()).arg(page.paper.height());
+  auto pen = [](const Pen& p) { return QStringLiteral("%1/%2/%3").arg(p.widthCm).arg(p.color.name()).arg(static_cast<int>(p.style)); };
+  for (const Item& item : page.items) {
+    if (const auto* t = std::get_if<TextItem>(&item))
+      out += QStringLiteral("T %1 %2 %3 [%4] %5 %6 %7%8%9 %10 %11 %12\n")
+                 .arg(t->anchor.x()).arg(t->anchor.y()).arg(t->width).arg(t->text, t->font.family).arg(t->font.pointSize)
+                 .arg(t->font.bold).arg(t->font.italic).arg(t->font.underline).arg(t->font.color.name(QColor::HexArgb))
+                 .arg(static_cast<int>(t->align)).arg(t->angle);
+    else if (const auto* l = std::get_if<LineItem>(&item))
+      out += QStringLiteral("L %1 %2 %3 %4 %5\n").arg(l->from.x()).arg(l->from.y()).arg(l->to.x()).arg(l->to.y()).arg(pen(l->pen));
+    else if (const auto* b = std::get_if<BoxItem>(&item))
+      out += QStringLiteral("B %1 %2 %3 %4 %5 %6 %7\n").arg(b->rect.x()).arg(b->rect.y()).arg(b->rect.width()).arg(b->rect.height())
+                 .arg(b->outlined).arg(pen(b->outline)).arg(b->fill.isValid() ? b->fill.name(QColor::HexArgb) : QStringLiteral("-"));
+    else if (const auto* p = std::get_if<PictureItem>(&item))
+      out += QStringLiteral("P %1 %2 %3 %4 %5\n").arg(p->rect.x()).arg(p->rect.y()).arg(p->rect.width()).arg(p->rect.height())
+                 .arg(p->image.cacheKey());
+  }
+  return out;
+}
+
+QStringList dumps(const Document& d) {
+  QStringList out;
+  for (const Page& p : d.pages) out << dump(p);
+  return out;
+}
+
+class CountingSink : public PageSink {
+ public:
+  QString name;
+  std::vector<size_t> items;
+  void start(const QString& job) override { name = job; }
+  void add(Page&& page) override { items.push_back(page.items.size()); }
+};
+
+}  // namespace
+
+TEST(ColumnReport, PagesLaidOutOneAtATimeOrKeptCompactlyAreThePagesOfTheDocument) {
+  std::vector<Rec> items;
+  for (int k = 0; k < 140; ++k)
+    items.push_back({k < 70 ? QStringLiteral("A") : QStringLiteral("B"), k % 3 ? QStringLiteral("x") : QStringLiteral("y"),
+                     k % 7 ? QStringLiteral("Artículo %1").arg(k)
+                           : QStringLiteral("Artículo con un nombre largo que no cabe en su columna %1").arg(k),
+                     0.25 * (k % 5) - 0.5});
+  const struct {
+    const char* what;
+    bool frames, groups, running;
+  } cases[] = {{"plain", false, false, false}, {"framed with groups", true, true, false}, {"running totals", false, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int i = 0;
+    ColumnReport r = itemReport(items, i);
+    r.cellFrames = c.frames;
+    r.runningTotals = c.running;
+    if (c.groups)
+      r.groups = {groupBy([&] { return items[i].group; }, QStringLiteral("Grupo "), QStringLiteral("Total grupo ")),
+                  groupBy([&] { return items[i].sub; }, QStringLiteral("Sub "), QString())};
+    r.closingBlock = ClosingBlock{[](const ClosingLayout&) { return 2.0; }, [](const ClosingLayout& at, Page& page) {
+                                    page.items.emplace_back(TextItem{QPointF(at.columnLeft.at(1), at.top), 0, QStringLiteral("Firma"),
+                                                                     Font::arial(9)});
+                                  }};
+    const Document whole = r.build(listRows(static_cast<int>(items.size()), i));
+    ASSERT_GE(whole.pages.size(), 3u);
+
+    const PageStore kept = r.buildPages(listRows(static_cast<int>(items.size()), i));
+    EXPECT_EQ(kept.name, QStringLiteral("Listado de prueba"));
+    ASSERT_EQ(kept.size(), whole.pages.size());
+    EXPECT_EQ(dumps(kept.document()), dumps(whole));
+
+    CountingSink sink;
+    EXPECT_EQ(r.build(listRows(static_cast<int>(items.size()), i), sink), static_cast<int>(whole.pages.size()));
+    EXPECT_EQ(sink.name, QStringLiteral("Listado de prueba"));
+    ASSERT_EQ(sink.items.size(), whole.pages.size());
+    for (size_t p = 0; p < whole.pages.size(); ++p) EXPECT_EQ(sink.items[p], whole.pages[p].items.size());
+  }
+}
+
+TEST(PageStore, GivesBackEveryKindOfItemAsItWasAdded) {
+  QImage picture(4, 3, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  Font blue = Font::arial(11, true);
+  blue.color = Qt::blue;
+  blue.italic = true;
+  Font mono;
+  mono.family = QStringLiteral("Courier New");
+  mono.pointSize = 8.5;
+  mono.underline = true;
+  Page first;
+  first.items = {TextItem{QPointF(1.25, 2.5), 3.75, QStringLiteral("Año ñandú"), blue, Align::Center},
+                 TextItem{QPointF(1, 3), 0, QStringLiteral("derecha"), mono, Align::Right},
+                 TextItem{QPointF(2, 8), 0, QStringLiteral("girado"), blue, Align::Left, 90},
+                 TextItem{QPointF(2, 9), 0, QString(), mono},
+                 LineItem{QPointF(0.5, 1), QPointF(20.5, 1), Pen{0.02, Qt::darkGreen, Qt::DashLine}},
+                 BoxItem{QRectF(1, 1, 5, 2), true, Pen{0.05}, QColor(228, 228, 228)},
+                 BoxItem{QRectF(1, 4, 5, 2), false, Pen{}, QColor()},
+                 PictureItem{QRectF(3, 3, 2, 1.5), picture}};
+  Page second;
+  second.orientation = Orientation::Landscape;
+  second.paper = QSizeF(21, 14.8);
+  second.items = {TextItem{QPointF(1, 1), 0, QStringLiteral("Año ñandú"), blue}};
+  PageStore store;
+  store.add(Page(first));
+  store.add(Page());
+  store.add(Page(second));
+  ASSERT_EQ(store.size(), 3u);
+  EXPECT_EQ(dump(store.page(0)), dump(first));
+  EXPECT_EQ(dump(store.page(1)), dump(Page()));
+  EXPECT_EQ(dump(store.page(2)), dump(second));
+  EXPECT_EQ(std::get<PictureItem>(store.page(0).items.at(7)).image, picture);
+}
+
+// args: index file. Another station asking, without waiting, for the index's update lock: 0 when
+// it would be granted, 1 when a reader holds the index.
+AGRO_CHILD(report_index_probe) {
+  try {
+    platform::db::File f = platform::db::File::open(args.at(0));
+    return f.tryLock(0x7FFFFFFEull, 1, platform::db::File::LockType::Exclusive) ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 3;
+  }
+}
+
+// args: table, name. Another station adding a row to the listed table.
+AGRO_CHILD(report_row_appender) {
+  try {
+    auto t = platform::db::Table::open(args.at(0), platform::db::OpenMode::Shared);
+    platform::db::Cursor c(t, "LISTA");
+    c.append({{"NOMBRE", Value::ofChar(args.at(1))}});
+    t->close();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 3;
+  }
+}
+
+TEST(ColumnReport, ReadsACursorsRowsInOneReadSessionAndLetsItGoBeforeThePagesAreShown) {
+  using namespace platform::db;
+  testsupport::TempDir dir;
+  const std::string path = dir.file("LISTA.DBF"), index = dir.file("LISTA.CDX");
+  {
+    auto t = Table::create(path, {{"NOMBRE", 'C', 20, 0}});
+    t->createIndex({{"NOMBRE", "NOMBRE"}});
+    Cursor c(t, "LISTA");
+    for (const char* name : {"CEBADA", "AVENA", "BERZA"}) c.append({{"NOMBRE", Value::ofChar(name)}});
+    t->close();
+  }
+  auto t = Table::open(path, OpenMode::Shared);
+  Cursor c(t, "LISTA");
+  c.setOrder(1);
+  c.goTop();
+  auto othersWait = [&index] { return testsupport::runChildren("report_index_probe", {{index}}).at(0); };
+  ASSERT_EQ(othersWait(), 0);
+  // Another station's save waits while the rows are read (one session holds the index), and
+  // not once they are laid out.
+  std::vector<int> whileRead;
+  int whileLaidOut = -1;
+  ColumnReport r;
+  r.name = QStringLiteral("Lista");
+  r.columns = {Column::of(QStringLiteral("Nombre"), [&] {
+    whileRead.push_back(othersWait());
+    return CellValue(c.get("NOMBRE"));
+  })};
+  r.closingBlock = ClosingBlock{[&](const ClosingLayout&) {
+                                  whileLaidOut = othersWait();
+                                  return 1.0;
+                                },
+                                {}};
+
+  // While the user looks at the preview, another station saves into the listed table.
+  struct Watching : reporttest::RecordingOutput {
+    std::string path;
+    int otherStation = -1;
+    void preview(const Document& d) override {
+      otherStation = testsupport::runChildren("report_row_appender", {{path, "DEHESA"}}).at(0);
+      RecordingOutput::preview(d);
+    }
+  } out;
+  out.path = path;
+  r.preview(cursorRows(c), out);
+  EXPECT_EQ(whileRead, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(whileLaidOut, 0);
+  EXPECT_EQ(out.otherStation, 0);
+  ASSERT_EQ(out.previewed.size(), 1u);
+  EXPECT_EQ(out.previewed[0].pages.at(0).texts(), (QStringList{"Nombre", "AVENA", "BERZA", "CEBADA"}));
+  c.goTop();
+  const Document again = r.build(cursorRows(c));
+  EXPECT_TRUE(again.pages.at(0).texts().contains(QStringLiteral("DEHESA")));
+  EXPECT_EQ(othersWait(), 0);
+  t->close();
 }
