@@ -6,7 +6,9 @@
 //    and the first screen of each section grid;
 //  - recording one treatment with two products over 200 selected enclosures through the
 //    register's own save (400 rows, each under its enclosure's lock).
-// Prints each job's seconds (best of a few rounds) and the ratio (register / SQLite).
+// Prints each job's seconds (best of a few rounds) and the ratio (register / SQLite); the
+// treatment's save also as the median of many rounds (a sync's time varies from one to the next
+// far more than the best of a few shows) with the syncs each save of ours asks of the system.
 //
 // Our side runs as the program does: the tables opened shared. SQLite runs twice: first with its
 // rollback journal (the first lines), then in WAL mode with synchronous=NORMAL, as a program on a
@@ -36,6 +38,7 @@
 #include "data/catalogue.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "platform/db/file.h"
 #include "platform/db/table.h"
 #include "platform/files.h"
 #include "platform/gui/cursor_model.h"
@@ -65,12 +68,36 @@ int kRegisterRows = 100000;  // --rows
 constexpr int kSelected = 200;
 constexpr int kScreen = 30;  // rows a section grid shows
 constexpr int kRounds = 5;
+constexpr int kSaveRounds = 31;  // the treatment's save, for its median
 
 using bench::best;
 using bench::seconds;
 
 void report(const char* what, double ours, double sqlite) {
   std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f\n", what, ours, sqlite, ours / sqlite);
+  std::fflush(stdout);
+}
+
+// The median of `rounds` calls.
+double median(const std::function<void()>& fn, int rounds) {
+  std::vector<double> t;
+  for (int r = 0; r < rounds; ++r) t.push_back(seconds(fn));
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// The treatment's save beside SQLite's: best of a few, then the median of many rounds with our
+// syncs per save.
+void reportSave(const char* what, const std::function<void()>& ours, const std::function<void()>& sqlite) {
+  const double o = best(ours, kRounds);
+  const double t = best(sqlite, kRounds);
+  report(what, o, t);
+  const uint64_t syncs = platform::db::File::syncCount();
+  const double om = median(ours, kSaveRounds);
+  const double perSave = static_cast<double>(platform::db::File::syncCount() - syncs) / kSaveRounds;
+  const double tm = median(sqlite, kSaveRounds);
+  std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f   syncs per save %.1f\n",
+              ("  median of " + std::to_string(kSaveRounds) + " rounds").c_str(), om, tm, om / tm, perSave);
   std::fflush(stdout);
 }
 
@@ -592,7 +619,6 @@ int main(int argc, char** argv) {
     }
     written += out.rows;
   };
-  const double save = best(saveOurs, kRounds);
 
   std::vector<sqlite3_int64> ids;
   {
@@ -610,9 +636,8 @@ int main(int argc, char** argv) {
   int sqlWritten = 0;
   {
     SqliteTreatment sqlSave(db, ids, entry);
-    const double t = best([&] { sqlSave(); }, kRounds);
+    reportSave("record one treatment, 2 products over 200 enclosures", saveOurs, [&] { sqlSave(); });
     sqlWritten += sqlSave.written;
-    report("record one treatment, 2 products over 200 enclosures", save, t);
   }
 
   // The fair peer: WAL, as SQLite runs on a shared folder, one transaction per user action. The
@@ -625,21 +650,17 @@ int main(int argc, char** argv) {
     report("open the register (SQLite WAL)", o, t);
   }
   {
-    const double o = best(saveOurs, kRounds);
     SqliteTreatment sqlSave(db, ids, entry);
-    const double t = best([&] { sqlSave(); }, kRounds);
+    reportSave("record one treatment (SQLite WAL)", saveOurs, [&] { sqlSave(); });
     sqlWritten += sqlSave.written;
-    report("record one treatment (SQLite WAL)", o, t);
   }
   // The line above leaves SQLite's commits unsynced (synchronous=NORMAL) while a save of ours
   // ends with both of its files synced; the fair line beside it has SQLite sync each commit too.
   exec(db, "PRAGMA synchronous=FULL");
   {
-    const double o = best(saveOurs, kRounds);
     SqliteTreatment sqlSave(db, ids, entry);
-    const double t = best([&] { sqlSave(); }, kRounds);
+    reportSave("record one treatment (SQLite WAL, each commit synced)", saveOurs, [&] { sqlSave(); });
     sqlWritten += sqlSave.written;
-    report("record one treatment (SQLite WAL, each commit synced)", o, t);
   }
   std::printf("  (rows written: register %d, sqlite %d; characters read: %zu / %zu)\n", written, sqlWritten, sink1, sink2);
 

@@ -3,8 +3,11 @@
 // line per figure: "<what>  <seconds>".
 //  - an empty folder: the tables created, reorganised and opened, the main window built;
 //  - the second start of that folder (the ordinary path);
-//  - a folder whose register section CUADER1 holds 100,000 rows.
+//  - a folder whose register section CUADER1 holds 100,000 rows, first as the rows were written
+//    into it (the start checks that table through), then closed cleanly by the program, as the
+//    ordinary start finds it: best of five, against the best of five of the empty folder.
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -107,4 +110,15 @@ void runAll(const fs::path& here) {
   startToLogin(root / "register");
   bench::fillRegister(root / "register", kRegisterRows, false);
   line("folder with 100,000 register rows (CUADER1)", startToLogin(root / "register"));
+
+  auto bestStart = [](const fs::path& f) {
+    double b = 1e300;
+    for (int r = 0; r < 5; ++r) b = std::min(b, startToLogin(f));
+    return b;
+  };
+  const double empty = bestStart(root / "empty");
+  const double full = bestStart(root / "register");
+  line("empty folder, closed cleanly (best of 5)", empty);
+  line("100,000-row folder, closed cleanly (best of 5)", full);
+  std::printf("%-62s %8.2f\n", "  ratio 100,000-row / empty", full / empty);
 }

@@ -15,6 +15,7 @@
 #include "platform/db/error.h"
 #include "platform/db/file.h"
 #include "platform/db/table.h"
+#include "platform/db/use_mark.h"
 #include "platform/files.h"
 
 namespace data {
@@ -460,6 +461,14 @@ QString reorgMessage(bool automatic) {
 }
 
 std::string reorganisationWorkFolder(const std::string& folder) { return (fs::path(folder) / kWorkFolder).string(); }
+
+std::vector<std::string> checkIndexesThrough(Store& store) {
+  store.closeAll();
+  for (const TableDef& def : mainTables()) platform::db::UseMark::markInDoubt(store.file(def.name + ".DBF"));
+  std::vector<std::string> indexed = store.INDEXAFI();
+  store.ABREFI();
+  return indexed;
+}
 
 bool recoverReorganisation(const std::string& folder) {
   const fs::path work = reorganisationWorkFolder(folder);

@@ -52,6 +52,13 @@ QString reorgMessage(bool automatic);
 // error...); then each table is either as it was or already rebuilt, and none lost a row.
 bool INDEXAYA(Store& store, const ReorgHooks& hooks = {});
 
+// The check of every index against its records that the start makes after an unclean end, on
+// demand: every table is left in doubt and INDEXAFI checks each one through with the tables to
+// this copy, rebuilding (with its notice) every index that differs; then every table is open
+// again (ABREFI). A table another copy has open is checked at the next start that has it to
+// itself. Returns the index files rebuilt.
+std::vector<std::string> checkIndexesThrough(Store& store);
+
 // Finishes the swap a crash interrupted (the new table was complete) or discards the half-built
 // new table (the old one was never touched). True when there was anything to recover. Run at
 // start, before any table is created or opened.

@@ -11,6 +11,7 @@
 #include "data/catalogue.h"
 #include "data/locks.h"
 #include "data/own_cursor.h"
+#include "data/reorganise.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "platform/db/dbf.h"
@@ -296,6 +297,17 @@ Reassignment reassignApplications(data::Store& store) {
   result.assignments =
       moveRows(Asg::kName, Asg::NifAse, [&](platform::db::Cursor&) { return platform::db::RowValues().set(Asg::NifAse, nif); });
   return result;
+}
+
+void checkIndexesOnDemand(data::Store& store) {
+  const std::vector<std::string> rebuilt = data::checkIndexesThrough(store);
+  platform::Prompter* p = store.services().prompter;
+  if (!p) return;
+  p->info(QStringLiteral("Se han comprobado los índices de todas las tablas abiertas solo en este puesto frente a sus "
+                         "registros; ") +
+              (rebuilt.empty() ? QStringLiteral("todos corresponden a sus tablas.")
+                               : QStringLiteral("se han reconstruido %1.").arg(rebuilt.size())),
+          data::kIndexNoticeTitle);
 }
 
 }  // namespace shell

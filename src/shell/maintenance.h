@@ -41,4 +41,9 @@ struct Reassignment {
 };
 Reassignment reassignApplications(data::Store& store);
 
+// The check of every index against its records on demand (data::checkIndexesThrough), ending
+// with a word of what it found; the indexes it rebuilt are named by their own notice. Every table
+// is closed first and open again afterwards.
+void checkIndexesOnDemand(data::Store& store);
+
 }  // namespace shell

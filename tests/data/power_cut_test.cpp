@@ -8,6 +8,7 @@
 #include <csignal>
 #include <random>
 
+#include "data/reorganise.h"
 #include "data/tables.h"
 #include "platform/db/file.h"
 #include "platform/db/index_testing.h"
@@ -195,6 +196,32 @@ TEST(UncleanEnd, AStartAfterACleanEndLeavesTheMarkClean) {
         f.file(std::string(table) + ".DBF"),
         platform::db::UseMark::standOf(f.file(std::string(table) + ".DBF"), f.file(std::string(table) + ".CDX"))))
         << table;
+}
+
+}  // namespace
+
+namespace {
+
+// Damage the clean start trusts (bytes changed while the table lay closed, sizes and counters
+// as the last clean close noted them) is found by the check on demand, which rebuilds the index.
+TEST(UncleanEnd, TheCheckOnDemandFindsWhatACleanStartTrusts) {
+  Folder f;
+  f.start();
+  for (int i = 1; i <= 300; ++i)
+    f.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i * 37 % 301)));
+  f.s().closeAll();
+  const std::string dbf = f.file("GASTOS.DBF"), cdx = f.file("GASTOS.CDX");
+  std::string bytes = indextest::readFile(cdx);
+  std::mt19937 rng(3);
+  for (int k = 0; k < 8; ++k) bytes[1024 + rng() % (bytes.size() - 1024)] ^= 0x21;
+  indextest::writeFile(cdx, bytes);
+  platform::db::UseMark::markClean(dbf, platform::db::UseMark::standOf(dbf, cdx));
+  f.s().startUp();
+  const bool trusted = f.fakes.prompter.shown.empty();
+  const std::vector<std::string> rebuilt = data::checkIndexesThrough(f.s());
+  EXPECT_TRUE(indextest::tagsMatchTable(f.c("GASTOS").table()));
+  if (trusted) EXPECT_EQ(rebuilt, std::vector<std::string>{"GASTOS"});
+  EXPECT_TRUE(f.s().workspace().isOpen("GASTOS"));
 }
 
 }  // namespace

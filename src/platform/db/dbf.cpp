@@ -19,6 +19,7 @@
 #include "platform/db/arena.h"
 #include "platform/db/bytes.h"
 #include "platform/db/error.h"
+#include "platform/db/use_mark.h"
 #include "platform/text/rounding.h"
 
 namespace platform::db {
@@ -854,6 +855,8 @@ std::unique_ptr<Dbf> Dbf::open(const std::string& path, OpenMode mode) {
     uint8_t lengths[4];
     if (d->file.readSome(8, lengths, 4) == 4)
       d->recovered = Journal::rollBack(path, d->file, get16(lengths), get16(lengths + 2));
+    // Whoever undid it, the index may hold keys of the save: the next start checks it through.
+    if (d->recovered.restored > 0 || d->recovered.dropped > 0) UseMark::markInDoubt(path);
   }
   readLayout(*d);
   d->diskCount = d->count;
