@@ -32,6 +32,9 @@ const QString kNothingLeft = QStringLiteral("No queda producto para realizar la 
 struct SupplyShop : Shop {
   uint32_t lotRecno = 0;
   SupplyShop() {
+    // Today lies in the year the dialogs are opened for: the date field, which has the focus
+    // when a dialog opens, passes its year check whenever the focus leaves it.
+    fakes.clock.current = QDateTime(QDate(2024, 5, 2), QTime(9, 30, 0));
     position("OPERADOR", op("301", "DISTRIBUCIONES SUR", "B30000001", "3"));
     lotRecno = lot("B30000001", "FOLPET 80", "L-7", 20, 10);
     c("ADQUISI").go(lotRecno);

@@ -18,7 +18,6 @@
 #include "register/fertilisation_entries.h"
 #include "register/register.h"
 #include "register_testing.h"
-#include "support/dialogs.h"
 #include "ui/tget.h"
 
 using namespace registertest;
@@ -199,7 +198,18 @@ TEST(FertilisationSaves, ANewEntryTakesTheCropOfTheHoldingsLastRow) {
 
 // ---------------------------------------------------------------------------------------------
 
-void onNextDialog(std::function<void(QDialog*)> fill) { testsupport::dialogs::onNextDialog(std::move(fill)); }
+void onNextDialog(std::function<void(QDialog*)> fill) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    fill(dlg);
+  });
+  timer->start();
+}
 
 template <typename T = QPushButton>
 T* find(QWidget& w, const char* name) {
