@@ -1,20 +1,13 @@
 // The whole program, every layer linked as the executable links them, started in each edition
 // on scripted services: every window of the ribbon and the dialogs those windows open, for a new
-// and for an existing row, each checked by its title and closed with Escape. Two layers whose
-// forms generate one class name link into one program only here, so this is where a dialog
-// built from another layer's form shows (or crashes).
+// and for an existing row, each checked by its title and closed with Escape. A layer's own
+// tests link that layer alone; a dialog built from another layer's form of the same class name
+// shows (or crashes) only where every layer is linked, as here.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
-#include <QPointer>
-#include <QTest>
-#include <QTimer>
-#include <functional>
-#include <memory>
 #include <cstdio>
 #include <tuple>
+#include <vector>
 
 #include "app_testing.h"
 
