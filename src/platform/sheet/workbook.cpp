@@ -36,9 +36,15 @@ struct Grid {
   T& at(int row, int column) {
     if (rows.size() < static_cast<size_t>(row)) rows.resize(static_cast<size_t>(row));
     std::vector<T>& r = rows[static_cast<size_t>(row - 1)];
-    if (r.size() < static_cast<size_t>(column)) r.resize(static_cast<size_t>(column));
+    if (r.size() < static_cast<size_t>(column)) {
+      // Rows of a sheet are alike: one allocation each, as wide as the widest so far.
+      if (r.empty()) r.reserve(std::max(width, static_cast<size_t>(column)));
+      r.resize(static_cast<size_t>(column));
+      width = std::max(width, r.size());
+    }
     return r[static_cast<size_t>(column - 1)];
   }
+  size_t width = 0;
   const T* find(int row, int column) const {
     if (row < 1 || column < 1 || static_cast<size_t>(row) > rows.size()) return nullptr;
     const std::vector<T>& r = rows[static_cast<size_t>(row - 1)];
@@ -630,7 +636,10 @@ void Workbook::set(int row, int column, Cell cell) {
   lastColumn_ = std::max(lastColumn_, column);
   if (rows_.size() < static_cast<size_t>(row)) rows_.resize(static_cast<size_t>(row));
   std::vector<Cell>& r = rows_[static_cast<size_t>(row - 1)];
-  if (r.size() < static_cast<size_t>(column)) r.resize(static_cast<size_t>(column));
+  if (r.size() < static_cast<size_t>(column)) {
+    if (r.empty()) r.reserve(static_cast<size_t>(std::max(lastColumn_, column)));
+    r.resize(static_cast<size_t>(column));
+  }
   r[static_cast<size_t>(column - 1)] = std::move(cell);
 }
 
