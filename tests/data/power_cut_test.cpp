@@ -58,7 +58,7 @@ AGRO_CHILD(station_cut_save) {
     bool saved = false;
     if (args.at(1) == "change") {
       g.go(2);
-      saved = data::saveChange(fakes.services(), g, expense("CAMBIADO EN EL CORTE", 99.5));
+      saved = data::saveChange(fakes.services(), g, data::ShownRow(g), expense("CAMBIADO EN EL CORTE", 99.5));
     } else {
       saved = data::saveNewRows(fakes.services(), g,
                                 {expense("LOTE 1", 1), expense("LOTE 2", 2), expense("LOTE 3", 3)});
@@ -129,7 +129,7 @@ AGRO_CHILD(station_dies_with_expenses) {
   Workspace ws(args.at(0));
   Cursor& g = ws.open("GASTOS", "GASTOS");
   g.go(1);
-  if (!data::saveChange(fakes.services(), g, expense("ANTES DE CAER", 1))) return 2;
+  if (!data::saveChange(fakes.services(), g, data::ShownRow(g), expense("ANTES DE CAER", 1))) return 2;
   std::raise(SIGKILL);
   return 1;
 }

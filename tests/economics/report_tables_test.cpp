@@ -335,7 +335,7 @@ TEST(Invoice, NoLogoUnlessTheProgramFolderHoldsOne) {
   if (loaded) EXPECT_TRUE(QFile::exists(QStringLiteral(":/pictures/") + kGenericLogo));  // the sample is there to be taken
   ReportFarm f;
   f.activate(2, 1);
-  data::saveChange(f.s().services(), f.s().cursor(al::EXPLOTA), RowValues().set(tables::EXPLOTA::Nif, "B41000009"));
+  data::saveFields(f.s().services(), f.s().cursor(al::EXPLOTA), RowValues().set(tables::EXPLOTA::Nif, "B41000009"));
   f.add("PRODU", Row().set("NExplota", "   2").set("NParcela", "  1").set("CAMPANA", "2022").set("Fecha", Date::fromYmd(2022, 11, 7))
                      .set("Producto", "ACEITUNA").set("Cantidad", 10.0).set("Precio", 1.0).set("Importe", 10.0).set("ImporNE", 10.0));
   f.s().cursor(al::PRODU).goTop();

@@ -364,7 +364,7 @@ TEST(ContractPrintout, ClausesNeverSetPrintAsTheSettingsWindowOffersThem) {
   ASSERT_TRUE(f.save(r).saved);
   Cursor& set = f.s().cursor(alias::FRECU2);
   set.goTop();
-  ASSERT_TRUE(data::saveChange(f.fakes.services(), set, RowValues().set(tables::FRECU2::PrecioA, 7.0)));
+  ASSERT_TRUE(data::saveFields(f.fakes.services(), set, RowValues().set(tables::FRECU2::PrecioA, 7.0)));
   const Page page = treatments::contractDocument(f.s(), false).pages.at(0);
   const auto& clauses = treatments::defaultClauses();
   for (size_t i = 0; i < clauses.size(); ++i) {
