@@ -209,10 +209,16 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
     removeQuietly(path);  // the first write is not whole: the table was never touched
     return r;
   }
-  // Latest first: what an earlier segment kept is older and has the last word.
+  // Latest first: what an earlier segment kept is older and has the last word. Only records
+  // that differ count as put back: a save refused before its write reached the table (a full
+  // disk) leaves a journal whose images are all still in place, and that is no undone save.
   std::set<uint64_t> records;
+  std::string current;
   for (auto s = segments.rbegin(); s != segments.rend(); ++s)
     for (const Entry& e : *s) {
+      current.resize(e.bytes.size());
+      current.resize(table.readSome(e.offset, current.data(), current.size()));
+      if (current == e.bytes) continue;
       table.writeExact(e.offset, e.bytes.data(), e.bytes.size());
       if (e.offset >= headerLength && recordLength > 0) {
         const uint64_t first = (e.offset - headerLength) / recordLength;

@@ -125,6 +125,18 @@ class SaveJournal {
   void end() {
     if (Dbf* d = std::exchange(dbf_, nullptr)) d->endSave();
   }
+  // The table is as it was before the save (its old record written back after a refused write):
+  // the journal has nothing left to put back, and left behind it would make the next start
+  // undo a save that never happened and rebuild the index for it.
+  void dropQuietly() noexcept {
+    Dbf* d = std::exchange(dbf_, nullptr);
+    if (!d) return;
+    try {
+      d->endSave();
+    } catch (...) {
+      d->abandonSave();
+    }
+  }
 
  private:
   Dbf* dbf_;
@@ -1035,7 +1047,8 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
       try {
         dbf_->writeRecord(recno, rec);
       } catch (...) {
-        rewriteQuietly(recno, old);  // a write cut short may have changed part of the record
+        // A write cut short may have changed part of the record.
+        if (rewriteQuietly(recno, old)) journal.dropQuietly();
         throw;
       }
     } catch (...) {
@@ -1058,11 +1071,12 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
   ++version_;
 }
 
-void Table::rewriteQuietly(uint32_t recno, const std::string& old) {
+bool Table::rewriteQuietly(uint32_t recno, const std::string& old) {
   try {
     dbf_->writeRecord(recno, old);
+    return true;
   } catch (...) {
-    // the failure being reported is the one that matters
+    return false;  // the failure being reported is the one that matters
   }
 }
 

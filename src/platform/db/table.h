@@ -191,7 +191,7 @@ class Table {
   uint32_t appendLocked(const std::string& rec, int standTag, IndexPos* pos);
   void undoAppendQuietly(uint32_t recno);
   uint32_t appendManyLocked(const std::string& records, uint32_t count);
-  void rewriteQuietly(uint32_t recno, const std::string& old);
+  bool rewriteQuietly(uint32_t recno, const std::string& old);
   // write() and modify() once the record as it was (`old`) is read.
   void writeOver(uint32_t recno, const std::string& old, const std::string& rec);
   void forgetUniqueMaps();
