@@ -138,7 +138,7 @@ const std::vector<std::pair<const char*, Dialog>> kUtilities = {
     {" Alertas  Avisos ", {{}, "Mantenimiento de datos de alertas - avisos ADMINISTRADOR"}},
     {" Alertas  Avisos ", {{"c101"}, "Alta de nueva alerta - aviso"}},
     {" Alertas  Avisos ", {{"c102"}, "Modificar alerta - aviso"}},
-    {" Alertas hoy ", {{}, "0 Aviso para hoy 14-12-2026"}},
+    {" Alertas hoy ", {{}, "0 Avisos para hoy 14-12-2026"}},
     {" Reorganizar archivos ", {{}, "Reorganizar archivos"}},
     {" Hacer copias ", {{}, "Realizar copias de seguridad comprimidas"}},
     {" Restaurar Copias ", {{}, "Restaurar copias de seguridad comprimidas"}},

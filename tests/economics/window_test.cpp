@@ -172,7 +172,9 @@ TEST(EconomicsWindow, ABreakdownOfACancelledEntryIsNotStoredAndOverflowsAreRefus
     click<QAbstractButton>(d, "btnBreakdown", MustBe::Anything);
     // 100 % in N 5,2: the third digit is refused where the user sees it, never stored as 10 %.
     type(d, "PorDC", QStringLiteral("100"), Typing::Replace);
-    EXPECT_NE(f.fakes.prompter.lastText().indexOf(QStringLiteral("99,99")), -1);
+    auto* share = d->findChild<QWidget*>(QStringLiteral("PorDC"));
+    ASSERT_NE(share, nullptr);
+    EXPECT_NE(share->toolTip().indexOf(QStringLiteral("99,99")), -1) << share->toolTip().toStdString();
     click<QAbstractButton>(d, "btnAccept", MustBe::Anything);
     EXPECT_TRUE(d->isVisible());
     d->reject();

@@ -143,7 +143,10 @@ TEST(FertiliserCatalogueWindow, NewFertilisersShareCodesAndReachThePickList) {
     type(d, "field404", "12345.5", Typing::Replace);
     accept(d);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_FALSE(f.fakes.prompter.shown.empty());
+    // Refused in the field itself: the reason in its tip, the field kept.
+    auto* field = d->findChild<QWidget*>(QStringLiteral("field404"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->toolTip().isEmpty());
     d->reject();
   });
   click(w, "btn505");
