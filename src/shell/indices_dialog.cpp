@@ -12,6 +12,7 @@
 #include "data/reorganise.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "shell/maintenance.h"
 
 namespace shell {
 
@@ -65,6 +66,10 @@ IndicesDialog::IndicesDialog(data::Store& store, bool automatic, QWidget* parent
   accept_ = button(QStringLiteral("    Aceptar"), "110", "ACEPTAR", QStringLiteral("Comenzar la reorganización de archivos"), this);
   cancel_ = button(QStringLiteral("    Cancelar"), "120", "CANCELAR", QStringLiteral("Cancelar el proceso"), this);
   exit_ = button(QStringLiteral("    Salir"), "140", "SALIR", QStringLiteral(" Salir "), this);
+  // The start checks an index against its records only after an unclean end; this checks them
+  // all now, without the whole reorganisation.
+  check_ = button(QStringLiteral("Comprobar índices"), "150", "", QStringLiteral("Comprobar cada índice frente a sus registros y reconstruir los que no correspondan"), this);
+  check_->setVisible(!automatic);
   exit_->setVisible(false);
   exit_->setEnabled(!automatic);
 
@@ -77,6 +82,7 @@ IndicesDialog::IndicesDialog(data::Store& store, bool automatic, QWidget* parent
   top->addLayout(text, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
+  buttons->addWidget(check_);
   buttons->addWidget(accept_);
   buttons->addWidget(cancel_);
   buttons->addWidget(exit_);
@@ -89,6 +95,23 @@ IndicesDialog::IndicesDialog(data::Store& store, bool automatic, QWidget* parent
   connect(accept_, &QPushButton::clicked, this, &IndicesDialog::start);
   connect(cancel_, &QPushButton::clicked, this, &IndicesDialog::reject);
   connect(exit_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(check_, &QPushButton::clicked, this, &IndicesDialog::checkIndexes);
+}
+
+void IndicesDialog::checkIndexes() {
+  if (running_ || ran_) return;
+  running_ = true;
+  for (QPushButton* b : {accept_, cancel_, check_}) b->setEnabled(false);
+  status_->setText(QStringLiteral("Comprobando los índices..."));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  checkIndexesOnDemand(store_);
+  QApplication::restoreOverrideCursor();
+  status_->clear();
+  running_ = false;
+  // The tables are open again: the dialog ends as after a run, and INDICES leaves them so.
+  ran_ = true;
+  for (QPushButton* b : {accept_, cancel_, check_}) b->setVisible(false);
+  exit_->setVisible(true);
 }
 
 void IndicesDialog::showEvent(QShowEvent* event) {
@@ -116,6 +139,7 @@ void IndicesDialog::start() {
   running_ = true;
   accept_->setEnabled(false);
   cancel_->setEnabled(false);
+  check_->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const platform::Services& s = store_.services();
   if (s.sound) {
@@ -138,6 +162,7 @@ void IndicesDialog::start() {
   ran_ = true;
   accept_->setVisible(false);
   cancel_->setVisible(false);
+  check_->setVisible(false);
   exit_->setVisible(true);
 }
 

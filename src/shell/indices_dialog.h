@@ -23,10 +23,11 @@ class IndicesDialog : public QDialog {
   bool ran() const { return ran_; }
 
   // Control ids of the window, as object names: "101" heading, "102" message, "103" status,
-  // "107" picture, "110" Aceptar, "120" Cancelar, "130" meter, "140" Salir.
+  // "107" picture, "110" Aceptar, "120" Cancelar, "130" meter, "140" Salir, "150" the index check (manual mode only).
 
  public slots:
   void start();  // Aceptar
+  void checkIndexes();  // every index against its records, without the reorganisation
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -44,6 +45,7 @@ class IndicesDialog : public QDialog {
   QPushButton* accept_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* exit_ = nullptr;
+  QPushButton* check_ = nullptr;
 };
 
 // INDICES(lAuto): opens the window modally. Returns whether the rebuild ran to its end; every

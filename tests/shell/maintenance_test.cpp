@@ -7,11 +7,18 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <random>
+
+#include <QPushButton>
+#include <QTest>
 
 #include "data/store_testing.h"
 #include "data/own_cursor.h"
 #include "data/tables.h"
 #include "platform/db/table.h"
+#include "platform/db/index_testing.h"
+#include "platform/db/use_mark.h"
+#include "shell/indices_dialog.h"
 #include "shell/maintenance.h"
 #include "shell/puerta_trasera.h"
 #include "support/child.h"
@@ -262,6 +269,40 @@ TEST_F(ReassignTest, ARowLockedElsewhereIsReportedAndLeft) {
   const auto rows = applications();
   EXPECT_EQ(rows[0][0], QStringLiteral("12345678Z"));
   EXPECT_EQ(rows[1][0], QStringLiteral("B11111111"));
+}
+
+// Damage a clean start trusts (bytes changed while the table lay closed) is found from the
+// reorganisation window's own check, which rebuilds that index and leaves every table open.
+TEST(IndexCheckOnDemand, TheReorganisationWindowFindsWhatACleanStartTrusts) {
+  storetest::Folder f;
+  f.start();
+  for (int i = 1; i <= 300; ++i)
+    f.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i * 37 % 301)));
+  f.s().closeAll();
+  const std::string dbf = f.file("GASTOS.DBF"), cdx = f.file("GASTOS.CDX");
+  std::string bytes = indextest::readFile(cdx);
+  std::mt19937 rng(3);
+  for (int k = 0; k < 8; ++k) bytes[1024 + rng() % (bytes.size() - 1024)] ^= 0x21;
+  indextest::writeFile(cdx, bytes);
+  platform::db::UseMark::markClean(dbf, platform::db::UseMark::standOf(dbf, cdx));
+  f.s().startUp();
+  ASSERT_TRUE(f.fakes.prompter.shown.empty()) << "the clean start was to trust the damage";
+
+  shell::IndicesDialog dialog(f.s(), false);
+  dialog.show();
+  auto* check = dialog.findChild<QPushButton*>(QStringLiteral("150"));
+  ASSERT_NE(check, nullptr);
+  ASSERT_TRUE(check->isVisible());
+  QTest::mouseClick(check, Qt::LeftButton);
+
+  EXPECT_TRUE(indextest::tagsMatchTable(f.c("GASTOS").table()));
+  EXPECT_TRUE(f.s().workspace().isOpen("EXPLOTA"));
+  ASSERT_FALSE(f.fakes.prompter.shown.empty());
+  EXPECT_TRUE(f.fakes.prompter.shown.back().text.contains(QStringLiteral("se han reconstruido 1.")))
+      << f.fakes.prompter.shown.back().text.toStdString();
+  EXPECT_TRUE(dialog.ran());
+  EXPECT_FALSE(dialog.finished());  // no reorganisation ran
+  EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("140"))->isVisible());
 }
 
 }  // namespace
