@@ -21,7 +21,8 @@ using apptest::Outcome;
 // dialog must show (its start: titles of existing rows go on with the row's own data).
 // A step "grid>Down" presses that key on the named widget of the open window first.
 // A title alone does not tell a dialog built from another layer's form of the same class name
-// (the caller sets it after the form): `field`, when given, is a widget of the dialog's own form.
+// (the caller sets it after the form): `field`, when given, is a widget of the dialog's own form,
+// shown where the steps end (a wizard's or a tab's page).
 struct Case {
   unsigned editions;
   const char* ribbon;
@@ -221,7 +222,7 @@ TEST_P(WholeProgram, EveryWindowAndDialogOpensAsItself) {
     EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
     EXPECT_TRUE(o.title.startsWith(QString::fromUtf8(c.title)))
         << "shown: \"" << o.title.toStdString() << "\", expected \"" << c.title << "\"";
-    if (c.field) EXPECT_TRUE(o.children.contains(QString::fromLatin1(c.field))) << "no " << c.field << " in the dialog";
+    if (c.field) EXPECT_TRUE(o.shown.contains(QString::fromLatin1(c.field))) << c.field << " not shown in the dialog";
   }
   EXPECT_TRUE(run.leftOpen().isEmpty()) << run.leftOpen().toStdString();
 }
