@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "data/store.h"
 #include "platform/core/date.h"
@@ -295,7 +296,7 @@ void Run::seed() {
                       .set("Nif", "11111111H")
                       .set("NOrden", "20220000"));
   add("OPERADOR", data::Row()
-                      .set("Codigo", "002")
+                      .set("Codigo", "201")
                       .set("Tipo", "2")
                       .set("Nombre", "APLICADOR PROFESIONAL")
                       .set("Nif", "22222222J")
@@ -334,6 +335,74 @@ void Run::seed() {
                      .set("Cantidad", 5.0)
                      .set("Nombre1", "APLICADOR PROFESIONAL")
                      .set("Nif1", "22222222J"));
+  // The distributor's own purchase, what its supply is drawn from.
+  add("ADQUISI", data::Row()
+                     .set("NifOper", "33333333P")
+                     .set("Concepto", "GLIFOSATO 36")
+                     .set("NRegistro", "25123")
+                     .set("Lote", "L-2")
+                     .set("Fecha", day)
+                     .set("Cantidad", 100.0)
+                     .set("Utiliza", 5.0)
+                     .set("Queda", 95.0)
+                     .set("Texto", "GLIFOSATO 36"));
+  // An order of the adviser and an application of the applicator, each of one product on the
+  // enclosure, on holding 1.
+  for (const auto& [header, rows, nifField, nif] : {std::tuple{"ORDENES", "ORDENESR", "NifAse", "11111111H"},
+                                                     std::tuple{"APLICA", "APLICAR", "NifApli", "22222222J"}}) {
+    add(header, data::Row()
+                    .set("NOrden", "20220001")
+                    .set("FOrden", day)
+                    .set("CAMPANA", year)
+                    .set("NExplota", h)
+                    .set("NombreEx", "EXPLOTACION NUMERO UNO")
+                    .set(nifField, nif)
+                    .set("Identifi", "111")
+                    .set("SuperTra", 2.5)
+                    .set("FitoNum1", "25123")
+                    .set("FitoNom1", "GLIFOSATO 36")
+                    .set("Lote1", "L-1")
+                    .set("CMXH1", 2.0)
+                    .set("FitoCan1", 5.0)
+                    .set("NumePro", "1")
+                    .set("NumeRec", " 1"));
+    add(rows, data::Row()
+                  .set("CAMPANA", year)
+                  .set("NExplota", h)
+                  .set("NParcela", p)
+                  .set("NRecinto", r)
+                  .set("NOrden", "20220001")
+                  .set("NifAse", nif)
+                  .set("FOrden", day)
+                  .set("Identifi", "111")
+                  .set("Provincia", "41")
+                  .set("Municipio", "91")
+                  .set("Poligono", "12")
+                  .set("Parcela", "301")
+                  .set("Recinto", "1")
+                  .set("Superficie", 2.5)
+                  .set("SuperTra", 2.5));
+  }
+  // Templates: the generic one first (the wizard then takes the catalogue's selection), then one
+  // of the adviser's own.
+  s.cursor("PATRON").goTop();
+  if (s.cursor("PATRON").eof()) add("PATRON", data::Row().set("Nombre", "GENÉRICA"));
+  add("PATRON", data::Row()
+                    .set("Nombre", "OLIVAR OTOÑO")
+                    .set("FitoNum1", "25123")
+                    .set("FitoNom1", "GLIFOSATO 36")
+                    .set("CMXH1", 2.0)
+                    .set("FCadu1", Date::fromYmd(2030, 1, 1)));
+  s.cursor("PATRON").go(1);
+  // Holding 1 lies in Andalusia (Seville) and keeps pest-management records: the windows and
+  // buttons shown only then are shown.
+  try {
+    platform::db::Cursor& holding = s.cursor("EXPLOTA");
+    holding.goTop();
+    holding.replace(data::Row().set("CpostalEx", "41001").set("NoExenta", true).values());
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "seeding EXPLOTA: " << e.what();
+  }
   add("ALERTAS", data::Row().set("Fecha", Date::fromYmd(2026, 12, 20)).set("Usuario", "ADMIN").set("Texto", "REVISAR STOCK"));
   add("AGENDA", data::Row().set("Texto", "VETERINARIO").set("Ubicado", "TELEFONO 600000000"));
   for (const char* alias : {"EXPLOTA", "PARCELAS", "RECINTOS", "OPERADOR", "CODIGOS", "CONCEPTO", "PROVEEDO"})
@@ -455,7 +524,7 @@ void Run::discover() {
       const QString name = b->objectName();
       if (name.isEmpty() || name.contains(QLatin1String("Exit")) || name.contains(QLatin1String("Delete")) ||
           name.startsWith(QLatin1String("head")) || name.startsWith(QLatin1String("qt_")) || name.contains(QLatin1String("Close")) || name == QLatin1String("c107") ||
-          name.contains(QLatin1String("Salir")) || name == QLatin1String("btnHead") || name == QLatin1String("btnCancel") || name == QLatin1String("btnAccept"))
+          name.contains(QLatin1String("Salir")) || name == QLatin1String("btnHead") || b->toolTip().trimmed() == QLatin1String("Salir") || name == QLatin1String("btnCancel") || name == QLatin1String("btnAccept"))
         continue;
       if (!b->isEnabled()) {
         std::printf("%*s%s (desactivado)\n", depth * 2, "", qPrintable(name));
@@ -470,7 +539,7 @@ void Run::discover() {
           [&](QWidget* d) {
             title = d->windowTitle();
             std::printf("%*s%s -> \"%s\"\n", depth * 2, "", qPrintable(name), qPrintable(title));
-            if (depth < 2) list(d, depth + 1);
+            if (depth < 3) list(d, depth + 1);
           },
           error);
       if (!opened) {
