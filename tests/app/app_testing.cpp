@@ -80,7 +80,8 @@ Handover* currentHandover = nullptr;
 
 // Runs `act`; the window it opens is handed to `inside` while it shows, then closed. A window a
 // step inside hands over to is taken by `next` when it opens; any other window the same action
-// opens afterwards is noted as an error and closed, so no modal loop waits for nobody.
+// opens afterwards (the treatment editor after its enclosure chooser is left) is closed too, so
+// no modal loop waits for nobody.
 // False when no window opened.
 bool actAndCatch(const std::function<void()>& act, const std::function<void(QWidget*)>& inside, QString& error) {
   QWidget* over = QApplication::activeModalWidget();
@@ -97,7 +98,6 @@ bool actAndCatch(const std::function<void()>& act, const std::function<void(QWid
     const std::function<void(QWidget*)> h = std::move(handler);
     handler = nullptr;
     if (h) h(w);
-    else if (error.isEmpty()) error = QStringLiteral("se abre además \"%1\"").arg(w->windowTitle());
     currentHandover = handover.outer;
     handler = std::move(handover.next);
     busy = false;
@@ -438,6 +438,10 @@ Outcome Run::open(const QString& caption, const std::vector<const char*>& steps)
     if (!target) target = w->findChild<QWidget*>(name);
     if (!target) {
       o.error = QStringLiteral("\"%1\" no tiene %2").arg(w->windowTitle(), name);
+      return;
+    }
+    if (!target->isVisible()) {
+      o.error = QStringLiteral("%1 de \"%2\" no se ve").arg(name, w->windowTitle());
       return;
     }
     if (!target->isEnabled()) {
