@@ -27,6 +27,7 @@
 #include "shell/principal.h"
 #include "shell/session.h"
 #include "support/named_row.h"
+#include "ui/tssay.h"
 
 namespace apptest {
 
@@ -516,16 +517,18 @@ void Run::discover() {
   std::set<QString> done;
   std::function<void(QWidget*, int)> list = [&](QWidget* w, int depth) {
     QPointer<QWidget> window(w);
-    std::vector<QPointer<QAbstractButton>> buttons;
-    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) buttons.emplace_back(b);
-    for (const QPointer<QAbstractButton>& b : buttons) {
+    // Buttons, and the texts that act as links.
+    std::vector<QPointer<QWidget>> buttons;
+    for (QWidget* b : w->findChildren<QWidget*>())
+      if (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b) || qobject_cast<ui::TSSay*>(b)) buttons.emplace_back(b);
+    for (const QPointer<QWidget>& b : buttons) {
       if (!window || !window->isVisible()) {
         std::printf("%*s(cerrada)\n", depth * 2, "");
         return;
       }
       if (!b) continue;
-      if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) continue;
-      const QString name = b->objectName();
+      // Hidden ones are clicked too (a page or panel not shown now), and marked.
+      const QString name = b->objectName() + (b->isVisible() ? QString() : QStringLiteral(" (oculto)"));
       if (name.isEmpty() || name.contains(QLatin1String("Exit")) || name.contains(QLatin1String("Delete")) ||
           name.startsWith(QLatin1String("head")) || name.startsWith(QLatin1String("qt_")) || name.contains(QLatin1String("Close")) || name == QLatin1String("c107") ||
           name.contains(QLatin1String("Salir")) || name == QLatin1String("btnHead") || b->toolTip().trimmed() == QLatin1String("Salir") || name == QLatin1String("btnCancel") || name == QLatin1String("btnAccept"))
@@ -538,8 +541,8 @@ void Run::discover() {
       const size_t previews = print_.previews.size();
       QString error;
       QString title;
-      const bool opened = clickAndCatch(
-          b,
+      const bool opened = actAndCatch(
+          [&] { mouseClick(b, Qt::LeftButton); },
           [&](QWidget* d) {
             title = d->windowTitle();
             std::printf("%*s%s -> \"%s\"\n", depth * 2, "", qPrintable(name), qPrintable(title));
@@ -564,8 +567,8 @@ void Run::discover() {
       QString error;
       std::printf("RIBBON \"%s\"\n", qPrintable(caption));
       const size_t said = prompter_.shown.size();
-      const bool opened = clickAndCatch(
-          b,
+      const bool opened = actAndCatch(
+          [&] { mouseClick(b, Qt::LeftButton); },
           [&](QWidget* d) {
             std::printf("  = \"%s\"\n", qPrintable(d->windowTitle()));
             list(d, 1);

@@ -46,11 +46,18 @@ struct Dialog {
 
 // BROWFINCAS, the holdings window with expenses, production and the register.
 const std::vector<Dialog> kHoldingsWindow = {
-    {{"btnHoldingNew"}, "Alta de nueva explotación"},
-    {{"btnHoldingEdit"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO"},
+    {{"btnHoldingNew"}, "Alta de nueva explotación", "pageGeneral"},
+    {{"btnHoldingNew", "tabs>Tab1"}, "Alta de nueva explotación", "pageStaff"},
+    {{"btnHoldingNew", "tabs>Tab2"}, "Alta de nueva explotación", "pageMachines"},
+    {{"btnHoldingNew", "tabs>Tab3"}, "Alta de nueva explotación", "pageDocuments"},
+    {{"btnHoldingEdit"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO", "pageGeneral"},
+    {{"btnHoldingEdit", "tabs>Tab1"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO", "pageStaff"},
+    {{"btnHoldingEdit", "tabs>Tab2"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO", "pageMachines"},
+    {{"btnHoldingEdit", "tabs>Tab3"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO", "pageDocuments"},
     {{"btnHoldingNotes"}, "Notas de  1 - EXPLOTACION NUMERO UNO"},
     {{"btnPlotNew"}, "Alta de nueva finca o parcela"},
     {{"btnPlotEdit"}, "Ver/Modificar datos de finca o parcela"},
+    {{"btnPlotEdit", "btnMap"}, " Mapa"},
     {{"btnPlotNotes"}, "Notas de  1 - OLIVAR ALTO"},
     {{"btnPlotMap"}, " Mapa"},
     {{"btnEnclosureNew"}, "Alta de nuevo recinto SIGPAC"},
@@ -70,8 +77,14 @@ const std::vector<Dialog> kHoldingsWindow = {
     {{"btnRegister", "btn105"}, "Ver/Modificar recinto SIGPAC en el Año 2022"},
     {{"btnRegister", "btn126"}, "Alta de agrupación de recintos"},
     {{"btnRegister", "btn118"}, "Cuaderno de Explotación completo en PDF"},
-    {{"btnRegister", "btn206"}, "Alta de apunte de nuevo tratamiento fitosanitario"},
+    // A treatment on each of its pages; the third, the justification, is kept by holdings with
+    // pest-management records, as holding 1.
+    {{"btnRegister", "btn206"}, "Alta de apunte de nuevo tratamiento fitosanitario", "slot1"},
+    {{"btnRegister", "btn206", "folder103>Tab1"}, "Alta de apunte de nuevo tratamiento fitosanitario", "slot3"},
+    {{"btnRegister", "btn206", "folder103>Tab2"}, "Alta de apunte de nuevo tratamiento fitosanitario", "field381"},
+    // An existing one is changed in a one-page form of its own.
     {{"btnRegister", "btn205"}, "Ver/Modificar apunte de tratamiento fitosanitario en el recinto 111"},
+    {{"btnRegister", "btn205", "btn451"}, "Justificación y alternativa no química"},
     {{"btnRegister", "btn2205"}, "Modificar apuntes de tratamiento fitosanitario del día 15-03-2022"},
     {{"btnRegister", "sections>Tab1", "btn306"}, "Alta de apunte de nuevo análisis"},
     {{"btnRegister", "sections>Tab1", "btn305"}, "Ver/Modificar apunte de análisis"},
@@ -109,9 +122,14 @@ const std::vector<Dialog> kCodesWindow = {
     {{"groupsGrid>Down", "groupsGrid>Down", "btnConceptNew"}, "Alta de nuevo Concepto de Gastos/Ingresos", "NConcepto"},
     {{"groupsGrid>Down", "groupsGrid>Down", "btnConceptEdit"}, "Ver/Modificar Concepto de Gastos/Ingresos GASOIL",
      "NConcepto"},
+    // Group 004: machinery, with its log of costs.
+    {{"groupsGrid>Down", "groupsGrid>Down", "groupsGrid>Down", "btnConceptEdit"}, "Ver/Modificar Concepto de Gastos/Ingresos TRACTOR"},
+    {{"groupsGrid>Down", "groupsGrid>Down", "groupsGrid>Down", "btnLogNew"}, "Alta de nuevo apunte de maquinaria"},
+    {{"groupsGrid>Down", "groupsGrid>Down", "groupsGrid>Down", "btnLogEdit"}, "Ver/Modificar apunte de maquinaria"},
     {{"btnSupplierMap"}, " Mapa"},
     {{"btnSupplierNew"}, "Alta de nuevo proveedor"},
     {{"btnSupplierEdit"}, "Ver/Modificar datos de proveedor"},
+    {{"btnSupplierEdit", "btnMap"}, " Mapa"},
     {{"btnSupplierExport"}, "PROVEEDO"},
 };
 
@@ -138,6 +156,8 @@ const std::vector<Dialog> kOperatorsWindow = {
     {{"btnProductNew"}, "Alta de nuevo producto fitosanitario"},
     {{"btnProductEdit"}, "Ver/Modificar producto fitosanitario GLIFOSATO 36"},
     {{"btnOrdersAll"}, "Todas las órdenes de tratamiento del Asesor Técnico 11111111H"},
+    {{"linkOrders"}, "Todas las órdenes de tratamiento del Asesor Técnico 11111111H"},
+    {{"btnOperatorEdit", "linkDocumentos"}, "Documentos de ASESORA TECNICA"},
     {{"btnGuides"}, "Guias de cultivos  y  Varios"},
     {{"btnIpm"}, "Documentos de Gestión Integrada de Plagas"},
     {{"linkProducts"}, "Registro oficial de productos fitosanitarios"},
@@ -209,6 +229,7 @@ const std::vector<std::pair<const char*, Dialog>> kUtilities = {
     {" Configurar C. Automáticas ", {{}, "Configurar copias de seguridad automáticas"}},
     {"     Agenda         ( F8 ) ", {{}, "Agenda - Gestor de información"}},
     {"     Agenda         ( F8 ) ", {{"c101"}, "Alta de nuevo registro"}},
+    {"     Agenda         ( F8 ) ", {{"c104"}, "Alta de nuevo registro"}},
     {"     Agenda         ( F8 ) ", {{"c102"}, "Ver/Modificar registro"}},
     {"     Agenda         ( F8 ) ", {{"c130"}, "Mantenimiento de datos de alertas - avisos"}},
     {" Control Usuarios ", {{}, "Mantenimiento de datos de usuarios del programa"}},
@@ -264,6 +285,7 @@ std::vector<Case> cases() {
     };
     add({"btn116", "btn506"}, "Alta de nuevo producto fitosanitario");
     add({"btn116", "btn505"}, "Ver/Modificar producto fitosanitario");
+    add({"btn116", "link508"}, "Registro oficial de productos fitosanitarios");
     add({"sections>Tab3", "btn510"}, "Lista de productos fertilizantes");
     add({"sections>Tab3", "btn510", "btn506"}, "Alta de nuevo producto fertilizante", "check405");
     add({"sections>Tab3", "btn510", "btn505"}, "Ver/Modificar producto fertilizante NITRATO AMONICO", "check405");
