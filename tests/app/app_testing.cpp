@@ -3,14 +3,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QKeySequence>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -528,10 +528,11 @@ void Run::discover() {
       }
       if (!b) continue;
       // Hidden ones are clicked too (a page or panel not shown now), and marked.
-      const QString name = b->objectName() + (b->isVisible() ? QString() : QStringLiteral(" (oculto)"));
-      if (name.isEmpty() || name.contains(QLatin1String("Exit")) || name.contains(QLatin1String("Delete")) ||
-          name.startsWith(QLatin1String("head")) || name.startsWith(QLatin1String("qt_")) || name.contains(QLatin1String("Close")) || name == QLatin1String("c107") ||
-          name.contains(QLatin1String("Salir")) || name == QLatin1String("btnHead") || b->toolTip().trimmed() == QLatin1String("Salir") || name == QLatin1String("btnCancel") || name == QLatin1String("btnAccept"))
+      const QString id = b->objectName();
+      const QString name = id + (b->isVisible() ? QString() : QStringLiteral(" (oculto)"));
+      if (id.isEmpty() || id.contains(QLatin1String("Exit")) || id.contains(QLatin1String("Delete")) ||
+          id.startsWith(QLatin1String("head")) || id.startsWith(QLatin1String("qt_")) || id.contains(QLatin1String("Close")) || id == QLatin1String("c107") ||
+          id.contains(QLatin1String("Salir")) || id == QLatin1String("btnHead") || b->toolTip().trimmed() == QLatin1String("Salir") || id == QLatin1String("btnCancel") || id == QLatin1String("btnAccept"))
         continue;
       if (!b->isEnabled()) {
         std::printf("%*s%s (desactivado)\n", depth * 2, "", qPrintable(name));
