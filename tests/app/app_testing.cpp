@@ -1,12 +1,16 @@
 #include "app_testing.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -14,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "data/store.h"
 #include "platform/core/date.h"
@@ -22,6 +27,7 @@
 #include "shell/principal.h"
 #include "shell/session.h"
 #include "support/named_row.h"
+#include "ui/tssay.h"
 
 namespace apptest {
 
@@ -42,7 +48,7 @@ std::set<QWidget*> shownTopLevels() {
 // was not shown before (the modeless calculators, calendar and agenda).
 QWidget* newWindow(QWidget* over, const std::set<QWidget*>& before) {
   QWidget* modal = QApplication::activeModalWidget();
-  if (modal && modal != over && modal->isVisible()) return modal;
+  if (modal && modal != over && modal->isVisible() && !before.count(modal)) return modal;
   for (QWidget* w : shownTopLevels())
     if (!before.count(w) && !qobject_cast<shell::MainWindow*>(w)) return w;
   return nullptr;
@@ -65,16 +71,37 @@ QString closeWithEscape(QWidget* w) {
   return QStringLiteral("\"%1\" no se cierra con Escape").arg(title);
 }
 
-// Clicks `button`; the window it opens is handed to `inside` while it shows, then closed.
+// What a step that leaves its window hands on: the next window the same action opens (the
+// enclosure chooser's "Salir" leads, through questions, to the treatment editor).
+struct Handover {
+  std::function<void(QWidget*)> next;
+  Handover* outer = nullptr;
+};
+Handover* currentHandover = nullptr;
+
+// Runs `act`; the window it opens is handed to `inside` while it shows, then closed. A window a
+// step inside hands over to is taken by `next` when it opens; any other window the same action
+// opens afterwards (the treatment editor after its enclosure chooser is left) is closed too, so
+// no modal loop waits for nobody.
 // False when no window opened.
-bool clickAndCatch(QAbstractButton* button, const std::function<void(QWidget*)>& inside, QString& error) {
+bool actAndCatch(const std::function<void()>& act, const std::function<void(QWidget*)>& inside, QString& error) {
   QWidget* over = QApplication::activeModalWidget();
   const std::set<QWidget*> before = shownTopLevels();
-  bool caught = false;
+  bool caught = false, busy = false;
+  std::function<void(QWidget*)> handler = inside;
   const auto take = [&](QWidget* w) {
     caught = true;
+    busy = true;
     QPointer<QWidget> alive(w);
-    inside(w);
+    Handover handover;
+    handover.outer = currentHandover;
+    currentHandover = &handover;
+    const std::function<void(QWidget*)> h = std::move(handler);
+    handler = nullptr;
+    if (h) h(w);
+    currentHandover = handover.outer;
+    handler = std::move(handover.next);
+    busy = false;
     // A window may close itself on what was done inside it.
     if (!alive || !alive->isVisible()) return;
     const QString e = closeWithEscape(w);
@@ -83,21 +110,43 @@ bool clickAndCatch(QAbstractButton* button, const std::function<void(QWidget*)>&
   QTimer timer;
   timer.setInterval(5);
   QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (busy) return;
     QWidget* w = QApplication::activeModalWidget();
-    if (!w || w == over || !w->isVisible()) return;
-    timer.stop();
+    // The window the click came from, or one behind it shown again as it closes, is not new.
+    if (!w || w == over || !w->isVisible() || before.count(w)) return;
     take(w);
   });
   timer.start();
   try {
-    button->click();
+    act();
   } catch (const std::exception& e) {
     error = QStringLiteral("excepción: ") + QString::fromUtf8(e.what());
   }
   timer.stop();
   if (!caught)
     if (QWidget* w = newWindow(over, before)) take(w);
+  if (handler && caught && error.isEmpty()) error = QStringLiteral("no se abre la ventana siguiente");
   return caught;
+}
+
+bool clickAndCatch(QAbstractButton* button, const std::function<void(QWidget*)>& inside, QString& error) {
+  return actAndCatch([button] { button->click(); }, inside, error);
+}
+
+// A press of the left or right button where a user would put the mouse: on the current row of a
+// grid, in the middle of anything else.
+void mouseClick(QWidget* w, Qt::MouseButton button) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w); b && button == Qt::LeftButton) {
+    b->click();
+    return;
+  }
+  if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+    QModelIndex at = view->currentIndex();
+    if (!at.isValid() && view->model()) at = view->model()->index(0, 0);
+    QTest::mouseClick(view->viewport(), button, {}, view->visualRect(at).center());
+    return;
+  }
+  QTest::mouseClick(w, button, {}, w->rect().center());
 }
 
 }  // namespace
@@ -248,7 +297,7 @@ void Run::seed() {
                       .set("Nif", "11111111H")
                       .set("NOrden", "20220000"));
   add("OPERADOR", data::Row()
-                      .set("Codigo", "002")
+                      .set("Codigo", "201")
                       .set("Tipo", "2")
                       .set("Nombre", "APLICADOR PROFESIONAL")
                       .set("Nif", "22222222J")
@@ -287,6 +336,74 @@ void Run::seed() {
                      .set("Cantidad", 5.0)
                      .set("Nombre1", "APLICADOR PROFESIONAL")
                      .set("Nif1", "22222222J"));
+  // The distributor's own purchase, what its supply is drawn from.
+  add("ADQUISI", data::Row()
+                     .set("NifOper", "33333333P")
+                     .set("Concepto", "GLIFOSATO 36")
+                     .set("NRegistro", "25123")
+                     .set("Lote", "L-2")
+                     .set("Fecha", day)
+                     .set("Cantidad", 100.0)
+                     .set("Utiliza", 5.0)
+                     .set("Queda", 95.0)
+                     .set("Texto", "GLIFOSATO 36"));
+  // An order of the adviser and an application of the applicator, each of one product on the
+  // enclosure, on holding 1.
+  for (const auto& [header, rows, nifField, nif] : {std::tuple{"ORDENES", "ORDENESR", "NifAse", "11111111H"},
+                                                     std::tuple{"APLICA", "APLICAR", "NifApli", "22222222J"}}) {
+    add(header, data::Row()
+                    .set("NOrden", "20220001")
+                    .set("FOrden", day)
+                    .set("CAMPANA", year)
+                    .set("NExplota", h)
+                    .set("NombreEx", "EXPLOTACION NUMERO UNO")
+                    .set(nifField, nif)
+                    .set("Identifi", "111")
+                    .set("SuperTra", 2.5)
+                    .set("FitoNum1", "25123")
+                    .set("FitoNom1", "GLIFOSATO 36")
+                    .set("Lote1", "L-1")
+                    .set("CMXH1", 2.0)
+                    .set("FitoCan1", 5.0)
+                    .set("NumePro", "1")
+                    .set("NumeRec", " 1"));
+    add(rows, data::Row()
+                  .set("CAMPANA", year)
+                  .set("NExplota", h)
+                  .set("NParcela", p)
+                  .set("NRecinto", r)
+                  .set("NOrden", "20220001")
+                  .set("NifAse", nif)
+                  .set("FOrden", day)
+                  .set("Identifi", "111")
+                  .set("Provincia", "41")
+                  .set("Municipio", "91")
+                  .set("Poligono", "12")
+                  .set("Parcela", "301")
+                  .set("Recinto", "1")
+                  .set("Superficie", 2.5)
+                  .set("SuperTra", 2.5));
+  }
+  // Templates: the generic one first (the wizard then takes the catalogue's selection), then one
+  // of the adviser's own.
+  s.cursor("PATRON").goTop();
+  if (s.cursor("PATRON").eof()) add("PATRON", data::Row().set("Nombre", "GENÉRICA"));
+  add("PATRON", data::Row()
+                    .set("Nombre", "OLIVAR OTOÑO")
+                    .set("FitoNum1", "25123")
+                    .set("FitoNom1", "GLIFOSATO 36")
+                    .set("CMXH1", 2.0)
+                    .set("FCadu1", Date::fromYmd(2030, 1, 1)));
+  s.cursor("PATRON").go(1);
+  // Holding 1 lies in Andalusia (Seville) and keeps pest-management records: the windows and
+  // buttons shown only then are shown.
+  try {
+    platform::db::Cursor& holding = s.cursor("EXPLOTA");
+    holding.goTop();
+    holding.replace(data::Row().set("CpostalEx", "41001").set("NoExenta", true).values());
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "seeding EXPLOTA: " << e.what();
+  }
   add("ALERTAS", data::Row().set("Fecha", Date::fromYmd(2026, 12, 20)).set("Usuario", "ADMIN").set("Texto", "REVISAR STOCK"));
   add("AGENDA", data::Row().set("Texto", "VETERINARIO").set("Ubicado", "TELEFONO 600000000"));
   for (const char* alias : {"EXPLOTA", "PARCELAS", "RECINTOS", "OPERADOR", "CODIGOS", "CONCEPTO", "PROVEEDO"})
@@ -302,51 +419,93 @@ Outcome Run::open(const QString& caption, const std::vector<const char*>& steps)
     o.error = QStringLiteral("no hay botón \"%1\" en la cinta").arg(caption);
     return o;
   }
+  const auto saidSince = [this](size_t from) {
+    QString messages;
+    for (size_t k = from; k < prompter_.shown.size(); ++k) messages += QStringLiteral(" [") + prompter_.shown[k].text + QLatin1Char(']');
+    return messages;
+  };
   // Runs the steps from `i` on the open window `w`.
   std::function<void(QWidget*, size_t)> walk = [&](QWidget* w, size_t i) {
     if (i == steps.size()) {
       o.title = w->windowTitle();
       for (const QObject* child : w->findChildren<QObject*>()) o.children << child->objectName();
+      for (const QWidget* child : w->findChildren<QWidget*>())
+        if (child->isVisible()) o.shown << child->objectName();
       return;
     }
     const QString step = QString::fromUtf8(steps[i]);
-    if (step.contains(QLatin1Char('>'))) {
-      QWidget* target = w->findChild<QWidget*>(step.section(QLatin1Char('>'), 0, 0));
-      if (!target) {
-        o.error = QStringLiteral("\"%1\" no tiene %2").arg(w->windowTitle(), step);
-        return;
-      }
-      const QString key = step.section(QLatin1Char('>'), 1);
-      target->setFocus();
-      QTest::keyClick(target, key == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_Up);
-      walk(w, i + 1);
+    const QString name = step.section(QLatin1Char('>'), 0, 0), how = step.section(QLatin1Char('>'), 1);
+    QWidget* target = w->findChild<QAbstractButton*>(name);
+    if (!target) target = w->findChild<QWidget*>(name);
+    if (!target) {
+      o.error = QStringLiteral("\"%1\" no tiene %2").arg(w->windowTitle(), name);
       return;
     }
-    QAbstractButton* b = w->findChild<QAbstractButton*>(step);
-    if (!b) {
-      o.error = QStringLiteral("\"%1\" no tiene el botón %2").arg(w->windowTitle(), step);
+    if (!target->isVisible()) {
+      o.error = QStringLiteral("%1 de \"%2\" no se ve").arg(name, w->windowTitle());
       return;
     }
-    if (!b->isEnabled()) {
-      o.error = QStringLiteral("el botón %1 de \"%2\" está desactivado").arg(step, w->windowTitle());
+    if (!target->isEnabled()) {
+      o.error = QStringLiteral("%1 de \"%2\" está desactivado").arg(name, w->windowTitle());
       return;
     }
     const size_t said = prompter_.shown.size();
     QString error;
-    if (!clickAndCatch(b, [&](QWidget* opened) { walk(opened, i + 1); }, error)) {
-      QString messages;
-      for (size_t k = said; k < prompter_.shown.size(); ++k) messages += QStringLiteral(" [") + prompter_.shown[k].text + QLatin1Char(']');
-      if (o.error.isEmpty()) o.error = QStringLiteral("%1 de \"%2\" no abre nada%3").arg(step, w->windowTitle(), messages);
+    if (how == QLatin1String("Click") || how == QLatin1String("RightClick")) {
+      // A click that changes the window and opens nothing.
+      if (actAndCatch([&] { mouseClick(target, how == QLatin1String("Click") ? Qt::LeftButton : Qt::RightButton); },
+                      [](QWidget*) {}, error))
+        o.error = QStringLiteral("%1 de \"%2\" abre otra ventana").arg(name, w->windowTitle());
+      if (o.error.isEmpty()) o.error = error;
+      if (o.error.isEmpty()) walk(w, i + 1);
+      return;
     }
+    if (how.startsWith(QLatin1String("Tab"))) {
+      auto* tabs = qobject_cast<QTabWidget*>(target);
+      const int page = how.mid(3).toInt();
+      if (!tabs || page >= tabs->count() || !tabs->isTabEnabled(page)) {
+        o.error = QStringLiteral("\"%1\" no tiene la página %2 en %3").arg(w->windowTitle(), how.mid(3), name);
+        return;
+      }
+      QTabBar* bar = tabs->tabBar();
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+      if (tabs->currentIndex() != page) {
+        o.error = QStringLiteral("la página %1 de %2 no se muestra").arg(how.mid(3), name);
+        return;
+      }
+      walk(w, i + 1);
+      return;
+    }
+    if (how == QLatin1String("next")) {
+      // The window closes on this click and the walk goes on in the one that opens after it.
+      if (!currentHandover) {
+        o.error = QStringLiteral("%1: nada espera la ventana siguiente").arg(name);
+        return;
+      }
+      currentHandover->next = [&walk, i](QWidget* opened) { walk(opened, i + 1); };
+      // It may as well open the next window before this one has closed.
+      if (actAndCatch([&] { mouseClick(target, Qt::LeftButton); }, [&walk, i](QWidget* opened) { walk(opened, i + 1); }, error))
+        currentHandover->next = nullptr;
+      if (o.error.isEmpty()) o.error = error;
+      if (o.error.isEmpty() && w->isVisible())
+        o.error = QStringLiteral("%1 no cierra \"%2\"%3").arg(name, w->windowTitle(), saidSince(said));
+      return;
+    }
+    if (!how.isEmpty()) {
+      const QKeyCombination key = QKeySequence(how)[0];
+      target->setFocus();
+      QTest::keyClick(target, key.key(), key.keyboardModifiers());
+      walk(w, i + 1);
+      return;
+    }
+    if (!actAndCatch([&] { mouseClick(target, Qt::LeftButton); }, [&](QWidget* opened) { walk(opened, i + 1); }, error))
+      if (o.error.isEmpty()) o.error = QStringLiteral("%1 de \"%2\" no abre nada%3").arg(name, w->windowTitle(), saidSince(said));
     if (o.error.isEmpty()) o.error = error;
   };
   const size_t said = prompter_.shown.size();
   QString error;
-  if (!clickAndCatch(button, [&](QWidget* opened) { walk(opened, 0); }, error) && o.error.isEmpty()) {
-    QString messages;
-    for (size_t k = said; k < prompter_.shown.size(); ++k) messages += QStringLiteral(" [") + prompter_.shown[k].text + QLatin1Char(']');
-    o.error = QStringLiteral("\"%1\" no abre nada%2").arg(caption, messages);
-  }
+  if (!clickAndCatch(button, [&](QWidget* opened) { walk(opened, 0); }, error) && o.error.isEmpty())
+    o.error = QStringLiteral("\"%1\" no abre nada%2").arg(caption, saidSince(said));
   if (o.error.isEmpty()) o.error = error;
   // What the main loop does once a window has closed; the modeless ones delete themselves then.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -358,19 +517,22 @@ void Run::discover() {
   std::set<QString> done;
   std::function<void(QWidget*, int)> list = [&](QWidget* w, int depth) {
     QPointer<QWidget> window(w);
-    std::vector<QPointer<QAbstractButton>> buttons;
-    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) buttons.emplace_back(b);
-    for (const QPointer<QAbstractButton>& b : buttons) {
+    // Buttons, and the texts that act as links.
+    std::vector<QPointer<QWidget>> buttons;
+    for (QWidget* b : w->findChildren<QWidget*>())
+      if (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b) || qobject_cast<ui::TSSay*>(b)) buttons.emplace_back(b);
+    for (const QPointer<QWidget>& b : buttons) {
       if (!window || !window->isVisible()) {
         std::printf("%*s(cerrada)\n", depth * 2, "");
         return;
       }
       if (!b) continue;
-      if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) continue;
-      const QString name = b->objectName();
-      if (name.isEmpty() || name.contains(QLatin1String("Exit")) || name.contains(QLatin1String("Delete")) ||
-          name.startsWith(QLatin1String("head")) || name.startsWith(QLatin1String("qt_")) || name.contains(QLatin1String("Close")) || name == QLatin1String("c107") ||
-          name.contains(QLatin1String("Salir")) || name == QLatin1String("btnCancel") || name == QLatin1String("btnAccept"))
+      // Hidden ones are clicked too (a page or panel not shown now), and marked.
+      const QString id = b->objectName();
+      const QString name = id + (b->isVisible() ? QString() : QStringLiteral(" (oculto)"));
+      if (id.isEmpty() || id.contains(QLatin1String("Exit")) || id.contains(QLatin1String("Delete")) ||
+          id.startsWith(QLatin1String("head")) || id.startsWith(QLatin1String("qt_")) || id.contains(QLatin1String("Close")) || id == QLatin1String("c107") ||
+          id.contains(QLatin1String("Salir")) || id == QLatin1String("btnHead") || b->toolTip().trimmed() == QLatin1String("Salir") || id == QLatin1String("btnCancel") || id == QLatin1String("btnAccept"))
         continue;
       if (!b->isEnabled()) {
         std::printf("%*s%s (desactivado)\n", depth * 2, "", qPrintable(name));
@@ -380,12 +542,12 @@ void Run::discover() {
       const size_t previews = print_.previews.size();
       QString error;
       QString title;
-      const bool opened = clickAndCatch(
-          b,
+      const bool opened = actAndCatch(
+          [&] { mouseClick(b, Qt::LeftButton); },
           [&](QWidget* d) {
             title = d->windowTitle();
             std::printf("%*s%s -> \"%s\"\n", depth * 2, "", qPrintable(name), qPrintable(title));
-            if (depth < 2) list(d, depth + 1);
+            if (depth < 3) list(d, depth + 1);
           },
           error);
       if (!opened) {
@@ -406,8 +568,8 @@ void Run::discover() {
       QString error;
       std::printf("RIBBON \"%s\"\n", qPrintable(caption));
       const size_t said = prompter_.shown.size();
-      const bool opened = clickAndCatch(
-          b,
+      const bool opened = actAndCatch(
+          [&] { mouseClick(b, Qt::LeftButton); },
           [&](QWidget* d) {
             std::printf("  = \"%s\"\n", qPrintable(d->windowTitle()));
             list(d, 1);

@@ -49,6 +49,7 @@ struct Outcome {
   QString title;
   QString error;
   QStringList children;  // object names of the last dialog's widgets
+  QStringList shown;     // those of them shown (on the page the walk ended on)
 };
 
 // "ribbon → step → step", for failure messages.
@@ -66,7 +67,10 @@ class Run {
   // each kind with a product, a lot and a supply, a fertiliser, an alert, an agenda note.
   void seed();
   // Clicks the ribbon button `caption`, then `steps` in the windows it opens; every window is
-  // closed with Escape on the way back.
+  // closed with Escape on the way back. A step is a widget's name, clicked to open a window the
+  // next steps run in, or "name>how": "next" (the click closes the window; the steps go on in
+  // the next window the same action opens), "Click" or "RightClick" (opens nothing), "TabN"
+  // (shows page N of a tab widget) or a key ("Down", "Ctrl+Space") pressed on the widget.
   Outcome open(const QString& caption, const std::vector<const char*>& steps);
   // Prints what every push and tool button of every ribbon window opens, one level down.
   void discover();

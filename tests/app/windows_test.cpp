@@ -19,9 +19,11 @@ using apptest::Outcome;
 // One dialog reached from the main window: the ribbon button, then the buttons clicked in turn
 // (each but the last opens a window that stays open for the next), and the title the last
 // dialog must show (its start: titles of existing rows go on with the row's own data).
-// A step "grid>Down" presses that key on the named widget of the open window first.
+// Steps are those of apptest::Run::open: a button's name, or "name>how" for a key, a click that
+// opens nothing, a tab's page, or a button that closes its window and leads to the next.
 // A title alone does not tell a dialog built from another layer's form of the same class name
-// (the caller sets it after the form): `field`, when given, is a widget of the dialog's own form.
+// (the caller sets it after the form): `field`, when given, is a widget of the dialog's own form,
+// shown where the steps end (a wizard's or a tab's page).
 struct Case {
   unsigned editions;
   const char* ribbon;
@@ -44,11 +46,18 @@ struct Dialog {
 
 // BROWFINCAS, the holdings window with expenses, production and the register.
 const std::vector<Dialog> kHoldingsWindow = {
-    {{"btnHoldingNew"}, "Alta de nueva explotación"},
-    {{"btnHoldingEdit"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO"},
+    {{"btnHoldingNew"}, "Alta de nueva explotación", "pageGeneral"},
+    {{"btnHoldingNew", "tabs>Tab1"}, "Alta de nueva explotación", "pageStaff"},
+    {{"btnHoldingNew", "tabs>Tab2"}, "Alta de nueva explotación", "pageMachines"},
+    {{"btnHoldingNew", "tabs>Tab3"}, "Alta de nueva explotación", "pageDocuments"},
+    {{"btnHoldingEdit"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO", "pageGeneral"},
+    {{"btnHoldingEdit", "tabs>Tab1"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO", "pageStaff"},
+    {{"btnHoldingEdit", "tabs>Tab2"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO", "pageMachines"},
+    {{"btnHoldingEdit", "tabs>Tab3"}, "Ver/Modificar explotación    1-EXPLOTACION NUMERO UNO", "pageDocuments"},
     {{"btnHoldingNotes"}, "Notas de  1 - EXPLOTACION NUMERO UNO"},
     {{"btnPlotNew"}, "Alta de nueva finca o parcela"},
     {{"btnPlotEdit"}, "Ver/Modificar datos de finca o parcela"},
+    {{"btnPlotEdit", "btnMap"}, " Mapa"},
     {{"btnPlotNotes"}, "Notas de  1 - OLIVAR ALTO"},
     {{"btnPlotMap"}, " Mapa"},
     {{"btnEnclosureNew"}, "Alta de nuevo recinto SIGPAC"},
@@ -68,19 +77,33 @@ const std::vector<Dialog> kHoldingsWindow = {
     {{"btnRegister", "btn105"}, "Ver/Modificar recinto SIGPAC en el Año 2022"},
     {{"btnRegister", "btn126"}, "Alta de agrupación de recintos"},
     {{"btnRegister", "btn118"}, "Cuaderno de Explotación completo en PDF"},
-    {{"btnRegister", "btn206"}, "Alta de apunte de nuevo tratamiento fitosanitario"},
+    // A treatment on each of its pages; the third, the justification, is kept by holdings with
+    // pest-management records, as holding 1.
+    {{"btnRegister", "btn206"}, "Alta de apunte de nuevo tratamiento fitosanitario", "slot1"},
+    {{"btnRegister", "btn206", "folder103>Tab1"}, "Alta de apunte de nuevo tratamiento fitosanitario", "slot3"},
+    {{"btnRegister", "btn206", "folder103>Tab2"}, "Alta de apunte de nuevo tratamiento fitosanitario", "field381"},
+    // An existing one is changed in a one-page form of its own.
     {{"btnRegister", "btn205"}, "Ver/Modificar apunte de tratamiento fitosanitario en el recinto 111"},
+    {{"btnRegister", "btn205", "btn451"}, "Justificación y alternativa no química"},
     {{"btnRegister", "btn2205"}, "Modificar apuntes de tratamiento fitosanitario del día 15-03-2022"},
-    {{"btnRegister", "btn306"}, "Alta de apunte de nuevo análisis"},
-    {{"btnRegister", "btn305"}, "Ver/Modificar apunte de análisis"},
-    {{"btnRegister", "btn406"}, "Alta de apunte de cosecha comercializada"},
-    {{"btnRegister", "btn405"}, "Ver/Modificar apunte de cosecha comercializada"},
-    {{"btnRegister", "btn506"}, "Alta de apunte de nueva fertilización"},
-    {{"btnRegister", "btn505"}, "Ver/Modificar apunte de fertilización"},
-    {{"btnRegister", "btn606"}, "Alta de apunte de nueva laboreo o siembra"},
-    {{"btnRegister", "btn605"}, "Ver/Modificar apunte de laboreo o siembra"},
-    {{"btnRegister", "btn706"}, "Alta de apunte de nuevo riego"},
-    {{"btnRegister", "btn705"}, "Ver/Modificar apunte de riego"},
+    {{"btnRegister", "sections>Tab1", "btn306"}, "Alta de apunte de nuevo análisis"},
+    {{"btnRegister", "sections>Tab1", "btn305"}, "Ver/Modificar apunte de análisis"},
+    {{"btnRegister", "sections>Tab2", "btn406"}, "Alta de apunte de cosecha comercializada"},
+    {{"btnRegister", "sections>Tab2", "btn405"}, "Ver/Modificar apunte de cosecha comercializada"},
+    {{"btnRegister", "sections>Tab3", "btn506"}, "Alta de apunte de nueva fertilización"},
+    {{"btnRegister", "sections>Tab3", "btn505"}, "Ver/Modificar apunte de fertilización"},
+    {{"btnRegister", "sections>Tab4", "btn606"}, "Alta de apunte de nueva laboreo o siembra"},
+    {{"btnRegister", "sections>Tab4", "btn605"}, "Ver/Modificar apunte de laboreo o siembra"},
+    {{"btnRegister", "sections>Tab5", "btn706"}, "Alta de apunte de nuevo riego"},
+    {{"btnRegister", "sections>Tab5", "btn705"}, "Ver/Modificar apunte de riego"},
+    {{"btnRegister", "btn111>Click", "btn110"}, "1 Recinto seleccionado"},
+    // Plant cover and pruning remains, for holdings in Andalusia as holding 1 is.
+    {{"btnRegister", "sections>Tab2", "link1408"}, "Cubiertas vegetales y restos de poda de la Explotación 1-EXPLOTACION NUMERO UNO del AÑO 2022"},
+    {{"btnRegister", "sections>Tab2", "link1408", "btn706"}, "Alta de apunte de nueva cubiertas vegetales"},
+    {{"btnRegister", "sections>Tab2", "link1408", "btn705"}, "Ver/Modificar apunte de cubiertas vegetales"},
+    {{"btnRegister", "sections>Tab2", "link1408", "btn806"}, "Alta de apunte de restos de poda"},
+    {{"btnRegister", "sections>Tab2", "link1408", "btn805"}, "Ver/Modificar restos de poda"},
+    {{"btnSelect>Click", "btnViewSelection"}, "1 Finca seleccionada"},
 };
 
 // BROWCODIGAS: groups, their concepts (a form per group kind), suppliers, machinery log.
@@ -99,9 +122,14 @@ const std::vector<Dialog> kCodesWindow = {
     {{"groupsGrid>Down", "groupsGrid>Down", "btnConceptNew"}, "Alta de nuevo Concepto de Gastos/Ingresos", "NConcepto"},
     {{"groupsGrid>Down", "groupsGrid>Down", "btnConceptEdit"}, "Ver/Modificar Concepto de Gastos/Ingresos GASOIL",
      "NConcepto"},
+    // Group 004: machinery, with its log of costs.
+    {{"groupsGrid>Down", "groupsGrid>Down", "groupsGrid>Down", "btnConceptEdit"}, "Ver/Modificar Concepto de Gastos/Ingresos TRACTOR"},
+    {{"groupsGrid>Down", "groupsGrid>Down", "groupsGrid>Down", "btnLogNew"}, "Alta de nuevo apunte de maquinaria"},
+    {{"groupsGrid>Down", "groupsGrid>Down", "groupsGrid>Down", "btnLogEdit"}, "Ver/Modificar apunte de maquinaria"},
     {{"btnSupplierMap"}, " Mapa"},
     {{"btnSupplierNew"}, "Alta de nuevo proveedor"},
     {{"btnSupplierEdit"}, "Ver/Modificar datos de proveedor"},
+    {{"btnSupplierEdit", "btnMap"}, " Mapa"},
     {{"btnSupplierExport"}, "PROVEEDO"},
 };
 
@@ -127,8 +155,64 @@ const std::vector<Dialog> kOperatorsWindow = {
     {{"btnOperatorEdit"}, "Ver/Modificar Operador 001-ASESORA TECNICA"},
     {{"btnProductNew"}, "Alta de nuevo producto fitosanitario"},
     {{"btnProductEdit"}, "Ver/Modificar producto fitosanitario GLIFOSATO 36"},
-    {{"btnLotNew"}, "Alta de nuevo apunte de Adquisición"},
-    {{"btnLotPrint"}, "Todas las adquisiciones de productos fitisanitarios del operador 11111111H"},
+    {{"btnOrdersAll"}, "Todas las órdenes de tratamiento del Asesor Técnico 11111111H"},
+    {{"linkOrders"}, "Todas las órdenes de tratamiento del Asesor Técnico 11111111H"},
+    {{"btnOperatorEdit", "linkDocumentos"}, "Documentos de ASESORA TECNICA"},
+    {{"btnGuides"}, "Guias de cultivos  y  Varios"},
+    {{"btnIpm"}, "Documentos de Gestión Integrada de Plagas"},
+    {{"linkProducts"}, "Registro oficial de productos fitosanitarios"},
+    {{"btnRegister2"}, "Cuaderno de Explotación 1-EXPLOTACION NUMERO UNO del AÑO 2022"},
+    {{"btnOperatorEdit", "btnMap"}, " Mapa"},
+    // The adviser's treatment orders: the wizard takes the product ticked in the catalogue, then
+    // the enclosures ticked in its chooser, and opens the order on each of its pages.
+    {{"catalogueGrid>Ctrl+Space", "btnOrderNew"}, " Elección de recintos para tratamiento fitosanitario", "grid509"},
+    {{"catalogueGrid>Ctrl+Space", "btnOrderNew", "btn105"}, "Ver/Modificar datos de recinto SIGPAC"},
+    {{"catalogueGrid>Ctrl+Space", "btnOrderNew", "grid509>RightClick", "btn102>next"}, "Alta de nueva orden de tratamiento",
+     "PANCUADER1NC"},
+    {{"catalogueGrid>Ctrl+Space", "btnOrderNew", "grid509>RightClick", "btn102>next", "folder103>Tab1"},
+     "Alta de nueva orden de tratamiento", "PANCUADER1NA"},
+    {{"catalogueGrid>Ctrl+Space", "btnOrderNew", "grid509>RightClick", "btn102>next", "folder103>Tab2"},
+     "Alta de nueva orden de tratamiento", "PANCUADER1NB"},
+    {{"btnOrderEdit"}, "Ver/Modificar orden de tratamiento", "PANCUADER1NC"},
+    {{"btnOrderEdit", "folder103>Tab1"}, "Ver/Modificar orden de tratamiento", "PANCUADER1NA"},
+    {{"btnOrderEdit", "folder103>Tab2"}, "Ver/Modificar orden de tratamiento", "PANCUADER1NB"},
+    // The templates an order may start from.
+    {{"linkTemplate"}, " Elección de plantilla para confección de orden de tratamiento fitosanitario"},
+    {{"linkTemplate", "btn106"}, "Alta de plantilla para confección de orden de tratamiento", "PATRON1"},
+    {{"linkTemplate", "btn106", "folder103>Tab1"}, "Alta de plantilla para confección de orden de tratamiento", "PATRON2"},
+    {{"linkTemplate", "grid509>Down", "btn105"}, "Ver/Modificar datos de plantilla para confección de orden de tratamiento fitosanitario",
+     "PATRON1"},
+    {{"linkTemplate", "grid509>Down", "btn105", "folder103>Tab1"},
+     "Ver/Modificar datos de plantilla para confección de orden de tratamiento fitosanitario", "PATRON2"},
+    // The distributor, second in the list (by code): its purchases and its supplies.
+    {{"operatorsGrid>Down", "btnLotEdit"}, "Ver/Modificar apunte de Adquisición"},
+    {{"operatorsGrid>Down", "btnSupplyNew"}, "Alta de nuevo apunte de Suministro"},
+    {{"operatorsGrid>Down", "btnSupplyEdit"}, "Ver/Modificar apunte de Suministro"},
+    {{"operatorsGrid>Down", "btnSupplyPrint"}, "Todos los suministros del operador 33333333P"},
+    // The applicator firm, third: its purchases, its applications (the wizard takes the lot ticked) and
+    // the contract data of a firm.
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnLotNew"}, "Alta de nuevo apunte de Adquisición"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnLotEdit"}, "Ver/Modificar apunte de Adquisición"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnLotPrint"}, "Todas las adquisiciones de productos fitisanitarios del operador 22222222J"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnApplicationPrint"}, "Todos los tratamientos del Aplicador 22222222J"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnContractSettings"}, "Configuración de contrato de aplicación de productos fitosanitarios"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnRegister1"}, "Cuaderno de Explotación 1-EXPLOTACION NUMERO UNO del AÑO 2022"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnOperatorEdit", "btnContract"}, "Datos adicionales empresa o aplicador profesional"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "lotsGrid>Ctrl+Space", "btnApplicationNew"},
+     " Elección de recintos para tratamiento fitosanitario", "grid509"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "lotsGrid>Ctrl+Space", "btnApplicationNew", "grid509>RightClick", "btn102>next"},
+     "Alta de nueva aplicación de tratamiento", "PANCUADER1ND"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "lotsGrid>Ctrl+Space", "btnApplicationNew", "grid509>RightClick", "btn102>next",
+      "folder103>Tab1"},
+     "Alta de nueva aplicación de tratamiento", "PANCUADER1NA"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "lotsGrid>Ctrl+Space", "btnApplicationNew", "grid509>RightClick", "btn102>next",
+      "folder103>Tab2"},
+     "Alta de nueva aplicación de tratamiento", "PANCUADER1NB"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnApplicationEdit"}, "Ver/Modificar aplicación de tratamiento", "PANCUADER1ND"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnApplicationEdit", "folder103>Tab1"}, "Ver/Modificar aplicación de tratamiento",
+     "PANCUADER1NA"},
+    {{"operatorsGrid>Down", "operatorsGrid>Down", "btnApplicationEdit", "folder103>Tab2"}, "Ver/Modificar aplicación de tratamiento",
+     "PANCUADER1NB"},
     {{"btnHoldings"}, "Mantenimiento de datos de explotaciones, fincas o parcelas y recintos catastrales"},
     {{"btnHoldingsFarm"}, "Mantenimiento de datos de explotaciones, fincas, recintos catastrales"},
 };
@@ -145,10 +229,12 @@ const std::vector<std::pair<const char*, Dialog>> kUtilities = {
     {" Configurar C. Automáticas ", {{}, "Configurar copias de seguridad automáticas"}},
     {"     Agenda         ( F8 ) ", {{}, "Agenda - Gestor de información"}},
     {"     Agenda         ( F8 ) ", {{"c101"}, "Alta de nuevo registro"}},
+    {"     Agenda         ( F8 ) ", {{"c104"}, "Alta de nuevo registro"}},
     {"     Agenda         ( F8 ) ", {{"c102"}, "Ver/Modificar registro"}},
     {"     Agenda         ( F8 ) ", {{"c130"}, "Mantenimiento de datos de alertas - avisos"}},
     {" Control Usuarios ", {{}, "Mantenimiento de datos de usuarios del programa"}},
     {" Control Usuarios ", {{"c101"}, "Alta de nuevo Usuario"}},
+    {" Control Usuarios ", {{"c102"}, "Ver/Modificar Usuario"}},
     {" Control accesos ", {{}, "Mantenimiento de datos de accesos al programa"}},
     {" Calculadora     ( F9 ) ", {{}, " Calculadora"}},
     {"  Calendario     ( F11 )", {{}, "Calendario"}},
@@ -156,11 +242,13 @@ const std::vector<std::pair<const char*, Dialog>> kUtilities = {
 
 std::vector<Case> cases() {
   std::vector<Case> list;
+  // `first`: steps taken in the window before each of its dialogs.
   const auto window = [&list](unsigned editions, const char* ribbon, std::vector<const char*> via, const char* title,
-                              const std::vector<Dialog>& dialogs) {
+                              const std::vector<Dialog>& dialogs, std::vector<const char*> first = {}) {
     list.push_back({editions, ribbon, via, title});
     for (const Dialog& d : dialogs) {
       std::vector<const char*> steps = via;
+      steps.insert(steps.end(), first.begin(), first.end());
       steps.insert(steps.end(), d.steps.begin(), d.steps.end());
       list.push_back({editions, ribbon, steps, d.title, d.field});
     }
@@ -175,7 +263,9 @@ std::vector<Case> cases() {
   window(T, " Explotaciones ", {"btnCodes"}, codes, kCodesWindow);
   window(P, " Explotaciones  y cuaderno de explotación", {}, registerHoldings, kRegisterHoldingsWindow);
   window(P, " Explotaciones  y cuaderno de explotación", {"btn333"}, holdings, kHoldingsWindow);
-  window(Q, " Operadores y productos fitosanitarios", {}, "Productos fitosanitarios y Órdenes de tratamiento", kOperatorsWindow);
+  // The operators window opens on the operator it was left on: each path starts from the first.
+  window(Q, " Operadores y productos fitosanitarios", {}, "Productos fitosanitarios y Órdenes de tratamiento", kOperatorsWindow,
+         {"operatorsGrid>Ctrl+Home"});
   window(Q, " Operadores y productos fitosanitarios", {"btnHoldingsFarm"}, holdings, kHoldingsWindow);
   window(Q, " Operadores y productos fitosanitarios", {"btnHoldings"}, registerHoldings, kRegisterHoldingsWindow);
   // The register's product list: the expense concepts in the farm edition, the catalogue in the others.
@@ -195,9 +285,10 @@ std::vector<Case> cases() {
     };
     add({"btn116", "btn506"}, "Alta de nuevo producto fitosanitario");
     add({"btn116", "btn505"}, "Ver/Modificar producto fitosanitario");
-    add({"btn510"}, "Lista de productos fertilizantes");
-    add({"btn510", "btn506"}, "Alta de nuevo producto fertilizante", "check405");
-    add({"btn510", "btn505"}, "Ver/Modificar producto fertilizante NITRATO AMONICO", "check405");
+    add({"btn116", "link508"}, "Registro oficial de productos fitosanitarios");
+    add({"sections>Tab3", "btn510"}, "Lista de productos fertilizantes");
+    add({"sections>Tab3", "btn510", "btn506"}, "Alta de nuevo producto fertilizante", "check405");
+    add({"sections>Tab3", "btn510", "btn505"}, "Ver/Modificar producto fertilizante NITRATO AMONICO", "check405");
   }
   for (const auto& [ribbon, d] : kUtilities) list.push_back({All, ribbon, d.steps, d.title});
   list.push_back({T, " Acerca de... ", {}, "TARNELO - 6.2"});
@@ -221,7 +312,7 @@ TEST_P(WholeProgram, EveryWindowAndDialogOpensAsItself) {
     EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
     EXPECT_TRUE(o.title.startsWith(QString::fromUtf8(c.title)))
         << "shown: \"" << o.title.toStdString() << "\", expected \"" << c.title << "\"";
-    if (c.field) EXPECT_TRUE(o.children.contains(QString::fromLatin1(c.field))) << "no " << c.field << " in the dialog";
+    if (c.field) EXPECT_TRUE(o.shown.contains(QString::fromLatin1(c.field))) << c.field << " not shown in the dialog";
   }
   EXPECT_TRUE(run.leftOpen().isEmpty()) << run.leftOpen().toStdString();
 }
