@@ -1,6 +1,7 @@
 #include "economics/codes_window.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <QHeaderView>
 #include <cmath>
 #include <QLabel>
@@ -109,6 +110,17 @@ CodesWindow::CodesWindow(data::Store& store, int campaign, QWidget* parent)
   store_.cursor(alias::ALMACEN).setOrder(Alm::Tag::NCODIGO);
   buildGrids();
   connectButtons();
+  // The groups and concepts panes are as wide as their columns; the log takes the rest. A pane
+  // is never narrower than its row of buttons with their pictures, or their captions are cut.
+  auto paneWidth = [](CursorModel* m, QWidget* pane) {
+    int sum = 0;
+    for (int i = 0; i < m->columnCountTotal(); ++i) sum += m->column(i).width;
+    return std::max(sum + 60, pane->sizeHint().width());
+  };
+  const int groupsWidth = std::max(paneWidth(groups_, ui_->groupsPane), 540);
+  ui_->groupsPane->setMinimumWidth(groupsWidth);
+  ui_->groupsPane->setMaximumWidth(groupsWidth);
+  ui_->conceptsPane->setMinimumWidth(std::max(paneWidth(concepts_, ui_->conceptsPane), 470));
 
   // Opening: the stored supplier order, every grid on its first row, the first group's panes.
   Cursor& settingsRow = store_.cursor(alias::FRECU2);
@@ -177,15 +189,6 @@ void CodesWindow::buildGrids() {
     grid->setSpaceTogglesSelection(false);
     grid->installEventFilter(this);
   }
-  // The groups and concepts panes are as wide as their columns; the log takes the rest.
-  auto paneWidth = [](CursorModel* m) {
-    int sum = 0;
-    for (int i = 0; i < m->columnCountTotal(); ++i) sum += m->column(i).width;
-    return sum + 60;
-  };
-  ui_->groupsPane->setMinimumWidth(std::max(paneWidth(groups_), 540));
-  ui_->groupsPane->setMaximumWidth(std::max(paneWidth(groups_), 540));
-  ui_->conceptsPane->setMinimumWidth(std::max(paneWidth(concepts_), 470));
 }
 
 void CodesWindow::connectButtons() {

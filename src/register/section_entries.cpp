@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -328,6 +329,17 @@ EntryOutcome SALVARCUADER5(const platform::Services& s, const SectionCursors& c,
 
 namespace {
 
+// The window system writes the title in a bold face between the frame's icon and its buttons,
+// and cuts whatever does not fit with an ellipsis in the middle: where the entry's enclosure is
+// named. So a dialog is at least that wide, with room for the frame's own buttons.
+constexpr int kFrameButtons = 110;
+
+int titleWidth(const QWidget& w) {
+  QFont bold = w.font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(w.windowTitle()) + kFrameButtons;
+}
+
 template <class U>
 std::shared_ptr<void> setUp(QDialog* d) {
   auto u = std::make_shared<U>();
@@ -417,6 +429,7 @@ ui::TGet* SectionDialog::dateField(bool harvest, Date& date) {
 }
 
 void SectionDialog::finish() {
+  setMinimumWidth(std::max(minimumWidth(), titleWidth(*this)));
   grid_->setRowStretch(row_, 1);
   ui::setPicture(accept_, QStringLiteral("ACEPTAR"));
   ui::setPicture(cancel_, QStringLiteral("CANCELAR"));

@@ -272,7 +272,12 @@ void OrderEditor::bindSlot(int i) {
   for (TGet* g : {dose, litres, price}) {
     g->setValid([this, i, which](TGet& field) {
       const auto v = field.bufferValue();
-      recalculate(i, which, v ? v->num : 0, &field);
+      const double value = v ? v->num : 0;
+      if (const auto refusal = slotQuantityRefusal(r_, i, which, value)) {
+        if (platform::Prompter* p = store_.services().prompter) p->stop(*refusal, data::kAttentionTitle);
+        return false;
+      }
+      recalculate(i, which, value, &field);
       return true;
     });
     ++which;

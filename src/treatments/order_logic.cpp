@@ -1,5 +1,7 @@
 #include "treatments/order_logic.h"
 
+#include <algorithm>
+
 #include "data/tables.h"
 #include "products/catalogue_logic.h"
 #include "platform/text/rounding.h"
@@ -122,6 +124,24 @@ void recalcFromLitres(Slot& s, double superTra) {
 }
 
 void recalcFromPrice(Slot& s) { s.importe = exactProduct(s.precio, s.cantidad); }
+
+std::optional<QString> slotQuantityRefusal(const OrderRecord& r, int slot, int which, double value) {
+  if (!r.isNew || r.kind != Kind::Application || slot < 0 || slot >= std::min<int>(r.numePro, kSlots)) return std::nullopt;
+  if (static_cast<size_t>(slot) >= r.sources.size() || r.sources[static_cast<size_t>(slot)] == 0) return std::nullopt;
+  Slot s = r.productSlots[static_cast<size_t>(slot)];
+  if (s.empty()) return std::nullopt;
+  if (which == 0) {
+    s.dosis = value;
+    recalcFromDose(s, r.superTra);
+  } else if (which == 1 && s.cmxhl > 0) {  // without a dose per hectolitre the litres leave the quantity alone
+    s.litros = value;
+    recalcFromLitres(s, r.superTra);
+  } else {
+    return std::nullopt;
+  }
+  if (platform::text::roundHalfAway(s.cantidad, 2) > 0) return std::nullopt;
+  return kSlotQuantityNotPositive;
+}
 
 double OrderRecord::totalAmount() const {
   double t = 0;

@@ -108,6 +108,14 @@ struct OrderRecord {
   double totalAmount() const;
 };
 
+// A new application lowers each of its lots by its slot's quantity, so a dose or spray volume
+// typed into a slot that would leave the product's quantity at nothing or less is refused in
+// its field: the lot would otherwise gain stock, or lose none for a product said to be used.
+// `which` is the field typed: 0 the dose, 1 the litres, 2 the price. Nothing when taken.
+inline const QString kSlotQuantityNotPositive =
+    QStringLiteral("No se puede realizar la operación. La cantidad de producto debe ser mayor que cero.");
+std::optional<QString> slotQuantityRefusal(const OrderRecord& r, int slot, int which, double value);
+
 // Initial pest lines of a new record without template lines: pests 1-3 and 4-6.
 QString joinedPests(const std::array<Slot, kSlots>& productSlots, int first);
 

@@ -15,6 +15,7 @@
 #include "data/tables.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
+#include "platform/mail/mailer.h"
 #include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui/filtexto.h"
@@ -43,10 +44,20 @@ using platform::gui::RowView;
 const QString kAttention = QStringLiteral("¡¡¡ Atención !!!");
 const QString kMissingFile = QStringLiteral("Archivo inexistente en la ruta especificada");
 const QString kLinkTooLong = QStringLiteral("La ubicación no cabe en la agenda: tiene %1 caracteres y caben %2.");
+const QString kMailNotPlain =
+    QStringLiteral("La dirección de correo \"%1\" no es una dirección sencilla (nombre@dominio); no se abre.");
 
 QPointer<AgendaDialog>& openWindow() {
   static QPointer<AgendaDialog> window;
   return window;
+}
+
+// The desktop hands a mailto: link to the mail program whole: a stored link with a second
+// address, "?bcc=" or quotes would add recipients or headers the user never sees here.
+bool mailLinkIsPlain(const QString& link) {
+  QString address = link.trimmed();
+  if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) address = address.mid(7);
+  return platform::mail::isPlainAddress(address);
 }
 
 bool namesExistingFile(const QString& link) {
@@ -83,6 +94,10 @@ void openLink(const platform::Services& services, const QString& link) {
       openOnDesktop(services, QFileInfo(link.trimmed()).absoluteFilePath());
       return;
     case LinkAction::Internet:
+      if (link.contains(QLatin1Char('@')) && !mailLinkIsPlain(link)) {
+        if (services.prompter) services.prompter->stop(kMailNotPlain.arg(link.trimmed()), kAttention);
+        return;
+      }
       if (services.shell && !INTERNET(services, link) && services.prompter)
         services.prompter->stop(platform::openFailureText(internetAddress(link), platform::kNotStarted), kAttention);
       return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +15,10 @@
 #include "holdings/holdings_testing.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/hotkeys.h"
+#include "platform/gui/screen_fit.h"
+#include "support/child.h"
 #include "support/dialogs.h"
+#include "support/laptop_screen.h"
 #include "ui/tget.h"
 
 using namespace holdingstest;
@@ -164,4 +168,30 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
   EXPECT_TRUE(f.column("PROVEEDO", "Grupo").contains(QStringLiteral("005")));
   EXPECT_EQ(f.numbers("ALMACEN", "Importe"), (std::vector<double>{120.5}));
   EXPECT_EQ(f.column("ALMACEN", "NConcepto"), (QStringList{QStringLiteral("1")}));
+}
+
+// On a laptop's screen the window opens with every caption whole, the machinery pane's too: a
+// button or label narrower than its text cuts the caption off.
+AGRO_LAPTOP_TEST(CodesWindow, CaptionsShowWholeAtFirstOpeningOnALaptop) {
+  Farm f;
+  QStringList cut;
+  const auto check = [&cut](QDialog* w) {
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+      auto* label = qobject_cast<QLabel*>(c);
+      const bool caption = qobject_cast<QAbstractButton*>(c) || (label && !label->text().isEmpty() && !label->wordWrap());
+      if (caption && c->isVisible() && c->width() < c->sizeHint().width())
+        cut << QStringLiteral("%1: %2 de ancho, su texto pide %3").arg(c->objectName()).arg(c->width()).arg(c->sizeHint().width());
+    }
+  };
+  onNextDialog([&](QDialog* w) {
+    QTest::qWait(300);  // the screen fit has settled
+    check(w);
+    toGroup(w, "004");
+    QTest::qWait(50);
+    EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("machineryPane"))->isVisible());
+    check(w);
+    w->accept();
+  });
+  economics::BROWCODIGAS(f.s(), 2022, nullptr);
+  return cut;
 }

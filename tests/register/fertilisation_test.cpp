@@ -18,6 +18,7 @@
 #include "register/fertilisation_entries.h"
 #include "register/register.h"
 #include "register_testing.h"
+#include "support/dialogs.h"
 #include "ui/tget.h"
 
 using namespace registertest;
@@ -198,18 +199,7 @@ TEST(FertilisationSaves, ANewEntryTakesTheCropOfTheHoldingsLastRow) {
 
 // ---------------------------------------------------------------------------------------------
 
-void onNextDialog(std::function<void(QDialog*)> fill) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    fill(dlg);
-  });
-  timer->start();
-}
+void onNextDialog(std::function<void(QDialog*)> fill) { testsupport::dialogs::onNextDialog(std::move(fill)); }
 
 template <typename T = QPushButton>
 T* find(QWidget& w, const char* name) {

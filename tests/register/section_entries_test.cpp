@@ -177,6 +177,32 @@ TEST(SectionSaves, DefaultsFromTheLastRowAndAChangeOfTheCurrentRow) {
   EXPECT_EQ(f.column(al::CUADER3, Har::Hora), (QStringList{"07:00:00", "09:30:00", "07:00:00"}));  // the changed row's new stamp
 }
 
+// The harvest dialog's title names the enclosure at its end: the window opens wide enough for
+// the frame to show it whole, in the bold face title bars use.
+TEST(SectionSaves, TheHarvestDialogOpensAsWideAsItsTitle) {
+  Sections f;
+  f.add(al::CUADER3, RowValues()
+                         .set(Har::CAMPANA, q4(2022))
+                         .set(Har::NExplota, q4(5))
+                         .set(Har::Identifi, QStringLiteral("511"))
+                         .set(Har::Identi2, QStringLiteral("B"))
+                         .set(Har::Fecha, Date::fromYmd(2022, 9, 1)));
+  f.s_cursor(al::CUADER3.name).goTop();
+  for (const bool isNew : {true, false}) {
+    HarvestDialog d(f.fakes.services(), f.cursors(al::CUADER3.name), selection(),
+                    isNew ? QStringLiteral("Alta de apunte de cosecha comercializada")
+                          : QStringLiteral("Ver/Modificar apunte de cosecha comercializada"),
+                    isNew, 2022);
+    SCOPED_TRACE(d.windowTitle().toStdString());
+    EXPECT_TRUE(d.windowTitle().endsWith(isNew ? QStringLiteral("en varios recintos ") : QStringLiteral("en el recinto 511 B")));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QFont bold = d.font();
+    bold.setBold(true);
+    EXPECT_GT(d.width(), QFontMetrics(bold).horizontalAdvance(d.windowTitle()));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 template <typename T = QPushButton>

@@ -1,5 +1,5 @@
-// Driving windows and their modal dialogs the way a user does: a dialog answered as soon as it
-// shows, keys typed into a field, buttons clicked. For the test programs that open windows.
+// Driving windows and their modal dialogs the way a user does: a dialog answered once it shows
+// and has the focus, keys typed into a field, buttons clicked. For the test programs that open windows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@ namespace testsupport::dialogs {
 
 using DialogFill = std::function<void(QDialog*)>;
 
-// Runs `fill` on the next modal dialog as soon as it shows; `fill` closes it (or not). A test
+// Runs `fill` on the next modal dialog once it shows, is the active window and its focus has
+// arrived, as a user would start typing; `fill` closes it (or not). A test
 // whose own window is modal names it in `passOver`, so that only a dialog above it is taken.
 void onNextDialog(DialogFill fill, std::function<bool(QDialog*)> passOver = {});
 // The same, passing over the one dialog `over`.

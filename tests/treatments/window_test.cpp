@@ -12,11 +12,13 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/qt_services.h"
 #include "register/row_dialogs.h"
+#include "support/dialogs.h"
 #include "treatments/editor.h"
 #include "treatments/treatments.h"
 #include "ui/tget.h"
@@ -447,6 +449,56 @@ TEST(OrderWindows, ALotUsedElsewhereAfterTheEditorOpenedKeepsItOpenAndWritesNoth
   EXPECT_EQ(f.fakes.prompter.shown.back().kind, testsupport::Shown::Stop);
   EXPECT_FALSE(child<QLabel>(&editor, "label521")->text().trimmed().isEmpty());
   EXPECT_DOUBLE_EQ(editor.quantity(0)->value().num, 8);
+}
+
+// A new application takes each slot's quantity from its lot: a dose or spray volume that makes
+// the quantity nothing or less is refused in its field, which keeps the focus and what was typed,
+// and the slot keeps its quantity. An order takes nothing from a lot.
+TEST(OrderWindows, ADoseThatLeavesNoQuantityIsRefusedInItsFieldOfANewApplication) {
+  namespace dlg = testsupport::dialogs;
+  const struct {
+    const char* name;
+    bool order;
+    const char* field;  // of slot 1: get125 the dose, get126 the litres
+    const char* typed;
+    bool refused;
+  } cases[] = {
+      {"a dose of nothing", false, "get125", "0", true},
+      {"a negative dose", false, "get125", "-1", true},
+      {"no litres with a dose per hectolitre", false, "get126", "0", true},
+      {"a dose that leaves a quantity", false, "get125", "0.5", false},
+      {"an order's dose of nothing", true, "get125", "0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Farm f;
+    treatments::OrderRecord r = c.order ? orderWith(f, 2, true) : f.newApplication();
+    r.productSlots[0].cmxhl = 0.25;
+    OrderEditor editor(f.s(), r, QStringLiteral("Alta"));
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.folder()->setCurrentIndex(1);
+    editor.editBox(0)->setChecked(true);
+    f.fakes.prompter.shown.clear();
+    dlg::type(&editor, c.field, QString::fromLatin1(c.typed), dlg::Typing::Replace);
+    auto* field = editor.findChild<ui::TGet*>(QString::fromLatin1(c.field));
+    EXPECT_EQ(field->isRefused(), c.refused);
+    EXPECT_EQ(field->hasFocus(), c.refused);
+    if (c.refused) {
+      ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
+      EXPECT_EQ(f.fakes.prompter.shown[0].text, treatments::kSlotQuantityNotPositive);
+      ASSERT_TRUE(field->bufferValue());
+      EXPECT_DOUBLE_EQ(field->bufferValue()->num, std::atof(c.typed));
+      EXPECT_DOUBLE_EQ(editor.quantity(0)->value().num, 8);
+      dlg::click(editor, "btn101");
+      EXPECT_TRUE(editor.isVisible());
+      EXPECT_TRUE(field->hasFocus());
+      EXPECT_EQ(f.count(tables::APLICA::kName), 0);
+    } else {
+      EXPECT_TRUE(f.fakes.prompter.shown.empty());
+      EXPECT_NE(editor.quantity(0)->value().num, 8);
+    }
+  }
 }
 
 TEST(OrderWindows, VerModOpensTheRegisterEnclosureDialogOnTheCurrentRow) {

@@ -157,4 +157,25 @@ TEST_F(AgendaWindow, LinksOpenTheFileAnAddressOrSayTheFileIsMissing) {
   EXPECT_EQ(f.fakes.prompter.shown[1].kind, testsupport::Shown::Stop);
 }
 
+TEST_F(AgendaWindow, AMailLinkOpensOnlyAsOnePlainAddress) {
+  ui::openLink(f.s().services(), QStringLiteral(" mailto:compras@cooperativa.es "));
+  ASSERT_EQ(f.fakes.shell.opened.size(), 1u);
+  EXPECT_EQ(f.fakes.shell.opened[0], QStringLiteral("mailto:compras@cooperativa.es"));
+  EXPECT_TRUE(f.fakes.prompter.shown.empty());
+
+  // Whatever would add a recipient or a header reaches neither the desktop nor the mail program.
+  for (const char* hostile : {"x@y.com?bcc=spy@example.com", "mailto:x@y.com,spy@example.com", "\"Ana\" <ana@correo.es>",
+                              "ana@correo.es%0Abcc:spy@example.com", "ana@correo.es spy@example.com"}) {
+    SCOPED_TRACE(hostile);
+    f.fakes.prompter.shown.clear();
+    ui::openLink(f.s().services(), QString::fromLatin1(hostile));
+    EXPECT_EQ(f.fakes.shell.opened.size(), 1u);
+    ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.fakes.prompter.shown[0].text,
+              QStringLiteral("La dirección de correo \"%1\" no es una dirección sencilla (nombre@dominio); no se abre.")
+                  .arg(QString::fromLatin1(hostile)));
+    EXPECT_EQ(f.fakes.prompter.shown[0].title, QStringLiteral("¡¡¡ Atención !!!"));
+  }
+}
+
 }  // namespace
