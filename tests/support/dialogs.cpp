@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 namespace testsupport::dialogs {
 
@@ -15,6 +16,13 @@ namespace {
 QWidget* focusIn(QDialog* dlg) {
   QWidget* f = QApplication::focusWidget();
   return f && (f == dlg || dlg->isAncestorOf(f)) ? f : nullptr;
+}
+
+// The waits not yet handed a dialog. One whose dialog never came must not outlive its test: the
+// next test's dialog would go to it.
+std::vector<QPointer<QTimer>>& waiting() {
+  static std::vector<QPointer<QTimer>> timers;
+  return timers;
 }
 
 }  // namespace
@@ -54,7 +62,20 @@ void onNextDialog(DialogFill fill, std::function<bool(QDialog*)> passOver) {
     timer->deleteLater();
     fill(dlg);
   });
+  waiting().emplace_back(timer);
   timer->start();
+}
+
+int dropWaiting() {
+  int dropped = 0;
+  for (QPointer<QTimer>& t : waiting())
+    if (t && t->isActive()) {
+      t->stop();
+      t->deleteLater();
+      ++dropped;
+    }
+  waiting().clear();
+  return dropped;
 }
 
 void onNextDialog(DialogFill fill, const QDialog* over) {

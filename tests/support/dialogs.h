@@ -18,6 +18,10 @@ using DialogFill = std::function<void(QDialog*)>;
 // arrived, as a user would start typing; `fill` closes it (or not). A test
 // whose own window is modal names it in `passOver`, so that only a dialog above it is taken.
 void onNextDialog(DialogFill fill, std::function<bool(QDialog*)> passOver = {});
+// Stops the waits of onNextDialog that no dialog answered; how many there were. Run after each
+// test by the widget tests' main.
+int dropWaiting();
+
 // The same, passing over the one dialog `over`.
 void onNextDialog(DialogFill fill, const QDialog* over);
 
