@@ -11,7 +11,6 @@
 #include <exception>
 #include <optional>
 #include <freexl.h>
-#include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <set>
@@ -517,75 +516,128 @@ XlsxExtras xlsxExtras(const std::string& path) {
   return x;
 }
 
-// The text results of the formula cells of an .ods workbook's first sheet, which the .ods
-// importer does not pass on (number results it does), by (row, column), 1-based.
-std::map<std::pair<int, int>, QString> odsFormulaTexts(const std::string& path) {
-  std::map<std::pair<int, int>, QString> texts;
+// The first sheet of an .ods workbook, read from its content part in one pass: each cell's
+// value type says what it holds (a formula cell's stored result included, text ones too), so
+// no style needs to be known.
+void readOds(const std::string& path, Workbook& out) {
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!zip) return texts;
+  if (!zip) throw SheetError("el libro está dañado o no es del tipo que dice su nombre");
   const QByteArray content = zipPart(zip, QStringLiteral("content.xml"));
   zip_close(zip);
+  if (content.isEmpty()) throw SheetError("el libro está dañado o no es del tipo que dice su nombre");
   QXmlStreamReader r(content);
-  int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1;
-  bool inCell = false, wanted = false, inParagraph = false, fromAttribute = false;
-  QString text;
   // Attributes by their local name, whatever prefix the writer gave their namespace.
-  auto attribute = [](const QXmlStreamAttributes& a, QLatin1String name) -> std::optional<QString> {
+  auto attribute = [](const QXmlStreamAttributes& a, QLatin1String name) -> QStringView {
     for (const QXmlStreamAttribute& x : a)
-      if (x.name() == name) return x.value().toString();
-    return std::nullopt;
+      if (x.name() == name) return x.value();
+    return {};
   };
   auto repeat = [&](const QXmlStreamAttributes& a, QLatin1String name) {
-    const int n = attribute(a, name).value_or(QString()).toInt();
+    const int n = attribute(a, name).toInt();
     return n > 0 ? n : 1;
   };
+  // A row or a cell repeated over the rest of the sheet (the way writers fill it out to its
+  // end) holds nothing; a repeat is honoured only as far as a sheet reaches.
+  constexpr int kLastRow = 1048576, kLastColumn = 16384;
+  int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1, skipDepth = 0, paragraphs = 0;
+  bool inCell = false, inParagraph = false, fromAttribute = false, rowHasValues = false;
+  Cell value;
+  std::vector<std::pair<int, Cell>> rowCells;  // the row's cells with a value, by column
   while (!r.atEnd()) {
     const QXmlStreamReader::TokenType token = r.readNext();
     if (token == QXmlStreamReader::StartElement) {
       const QStringView name = r.name();
-      if (name == QLatin1String("table") && r.namespaceUri().endsWith(QLatin1String(":table:1.0"))) {
+      if (skipDepth > 0) {
+        ++skipDepth;
+      } else if (name == QLatin1String("table") && r.namespaceUri().endsWith(QLatin1String(":table:1.0"))) {
         if (++tables > 1) break;  // only the first sheet is read
       } else if (tables != 1) {
         continue;
+      } else if (name == QLatin1String("annotation") || name == QLatin1String("table") ||
+                 name == QLatin1String("shapes")) {
+        skipDepth = 1;  // a comment's or a drawing's text is no cell's value
       } else if (name == QLatin1String("table-row")) {
         rowRepeat = repeat(r.attributes(), QLatin1String("number-rows-repeated"));
         ++row;
         column = 0;
+        rowCells.clear();
       } else if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
         const QXmlStreamAttributes a = r.attributes();
         cellRepeat = repeat(a, QLatin1String("number-columns-repeated"));
         ++column;
         inCell = true;
-        wanted = attribute(a, QLatin1String("formula")).has_value() &&
-                 attribute(a, QLatin1String("value-type")) == QStringLiteral("string");
-        // The result is either the cell's string value or its paragraphs, never both: a writer
-        // that gives the one gives the other as its display.
-        const std::optional<QString> value = attribute(a, QLatin1String("string-value"));
-        fromAttribute = value.has_value();
-        text = value.value_or(QString());
-      } else if (name == QLatin1String("p") && inCell && wanted && !fromAttribute) {
-        if (inParagraph || !text.isEmpty()) text += QLatin1Char('\n');
+        paragraphs = 0;
+        value = Cell();
+        fromAttribute = false;
+        const QStringView type = attribute(a, QLatin1String("value-type"));
+        if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
+          bool ok = false;
+          const double n = attribute(a, QLatin1String("value")).toDouble(&ok);
+          if (ok) value = Cell::ofNumber(n);
+        } else if (type == QLatin1String("boolean")) {
+          value = Cell::ofNumber(attribute(a, QLatin1String("boolean-value")) == QLatin1String("true") ? 1 : 0);
+        } else if (type == QLatin1String("date")) {
+          const QString d = attribute(a, QLatin1String("date-value")).toString();
+          QDateTime when = d.contains(QLatin1Char('T')) ? QDateTime::fromString(d, Qt::ISODateWithMs)
+                                                         : QDateTime(QDate::fromString(d, Qt::ISODate), QTime(0, 0));
+          if (when.isValid()) value = Cell::ofDateTime(when);
+        } else if (type == QLatin1String("time")) {
+          // "PT36H05M10.5S": hours, minutes and seconds, counted from the day the dates start at.
+          static const QRegularExpression span(QStringLiteral("^-?PT(?:(\\d+)H)?(?:(\\d+)M)?(?:([\\d.]+)S)?$"));
+          const QRegularExpressionMatch m = span.match(attribute(a, QLatin1String("time-value")));
+          if (m.hasMatch()) {
+            const double seconds = m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
+            value = Cell::ofDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(std::llround(seconds * 1000)));
+          }
+        } else if (type == QLatin1String("string")) {
+          const QStringView shown = attribute(a, QLatin1String("string-value"));
+          fromAttribute = !shown.isNull();
+          value = Cell::ofText(shown.toString());
+        }
+      } else if (!inCell || value.kind != Cell::Kind::Text || fromAttribute) {
+        continue;
+      } else if (name == QLatin1String("p") || name == QLatin1String("h")) {
+        if (paragraphs++ > 0) value.text += QLatin1Char('\n');
         inParagraph = true;
+      } else if (inParagraph && name == QLatin1String("s")) {
+        value.text += QString(repeat(r.attributes(), QLatin1String("c")), QLatin1Char(' '));
+      } else if (inParagraph && name == QLatin1String("tab")) {
+        value.text += QLatin1Char('\t');
+      } else if (inParagraph && name == QLatin1String("line-break")) {
+        value.text += QLatin1Char('\n');
       }
-    } else if (token == QXmlStreamReader::Characters && inParagraph) {
-      text += r.text();
-    } else if (token == QXmlStreamReader::EndElement && tables == 1) {
+    } else if (token == QXmlStreamReader::Characters) {
+      if (skipDepth == 0 && inParagraph && value.kind == Cell::Kind::Text && !fromAttribute) value.text += r.text();
+    } else if (token == QXmlStreamReader::EndElement) {
+      if (skipDepth > 0) {
+        --skipDepth;
+        continue;
+      }
+      if (tables != 1) continue;
       const QStringView name = r.name();
-      if (name == QLatin1String("p")) {
+      if (name == QLatin1String("p") || name == QLatin1String("h")) {
         inParagraph = false;
       } else if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
-        if (wanted && !text.isEmpty())
-          for (int k = 0; k < cellRepeat; ++k) texts[{row, column + k}] = text;
+        const bool empty = value.kind == Cell::Kind::Empty || (value.kind == Cell::Kind::Text && value.text.isEmpty());
+        if (!empty)
+          for (int k = 0; k < cellRepeat && column + k <= kLastColumn; ++k) rowCells.emplace_back(column + k, value);
         column += cellRepeat - 1;
-        inCell = wanted = false;
-        text.clear();
+        inCell = inParagraph = false;
       } else if (name == QLatin1String("table-row")) {
+        rowHasValues = !rowCells.empty();
+        if (rowHasValues)
+          for (int k = 0; k < rowRepeat && row + k <= kLastRow; ++k)
+            for (const auto& [c, cell] : rowCells) out.set(row + k, c, cell);
         row += rowRepeat - 1;
+      } else if (name == QLatin1String("table")) {
+        break;
       }
     }
   }
-  return texts;
+  if (r.hasError() && r.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+    throw SheetError("el libro está dañado o no es del tipo que dice su nombre (" + r.errorString().toStdString() + ")");
+  if (tables == 0) throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
 }
 
 void readXls(const QString& path, Workbook& out) {
@@ -729,21 +781,17 @@ Workbook Workbook::open(const QString& path) {
       readXls(path, book);
     } else if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("ods")) {
       const std::string local = QFile::encodeName(path).toStdString();
-      const XlsxExtras extras = ext == QStringLiteral("xlsx") ? xlsxExtras(local) : XlsxExtras{};
-      Collector collector(book, extras.epoch1904);
       if (ext == QStringLiteral("ods")) {
-        orcus::orcus_ods reader(&collector);
-        reader.read_file(local);
+        readOds(local, book);
       } else {
+        const XlsxExtras extras = xlsxExtras(local);
+        Collector collector(book, extras.epoch1904);
         orcus::orcus_xlsx reader(&collector);
         reader.read_file(local);
+        collector.deliver();
+        for (const InlineText& t : extras.inlineTexts)
+          if (book.kind(t.row, t.column) == Cell::Kind::Empty) book.set(t.row, t.column, Cell::ofText(t.text));
       }
-      collector.deliver();
-      for (const InlineText& t : extras.inlineTexts)
-        if (book.kind(t.row, t.column) == Cell::Kind::Empty) book.set(t.row, t.column, Cell::ofText(t.text));
-      if (ext == QStringLiteral("ods"))
-        for (const auto& [at, text] : odsFormulaTexts(local))
-          if (book.kind(at.first, at.second) == Cell::Kind::Empty) book.set(at.first, at.second, Cell::ofText(text));
     } else {
       throw SheetError("el fichero no es un libro de Excel (.xls, .xlsx) ni de hoja de cálculo (.ods)");
     }
