@@ -101,20 +101,31 @@ QString checked(const QString& text, bool isText, const F& field, int row, int c
   return *fitted;
 }
 
+// The text fields of a work table by the sheet column that goes into each (column n into field
+// n); null where the field is not a text.
+template <class Table>
+std::vector<const platform::db::Field<QString>*> textFields() {
+  std::vector<const platform::db::Field<QString>*> fields(1, nullptr);  // columns count from 1
+  Table::forEachField([&](const auto& f) {
+    using T = typename std::decay_t<decltype(f)>::value_type;
+    if constexpr (std::is_same_v<T, QString>) fields.push_back(&f);
+    else fields.push_back(nullptr);
+  });
+  return fields;
+}
+
 // The row of a sheet as work-table values: column n into field n, where the column is the
 // sheet's; a value that does not fit its field throws TooLong.
-template <class Table, class Pick>
-void sheetRow(RowValues& values, const Workbook& book, int row, Pick sheetBacked, bool surfaceColumn) {
-  int n = 0;
-  Table::forEachField([&](const auto& f) {
-    ++n;
-    using T = typename std::decay_t<decltype(f)>::value_type;
-    if constexpr (std::is_same_v<T, QString>) {
-      if (!sheetBacked(n) || book.kind(row, n) == Cell::Kind::Empty) return;
-      const Cell c = book.cell(row, n);
-      values.set(f, checked(cellText(c, surfaceColumn && n == kSurfaceColumn), c.kind == Cell::Kind::Text, f, row, n));
-    }
-  });
+template <class Pick>
+void sheetRow(RowValues& values, const std::vector<const platform::db::Field<QString>*>& fields, const Workbook& book,
+              int row, Pick sheetBacked, bool surfaceColumn) {
+  const int last = std::min(book.lastColumn(), static_cast<int>(fields.size()) - 1);
+  for (int n = 1; n <= last; ++n) {
+    if (!fields[static_cast<size_t>(n)] || book.kind(row, n) == Cell::Kind::Empty || !sheetBacked(n)) continue;
+    const platform::db::Field<QString>& f = *fields[static_cast<size_t>(n)];
+    const Cell c = book.cell(row, n);
+    values.set(f, checked(cellText(c, surfaceColumn && n == kSurfaceColumn), c.kind == Cell::Kind::Text, f, row, n));
+  }
 }
 
 // The surface of a parcels row: the number its cell shows with four decimals.
@@ -262,8 +273,13 @@ void closeImportTables(data::Store& store) {
 
 QString cellText(const Cell& cell, bool fourDecimals) {
   switch (cell.kind) {
-    case Cell::Kind::Number:
-      return QString::number(cell.number, 'f', fourDecimals ? 4 : 0).rightJustified(10, QLatin1Char(' '));
+    case Cell::Kind::Number: {
+      // As printf's "%10.0f" (or "%10.4f"): a number right-aligned in 10, rounded as shown.
+      char text[400];
+      const auto written = std::to_chars(text, text + sizeof text, cell.number, std::chars_format::fixed, fourDecimals ? 4 : 0);
+      const auto length = written.ec == std::errc() ? static_cast<qsizetype>(written.ptr - text) : 0;
+      return QString::fromLatin1(text, length).rightJustified(10, QLatin1Char(' '));
+    }
     case Cell::Kind::DateTime:
       return cell.dateTime.toString(QStringLiteral("yyyyMMddHHmmss")).left(10);
     case Cell::Kind::Text:
@@ -298,12 +314,14 @@ int readProducers(data::Store& store, const Workbook& book, const Progress& prog
   QHash<QString, QString> numberOf;  // the holding number of each tax number read
   constexpr int kDni = Pro::DNI.index + 1, kDniRe = Pro::DNIRE.index + 1;
   auto sheetBacked = [](int n) { return producerColumn(n) && n != kDni && n != kDniRe; };
+  const auto fields = textFields<Pro>();
   for (int r = kFirstRow; r <= book.lastRow(); ++r) {
     const Cell& key = book.cell(r, kDni);
     const QString dni = upperTrim(cellText(key, false));
     if (dni.isEmpty()) continue;  // no key: nothing to import it by
     RowValues row;
-    sheetRow<Pro>(row, book, r, sheetBacked, false);
+    row.reserve(32);
+    sheetRow(row, fields, book, r, sheetBacked, false);
     row.set(Pro::DNI, checked(dni, true, Pro::DNI, r, kDni));
     const Cell& rep = book.cell(r, kDniRe);
     row.set(Pro::DNIRE, checked(upperTrim(cellText(rep, false)), true, Pro::DNIRE, r, kDniRe));
@@ -423,12 +441,14 @@ int readParcels(data::Store& store, const Workbook& book, const Progress& progre
   ParcelNumbering numbering;
   constexpr int kNif = Par::NIFPRO.index + 1;
   auto sheetBacked = [](int n) { return parcelColumn(n) && n != kNif; };
+  const auto fields = textFields<Par>();
   auto code = [&](int r, const auto& field) { return cellText(book.cell(r, field.index + 1), false).trimmed(); };
   for (int r = kFirstRow; r <= book.lastRow(); ++r) {
     const QString nif = upperTrim(cellText(book.cell(r, kNif), false));
     if (nif.isEmpty()) continue;
     RowValues row;
-    sheetRow<Par>(row, book, r, sheetBacked, true);
+    row.reserve(32);
+    sheetRow(row, fields, book, r, sheetBacked, true);
     row.set(Par::NIFPRO, checked(nif, true, Par::NIFPRO, r, kNif));
     const double surface = hectares(book.cell(r, kSurfaceColumn));
     row.set(Par::SUPERFICIE, surface).set(Par::SuperTra, surface);
@@ -581,7 +601,8 @@ void addHolding(Batch& batch, Cursor& holdingsOut, Cursor& plotsOut, Cursor& enc
   if (advice) texto = texto.trimmed() + QStringLiteral("GIP");
   const QString address = QUITAACENTO(clean(p, Pro::DOMICILIO));
   RowValues holding;
-  holding.set(X::NExplota, number)
+  holding.reserve(18)
+      .set(X::NExplota, number)
       .set(X::Superficie, surface)
       .set(X::Nombre, fit(QUITAACENTO(holdingName), X::Nombre))
       .set(X::Nif, fit(dni, X::Nif))
@@ -613,6 +634,7 @@ void addHolding(Batch& batch, Cursor& holdingsOut, Cursor& plotsOut, Cursor& enc
       const double hectares = r.get(Par::SUPERFICIE);
       enclosures.add(enclosuresOut, enclosures.base,
                      RowValues()
+                         .reserve(12)
                          .set(R::NExplota, number)
                          .set(R::NParcela, plot)
                          .set(R::NRecinto, r.get(Par::NRecinto))
