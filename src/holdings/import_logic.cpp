@@ -538,8 +538,8 @@ namespace {
 // Holdings checked and made ready, written together: one save of each table for many holdings
 // puts them on disk in a handful of syncs instead of three for each holding. A failed batch is
 // taken back record by record and tried again holding by holding, so the batch is kept to a
-// size whose undo stays short.
-constexpr size_t kBatch = 2000;
+// size whose undo stays short; larger ones were also slower to append in the import bench.
+constexpr size_t kBatch = 500;
 
 // The records of one table for a batch, made as the table's append checks them (see
 // Cursor::fill), back to back.
