@@ -1,9 +1,12 @@
 #include "holdings/import_logic.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <type_traits>
 #include <vector>
@@ -52,44 +55,150 @@ QString fit(const QString& s, const F& field) {
 
 QString right(int n, int width) { return QString::number(n).rightJustified(width, QLatin1Char(' ')); }
 
-// The row of a sheet as work-table values: column n into field n, where the column is the sheet's.
-template <class Table, class Pick>
-RowValues sheetRow(const Workbook& book, int row, Pick sheetBacked, bool surfaceColumn) {
-  RowValues values;
-  int n = 0;
-  Table::forEachField([&](const auto& f) {
-    ++n;
-    using T = typename std::decay_t<decltype(f)>::value_type;
-    if constexpr (std::is_same_v<T, QString>) {
-      if (!sheetBacked(n)) return;
-      const Cell c = book.cell(row, n);
-      if (c.kind == Cell::Kind::Empty) return;
-      values.set(f, fit(cellText(c, surfaceColumn && n == kSurfaceColumn), f));
-    }
-  });
-  return values;
-}
-
 QString upperTrim(const QString& s) { return s.trimmed().toUpper(); }
 
+// The name of a sheet column as the spreadsheet programs show it (1 "A", 27 "AA").
+QString columnName(int n) {
+  QString name;
+  for (; n > 0; n = (n - 1) / 26) name.prepend(QLatin1Char(static_cast<char>('A' + (n - 1) % 26)));
+  return name;
+}
+
+// The text a value becomes in a field `width` wide: a number or a date may lose the blanks it
+// is right-aligned with, a text the blanks after it, never a character of the value itself.
+// Empty (not a value) when it does not fit.
+std::optional<QString> inField(const QString& text, bool isText, int width) {
+  if (text.size() <= width) return text;
+  const qsizetype extra = text.size() - width;
+  if (isText) {
+    for (qsizetype i = width; i < text.size(); ++i)
+      if (text[i] != QLatin1Char(' ')) return std::nullopt;
+    return text.left(width);
+  }
+  for (qsizetype i = 0; i < extra; ++i)
+    if (text[i] != QLatin1Char(' ')) return std::nullopt;
+  return text.right(width);
+}
+
+// A value of the sheet too long for the work-table field it goes into: the workbook is refused
+// naming the cell rather than the value being cut where nobody sees it.
+struct TooLong : std::runtime_error {
+  TooLong(int row, int column, const QString& value, std::string_view field, int width)
+      : std::runtime_error(QStringLiteral("La celda %1%2 tiene %3 caracteres (\"%4\") y la lista solo admite %5 en %6")
+                               .arg(columnName(column))
+                               .arg(row)
+                               .arg(value.trimmed().size())
+                               .arg(value.trimmed(), QString::number(width),
+                                    QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size())))
+                               .toStdString()) {}
+};
+
+// A text set into a work-table field, refused rather than cut.
+template <class F>
+QString checked(const QString& text, bool isText, const F& field, int row, int column) {
+  std::optional<QString> fitted = inField(text, isText, field.width);
+  if (!fitted) throw TooLong(row, column, text, field.name, field.width);
+  return *fitted;
+}
+
+// The text fields of a work table by the sheet column that goes into each (column n into field
+// n); null where the field is not a text.
+template <class Table>
+std::vector<const platform::db::Field<QString>*> textFields() {
+  std::vector<const platform::db::Field<QString>*> fields(1, nullptr);  // columns count from 1
+  Table::forEachField([&](const auto& f) {
+    using T = typename std::decay_t<decltype(f)>::value_type;
+    if constexpr (std::is_same_v<T, QString>) fields.push_back(&f);
+    else fields.push_back(nullptr);
+  });
+  return fields;
+}
+
+// The row of a sheet as work-table values: column n into field n, where the column is the
+// sheet's; a value that does not fit its field throws TooLong.
+template <class Pick>
+void sheetRow(RowValues& values, const std::vector<const platform::db::Field<QString>*>& fields, const Workbook& book,
+              int row, Pick sheetBacked, bool surfaceColumn) {
+  const int last = std::min(book.lastColumn(), static_cast<int>(fields.size()) - 1);
+  for (int n = 1; n <= last; ++n) {
+    if (!fields[static_cast<size_t>(n)] || book.kind(row, n) == Cell::Kind::Empty || !sheetBacked(n)) continue;
+    const platform::db::Field<QString>& f = *fields[static_cast<size_t>(n)];
+    const Cell c = book.cell(row, n);
+    values.set(f, checked(cellText(c, surfaceColumn && n == kSurfaceColumn), c.kind == Cell::Kind::Text, f, row, n));
+  }
+}
+
+// The surface of a parcels row: the number its cell shows with four decimals.
+double hectares(const Cell& c) {
+  if (c.kind != Cell::Kind::Number) return cellText(c, true).trimmed().toDouble();
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, c.number, std::chars_format::fixed, 4);
+  double value = 0;
+  if (written.ec != std::errc() || std::from_chars(text, written.ptr, value).ec != std::errc()) return 0;
+  return value;
+}
+
+// Every value of the sheet's rows (those with a key) that does not fit its field: how many, and
+// the first of them.
+template <class Table, class Pick>
+int countTooLong(const Workbook& book, int keyColumn, Pick sheetBacked, std::initializer_list<int> keys,
+                 bool surfaceColumn, QString& first) {
+  int count = 0;
+  for (int r = kFirstRow; r <= book.lastRow(); ++r) {
+    const Cell& key = book.cell(r, keyColumn);
+    if (upperTrim(cellText(key, false)).isEmpty()) continue;
+    int n = 0;
+    Table::forEachField([&](const auto& f) {
+      ++n;
+      using T = typename std::decay_t<decltype(f)>::value_type;
+      if constexpr (std::is_same_v<T, QString>) {
+        const bool key = std::find(keys.begin(), keys.end(), n) != keys.end();
+        if ((!key && !sheetBacked(n)) || book.kind(r, n) == Cell::Kind::Empty) return;
+        const Cell c = book.cell(r, n);
+        const QString text = cellText(c, surfaceColumn && n == kSurfaceColumn);
+        // The tax numbers go in trimmed.
+        if (inField(key ? upperTrim(text) : text, c.kind == Cell::Kind::Text, f.width)) return;
+        if (count++ == 0) first = QString::fromStdString(TooLong(r, n, text, f.name, f.width).what());
+      }
+    });
+  }
+  return count;
+}
+
 // The municipality of a province and municipality code (province "4" and municipality "91"
-// make "4 91"), only where LOCALIDA has exactly that key.
+// make "4 91"), only where LOCALIDA has exactly that key. Each pair of codes is looked up once
+// for the whole workbook.
 struct Place {
   bool found = false;
   QString town, province;
 };
-Place lookUpPlace(data::Store& store, const QString& provinceCode, const QString& municipality) {
-  Place p;
-  if (!store.workspace().isOpen(Loc::kName)) return p;
-  QString province = provinceCode.trimmed();
-  if (province.size() == 1) province += QLatin1Char(' ');
-  const QString town = municipality.trimmed();
-  if (province.isEmpty() || town.isEmpty()) return p;
-  data::OwnCursor loc(store.workspace(), Loc::kName, Loc::Tag::LOCALIDA);
-  if (!loc->seek(province + town)) return p;
-  if (loc->get(Loc::CODIPROV) != province.leftJustified(Loc::CODIPROV.width) || loc->trimmed(Loc::CATAS) != town) return p;
-  return {true, loc->trimmed(Loc::NOMBREMU), loc->trimmed(Loc::NOMBREPR)};
-}
+class Places {
+ public:
+  explicit Places(data::Store& store) {
+    if (store.workspace().isOpen(Loc::kName)) loc_.emplace(store.workspace(), Loc::kName, Loc::Tag::LOCALIDA);
+  }
+  const Place& find(const QString& provinceCode, const QString& municipality) {
+    static const Place none;
+    if (!loc_) return none;
+    QString province = provinceCode.trimmed();
+    if (province.size() == 1) province += QLatin1Char(' ');
+    const QString town = municipality.trimmed();
+    if (province.isEmpty() || town.isEmpty()) return none;
+    const QString key = province + town;
+    auto known = known_.constFind(key);
+    if (known != known_.cend()) return *known;
+    Place p;
+    data::OwnCursor& loc = *loc_;
+    if (loc->seek(key) && loc->get(Loc::CODIPROV) == province.leftJustified(Loc::CODIPROV.width) &&
+        loc->trimmed(Loc::CATAS) == town)
+      p = {true, loc->trimmed(Loc::NOMBREMU), loc->trimmed(Loc::NOMBREPR)};
+    return *known_.insert(key, p);
+  }
+
+ private:
+  std::optional<data::OwnCursor> loc_;
+  QHash<QString, Place> known_;
+};
 
 QString postcode(const QString& s) {
   const QString t = s.trimmed();
@@ -164,8 +273,13 @@ void closeImportTables(data::Store& store) {
 
 QString cellText(const Cell& cell, bool fourDecimals) {
   switch (cell.kind) {
-    case Cell::Kind::Number:
-      return QString::number(cell.number, 'f', fourDecimals ? 4 : 0).rightJustified(10, QLatin1Char(' '));
+    case Cell::Kind::Number: {
+      // As printf's "%10.0f" (or "%10.4f"): a number right-aligned in 10, rounded as shown.
+      char text[400];
+      const auto written = std::to_chars(text, text + sizeof text, cell.number, std::chars_format::fixed, fourDecimals ? 4 : 0);
+      const auto length = written.ec == std::errc() ? static_cast<qsizetype>(written.ptr - text) : 0;
+      return QString::fromLatin1(text, length).rightJustified(10, QLatin1Char(' '));
+    }
     case Cell::Kind::DateTime:
       return cell.dateTime.toString(QStringLiteral("yyyyMMddHHmmss")).left(10);
     case Cell::Kind::Text:
@@ -191,38 +305,53 @@ int readProducers(data::Store& store, const Workbook& book, const Progress& prog
     }
   }
   Cursor& out = store.cursor(Pro::kName);
-  std::vector<RowValues> rows;
-  std::map<QString, QString> numberOf;  // the holding number of each tax number read
+  Places places(store);
+  // Each row becomes its record at once; all of them are appended in one write at the end, so
+  // a refusal half-way leaves the work table as it was.
+  const std::string blank = out.table().dbf().blankRecord();
+  std::string records, rec;
+  uint32_t count = 0;
+  QHash<QString, QString> numberOf;  // the holding number of each tax number read
+  constexpr int kDni = Pro::DNI.index + 1, kDniRe = Pro::DNIRE.index + 1;
+  auto sheetBacked = [](int n) { return producerColumn(n) && n != kDni && n != kDniRe; };
+  const auto fields = textFields<Pro>();
   for (int r = kFirstRow; r <= book.lastRow(); ++r) {
-    RowValues row = sheetRow<Pro>(book, r, producerColumn, false);
-    const QString dni = upperTrim(cellText(book.cell(r, Pro::DNI.index + 1), false));
+    const Cell& key = book.cell(r, kDni);
+    const QString dni = upperTrim(cellText(key, false));
     if (dni.isEmpty()) continue;  // no key: nothing to import it by
-    row.set(Pro::DNI, fit(dni, Pro::DNI));
-    row.set(Pro::DNIRE, fit(upperTrim(cellText(book.cell(r, Pro::DNIRE.index + 1), false)), Pro::DNIRE));
-    const Place place = lookUpPlace(store, cellText(book.cell(r, Pro::NPROVIN.index + 1), false),
-                                    cellText(book.cell(r, Pro::NLOCA.index + 1), false));
+    RowValues row;
+    row.reserve(32);
+    sheetRow(row, fields, book, r, sheetBacked, false);
+    row.set(Pro::DNI, checked(dni, true, Pro::DNI, r, kDni));
+    const Cell& rep = book.cell(r, kDniRe);
+    row.set(Pro::DNIRE, checked(upperTrim(cellText(rep, false)), true, Pro::DNIRE, r, kDniRe));
+    const Place& place = places.find(cellText(book.cell(r, Pro::NPROVIN.index + 1), false),
+                                     cellText(book.cell(r, Pro::NLOCA.index + 1), false));
     if (place.found) {
       row.set(Pro::LOCALIDAD, fit(place.town, Pro::LOCALIDAD));
       row.set(Pro::PROVINCIA, fit(place.province, Pro::PROVINCIA));
     }
     // A producer listed again is the same holding: its parcels go with the first row's number
     // and the later row is only shown, marked, never merged.
-    if (auto seen = numberOf.find(dni); seen != numberOf.end()) {
-      row.set(Pro::NExplota, seen->second);
+    if (auto seen = numberOf.constFind(dni); seen != numberOf.cend()) {
+      row.set(Pro::NExplota, *seen);
       row.set(Pro::NOTA, kImportDuplicate);
     } else {
       row.set(Pro::NExplota, right(++counter, 4));
-      numberOf.emplace(dni, right(counter, 4));
+      numberOf.insert(dni, right(counter, 4));
     }
     if (progress)
       progress(QStringLiteral("Preparando ") + dni + QStringLiteral(" - ") +
                joined({cellText(book.cell(r, 3), false).trimmed(), cellText(book.cell(r, 4), false).trimmed(),
                        cellText(book.cell(r, 5), false).trimmed()}));
-    rows.push_back(std::move(row));
+    rec = blank;
+    out.fill(rec, row);
+    records += rec;
+    ++count;
   }
-  if (!rows.empty()) out.appendAll(rows);
+  if (count > 0) out.appendRecords(records, count);
   out.goTop();
-  return static_cast<int>(rows.size());
+  return static_cast<int>(count);
 }
 
 bool looksLikeTaxNumber(const QString& text) {
@@ -258,6 +387,14 @@ QString checkWorkbookShape(const Workbook& book, bool producersBook) {
   if (otherCount > taxNumbers)
     return QStringLiteral("El libro no parece el %1: la mayoría de las celdas de su columna %2 no son NIF (%3...).")
         .arg(what, letter, others.join(QStringLiteral(", ")));
+  QString first;
+  const int tooLong = producersBook ? countTooLong<Pro>(book, column, producerColumn, {column, Pro::DNIRE.index + 1}, false, first)
+                                    : countTooLong<Par>(book, column, parcelColumn, {column}, true, first);
+  if (tooLong == 1) return first + QStringLiteral(": acórtela en el libro y vuelva a leerlo.");
+  if (tooLong > 1)
+    return first + QStringLiteral(", y hay %1 celdas más que no caben en su columna: acórtelas en el libro y vuelva a "
+                                  "leerlo.")
+                       .arg(tooLong - 1);
   return {};
 }
 
@@ -278,79 +415,89 @@ PlotNumbering ParcelNumbering::next(const QString& holding, const QString& parce
 
 int readParcels(data::Store& store, const Workbook& book, const Progress& progress) {
   // The holding of each producer read, by tax number.
-  std::map<QString, QString> holdingOf;
-  {
-    data::OwnCursor p(store.workspace(), Pro::kName, 0);
-    for (p->goTop(); !p->eof(); p->skip()) holdingOf[p->trimmed(Pro::DNI)] = p->get(Pro::NExplota);
-  }
-  struct Row {
-    RowValues values;
-    QString holding;
-    int plot = 0;
-    double surface = 0;
-    QString nif;
-  };
-  std::vector<Row> rows;
-  ParcelNumbering numbering;
-  auto code = [&](int r, const auto& field) { return cellText(book.cell(r, field.index + 1), false).trimmed(); };
-  for (int r = kFirstRow; r <= book.lastRow(); ++r) {
-    Row row;
-    row.values = sheetRow<Par>(book, r, parcelColumn, true);
-    row.nif = upperTrim(cellText(book.cell(r, Par::NIFPRO.index + 1), false));
-    if (row.nif.isEmpty()) continue;
-    row.values.set(Par::NIFPRO, fit(row.nif, Par::NIFPRO));
-    row.surface = cellText(book.cell(r, kSurfaceColumn), true).trimmed().toDouble();
-    row.values.set(Par::SUPERFICIE, row.surface).set(Par::SuperTra, row.surface);
-    const QStringList sigpac = {code(r, Par::NPROVIN), code(r, Par::NLOCA), code(r, Par::POLIGONO), code(r, Par::PARCELA)};
-    const Place place = lookUpPlace(store, sigpac[0], sigpac[1]);
-    if (place.found) {
-      row.values.set(Par::LOCALIDAD, fit(place.town, Par::LOCALIDAD));
-      row.values.set(Par::PROVINCIA, fit(place.province, Par::PROVINCIA));
-    }
-    auto found = holdingOf.find(row.nif);
-    if (found != holdingOf.end()) {
-      row.holding = found->second;
-      const PlotNumbering n = numbering.next(row.holding.trimmed(), row.holding.trimmed() + sigpac.join(QString()));
-      row.plot = n.plot;
-      row.values.set(Par::NExplota, row.holding)
-          .set(Par::NParcela, right(n.plot, 3))
-          .set(Par::NRecinto, right(n.enclosure, 3))
-          .set(Par::Identifi, fit(row.holding.trimmed() + QString::number(n.plot) + QString::number(n.enclosure), Par::Identifi))
-          .set(Par::Nombre, fit(QStringLiteral("PARCELA ") + QString::number(n.plot) + QStringLiteral("    ") +
-                                    sigpac.join(QLatin1Char('-')),
-                                Par::Nombre));
-      if (progress)
-        progress(QStringLiteral("Preparando ") + row.nif + QStringLiteral(" - PARCELA ") + QString::number(n.plot) +
-                 QStringLiteral("    ") + sigpac.join(QLatin1Char('-')) + QStringLiteral(" - RECINTO ") + right(n.enclosure, 3));
-    }
-    rows.push_back(std::move(row));
-  }
-
-  // METESUPERPARCE: each plot's surface on its last row; each holding's on its producer.
-  std::map<std::pair<QString, int>, double> plotSum;
-  std::map<std::pair<QString, int>, size_t> plotLast;
-  std::map<QString, double> holdingSum;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].holding.isEmpty()) continue;
-    plotSum[{rows[i].holding, rows[i].plot}] += rows[i].surface;
-    plotLast[{rows[i].holding, rows[i].plot}] = i;
-    holdingSum[rows[i].holding] += rows[i].surface;
-  }
-  for (const auto& [plot, last] : plotLast) rows[last].values.set(Par::SuperParce, plotSum[plot]);
-  std::vector<RowValues> values;
-  values.reserve(rows.size());
-  for (Row& r : rows) values.push_back(std::move(r.values));
-  Cursor& out = store.cursor(Par::kName);
-  if (!values.empty()) out.appendAll(values);
+  QHash<QString, QString> holdingOf;
   {
     data::OwnCursor p(store.workspace(), Pro::kName, 0);
     for (p->goTop(); !p->eof(); p->skip()) {
-      auto sum = holdingSum.find(p->get(Pro::NExplota));
-      if (sum != holdingSum.end()) p->put(Pro::Superficie, sum->second);
+      const QString dni = p->trimmed(Pro::DNI);
+      if (!holdingOf.contains(dni)) holdingOf.insert(dni, p->get(Pro::NExplota));
+    }
+  }
+  Cursor& out = store.cursor(Par::kName);
+  Places places(store);
+  // Each row becomes its record at once, appended all in one write at the end (see
+  // readProducers); the plot totals go into the records already made.
+  const std::string blank = out.table().dbf().blankRecord();
+  const size_t length = blank.size();
+  std::string records, rec;
+  records.reserve(static_cast<size_t>(std::max(0, book.lastRow() - kFirstRow + 1)) * length);
+  uint32_t count = 0;
+  struct Plot {
+    double sum = 0;
+    uint32_t last = 0;  // its last row among the records
+  };
+  std::map<std::pair<QString, int>, Plot> plots;
+  QHash<QString, double> holdingSum;
+  ParcelNumbering numbering;
+  constexpr int kNif = Par::NIFPRO.index + 1;
+  auto sheetBacked = [](int n) { return parcelColumn(n) && n != kNif; };
+  const auto fields = textFields<Par>();
+  auto code = [&](int r, const auto& field) { return cellText(book.cell(r, field.index + 1), false).trimmed(); };
+  for (int r = kFirstRow; r <= book.lastRow(); ++r) {
+    const QString nif = upperTrim(cellText(book.cell(r, kNif), false));
+    if (nif.isEmpty()) continue;
+    RowValues row;
+    row.reserve(32);
+    sheetRow(row, fields, book, r, sheetBacked, true);
+    row.set(Par::NIFPRO, checked(nif, true, Par::NIFPRO, r, kNif));
+    const double surface = hectares(book.cell(r, kSurfaceColumn));
+    row.set(Par::SUPERFICIE, surface).set(Par::SuperTra, surface);
+    const QString sigpac[] = {code(r, Par::NPROVIN), code(r, Par::NLOCA), code(r, Par::POLIGONO), code(r, Par::PARCELA)};
+    const Place& place = places.find(sigpac[0], sigpac[1]);
+    if (place.found) {
+      row.set(Par::LOCALIDAD, fit(place.town, Par::LOCALIDAD));
+      row.set(Par::PROVINCIA, fit(place.province, Par::PROVINCIA));
+    }
+    if (auto found = holdingOf.constFind(nif); found != holdingOf.cend()) {
+      const QString& holding = *found;
+      const QString number = holding.trimmed();
+      const QString dashed = sigpac[0] + QLatin1Char('-') + sigpac[1] + QLatin1Char('-') + sigpac[2] + QLatin1Char('-') + sigpac[3];
+      const PlotNumbering n = numbering.next(number, number + sigpac[0] + sigpac[1] + sigpac[2] + sigpac[3]);
+      row.set(Par::NExplota, holding)
+          .set(Par::NParcela, right(n.plot, 3))
+          .set(Par::NRecinto, right(n.enclosure, 3))
+          .set(Par::Identifi, fit(number + QString::number(n.plot) + QString::number(n.enclosure), Par::Identifi))
+          .set(Par::Nombre, fit(QStringLiteral("PARCELA ") + QString::number(n.plot) + QStringLiteral("    ") + dashed, Par::Nombre));
+      Plot& plot = plots[{holding, n.plot}];
+      plot.sum += surface;
+      plot.last = count;
+      holdingSum[holding] += surface;
+      if (progress)
+        progress(QStringLiteral("Preparando ") + nif + QStringLiteral(" - PARCELA ") + QString::number(n.plot) +
+                 QStringLiteral("    ") + dashed + QStringLiteral(" - RECINTO ") + right(n.enclosure, 3));
+    }
+    rec = blank;
+    out.fill(rec, row);
+    records += rec;
+    ++count;
+  }
+
+  // METESUPERPARCE: each plot's surface on its last row; each holding's on its producer.
+  for (const auto& [key, plot] : plots) {
+    rec.assign(records, size_t{plot.last} * length, length);
+    out.fill(rec, RowValues().set(Par::SuperParce, plot.sum));
+    records.replace(size_t{plot.last} * length, length, rec);
+  }
+  if (count > 0) out.appendRecords(records, count);
+  {
+    data::OwnCursor p(store.workspace(), Pro::kName, 0);
+    for (p->goTop(); !p->eof(); p->skip()) {
+      auto sum = holdingSum.constFind(p->get(Pro::NExplota));
+      if (sum != holdingSum.cend()) p->put(Pro::Superficie, *sum);
     }
   }
   out.goTop();
-  return static_cast<int>(values.size());
+  return static_cast<int>(count);
 }
 
 QString QUITAACENTO(const QString& text) {
@@ -386,19 +533,159 @@ QString codeFor(Cursor& r, const platform::db::Field<QString>& from, const F& to
 
 }  // namespace
 
+namespace {
+
+// Holdings checked and made ready, written together: one save of each table for many holdings
+// puts them on disk in a handful of syncs instead of three for each holding. A failed batch is
+// taken back record by record and tried again holding by holding, so the batch is kept to a
+// size whose undo stays short; larger ones were also slower to append in the import bench.
+constexpr size_t kBatch = 500;
+
+// The records of one table for a batch, made as the table's append checks them (see
+// Cursor::fill), back to back.
+struct Records {
+  std::string bytes;
+  uint32_t count = 0;
+  size_t length = 0;
+  std::string base;  // what every new record of the import starts from
+  void add(Cursor& c, const std::string& start, const RowValues& row) {
+    std::string rec = start;
+    c.fill(rec, row);
+    bytes += rec;
+    ++count;
+  }
+  std::string slice(size_t from, size_t to) const { return bytes.substr(from * length, (to - from) * length); }
+};
+
+// The holdings of a batch with their plots and enclosures; each holding knows where its own
+// records start and end.
+struct Batch {
+  struct Holding {
+    uint32_t producer = 0;  // its producer's record in the work table
+    QString number;
+    size_t plotsFrom = 0, plotsTo = 0, enclosuresFrom = 0, enclosuresTo = 0;
+  };
+  std::vector<Holding> holdings;
+  Records holdingRecs, plotRecs, enclosureRecs;
+  QSet<QString> nifs, numbers;  // of the holdings in the batch, not yet in the register
+  bool empty() const { return holdings.empty(); }
+  // An empty batch whose records start from the given ones.
+  static Batch startingFrom(const Batch& b) {
+    Batch next;
+    for (auto [to, from] : {std::pair{&next.holdingRecs, &b.holdingRecs}, std::pair{&next.plotRecs, &b.plotRecs},
+                            std::pair{&next.enclosureRecs, &b.enclosureRecs}}) {
+      to->base = from->base;
+      to->length = from->length;
+    }
+    return next;
+  }
+};
+
+// The holding of a producer with its plots and enclosures, added to the batch; a code of the
+// sheet that does not fit its enclosure field throws NotWritten and adds nothing.
+void addHolding(Batch& batch, Cursor& holdingsOut, Cursor& plotsOut, Cursor& enclosuresOut, Cursor& p, Cursor& parcels,
+                const ImportValues& v, const QString& dni, const QString& number) {
+  const double surface = p.get(Pro::Superficie);
+  const QString holdingName =
+      joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2))});
+  const QString rep = clean(p, Pro::DNIRE);
+  const QString repName = rep.isEmpty() ? holdingName
+                                        : joined({upperTrim(p.get(Pro::NOMBRERE)), upperTrim(p.get(Pro::APE1RE)),
+                                                  upperTrim(p.get(Pro::APE2RE))});
+  const QString repNif = rep.isEmpty() ? dni : rep;
+  const QString town = clean(p, Pro::LOCALIDAD);
+  QString texto = joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2)),
+                          town, v.nomAse1.trimmed(), v.observa1.trimmed()}) +
+                  upperTrim(p.get(Pro::APE1RE)) + upperTrim(p.get(Pro::APE2RE)) + upperTrim(p.get(Pro::NOMBRERE));
+  const bool advice = surface > v.threshold;
+  if (advice) texto = texto.trimmed() + QStringLiteral("GIP");
+  const QString address = QUITAACENTO(clean(p, Pro::DOMICILIO));
+  RowValues holding;
+  holding.reserve(18)
+      .set(X::NExplota, number)
+      .set(X::Superficie, surface)
+      .set(X::Nombre, fit(QUITAACENTO(holdingName), X::Nombre))
+      .set(X::Nif, fit(dni, X::Nif))
+      .set(X::DomiEx, fit(address, X::DomiEx))
+      .set(X::LocaEx, fit(town, X::LocaEx))
+      .set(X::ProvinEx, fit(clean(p, Pro::PROVINCIA), X::ProvinEx))
+      .set(X::NombreRe, fit(QUITAACENTO(repName), X::NombreRe))
+      .set(X::NomApli1, fit(QUITAACENTO(repName), X::NomApli1))
+      .set(X::NifRe, fit(repNif, X::NifRe))
+      .set(X::NifApli1, fit(repNif, X::NifApli1))
+      .set(X::Domicilio, fit(address, X::Domicilio))
+      .set(X::Cpostal, fit(postcode(clean(p, Pro::CPOSTAL)), X::Cpostal))
+      .set(X::Localidad, fit(town, X::Localidad))
+      .set(X::Provincia, fit(clean(p, Pro::PROVINCIA), X::Provincia))
+      .set(X::Telefono1, fit(clean(p, Pro::TELEFONO), X::Telefono1))
+      .set(X::Texto, fit(texto, X::Texto))
+      .set(X::NoExenta, advice);
+
+  // Its enclosures, and one plot for each plot number, whatever its surface.
+  Batch::Holding h{p.recno(), number, batch.plotRecs.count, 0, batch.enclosureRecs.count, 0};
+  std::map<QString, double> plotSurface;
+  std::vector<std::pair<QString, QString>> plotNames;  // number, name, in order
+  Records& enclosures = batch.enclosureRecs;
+  try {
+    parcels.setScope(Value::ofChar(platform::text::encode(number)));
+    for (parcels.goTop(); !parcels.eof(); parcels.skip()) {
+      Cursor& r = parcels;
+      const QString plot = r.get(Par::NParcela);
+      const double hectares = r.get(Par::SUPERFICIE);
+      enclosures.add(enclosuresOut, enclosures.base,
+                     RowValues()
+                         .reserve(12)
+                         .set(R::NExplota, number)
+                         .set(R::NParcela, plot)
+                         .set(R::NRecinto, r.get(Par::NRecinto))
+                         .set(R::Identifi, r.get(Par::Identifi))
+                         .set(R::Provincia, codeFor(r, Par::NPROVIN, R::Provincia))
+                         .set(R::Municipio, codeFor(r, Par::NLOCA, R::Municipio))
+                         .set(R::Poligono, codeFor(r, Par::POLIGONO, R::Poligono))
+                         .set(R::Parcela, codeFor(r, Par::PARCELA, R::Parcela))
+                         .set(R::Recinto, codeFor(r, Par::RECINTO, R::Recinto))
+                         .set(R::Localidad, fit(clean(r, Par::LOCALIDAD), R::Localidad))
+                         .set(R::Superficie, hectares)
+                         .set(R::SuperTra, hectares));
+      if (!plotSurface.count(plot)) plotNames.emplace_back(plot, r.get(Par::Nombre));
+      plotSurface[plot] += hectares;
+    }
+    parcels.clearScope();
+  } catch (...) {
+    parcels.clearScope();
+    enclosures.bytes.resize(h.enclosuresFrom * enclosures.length);
+    enclosures.count = static_cast<uint32_t>(h.enclosuresFrom);
+    throw;
+  }
+  for (const auto& [plot, plotName] : plotNames)
+    batch.plotRecs.add(plotsOut, batch.plotRecs.base,
+                       RowValues()
+                           .set(P::NExplota, number)
+                           .set(P::NParcela, plot)
+                           .set(P::Nombre, plotName)
+                           .set(P::Superficie, plotSurface[plot]));
+  batch.holdingRecs.add(holdingsOut, batch.holdingRecs.base, holding);
+  h.plotsTo = batch.plotRecs.count;
+  h.enclosuresTo = batch.enclosureRecs.count;
+  batch.holdings.push_back(std::move(h));
+}
+
+}  // namespace
+
 MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
   const platform::Services& services = store.services();
   MergeCounts counts;
   data::OwnCursor producers(store.workspace(), Pro::kName, Pro::Tag::PRODUCTOR);
+  data::OwnCursor notes(store.workspace(), Pro::kName, 0);  // marks left behind the walk
   data::OwnCursor byNif(store.workspace(), X::kName, X::Tag::NIF);
   data::OwnCursor byNumber(store.workspace(), X::kName, X::Tag::NEXPLOTA);
   data::OwnCursor parcels(store.workspace(), Par::kName, Par::Tag::NEXPLOTA);
   Cursor& holdingsOut = store.cursor(X::kName);
   Cursor& plotsOut = store.cursor(P::kName);
   Cursor& enclosuresOut = store.cursor(R::kName);
-  // Each holding is seen by other stations as its locks are released; the three tables go to
-  // disk together at the end, one sync for the import rather than three for each holding. A
-  // failure half-way still syncs what was written before it is reported.
+  // Each batch is seen by other stations as its locks are released; the three tables go to
+  // disk together at the end. A failure half-way still syncs what was written before it is
+  // reported.
   auto sync = [&] {
     enclosuresOut.commit();
     plotsOut.commit();
@@ -407,182 +694,172 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
   // The parcels are walked in one read session, not a lock round trip per row (the producers
   // take their notes as they go, so theirs stays the cursor's own).
   const platform::db::ReadSession reading(parcels->tablePtr());
-  auto leaveOut = [&](Cursor& p, const QString& why) {
+  auto leaveOut = [&](uint32_t producer, const QString& why) {
     ++counts.failed;
     if (counts.failedWhy.isEmpty()) {
       counts.failedWhy = why.trimmed();
       while (counts.failedWhy.endsWith(QLatin1Char('.'))) counts.failedWhy.chop(1);
     }
     try {
-      p.put(Pro::NOTA, kImportNotWritten);
+      notes->go(producer);
+      notes->put(Pro::NOTA, kImportNotWritten);
     } catch (const std::exception&) {
       // the mark only shows it in the list; the count and the message say it anyway
     }
   };
-  try {
-    for (producers->goTop(); !producers->eof(); producers->skip()) {
-      Cursor& p = *producers;
-      const QString dni = clean(p, Pro::DNI);
-      if (dni.isEmpty()) continue;
-      if (p.trimmed(Pro::NOTA) == kImportDuplicate) {
-        ++counts.duplicates;
-        continue;
-      }
-      // The numbers were given when the workbooks were read; another station may have added
-      // holdings since. Held until the holding is written, the append lock keeps the number and
-      // the tax number checked here free.
-      data::SaveLock numberLock(holdingsOut, data::SaveLock::Append, *services.clock);
-      if (!numberLock) {
-        data::saveFailed(services, data::SaveKind::NewRow);
-        leaveOut(p, QStringLiteral("la lista de explotaciones está bloqueada por otro puesto"));
-        continue;
-      }
-      if (byNif->seek(Value::ofChar(platform::text::encode(dni.leftJustified(X::Nif.width))))) {
-        p.put(Pro::NOTA, kImportExists);
-        ++counts.existing;
-        continue;
-      }
-      const QString number = p.get(Pro::NExplota);
-      if (byNumber->seek(Value::ofChar(platform::text::encode(number)))) {
-        p.put(Pro::NOTA, kImportNumberTaken);
-        ++counts.taken;
-        continue;
-      }
-      const double surface = p.get(Pro::Superficie);
-      const QString holdingName =
-          joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2))});
-      const QString rep = clean(p, Pro::DNIRE);
-      const QString repName = rep.isEmpty() ? holdingName
-                                            : joined({upperTrim(p.get(Pro::NOMBRERE)), upperTrim(p.get(Pro::APE1RE)),
-                                                      upperTrim(p.get(Pro::APE2RE))});
-      const QString repNif = rep.isEmpty() ? dni : rep;
-      const QString town = clean(p, Pro::LOCALIDAD);
-      QString texto = joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2)),
-                              town, v.nomAse1.trimmed(), v.observa1.trimmed()}) +
-                      upperTrim(p.get(Pro::APE1RE)) + upperTrim(p.get(Pro::APE2RE)) + upperTrim(p.get(Pro::NOMBRERE));
-      const bool advice = surface > v.threshold;
-      if (advice) texto = texto.trimmed() + QStringLiteral("GIP");
-      const QString address = QUITAACENTO(clean(p, Pro::DOMICILIO));
-      RowValues holding;
-      holding.set(X::NExplota, number)
-          .set(X::TipoEx, fit(v.tipoEx, X::TipoEx))
-          .set(X::NomAse1, fit(v.nomAse1, X::NomAse1))
-          .set(X::NifAse1, fit(v.nifAse1.trimmed(), X::NifAse1))
-          .set(X::RopoAse1, fit(v.ropoAse1, X::RopoAse1))
-          .set(X::NomOper1, fit(v.nomOper1, X::NomOper1))
-          .set(X::NifOper1, fit(v.nifOper1.trimmed(), X::NifOper1))
-          .set(X::IdeOper1, fit(v.ideOper1, X::IdeOper1))
-          .set(X::Observa1, fit(v.observa1, X::Observa1))
-          .set(X::Superficie, surface)
-          .set(X::Nombre, fit(QUITAACENTO(holdingName), X::Nombre))
-          .set(X::Nif, fit(dni, X::Nif))
-          .set(X::DomiEx, fit(address, X::DomiEx))
-          .set(X::LocaEx, fit(town, X::LocaEx))
-          .set(X::ProvinEx, fit(clean(p, Pro::PROVINCIA), X::ProvinEx))
-          .set(X::NombreRe, fit(QUITAACENTO(repName), X::NombreRe))
-          .set(X::NomApli1, fit(QUITAACENTO(repName), X::NomApli1))
-          .set(X::NifRe, fit(repNif, X::NifRe))
-          .set(X::NifApli1, fit(repNif, X::NifApli1))
-          .set(X::TipApli1, QStringLiteral("Básico"))
-          .set(X::Domicilio, fit(address, X::Domicilio))
-          .set(X::Cpostal, fit(postcode(clean(p, Pro::CPOSTAL)), X::Cpostal))
-          .set(X::Localidad, fit(town, X::Localidad))
-          .set(X::Provincia, fit(clean(p, Pro::PROVINCIA), X::Provincia))
-          .set(X::Telefono1, fit(clean(p, Pro::TELEFONO), X::Telefono1))
-          .set(X::Texto, fit(texto, X::Texto))
-          .set(X::NoExenta, advice);
 
-      // Its enclosures, and one plot for each plot number, whatever its surface.
-      std::vector<RowValues> enclosures, plots;
-      std::map<QString, double> plotSurface;
-      std::vector<std::pair<QString, QString>> plotNames;  // number, name, in order
-      try {
-        parcels->setScope(Value::ofChar(platform::text::encode(number)));
-        for (parcels->goTop(); !parcels->eof(); parcels->skip()) {
-          Cursor& r = *parcels;
-          const QString plot = r.get(Par::NParcela);
-          const double hectares = r.get(Par::SUPERFICIE);
-          enclosures.push_back(RowValues()
-                                   .set(R::NExplota, number)
-                                   .set(R::NParcela, plot)
-                                   .set(R::NRecinto, r.get(Par::NRecinto))
-                                   .set(R::Identifi, r.get(Par::Identifi))
-                                   .set(R::Provincia, codeFor(r, Par::NPROVIN, R::Provincia))
-                                   .set(R::Municipio, codeFor(r, Par::NLOCA, R::Municipio))
-                                   .set(R::Poligono, codeFor(r, Par::POLIGONO, R::Poligono))
-                                   .set(R::Parcela, codeFor(r, Par::PARCELA, R::Parcela))
-                                   .set(R::Recinto, codeFor(r, Par::RECINTO, R::Recinto))
-                                   .set(R::Localidad, fit(clean(r, Par::LOCALIDAD), R::Localidad))
-                                   .set(R::Superficie, hectares)
-                                   .set(R::SuperTra, hectares)
-                                   .set(R::UsoSig1, fit(v.usoSig1, R::UsoSig1))
-                                   .set(R::UsoSig, fit(v.usoSig, R::UsoSig))
-                                   .set(R::SecaRi, fit(v.secaRi, R::SecaRi))
-                                   .set(R::AirePro, fit(v.airePro, R::AirePro))
-                                   .set(R::SisteCer, fit(v.sisteCer, R::SisteCer))
-                                   .set(R::Cuaderno, true));
-          if (!plotSurface.count(plot)) plotNames.emplace_back(plot, r.get(Par::Nombre));
-          plotSurface[plot] += hectares;
+  // All or nothing: the holdings first, so that a failure never leaves plots or enclosures
+  // waiting for whichever holding takes the number next; what was written goes again when a
+  // later part cannot be, whatever the failure (a lock, a full disk, a size limit). Empty when
+  // written, else why not. `what` names the holdings for a failure that cannot be taken back.
+  auto writeWhole = [&](const std::string& holdingRecs, uint32_t holdingCount, const std::string& plotRecs,
+                        uint32_t plotCount, const std::string& enclosureRecs, uint32_t enclosureCount,
+                        const QString& what) -> QString {
+    std::vector<std::pair<Cursor*, std::pair<uint32_t, size_t>>> written;
+    auto write = [&](Cursor& c, const std::string& records, uint32_t count) {
+      if (count == 0) return;
+      data::SaveLock lock(c, data::SaveLock::Append, *services.clock);
+      if (!lock) throw NotWritten("otro puesto tiene bloqueada la tabla");
+      c.appendRecords(records, count);
+      written.push_back({&c, {c.recno() - count + 1, count}});
+    };
+    QString failure;
+    try {
+      write(holdingsOut, holdingRecs, holdingCount);
+      write(plotsOut, plotRecs, plotCount);
+      write(enclosuresOut, enclosureRecs, enclosureCount);
+    } catch (const std::exception& e) {
+      failure = QString::fromUtf8(e.what());
+    }
+    if (failure.isEmpty()) return failure;
+    QString undoFailure;
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+      Cursor* c = it->first;
+      for (uint32_t rec = it->second.first; rec < it->second.first + it->second.second; ++rec) {
+        try {
+          c->go(rec);
+          data::SaveLock lock(*c, data::SaveLock::Record, *services.clock);
+          if (!lock) throw NotWritten("otro puesto tiene bloqueado un registro");
+          c->markDeleted();
+        } catch (const std::exception& e) {
+          if (undoFailure.isEmpty()) undoFailure = QString::fromUtf8(e.what());
         }
-        parcels->clearScope();
-      } catch (const NotWritten& e) {
-        parcels->clearScope();
-        leaveOut(p, QString::fromStdString(e.what()));
-        continue;
       }
-      for (const auto& [plot, plotName] : plotNames)
-        plots.push_back(RowValues()
-                            .set(P::NExplota, number)
-                            .set(P::NParcela, plot)
-                            .set(P::Nombre, plotName)
-                            .set(P::Superficie, plotSurface[plot]));
-
-      // All or nothing: the holding first, so that a failure never leaves plots or enclosures
-      // waiting for whichever holding takes the number next; what was written goes again when
-      // a later part cannot be, whatever the failure (a lock, a full disk, a size limit).
-      std::vector<std::pair<Cursor*, std::pair<uint32_t, size_t>>> written;
-      auto write = [&](Cursor& c, const std::vector<RowValues>& rows) {
-        if (rows.empty()) return;
-        data::SaveLock lock(c, data::SaveLock::Append, *services.clock);
-        if (!lock) throw NotWritten("otro puesto tiene bloqueada la tabla");
-        c.appendAll(rows);
-        written.push_back({&c, {c.recno() - static_cast<uint32_t>(rows.size()) + 1, rows.size()}});
-      };
-      QString failure;
-      try {
-        write(holdingsOut, {holding});
-        write(plotsOut, plots);
-        write(enclosuresOut, enclosures);
-      } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-      }
+    }
+    if (!undoFailure.isEmpty())
+      throw NotWritten(QStringLiteral("%1 no se ha podido grabar entera (%2) ni retirar lo grabado (%3); revísela "
+                                      "antes de seguir.")
+                           .arg(what, failure, undoFailure)
+                           .toStdString());
+    return failure;
+  };
+  auto writeBatch = [&](const Batch& b) {
+    const QString what = b.holdings.size() == 1
+                             ? QStringLiteral("La explotación %1").arg(b.holdings.front().number.trimmed())
+                             : QStringLiteral("Alguna de las explotaciones %1 a %2")
+                                   .arg(b.holdings.front().number.trimmed(), b.holdings.back().number.trimmed());
+    if (writeWhole(b.holdingRecs.bytes, b.holdingRecs.count, b.plotRecs.bytes, b.plotRecs.count, b.enclosureRecs.bytes,
+                   b.enclosureRecs.count, what)
+            .isEmpty()) {
+      counts.holdings += static_cast<int>(b.holdings.size());
+      counts.plots += static_cast<int>(b.plotRecs.count);
+      counts.enclosures += static_cast<int>(b.enclosureRecs.count);
+      return;
+    }
+    // Taken back whole: each holding again on its own, so that only those that cannot be
+    // written are left out.
+    for (size_t i = 0; i < b.holdings.size(); ++i) {
+      const Batch::Holding& h = b.holdings[i];
+      const QString failure =
+          writeWhole(b.holdingRecs.slice(i, i + 1), 1, b.plotRecs.slice(h.plotsFrom, h.plotsTo),
+                     static_cast<uint32_t>(h.plotsTo - h.plotsFrom), b.enclosureRecs.slice(h.enclosuresFrom, h.enclosuresTo),
+                     static_cast<uint32_t>(h.enclosuresTo - h.enclosuresFrom),
+                     QStringLiteral("La explotación %1").arg(h.number.trimmed()));
       if (!failure.isEmpty()) {
-        QString undoFailure;
-        for (auto it = written.rbegin(); it != written.rend(); ++it) {
-          Cursor* c = it->first;
-          for (uint32_t rec = it->second.first; rec < it->second.first + it->second.second; ++rec) {
-            try {
-              c->go(rec);
-              data::SaveLock lock(*c, data::SaveLock::Record, *services.clock);
-              if (!lock) throw NotWritten("otro puesto tiene bloqueado un registro");
-              c->markDeleted();
-            } catch (const std::exception& e) {
-              if (undoFailure.isEmpty()) undoFailure = QString::fromUtf8(e.what());
-            }
-          }
-        }
         data::failureTones(services.sound);
-        leaveOut(p, failure);
-        if (!undoFailure.isEmpty())
-          throw NotWritten(QStringLiteral("La explotación %1 no se ha podido grabar entera (%2) ni retirar lo grabado "
-                                          "(%3); revísela antes de seguir.")
-                               .arg(number.trimmed(), failure, undoFailure)
-                               .toStdString());
+        leaveOut(h.producer, failure);
         continue;
       }
       ++counts.holdings;
-      counts.plots += static_cast<int>(plots.size());
-      counts.enclosures += static_cast<int>(enclosures.size());
+      counts.plots += static_cast<int>(h.plotsTo - h.plotsFrom);
+      counts.enclosures += static_cast<int>(h.enclosuresTo - h.enclosuresFrom);
+    }
+  };
+
+  // What every new record of the import starts from: blank, with the window's values.
+  Batch start;
+  for (auto [records, c] : {std::pair{&start.holdingRecs, &holdingsOut}, std::pair{&start.plotRecs, &plotsOut},
+                            std::pair{&start.enclosureRecs, &enclosuresOut}}) {
+    records->base = c->table().dbf().blankRecord();
+    records->length = records->base.size();
+  }
+  holdingsOut.fill(start.holdingRecs.base, RowValues()
+                                               .set(X::TipoEx, fit(v.tipoEx, X::TipoEx))
+                                               .set(X::NomAse1, fit(v.nomAse1, X::NomAse1))
+                                               .set(X::NifAse1, fit(v.nifAse1.trimmed(), X::NifAse1))
+                                               .set(X::RopoAse1, fit(v.ropoAse1, X::RopoAse1))
+                                               .set(X::NomOper1, fit(v.nomOper1, X::NomOper1))
+                                               .set(X::NifOper1, fit(v.nifOper1.trimmed(), X::NifOper1))
+                                               .set(X::IdeOper1, fit(v.ideOper1, X::IdeOper1))
+                                               .set(X::Observa1, fit(v.observa1, X::Observa1))
+                                               .set(X::TipApli1, QStringLiteral("Básico")));
+  enclosuresOut.fill(start.enclosureRecs.base, RowValues()
+                                                   .set(R::UsoSig1, fit(v.usoSig1, R::UsoSig1))
+                                                   .set(R::UsoSig, fit(v.usoSig, R::UsoSig))
+                                                   .set(R::SecaRi, fit(v.secaRi, R::SecaRi))
+                                                   .set(R::AirePro, fit(v.airePro, R::AirePro))
+                                                   .set(R::SisteCer, fit(v.sisteCer, R::SisteCer))
+                                                   .set(R::Cuaderno, true));
+
+  try {
+    producers->goTop();
+    while (!producers->eof()) {
+      // The numbers were given when the workbooks were read; another station may have added
+      // holdings since. Held from the checks until the batch is written, the append lock keeps
+      // the numbers and the tax numbers checked here free.
+      data::SaveLock numberLock(holdingsOut, data::SaveLock::Append, *services.clock);
+      Batch batch = Batch::startingFrom(start);
+      {
+        // The register's keys are looked up in one read session for the whole batch.
+        std::optional<platform::db::ReadSession> checking;
+        if (numberLock) checking.emplace(holdingsOut.tablePtr());
+        for (; !producers->eof() && batch.holdings.size() < kBatch; producers->skip()) {
+          Cursor& p = *producers;
+          const QString dni = clean(p, Pro::DNI);
+          if (dni.isEmpty()) continue;
+          if (p.trimmed(Pro::NOTA) == kImportDuplicate) {
+            ++counts.duplicates;
+            continue;
+          }
+          if (!numberLock) {
+            data::saveFailed(services, data::SaveKind::NewRow);
+            leaveOut(p.recno(), QStringLiteral("la lista de explotaciones está bloqueada por otro puesto"));
+            producers->skip();
+            break;  // the next batch asks for the lock again
+          }
+          if (batch.nifs.contains(dni) ||
+              byNif->seek(Value::ofChar(platform::text::encode(dni.leftJustified(X::Nif.width))))) {
+            p.put(Pro::NOTA, kImportExists);
+            ++counts.existing;
+            continue;
+          }
+          const QString number = p.get(Pro::NExplota);
+          if (batch.numbers.contains(number) || byNumber->seek(Value::ofChar(platform::text::encode(number)))) {
+            p.put(Pro::NOTA, kImportNumberTaken);
+            ++counts.taken;
+            continue;
+          }
+          try {
+            addHolding(batch, holdingsOut, plotsOut, enclosuresOut, p, *parcels, v, dni, number);
+          } catch (const NotWritten& e) {
+            leaveOut(p.recno(), QString::fromStdString(e.what()));
+            continue;
+          }
+          batch.nifs.insert(dni);
+          batch.numbers.insert(number);
+        }
+      }
+      if (!batch.empty()) writeBatch(batch);
     }
   } catch (...) {
     try {

@@ -449,6 +449,50 @@ TEST(ImportShape, EachBookMustHaveTaxNumbersWhereTheyGo) {
   for (const Case& c : cases) EXPECT_EQ(holdings::looksLikeTaxNumber(QString::fromLatin1(c.text)), c.taxNumber) << c.text;
 }
 
+// A value longer than the list's column it goes into refuses the book, naming the cell, before
+// anything is read; only blanks may go (those a number is aligned with, those after a text).
+TEST_F(ImportRun, AValueTooLongForItsColumnRefusesTheBook) {
+  auto book = [](int column, const Cell& value) {
+    platform::sheet::Workbook b;
+    b.set(4, 2, Cell::ofText(QStringLiteral("11111111H")));
+    b.set(5, 2, Cell::ofText(QStringLiteral("22222222J")));
+    b.set(5, column, value);
+    return b;
+  };
+  struct Case {
+    int column;
+    Cell value;
+    const char* refusal;  // empty: read
+  } cases[] = {
+      {12, Cell::ofText(QStringLiteral("FERNANDEZ-CASTILLO")),
+       "La celda L5 tiene 18 caracteres (\"FERNANDEZ-CASTILLO\") y la lista solo admite 10 en APE1RE: acórtela en el "
+       "libro y vuelva a leerlo."},
+      {12, Cell::ofText(QStringLiteral("GARCIA      ")), ""},  // blanks after a text
+      {1, Cell::ofNumber(7), ""},                             // the number, without its alignment
+      {1, Cell::ofNumber(12), "La celda A5 tiene 2 caracteres (\"12\") y la lista solo admite 1 en TIPO"},
+      {11, Cell::ofText(QStringLiteral(" 33333333p ")), ""},  // a tax number goes in trimmed
+  };
+  holdings::openImportTables(f.s());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    const auto b = book(c.column, c.value);
+    const QString refusal = holdings::checkWorkbookShape(b, true);
+    if (*c.refusal) EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+    else EXPECT_EQ(refusal, QString());
+    if (*c.refusal) {
+      // Read all the same (no window asked first), it leaves the list as it was.
+      EXPECT_THROW(holdings::readProducers(f.s(), b), std::exception);
+      EXPECT_EQ(f.column("PRODUCTOR", "DNI"), QStringList());
+    }
+  }
+  holdings::closeImportTables(f.s());
+  const auto stored = book(1, Cell::ofNumber(7));
+  holdings::openImportTables(f.s());
+  ASSERT_EQ(holdings::readProducers(f.s(), stored), 2);
+  EXPECT_EQ(f.column("PRODUCTOR", "TIPO"), (QStringList{"", "7"}));
+  holdings::closeImportTables(f.s());
+}
+
 }  // namespace
 
 // The merge in a program whose files may not grow past the enclosures table's size. Exits

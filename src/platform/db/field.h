@@ -109,6 +109,11 @@ class RowValues {
   const Layout* layout() const { return layout_; }
   const std::vector<Entry>& entries() const { return entries_; }
   bool empty() const { return entries_.empty(); }
+  // Room for `n` values, for rows made by the thousand (an import's).
+  RowValues& reserve(size_t n) {
+    entries_.reserve(n);
+    return *this;
+  }
 
   // The engine's form of a value of a typed field. A text holding characters the table's code
   // page cannot store is refused (DbError TooWide naming the field and the characters).

@@ -11,7 +11,6 @@
 #include <exception>
 #include <optional>
 #include <freexl.h>
-#include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <set>
@@ -29,31 +28,49 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 // Row and column of the importers (0-based) as the sheet shows them.
 constexpr int shown(ss::row_t n) { return static_cast<int>(n) + 1; }
 
-// Cells by row and column (1-based), row by row as long as each row's last cell.
-template <class T>
-struct Grid {
-  std::vector<std::vector<T>> rows;
-  T& at(int row, int column) {
-    if (rows.size() < static_cast<size_t>(row)) rows.resize(static_cast<size_t>(row));
-    std::vector<T>& r = rows[static_cast<size_t>(row - 1)];
-    if (r.size() < static_cast<size_t>(column)) {
-      // Rows of a sheet are alike: one allocation each, as wide as the widest so far.
-      if (r.empty()) r.reserve(std::max(width, static_cast<size_t>(column)));
-      r.resize(static_cast<size_t>(column));
-      width = std::max(width, r.size());
-    }
-    return r[static_cast<size_t>(column - 1)];
+// Day 0 of the serial days a workbook keeps its date-times as.
+const QDate kEpoch(1899, 12, 30);
+
+double serialOf(const QDateTime& d) {
+  if (!d.isValid()) return 0;
+  const QTime t = d.time();
+  return static_cast<double>(kEpoch.daysTo(d.date())) + t.msecsSinceStartOfDay() / 86400000.0;
+}
+
+}  // namespace
+
+// The workbook's cells as its readers fill them.
+class Filler {
+ public:
+  using Stored = Workbook::Stored;
+  explicit Filler(Workbook& book) : book_(book) {}
+  uint32_t keep(QString text) {
+    book_.texts_.push_back(std::move(text));
+    return static_cast<uint32_t>(book_.texts_.size() - 1);
   }
-  size_t width = 0;
-  const T* find(int row, int column) const {
-    if (row < 1 || column < 1 || static_cast<size_t>(row) > rows.size()) return nullptr;
-    const std::vector<T>& r = rows[static_cast<size_t>(row - 1)];
-    return static_cast<size_t>(column) > r.size() ? nullptr : &r[static_cast<size_t>(column - 1)];
+  const QString& text(uint32_t i) const { return book_.texts_[i]; }
+  Stored& at(int row, int column) { return book_.at(row, column); }
+  const Stored* find(int row, int column) const { return book_.find(row, column); }
+  std::vector<std::vector<Stored>>& rows() { return book_.rows_; }
+  // The last row and column that hold a value.
+  void count() {
+    book_.lastRow_ = book_.lastColumn_ = 0;
+    for (size_t r = 0; r < book_.rows_.size(); ++r)
+      for (size_t c = 0; c < book_.rows_[r].size(); ++c)
+        if (book_.rows_[r][c].kind != Cell::Kind::Empty) {
+          book_.lastRow_ = static_cast<int>(r) + 1;
+          book_.lastColumn_ = std::max(book_.lastColumn_, static_cast<int>(c) + 1);
+        }
   }
+
+ private:
+  Workbook& book_;
 };
 
-// What the importers of .xlsx and .ods tell about the first sheet, kept as the workbook's cells
-// once every style is known.
+namespace {
+
+// What the importers of .xlsx and .ods tell about the first sheet, kept straight in the
+// workbook; numbers become date-times once every style is known.
 class Collector : public ss::iface::import_factory,
                   public ss::iface::import_sheet,
                   public ss::iface::import_shared_strings,
@@ -61,8 +78,9 @@ class Collector : public ss::iface::import_factory,
                   public ss::iface::import_global_settings,
                   public ss::iface::import_reference_resolver {
  public:
-  Collector(Workbook& out, bool epoch1904)
-      : out_(out), origin_(epoch1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)), keepOrigin_(epoch1904) {}
+  using Stored = Filler::Stored;
+  using Kind = Cell::Kind;
+  Collector(Workbook& out, bool epoch1904) : fill_(out), origin_(epoch1904 ? QDate(1904, 1, 1) : kEpoch), keepOrigin_(epoch1904) {}
 
   // factory
   ss::iface::import_global_settings* get_global_settings() override { return this; }
@@ -83,42 +101,44 @@ class Collector : public ss::iface::import_factory,
   // sheet: only the first one is kept
   void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override {
     bool number = false;
-    const double n = qs(s).toDouble(&number);
-    put(row, col, number ? Raw{Raw::Number, n, {}, {}} : Raw{Raw::Text, 0, qs(s), {}});
+    const QString text = qs(s);
+    const double n = text.toDouble(&number);
+    if (number) put(row, col, Kind::Number, n);
+    else putText(row, col, text);
   }
   void set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) override {
-    put(row, col, {Raw::Text, 0, index < strings_.size() ? strings_[index] : QString(), {}});
+    if (index < shared_.size()) put(row, col, Kind::Text, 0, shared_[index]);
   }
-  void set_value(ss::row_t row, ss::col_t col, double value) override { put(row, col, {Raw::Number, value, {}, {}}); }
-  void set_bool(ss::row_t row, ss::col_t col, bool value) override { put(row, col, {Raw::Number, value ? 1.0 : 0.0, {}, {}}); }
+  void set_value(ss::row_t row, ss::col_t col, double value) override { put(row, col, Kind::Number, value); }
+  void set_bool(ss::row_t row, ss::col_t col, bool value) override { put(row, col, Kind::Number, value ? 1.0 : 0.0); }
   void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
                      double second) override {
     const QDateTime d(QDate(year, month, day), QTime(hour, minute, static_cast<int>(second)));
-    put(row, col, {Raw::Date, 0, {}, d});
+    put(row, col, Kind::DateTime, serialOf(d));
   }
   void set_format(ss::row_t row, ss::col_t col, size_t xf) override {
-    if (current_ == 0) formats_.at(shown(row), shown(col)) = static_cast<uint32_t>(xf) + 1;
+    if (current_ == 0) fill_.at(shown(row), shown(col)).format = static_cast<uint32_t>(xf) + 1;
   }
   void set_format(ss::row_t r0, ss::col_t c0, ss::row_t r1, ss::col_t c1, size_t xf) override {
     if (current_ != 0) return;
     for (ss::row_t r = r0; r <= r1 && r - r0 < 100000; ++r)
-      for (ss::col_t c = c0; c <= c1 && c - c0 < 1000; ++c) formats_.at(shown(r), shown(c)) = static_cast<uint32_t>(xf) + 1;
+      for (ss::col_t c = c0; c <= c1 && c - c0 < 1000; ++c) fill_.at(shown(r), shown(c)).format = static_cast<uint32_t>(xf) + 1;
   }
   void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t size) override {
-    const Raw* found = raw_.find(shown(row), shown(col));
-    if (current_ != 0 || !found || found->kind == Raw::None) return;
-    const Raw copy = *found;
-    for (ss::row_t r = 1; r <= size; ++r) put(row + r, col, copy);
+    const Stored* found = fill_.find(shown(row), shown(col));
+    if (current_ != 0 || !found || found->kind == Kind::Empty) return;
+    const Stored copy = *found;
+    for (ss::row_t r = 1; r <= size; ++r) put(row + r, col, copy.kind, copy.number, copy.text);
   }
   ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
   ss::iface::import_formula* get_formula() override { return &formula_; }
 
   // shared strings
-  size_t append(std::string_view s) override { return keep(qs(s)); }
+  size_t append(std::string_view s) override { return share(qs(s)); }
   size_t add(std::string_view s) override {
     const QString text = qs(s);
-    auto it = stringIndex_.constFind(text);
-    return it != stringIndex_.cend() ? *it : keep(text);
+    auto it = sharedIndex_.constFind(text);
+    return it != sharedIndex_.cend() ? *it : share(text);
   }
   void set_segment_font(size_t) override {}
   void set_segment_bold(bool) override {}
@@ -128,7 +148,7 @@ class Collector : public ss::iface::import_factory,
   void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
   void append_segment(std::string_view s) override { segments_ += qs(s); }
   size_t commit_segments() override {
-    const size_t i = keep(segments_);
+    const size_t i = share(segments_);
     segments_.clear();
     return i;
   }
@@ -220,6 +240,18 @@ class Collector : public ss::iface::import_factory,
 
   // references in A1 form ("B12", "$A$2:F3"), the way cells and ranges are named in the file
   ss::src_address_t resolve_address(std::string_view address) override {
+    // Every cell of an .xlsx sheet names itself ("B12"): read without a copy.
+    {
+      size_t i = 0;
+      long column = 0, row = 0;
+      while (i < address.size() && address[i] >= 'A' && address[i] <= 'Z' && column <= 16384)
+        column = column * 26 + (address[i++] - 'A' + 1);
+      const size_t digits = i;
+      while (i < address.size() && address[i] >= '0' && address[i] <= '9' && row <= 1048576)
+        row = row * 10 + (address[i++] - '0');
+      if (i == address.size() && column > 0 && digits < i && row > 0)
+        return {0, static_cast<ss::row_t>(row - 1), static_cast<ss::col_t>(column - 1)};
+    }
     QString a = qs(address).trimmed();
     if (a.startsWith(QLatin1Char('[')) && a.endsWith(QLatin1Char(']'))) a = a.mid(1, a.size() - 2);
     // The sheet's name goes before "!" (.xlsx) or "." (.ods: "$'Hoja 1'.$A$1", ".A1"), quoted
@@ -251,53 +283,51 @@ class Collector : public ss::iface::import_factory,
     return {resolve_address(first), resolve_address(last)};
   }
 
-  // The cells, numbers shown as dates where their format says so.
+  // Numbers shown as dates where their format says so (each format asked once), on the
+  // workbook's own day count; the formats are dropped.
   void deliver() {
-    for (size_t r = 0; r < raw_.rows.size(); ++r)
-      for (size_t c = 0; c < raw_.rows[r].size(); ++c) {
-      Raw& raw = raw_.rows[r][c];
-      const std::pair<int, int> at{static_cast<int>(r) + 1, static_cast<int>(c) + 1};
-      switch (raw.kind) {
-        case Raw::None:
-          break;
-        case Raw::Text:
-          out_.set(at.first, at.second, Cell::ofText(raw.text));
-          break;
-        case Raw::Date:
-          out_.set(at.first, at.second, Cell::ofDateTime(raw.date));
-          break;
-        case Raw::Number:
-          out_.set(at.first, at.second,
-                   showsDate(at) ? Cell::ofDateTime(serialToDateTime(raw.number, origin_)) : Cell::ofNumber(raw.number));
-          break;
+    std::vector<int8_t> dateFormat;  // by format + 1: -1 not known yet, 0 no, 1 yes
+    const double shift = static_cast<double>(kEpoch.daysTo(origin_));
+    for (std::vector<Stored>& row : fill_.rows())
+      for (Stored& s : row) {
+        if (s.kind == Kind::Number && s.format != 0) {
+          if (dateFormat.size() <= s.format) dateFormat.resize(s.format + 1, -1);
+          int8_t& known = dateFormat[s.format];
+          if (known < 0) known = showsDate(s.format - 1) ? 1 : 0;
+          if (known) {
+            s.kind = Kind::DateTime;
+            s.number += shift;
+          }
+        }
+        s.format = 0;
       }
-      }
+    fill_.count();
   }
 
  private:
-  struct Raw {
-    enum Kind { None, Number, Text, Date } kind = None;
-    double number = 0;
-    QString text;
-    QDateTime date;
-  };
-
-  size_t keep(const QString& text) {
-    strings_.push_back(text);
-    if (!stringIndex_.contains(text)) stringIndex_.insert(text, strings_.size() - 1);
-    return strings_.size() - 1;
+  size_t share(const QString& text) {
+    shared_.push_back(fill_.keep(text));
+    if (!sharedIndex_.contains(text)) sharedIndex_.insert(text, shared_.size() - 1);
+    return shared_.size() - 1;
   }
 
-  void put(ss::row_t row, ss::col_t col, Raw raw) {
+  void put(ss::row_t row, ss::col_t col, Kind kind, double number, uint32_t text = 0) {
     if (current_ != 0) return;
-    if (raw.kind == Raw::Text && raw.text.isEmpty()) return;  // an empty text is an empty cell
-    raw_.at(shown(row), shown(col)) = std::move(raw);
+    // an empty text is an empty cell
+    if (kind == Kind::Text && fill_.text(text).isEmpty()) return;
+    Stored& s = fill_.at(shown(row), shown(col));
+    s.kind = kind;
+    s.number = number;
+    s.text = text;
+  }
+  void putText(ss::row_t row, ss::col_t col, const QString& text) {
+    if (current_ != 0 || text.isEmpty()) return;
+    put(row, col, Kind::Text, 0, fill_.keep(text));
   }
 
-  bool showsDate(const std::pair<int, int>& at) const {
-    const uint32_t* f = formats_.find(at.first, at.second);
-    if (!f || *f == 0 || *f - 1 >= cellXfs_.size()) return false;
-    const size_t id = cellXfs_[*f - 1];
+  bool showsDate(size_t xf) const {
+    if (xf >= cellXfs_.size()) return false;
+    const size_t id = cellXfs_[xf];
     if (auto code = numberFormatCodes_.find(id); code != numberFormatCodes_.end()) return isDateFormat(code->second);
     if (numberFormatCodes_.empty() && id < numberFormats_.size()) return isDateFormat(numberFormats_[id]);
     return isBuiltInDateFormat(id);
@@ -315,29 +345,35 @@ class Collector : public ss::iface::import_factory,
     }
     void set_formula(ss::formula_grammar_t, std::string_view) override {}
     void set_shared_formula_index(size_t) override {}
-    void set_result_string(std::string_view value) override { result_ = Raw{Raw::Text, 0, qs(value), {}}; }
-    void set_result_value(double value) override { result_ = Raw{Raw::Number, value, {}, {}}; }
-    void set_result_bool(bool value) override { result_ = Raw{Raw::Number, value ? 1.0 : 0.0, {}, {}}; }
+    void set_result_string(std::string_view value) override { result_ = Result{Kind::Text, 0, qs(value)}; }
+    void set_result_value(double value) override { result_ = Result{Kind::Number, value, {}}; }
+    void set_result_bool(bool value) override { result_ = Result{Kind::Number, value ? 1.0 : 0.0, {}}; }
     void set_result_empty() override { result_.reset(); }
     void commit() override {
-      if (result_) owner_.put(row_, col_, *result_);
+      if (result_) {
+        if (result_->kind == Kind::Text) owner_.putText(row_, col_, result_->text);
+        else owner_.put(row_, col_, result_->kind, result_->number);
+      }
       result_.reset();
     }
 
    private:
+    struct Result {
+      Kind kind;
+      double number;
+      QString text;
+    };
     Collector& owner_;
     ss::row_t row_ = 0;
     ss::col_t col_ = 0;
-    std::optional<Raw> result_;
+    std::optional<Result> result_;
   };
 
-  Workbook& out_;
+  Filler fill_;
   FormulaResult formula_{*this};
   ss::sheet_t current_ = 0;
-  Grid<Raw> raw_;
-  Grid<uint32_t> formats_;  // the cell format's index + 1; 0 for none
-  std::vector<QString> strings_;
-  QHash<QString, size_t> stringIndex_;  // the first of each text
+  std::vector<uint32_t> shared_;             // the workbook's text of each shared text
+  QHash<QString, size_t> sharedIndex_;       // the first of each text
   QString segments_;
   std::optional<size_t> numberFormatId_;
   QString numberFormatCode_;
@@ -354,8 +390,13 @@ class Collector : public ss::iface::import_factory,
 // A part of an .xlsx package ("" when it has none).
 QByteArray zipPart(zip_t* zip, const QString& name) {
   QByteArray part;
-  if (zip_file_t* f = zip_fopen(zip, name.toUtf8().constData(), 0)) {
-    char buf[8192];
+  const QByteArray local = name.toUtf8();
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat(zip, local.constData(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size < (1ull << 31))
+    part.reserve(static_cast<qsizetype>(stat.size));
+  if (zip_file_t* f = zip_fopen(zip, local.constData(), 0)) {
+    char buf[65536];
     zip_int64_t n;
     while ((n = zip_fread(f, buf, sizeof buf)) > 0) part.append(buf, static_cast<qsizetype>(n));
     zip_fclose(f);
@@ -365,9 +406,13 @@ QByteArray zipPart(zip_t* zip, const QString& name) {
 
 // What the .xlsx importer does not pass on: whether the workbook counts its days from 1904, and
 // the texts of the first sheet written in its cells (inline strings) instead of the shared list.
+struct InlineText {
+  int row, column;
+  QString text;
+};
 struct XlsxExtras {
   bool epoch1904 = false;
-  std::map<std::pair<int, int>, QString> inlineTexts;
+  std::vector<InlineText> inlineTexts;
 };
 
 // The (row, column) of an A1 reference, 1-based; (0, 0) when it is none.
@@ -414,7 +459,7 @@ QString unescapeXml(QByteArrayView raw) {
 // The texts a sheet writes in its cells (t="inlineStr"), which the .xlsx importer passes over:
 // only those cells are looked at, the bytes between them skipped unread, so that the sheet is
 // parsed once, by the importer.
-void scanInlineTexts(const QByteArray& bytes, std::map<std::pair<int, int>, QString>& out) {
+void scanInlineTexts(const QByteArray& bytes, std::vector<InlineText>& out) {
   const QByteArrayView sheet(bytes);
   for (qsizetype at = sheet.indexOf("\"inlineStr\""); at >= 0; at = sheet.indexOf("\"inlineStr\"", at + 1)) {
     const qsizetype open = sheet.lastIndexOf('<', at);
@@ -440,7 +485,7 @@ void scanInlineTexts(const QByteArray& bytes, std::map<std::pair<int, int>, QStr
       text += unescapeXml(sheet.sliced(startText + 1, endText - startText - 1));
       t = endText;
     }
-    if (cell.first > 0 && !text.isEmpty()) out[cell] = text;
+    if (cell.first > 0 && !text.isEmpty()) out.push_back({cell.first, cell.second, text});
   }
 }
 
@@ -471,75 +516,128 @@ XlsxExtras xlsxExtras(const std::string& path) {
   return x;
 }
 
-// The text results of the formula cells of an .ods workbook's first sheet, which the .ods
-// importer does not pass on (number results it does), by (row, column), 1-based.
-std::map<std::pair<int, int>, QString> odsFormulaTexts(const std::string& path) {
-  std::map<std::pair<int, int>, QString> texts;
+// The first sheet of an .ods workbook, read from its content part in one pass: each cell's
+// value type says what it holds (a formula cell's stored result included, text ones too), so
+// no style needs to be known.
+void readOds(const std::string& path, Workbook& out) {
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!zip) return texts;
+  if (!zip) throw SheetError("el libro está dañado o no es del tipo que dice su nombre");
   const QByteArray content = zipPart(zip, QStringLiteral("content.xml"));
   zip_close(zip);
+  if (content.isEmpty()) throw SheetError("el libro está dañado o no es del tipo que dice su nombre");
   QXmlStreamReader r(content);
-  int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1;
-  bool inCell = false, wanted = false, inParagraph = false, fromAttribute = false;
-  QString text;
   // Attributes by their local name, whatever prefix the writer gave their namespace.
-  auto attribute = [](const QXmlStreamAttributes& a, QLatin1String name) -> std::optional<QString> {
+  auto attribute = [](const QXmlStreamAttributes& a, QLatin1String name) -> QStringView {
     for (const QXmlStreamAttribute& x : a)
-      if (x.name() == name) return x.value().toString();
-    return std::nullopt;
+      if (x.name() == name) return x.value();
+    return {};
   };
   auto repeat = [&](const QXmlStreamAttributes& a, QLatin1String name) {
-    const int n = attribute(a, name).value_or(QString()).toInt();
+    const int n = attribute(a, name).toInt();
     return n > 0 ? n : 1;
   };
+  // A row or a cell repeated over the rest of the sheet (the way writers fill it out to its
+  // end) holds nothing; a repeat is honoured only as far as a sheet reaches.
+  constexpr int kLastRow = 1048576, kLastColumn = 16384;
+  int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1, skipDepth = 0, paragraphs = 0;
+  bool inCell = false, inParagraph = false, fromAttribute = false, rowHasValues = false;
+  Cell value;
+  std::vector<std::pair<int, Cell>> rowCells;  // the row's cells with a value, by column
   while (!r.atEnd()) {
     const QXmlStreamReader::TokenType token = r.readNext();
     if (token == QXmlStreamReader::StartElement) {
       const QStringView name = r.name();
-      if (name == QLatin1String("table") && r.namespaceUri().endsWith(QLatin1String(":table:1.0"))) {
+      if (skipDepth > 0) {
+        ++skipDepth;
+      } else if (name == QLatin1String("table") && r.namespaceUri().endsWith(QLatin1String(":table:1.0"))) {
         if (++tables > 1) break;  // only the first sheet is read
       } else if (tables != 1) {
         continue;
+      } else if (name == QLatin1String("annotation") || name == QLatin1String("table") ||
+                 name == QLatin1String("shapes")) {
+        skipDepth = 1;  // a comment's or a drawing's text is no cell's value
       } else if (name == QLatin1String("table-row")) {
         rowRepeat = repeat(r.attributes(), QLatin1String("number-rows-repeated"));
         ++row;
         column = 0;
+        rowCells.clear();
       } else if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
         const QXmlStreamAttributes a = r.attributes();
         cellRepeat = repeat(a, QLatin1String("number-columns-repeated"));
         ++column;
         inCell = true;
-        wanted = attribute(a, QLatin1String("formula")).has_value() &&
-                 attribute(a, QLatin1String("value-type")) == QStringLiteral("string");
-        // The result is either the cell's string value or its paragraphs, never both: a writer
-        // that gives the one gives the other as its display.
-        const std::optional<QString> value = attribute(a, QLatin1String("string-value"));
-        fromAttribute = value.has_value();
-        text = value.value_or(QString());
-      } else if (name == QLatin1String("p") && inCell && wanted && !fromAttribute) {
-        if (inParagraph || !text.isEmpty()) text += QLatin1Char('\n');
+        paragraphs = 0;
+        value = Cell();
+        fromAttribute = false;
+        const QStringView type = attribute(a, QLatin1String("value-type"));
+        if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
+          bool ok = false;
+          const double n = attribute(a, QLatin1String("value")).toDouble(&ok);
+          if (ok) value = Cell::ofNumber(n);
+        } else if (type == QLatin1String("boolean")) {
+          value = Cell::ofNumber(attribute(a, QLatin1String("boolean-value")) == QLatin1String("true") ? 1 : 0);
+        } else if (type == QLatin1String("date")) {
+          const QString d = attribute(a, QLatin1String("date-value")).toString();
+          QDateTime when = d.contains(QLatin1Char('T')) ? QDateTime::fromString(d, Qt::ISODateWithMs)
+                                                         : QDateTime(QDate::fromString(d, Qt::ISODate), QTime(0, 0));
+          if (when.isValid()) value = Cell::ofDateTime(when);
+        } else if (type == QLatin1String("time")) {
+          // "PT36H05M10.5S": hours, minutes and seconds, counted from the day the dates start at.
+          static const QRegularExpression span(QStringLiteral("^-?PT(?:(\\d+)H)?(?:(\\d+)M)?(?:([\\d.]+)S)?$"));
+          const QRegularExpressionMatch m = span.match(attribute(a, QLatin1String("time-value")));
+          if (m.hasMatch()) {
+            const double seconds = m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
+            value = Cell::ofDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(std::llround(seconds * 1000)));
+          }
+        } else if (type == QLatin1String("string")) {
+          const QStringView shown = attribute(a, QLatin1String("string-value"));
+          fromAttribute = !shown.isNull();
+          value = Cell::ofText(shown.toString());
+        }
+      } else if (!inCell || value.kind != Cell::Kind::Text || fromAttribute) {
+        continue;
+      } else if (name == QLatin1String("p") || name == QLatin1String("h")) {
+        if (paragraphs++ > 0) value.text += QLatin1Char('\n');
         inParagraph = true;
+      } else if (inParagraph && name == QLatin1String("s")) {
+        value.text += QString(repeat(r.attributes(), QLatin1String("c")), QLatin1Char(' '));
+      } else if (inParagraph && name == QLatin1String("tab")) {
+        value.text += QLatin1Char('\t');
+      } else if (inParagraph && name == QLatin1String("line-break")) {
+        value.text += QLatin1Char('\n');
       }
-    } else if (token == QXmlStreamReader::Characters && inParagraph) {
-      text += r.text();
-    } else if (token == QXmlStreamReader::EndElement && tables == 1) {
+    } else if (token == QXmlStreamReader::Characters) {
+      if (skipDepth == 0 && inParagraph && value.kind == Cell::Kind::Text && !fromAttribute) value.text += r.text();
+    } else if (token == QXmlStreamReader::EndElement) {
+      if (skipDepth > 0) {
+        --skipDepth;
+        continue;
+      }
+      if (tables != 1) continue;
       const QStringView name = r.name();
-      if (name == QLatin1String("p")) {
+      if (name == QLatin1String("p") || name == QLatin1String("h")) {
         inParagraph = false;
       } else if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
-        if (wanted && !text.isEmpty())
-          for (int k = 0; k < cellRepeat; ++k) texts[{row, column + k}] = text;
+        const bool empty = value.kind == Cell::Kind::Empty || (value.kind == Cell::Kind::Text && value.text.isEmpty());
+        if (!empty)
+          for (int k = 0; k < cellRepeat && column + k <= kLastColumn; ++k) rowCells.emplace_back(column + k, value);
         column += cellRepeat - 1;
-        inCell = wanted = false;
-        text.clear();
+        inCell = inParagraph = false;
       } else if (name == QLatin1String("table-row")) {
+        rowHasValues = !rowCells.empty();
+        if (rowHasValues)
+          for (int k = 0; k < rowRepeat && row + k <= kLastRow; ++k)
+            for (const auto& [c, cell] : rowCells) out.set(row + k, c, cell);
         row += rowRepeat - 1;
+      } else if (name == QLatin1String("table")) {
+        break;
       }
     }
   }
-  return texts;
+  if (r.hasError() && r.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+    throw SheetError("el libro está dañado o no es del tipo que dice su nombre (" + r.errorString().toStdString() + ")");
+  if (tables == 0) throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
 }
 
 void readXls(const QString& path, Workbook& out) {
@@ -623,24 +721,54 @@ bool isDateFormat(const QString& code) {
 
 bool isBuiltInDateFormat(size_t id) { return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58); }
 
-const Cell& Workbook::cell(int row, int column) const {
-  static const Cell empty;
-  if (row < 1 || column < 1 || row > static_cast<int>(rows_.size())) return empty;
-  const std::vector<Cell>& r = rows_[static_cast<size_t>(row - 1)];
-  return column > static_cast<int>(r.size()) ? empty : r[static_cast<size_t>(column - 1)];
+Cell Workbook::cell(int row, int column) const {
+  const Stored* s = find(row, column);
+  if (!s) return {};
+  switch (s->kind) {
+    case Cell::Kind::Number:
+      return Cell::ofNumber(s->number);
+    case Cell::Kind::Text:
+      return Cell::ofText(texts_[s->text]);
+    case Cell::Kind::DateTime:
+      return Cell::ofDateTime(serialToDateTime(s->number, kEpoch));
+    case Cell::Kind::Empty:
+      break;
+  }
+  return {};
+}
+
+Workbook::Stored& Workbook::at(int row, int column) {
+  if (rows_.size() < static_cast<size_t>(row)) rows_.resize(static_cast<size_t>(row));
+  std::vector<Stored>& r = rows_[static_cast<size_t>(row - 1)];
+  if (r.size() < static_cast<size_t>(column)) {
+    // Rows of a sheet are alike: one allocation each, as wide as the widest so far.
+    if (r.empty()) r.reserve(std::max(static_cast<size_t>(lastColumn_), static_cast<size_t>(column)));
+    r.resize(static_cast<size_t>(column));
+  }
+  lastColumn_ = std::max(lastColumn_, column);
+  return r[static_cast<size_t>(column - 1)];
 }
 
 void Workbook::set(int row, int column, Cell cell) {
   if (row < 1 || column < 1) return;
-  lastRow_ = std::max(lastRow_, row);
-  lastColumn_ = std::max(lastColumn_, column);
-  if (rows_.size() < static_cast<size_t>(row)) rows_.resize(static_cast<size_t>(row));
-  std::vector<Cell>& r = rows_[static_cast<size_t>(row - 1)];
-  if (r.size() < static_cast<size_t>(column)) {
-    if (r.empty()) r.reserve(static_cast<size_t>(std::max(lastColumn_, column)));
-    r.resize(static_cast<size_t>(column));
+  Stored s;
+  s.kind = cell.kind;
+  switch (cell.kind) {
+    case Cell::Kind::Number:
+      s.number = cell.number;
+      break;
+    case Cell::Kind::Text:
+      texts_.push_back(std::move(cell.text));
+      s.text = static_cast<uint32_t>(texts_.size() - 1);
+      break;
+    case Cell::Kind::DateTime:
+      s.number = serialOf(cell.dateTime);
+      break;
+    case Cell::Kind::Empty:
+      break;
   }
-  r[static_cast<size_t>(column - 1)] = std::move(cell);
+  at(row, column) = s;
+  if (cell.kind != Cell::Kind::Empty) lastRow_ = std::max(lastRow_, row);
 }
 
 Workbook Workbook::open(const QString& path) {
@@ -653,21 +781,17 @@ Workbook Workbook::open(const QString& path) {
       readXls(path, book);
     } else if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("ods")) {
       const std::string local = QFile::encodeName(path).toStdString();
-      const XlsxExtras extras = ext == QStringLiteral("xlsx") ? xlsxExtras(local) : XlsxExtras{};
-      Collector collector(book, extras.epoch1904);
       if (ext == QStringLiteral("ods")) {
-        orcus::orcus_ods reader(&collector);
-        reader.read_file(local);
+        readOds(local, book);
       } else {
+        const XlsxExtras extras = xlsxExtras(local);
+        Collector collector(book, extras.epoch1904);
         orcus::orcus_xlsx reader(&collector);
         reader.read_file(local);
+        collector.deliver();
+        for (const InlineText& t : extras.inlineTexts)
+          if (book.kind(t.row, t.column) == Cell::Kind::Empty) book.set(t.row, t.column, Cell::ofText(t.text));
       }
-      collector.deliver();
-      for (const auto& [at, text] : extras.inlineTexts)
-        if (book.cell(at.first, at.second).kind == Cell::Kind::Empty) book.set(at.first, at.second, Cell::ofText(text));
-      if (ext == QStringLiteral("ods"))
-        for (const auto& [at, text] : odsFormulaTexts(local))
-          if (book.cell(at.first, at.second).kind == Cell::Kind::Empty) book.set(at.first, at.second, Cell::ofText(text));
     } else {
       throw SheetError("el fichero no es un libro de Excel (.xls, .xlsx) ni de hoja de cálculo (.ods)");
     }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -40,15 +41,36 @@ class Workbook {
   // that hold a value (0 for an empty sheet), wherever the used range starts.
   int lastRow() const { return lastRow_; }
   int lastColumn() const { return lastColumn_; }
-  // The cell stays valid until the workbook changes; an empty cell for one that holds nothing.
-  const Cell& cell(int row, int column) const;
+  // The cell's value; an empty cell for one that holds nothing.
+  Cell cell(int row, int column) const;
+  Cell::Kind kind(int row, int column) const {
+    const Stored* s = find(row, column);
+    return s ? s->kind : Cell::Kind::Empty;
+  }
 
   void set(int row, int column, Cell cell);
 
  private:
-  // Row by row, each as long as its last cell: no allocation per cell, a text shared with the
-  // workbook's list of texts rather than copied.
-  std::vector<std::vector<Cell>> rows_;
+  friend class Filler;
+  // A cell as kept: no allocation of its own, its text one of the workbook's texts (a shared
+  // text of the file is kept once however many cells show it), a date-time as its serial day.
+  struct Stored {
+    double number = 0;    // the number, or the date-time's serial day counted from 1899-12-30
+    uint32_t text = 0;    // the text's place among texts_
+    uint32_t format = 0;  // while reading: the cell format's index + 1, 0 for none
+    Cell::Kind kind = Cell::Kind::Empty;
+  };
+  const Stored* find(int row, int column) const {
+    if (row < 1 || column < 1 || static_cast<size_t>(row) > rows_.size()) return nullptr;
+    const std::vector<Stored>& r = rows_[static_cast<size_t>(row - 1)];
+    return static_cast<size_t>(column) > r.size() ? nullptr : &r[static_cast<size_t>(column - 1)];
+  }
+  Stored& at(int row, int column);
+  void put(int row, int column, const Stored& value);
+
+  // Row by row, each as long as its last cell.
+  std::vector<std::vector<Stored>> rows_;
+  std::vector<QString> texts_;
   int lastRow_ = 0;
   int lastColumn_ = 0;
 };

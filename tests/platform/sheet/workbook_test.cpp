@@ -192,6 +192,58 @@ TEST(Workbook, WhatTheSpreadsheetProgramsSavedReadsAlike) {
     }
 }
 
+// An .ods sheet as the spreadsheet programs write it: identical rows and cells written once
+// with a repeat count, merged cells whose hidden part still counts as a column, money,
+// percentages, truths and times, spaces written as marks, a comment beside a cell's text, a text
+// of two paragraphs, a text formula's stored result, and the rest of the sheet as one empty row
+// repeated to its end.
+TEST(Workbook, AnOdsSheetGivesEveryKindOfValue) {
+  testsupport::TempDir dir;
+  const std::string path = dir.path().string() + "/tipos.ods";
+  python(QStringLiteral(
+             "import zipfile\n"
+             "cells=('<table:table-cell office:value-type=\"string\"><text:p>A<text:s text:c=\"2\"/>B</text:p></table:table-cell>'\n"
+             " '<table:table-cell office:value-type=\"float\" office:value=\"3\" table:number-columns-repeated=\"2\"><text:p>3</text:p></table:table-cell>'\n"
+             " '<table:covered-table-cell/>'\n"
+             " '<table:table-cell office:value-type=\"currency\" office:currency=\"EUR\" office:value=\"1.5\"><text:p>1,50 €</text:p></table:table-cell>'\n"
+             " '<table:table-cell office:value-type=\"percentage\" office:value=\"0.25\"><text:p>25%%</text:p></table:table-cell>'\n"
+             " '<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"><text:p>VERDADERO</text:p></table:table-cell>'\n"
+             " '<table:table-cell office:value-type=\"time\" office:time-value=\"PT12H30M00S\"><text:p>12:30</text:p></table:table-cell>'\n"
+             " '<table:table-cell office:value-type=\"string\"><office:annotation><text:p>NOTA</text:p></office:annotation><text:p>X</text:p></table:table-cell>'\n"
+             " '<table:table-cell office:value-type=\"string\"><text:p>L1</text:p><text:p>L2</text:p></table:table-cell>'\n"
+             " '<table:table-cell table:formula=\"of:=UPPER(&quot;res&quot;)\" office:value-type=\"string\"><text:p>RES</text:p></table:table-cell>')\n"
+             "content=('<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content '\n"
+             " 'xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" '\n"
+             " 'xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" '\n"
+             " 'xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>'\n"
+             " '<table:table table:name=\"P\"><table:table-row table:number-rows-repeated=\"2\">'+cells+'</table:table-row>'\n"
+             " '<table:table-row table:number-rows-repeated=\"1048574\"><table:table-cell table:number-columns-repeated=\"1024\"/></table:table-row>'\n"
+             " '</table:table><table:table table:name=\"Q\"><table:table-row><table:table-cell office:value-type=\"float\" office:value=\"9\"/>'\n"
+             " '</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>')\n"
+             "with zipfile.ZipFile('%1','w') as z:\n"
+             "  z.writestr('mimetype','application/vnd.oasis.opendocument.spreadsheet')\n"
+             "  z.writestr('content.xml',content)\n")
+             .arg(QString::fromStdString(path)));
+  const Workbook b = Workbook::open(QString::fromStdString(path));
+  EXPECT_EQ(b.lastRow(), 2);
+  EXPECT_EQ(b.lastColumn(), 11);
+  for (int row : {1, 2}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(b.cell(row, 1).text, QStringLiteral("A  B"));
+    EXPECT_EQ(b.cell(row, 2).number, 3);
+    EXPECT_EQ(b.cell(row, 3).number, 3);
+    EXPECT_EQ(b.cell(row, 4).kind, Cell::Kind::Empty);
+    EXPECT_EQ(b.cell(row, 5).number, 1.5);
+    EXPECT_EQ(b.cell(row, 6).number, 0.25);
+    EXPECT_EQ(b.cell(row, 7).number, 1);
+    EXPECT_EQ(b.cell(row, 8).kind, Cell::Kind::DateTime);
+    EXPECT_EQ(b.cell(row, 8).dateTime, QDateTime(QDate(1899, 12, 30), QTime(12, 30)));
+    EXPECT_EQ(b.cell(row, 9).text, QStringLiteral("X"));
+    EXPECT_EQ(b.cell(row, 10).text, QStringLiteral("L1\nL2"));
+    EXPECT_EQ(b.cell(row, 11).text, QStringLiteral("RES"));
+  }
+}
+
 TEST(Workbook, ADamagedOrForeignFileIsACleanRefusal) {
   testsupport::TempDir dir;
   const std::string folder = dir.path().string();
