@@ -584,7 +584,7 @@ struct Batch {
 // The holding of a producer with its plots and enclosures, added to the batch; a code of the
 // sheet that does not fit its enclosure field throws NotWritten and adds nothing.
 void addHolding(Batch& batch, Cursor& holdingsOut, Cursor& plotsOut, Cursor& enclosuresOut, Cursor& p, Cursor& parcels,
-                const ImportValues& v, const QString& dni, const QString& number) {
+                Places& places, const ImportValues& v, const QString& dni, const QString& number) {
   const double surface = p.get(Pro::Superficie);
   const QString holdingName =
       joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2))});
@@ -593,9 +593,14 @@ void addHolding(Batch& batch, Cursor& holdingsOut, Cursor& plotsOut, Cursor& enc
                                         : joined({upperTrim(p.get(Pro::NOMBRERE)), upperTrim(p.get(Pro::APE1RE)),
                                                   upperTrim(p.get(Pro::APE2RE))});
   const QString repNif = rep.isEmpty() ? dni : rep;
+  // The list's municipality field holds 20 characters, the holding's own address 70: a longer
+  // name found by the codes goes there whole, not as the list cut it.
+  const Place& place = places.find(p.get(Pro::NPROVIN), p.get(Pro::NLOCA));
   const QString town = clean(p, Pro::LOCALIDAD);
+  const QString fullTown = place.found ? place.town : town;
+  const QString fullProvince = place.found ? place.province : clean(p, Pro::PROVINCIA);
   QString texto = joined({upperTrim(p.get(Pro::NOMBRE)), upperTrim(p.get(Pro::APE1)), upperTrim(p.get(Pro::APE2)),
-                          town, v.nomAse1.trimmed(), v.observa1.trimmed()}) +
+                          fullTown, v.nomAse1.trimmed(), v.observa1.trimmed()}) +
                   upperTrim(p.get(Pro::APE1RE)) + upperTrim(p.get(Pro::APE2RE)) + upperTrim(p.get(Pro::NOMBRERE));
   const bool advice = surface > v.threshold;
   if (advice) texto = texto.trimmed() + QStringLiteral("GIP");
@@ -607,8 +612,8 @@ void addHolding(Batch& batch, Cursor& holdingsOut, Cursor& plotsOut, Cursor& enc
       .set(X::Nombre, fit(QUITAACENTO(holdingName), X::Nombre))
       .set(X::Nif, fit(dni, X::Nif))
       .set(X::DomiEx, fit(address, X::DomiEx))
-      .set(X::LocaEx, fit(town, X::LocaEx))
-      .set(X::ProvinEx, fit(clean(p, Pro::PROVINCIA), X::ProvinEx))
+      .set(X::LocaEx, fit(fullTown, X::LocaEx))
+      .set(X::ProvinEx, fit(fullProvince, X::ProvinEx))
       .set(X::NombreRe, fit(QUITAACENTO(repName), X::NombreRe))
       .set(X::NomApli1, fit(QUITAACENTO(repName), X::NomApli1))
       .set(X::NifRe, fit(repNif, X::NifRe))
@@ -786,6 +791,7 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
     }
   };
 
+  Places places(store);
   // What every new record of the import starts from: blank, with the window's values.
   Batch start;
   for (auto [records, c] : {std::pair{&start.holdingRecs, &holdingsOut}, std::pair{&start.plotRecs, &plotsOut},
@@ -850,7 +856,7 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
             continue;
           }
           try {
-            addHolding(batch, holdingsOut, plotsOut, enclosuresOut, p, *parcels, v, dni, number);
+            addHolding(batch, holdingsOut, plotsOut, enclosuresOut, p, *parcels, places, v, dni, number);
           } catch (const NotWritten& e) {
             leaveOut(p.recno(), QString::fromStdString(e.what()));
             continue;

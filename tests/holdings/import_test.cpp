@@ -99,7 +99,8 @@ struct ImportRun : ::testing::Test {
     Cursor& loc = f.s().cursor(tables::alias::LOCALIDA);
     using L = tables::LOCALIDA;
     loc.append(RowValues().set(L::CODIPROV, "4 ").set(L::CATAS, "910").set(L::NOMBREPR, "ALMERIA").set(L::NOMBREMU, "OTRO"));
-    loc.append(RowValues().set(L::CODIPROV, "4 ").set(L::CATAS, "91").set(L::NOMBREPR, "ALMERIA").set(L::NOMBREMU, "HUERCAL"));
+    loc.append(RowValues().set(L::CODIPROV, "4 ").set(L::CATAS, "91").set(L::NOMBREPR, "ALMERIA")
+                   .set(L::NOMBREMU, "HUERCAL DE ALMERIA Y SU VEGA"));
     f.s().workspace().close("LOCALIDA");
     f.add("EXPLOTA", Row().set("NExplota", "  20").set("Nombre", "VIEJA").set("Nif", "22222222J"));
   }
@@ -120,7 +121,8 @@ TEST_F(ImportRun, NumbersNamesAndMergesSkippingExistingHoldings) {
   EXPECT_EQ(f.column("PRODUCTOR", "NExplota"), (QStringList{"21", "22", "23"}));
   EXPECT_EQ(f.column("PRODUCTOR", "DNI"), (QStringList{"11111111H", "22222222J", "33333333P"}));
   // "4" and "91" make the key "4 91", which finds 91 and not 910; an unknown place keeps the sheet's.
-  EXPECT_EQ(f.column("PRODUCTOR", "LOCALIDAD"), (QStringList{"HUERCAL", "HUERCAL", "PUEBLO HOJA"}));
+  // The list's field holds the first 20 characters of a longer name.
+  EXPECT_EQ(f.column("PRODUCTOR", "LOCALIDAD"), (QStringList{"HUERCAL DE ALMERIA Y", "HUERCAL DE ALMERIA Y", "PUEBLO HOJA"}));
   EXPECT_EQ(holdings::readParcels(f.s(), parcels), 7);
   EXPECT_EQ(f.column("PARCE", "NExplota"), (QStringList{"21", "21", "21", "23", "23", "", "22"}));
   EXPECT_EQ(f.column("PARCE", "Identifi"), (QStringList{"2111", "2112", "2121", "2311", "2321", "", "2211"}));
@@ -146,6 +148,10 @@ TEST_F(ImportRun, NumbersNamesAndMergesSkippingExistingHoldings) {
   EXPECT_EQ(h->get(tables::EXPLOTA::Cpostal), QStringLiteral("04001"));
   EXPECT_TRUE(h->get(tables::EXPLOTA::NoExenta));
   EXPECT_TRUE(h->trimmed(tables::EXPLOTA::Texto).endsWith(QStringLiteral("GIP")));
+  // The holding's own address takes the whole name; the holder's town field its first 20.
+  EXPECT_EQ(h->trimmed(tables::EXPLOTA::LocaEx), QStringLiteral("HUERCAL DE ALMERIA Y SU VEGA"));
+  EXPECT_EQ(h->trimmed(tables::EXPLOTA::Localidad), QStringLiteral("HUERCAL DE ALMERIA Y"));
+  EXPECT_EQ(h->trimmed(tables::EXPLOTA::ProvinEx), QStringLiteral("ALMERIA"));
   ASSERT_TRUE(h->seek(Value::ofChar("  23")));
   EXPECT_EQ(h->trimmed(tables::EXPLOTA::Nombre), QStringLiteral("EVA RUIZ IBAÑ"));  // the "?" at the end too
   EXPECT_FALSE(h->get(tables::EXPLOTA::NoExenta));  // exactly the threshold
@@ -278,17 +284,17 @@ TEST_F(ImportRun, TheSpreadsheetProgramsFilesImportAlike) {
   const std::vector<QStringList> holdings = {
       fields("NExplota=1 | Nombre=EXPLOTACION NUMERO UNO | Moneda=€"),
       fields("NExplota=20 | Nombre=VIEJA | Nif=22222222J"),
-      fields("NExplota=21 | Nombre=ANA MUÑOZ LÓPEZ | DomiEx=Calle Mayor 1 | LocaEx=HUERCAL | ProvinEx=ALMERIA | "
+      fields("NExplota=21 | Nombre=ANA MUÑOZ LÓPEZ | DomiEx=Calle Mayor 1 | LocaEx=HUERCAL DE ALMERIA Y SU VEGA | ProvinEx=ALMERIA | "
              "Nif=11111111H | NombreRe=ANA MUÑOZ LÓPEZ | NifRe=11111111H | Domicilio=Calle Mayor 1 | Cpostal=04001 | "
-             "Localidad=HUERCAL | Provincia=ALMERIA | Telefono1=950111222 | Observa1=IMPORTADA | "
+             "Localidad=HUERCAL DE ALMERIA Y | Provincia=ALMERIA | Telefono1=950111222 | Observa1=IMPORTADA | "
              "NomApli1=ANA MUÑOZ LÓPEZ | NifApli1=11111111H | TipApli1=Básico | NomAse1=ASESOR UNO | NifAse1=B1111111 | "
-             "TipoEx=AE   -Agricultura ecológica | Texto=ANA MUÑOZ LÓPEZ HUERCAL ASESOR UNO IMPORTADAGIP | "
+             "TipoEx=AE   -Agricultura ecológica | Texto=ANA MUÑOZ LÓPEZ HUERCAL DE ALMERIA Y SU VEGA ASESOR UNO IMPORTADAGIP | "
              "Superficie=5.2500 | NoExenta=T"),
-      fields("NExplota=22 | Nombre=EVA RUIZ IBÁÑEZ | DomiEx=Plaza de España 3 | LocaEx=HUERCAL | ProvinEx=ALMERIA | "
+      fields("NExplota=22 | Nombre=EVA RUIZ IBÁÑEZ | DomiEx=Plaza de España 3 | LocaEx=HUERCAL DE ALMERIA Y SU VEGA | ProvinEx=ALMERIA | "
              "Nif=33333333P | NombreRe=EVA RUIZ IBÁÑEZ | NifRe=33333333P | Domicilio=Plaza de España 3 | Cpostal=04002 | "
-             "Localidad=HUERCAL | Provincia=ALMERIA | Telefono1=950223344 | Observa1=IMPORTADA | "
+             "Localidad=HUERCAL DE ALMERIA Y | Provincia=ALMERIA | Telefono1=950223344 | Observa1=IMPORTADA | "
              "NomApli1=EVA RUIZ IBÁÑEZ | NifApli1=33333333P | TipApli1=Básico | NomAse1=ASESOR UNO | NifAse1=B1111111 | "
-             "TipoEx=AE   -Agricultura ecológica | Texto=EVA RUIZ IBÁÑEZ HUERCAL ASESOR UNO IMPORTADA | "
+             "TipoEx=AE   -Agricultura ecológica | Texto=EVA RUIZ IBÁÑEZ HUERCAL DE ALMERIA Y SU VEGA ASESOR UNO IMPORTADA | "
              "Superficie=4.9999"),
       fields("NExplota=24 | Nombre=LUIS PÉREZ GÓMEZ | DomiEx=Camino Ñora s/n | LocaEx=Guadix | ProvinEx=Granada | "
              "Nif=44444444A | NombreRe=ROSA GARCÍA DÍAZ | NifRe=55555555K | Domicilio=Camino Ñora s/n | Cpostal=18500 | "
@@ -307,13 +313,13 @@ TEST_F(ImportRun, TheSpreadsheetProgramsFilesImportAlike) {
   auto enclosure = [&](const char* line) { return fields((std::string(line) + kUses).c_str()); };
   const std::vector<QStringList> enclosures = {
       enclosure("NExplota=21 | NParcela=1 | NRecinto=1 | Identifi=2111 | Provincia=4 | Municipio=91 | Poligono=12 | "
-                "Parcela=7 | Recinto=1 | Localidad=HUERCAL | Superficie=2.5000 | SuperTra=2.5000"),
+                "Parcela=7 | Recinto=1 | Localidad=HUERCAL DE ALMERIA Y | Superficie=2.5000 | SuperTra=2.5000"),
       enclosure("NExplota=21 | NParcela=1 | NRecinto=2 | Identifi=2112 | Provincia=4 | Municipio=91 | Poligono=12 | "
-                "Parcela=7 | Recinto=2 | Localidad=HUERCAL | Superficie=1.5000 | SuperTra=1.5000"),
+                "Parcela=7 | Recinto=2 | Localidad=HUERCAL DE ALMERIA Y | Superficie=1.5000 | SuperTra=1.5000"),
       enclosure("NExplota=21 | NParcela=2 | NRecinto=1 | Identifi=2121 | Provincia=4 | Municipio=91 | Poligono=12 | "
-                "Parcela=9 | Recinto=1 | Localidad=HUERCAL | Superficie=1.2500 | SuperTra=1.2500"),
+                "Parcela=9 | Recinto=1 | Localidad=HUERCAL DE ALMERIA Y | Superficie=1.2500 | SuperTra=1.2500"),
       enclosure("NExplota=22 | NParcela=1 | NRecinto=1 | Identifi=2211 | Provincia=4 | Municipio=91 | Poligono=3 | "
-                "Parcela=101 | Recinto=1 | Localidad=HUERCAL | Superficie=4.9999 | SuperTra=4.9999"),
+                "Parcela=101 | Recinto=1 | Localidad=HUERCAL DE ALMERIA Y | Superficie=4.9999 | SuperTra=4.9999"),
       enclosure("NExplota=24 | NParcela=1 | NRecinto=1 | Identifi=2411 | Provincia=18 | Municipio=5 | Poligono=2 | "
                 "Parcela=12345 | Recinto=3 | Superficie=6.0000 | SuperTra=6.0000"),
   };
