@@ -207,15 +207,7 @@ namespace {
 TEST(UncleanEnd, TheCheckOnDemandFindsWhatACleanStartTrusts) {
   Folder f;
   f.start();
-  for (int i = 1; i <= 300; ++i)
-    f.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i * 37 % 301)));
-  f.s().closeAll();
-  const std::string dbf = f.file("GASTOS.DBF"), cdx = f.file("GASTOS.CDX");
-  std::string bytes = indextest::readFile(cdx);
-  std::mt19937 rng(3);
-  for (int k = 0; k < 8; ++k) bytes[1024 + rng() % (bytes.size() - 1024)] ^= 0x21;
-  indextest::writeFile(cdx, bytes);
-  platform::db::UseMark::markClean(dbf, platform::db::UseMark::standOf(dbf, cdx));
+  storetest::damageIndexAfterCleanClose(f);
   f.s().startUp();
   const bool trusted = f.fakes.prompter.shown.empty();
   const std::vector<std::string> rebuilt = data::checkIndexesThrough(f.s());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "data/store.h"
 #include "platform/db/dbf.h"
 #include "platform/db/error.h"
+#include "platform/db/index_testing.h"
+#include "platform/db/use_mark.h"
 #include "platform/files.h"
 #include "support/child.h"
 #include "support/named_row.h"
@@ -90,6 +93,20 @@ struct Folder {
     cur.markDeleted();
   }
 };
+
+// 300 expenses whose index then has 8 bytes changed while the table lay closed, its size and
+// counters as the last clean close noted them: damage a clean start has no reason to look for.
+inline void damageIndexAfterCleanClose(Folder& f) {
+  for (int i = 1; i <= 300; ++i)
+    f.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i * 37 % 301)));
+  f.s().closeAll();
+  const std::string dbf = f.file("GASTOS.DBF"), cdx = f.file("GASTOS.CDX");
+  std::string bytes = indextest::readFile(cdx);
+  std::mt19937 rng(3);
+  for (int k = 0; k < 8; ++k) bytes[1024 + rng() % (bytes.size() - 1024)] ^= 0x21;
+  indextest::writeFile(cdx, bytes);
+  platform::db::UseMark::markClean(dbf, platform::db::UseMark::standOf(dbf, cdx));
+}
 
 // The live records of a table file in record order (delete flag left out), read from disk.
 inline std::vector<std::string> liveRecords(const std::string& folder, const std::string& table) {

@@ -7,7 +7,6 @@
 #include <array>
 #include <filesystem>
 #include <optional>
-#include <random>
 
 #include <QPushButton>
 #include <QTest>
@@ -17,7 +16,6 @@
 #include "data/tables.h"
 #include "platform/db/table.h"
 #include "platform/db/index_testing.h"
-#include "platform/db/use_mark.h"
 #include "shell/indices_dialog.h"
 #include "shell/maintenance.h"
 #include "shell/puerta_trasera.h"
@@ -276,15 +274,7 @@ TEST_F(ReassignTest, ARowLockedElsewhereIsReportedAndLeft) {
 TEST(IndexCheckOnDemand, TheReorganisationWindowFindsWhatACleanStartTrusts) {
   storetest::Folder f;
   f.start();
-  for (int i = 1; i <= 300; ++i)
-    f.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i * 37 % 301)));
-  f.s().closeAll();
-  const std::string dbf = f.file("GASTOS.DBF"), cdx = f.file("GASTOS.CDX");
-  std::string bytes = indextest::readFile(cdx);
-  std::mt19937 rng(3);
-  for (int k = 0; k < 8; ++k) bytes[1024 + rng() % (bytes.size() - 1024)] ^= 0x21;
-  indextest::writeFile(cdx, bytes);
-  platform::db::UseMark::markClean(dbf, platform::db::UseMark::standOf(dbf, cdx));
+  storetest::damageIndexAfterCleanClose(f);
   f.s().startUp();
   ASSERT_TRUE(f.fakes.prompter.shown.empty()) << "the clean start was to trust the damage";
 
