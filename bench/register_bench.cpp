@@ -450,7 +450,13 @@ farmregister::TreatmentHeader header(int round) {
   farmregister::TreatmentHeader h;
   h.year = kYear;
   h.fecha = Date::fromYmd(kYear, 3, 15);
-  h.hora = QStringLiteral("10:11:%1").arg(round, 2, 10, QLatin1Char('0'));
+  // Each round its own entry stamp, one second after the last from 10:00:00 (the rounds of all
+  // the save lines together run past a minute).
+  const int second = 10 * 3600 + round;
+  h.hora = QStringLiteral("%1:%2:%3")
+               .arg(second / 3600, 2, 10, QLatin1Char('0'))
+               .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+               .arg(second % 60, 2, 10, QLatin1Char('0'));
   h.objeto = QStringLiteral("Cu: Cultivo");
   h.nifApli = QStringLiteral("28765432K");
   h.carApli = QStringLiteral("AND-41-2231");

@@ -85,7 +85,8 @@ void runAll(const fs::path& here);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const fs::path here = fs::absolute(fs::path(argv[0])).parent_path();
+  // Normalised: "./shell_bench" would otherwise leave a "." for parent_path() to climb out of.
+  const fs::path here = fs::weakly_canonical(fs::absolute(fs::path(argv[0]))).parent_path();
   return bench::run([&] { runAll(here); });
 }
 

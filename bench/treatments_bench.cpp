@@ -1,12 +1,14 @@
 // The application book of one year over 100,000 breakdown rows (APLICADE), by application and
 // by product and lot, laid out as pages; beside SQLite selecting the same rows of the operator
 // and year and ordering them the same way. Prints seconds and the ratios: the first build (the
-// table's blocks and the text widths not yet cached) and a warm one apart, and the book by
-// application written to a PDF file (pages a second).
+// table's blocks and the text widths not yet cached) and a warm one apart, as the preview keeps
+// the pages, then as whole documents; and the book by application written to a PDF file (pages
+// a second).
 //
 // With an argument, only one book by application, for measuring the peak memory of one book
 // (/usr/bin/time -v): "book" builds it as a document, "book-pages" keeps its pages compactly
-// (the preview's way), "book-pdf" lays it out into a PDF file a page at a time.
+// (the preview's way), "book-pdf" lays it out into a PDF file a page at a time; "rows" only
+// writes the rows, the peak the others start from.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -117,8 +119,9 @@ int main(int argc, char** argv) {
                                           .set(tables::OPERADOR::Tipo, "2")
                                           .set(tables::OPERADOR::Nombre, "TRATAMIENTOS DEL SUR SL")
                                           .set(tables::OPERADOR::Nif, "B23000001"));
+    // Appended a few thousand at a time: the rows in memory at once stay small beside the book's
+    // own peak, which the one-book modes measure.
     std::vector<RowValues> rows;
-    rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
       const Row r = rowAt(i);
       rows.push_back(RowValues()
@@ -134,14 +137,18 @@ int main(int argc, char** argv) {
                          .set(De::NombreEx, "FINCA LOS OLIVOS")
                          .set(De::Cultivo, "OLIVAR")
                          .set(De::Plaga, "REPILO"));
+      if (rows.size() == 5000 || i + 1 == kRows) {
+        store.cursor(al::APLICADE).appendAll(rows);
+        rows.clear();
+      }
     }
-    store.cursor(al::APLICADE).appendAll(rows);
     store.cursor(al::APLICADE).commit();
     }
     if (!only.empty()) {
       size_t n = 0;
       if (only == "book") n = treatments::applicationBookDocument(store, 2024, false).pages.size();
       else if (only == "book-pages") n = treatments::applicationBookPages(store, 2024, false).size();
+      else if (only == "rows") n = kRows;  // the folder alone: what the modes above add to it
       else if (only == "book-pdf") {
         const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
         treatments::applicationBookPdf(store, 2024, false, pdf);
@@ -152,14 +159,22 @@ int main(int argc, char** argv) {
       std::printf("application book, %d rows, %s: %zu\n", kRows, only.c_str(), n);
       return;
     }
+    // As the program lays the book out for its preview (IMPRIMELIBROAPLICA): the pages kept
+    // compactly. The first build pays for the table's blocks and the text widths not yet cached.
+    namespace tr = treatments;
     size_t pages[2] = {0, 0};
-    const double plain = bench::seconds([&] { pages[0] = treatments::applicationBookDocument(store, 2024, false).pages.size(); });
-    const double byProduct = bench::seconds([&] { pages[1] = treatments::applicationBookDocument(store, 2024, true).pages.size(); });
+    const double plain = bench::seconds([&] { pages[0] = tr::applicationBookPages(store, 2024, false).size(); });
+    const double byProduct = bench::seconds([&] { pages[1] = tr::applicationBookPages(store, 2024, true).size(); });
     if (pages[0] < 100 || pages[1] < 100) bench::fail("el libro no tiene las páginas esperadas");
     const double warm = bench::seconds([&] {
-      if (treatments::applicationBookDocument(store, 2024, false).pages.size() != pages[0] ||
-          treatments::applicationBookDocument(store, 2024, true).pages.size() != pages[1])
+      if (tr::applicationBookPages(store, 2024, false).size() != pages[0] || tr::applicationBookPages(store, 2024, true).size() != pages[1])
         bench::fail("el libro cambia de páginas");
+    });
+    // Every page as a whole Document (the tests' way and short reports'): the same pages.
+    const double whole = bench::seconds([&] {
+      if (tr::applicationBookDocument(store, 2024, false).pages.size() != pages[0] ||
+          tr::applicationBookDocument(store, 2024, true).pages.size() != pages[1])
+        bench::fail("el libro como documento no tiene las páginas de su vista previa");
     });
     const double peer = sqlitePeer(dir);
     std::printf("application book, %d rows: %zu pages by application, %zu by product and lot\n", kRows, pages[0], pages[1]);
@@ -167,6 +182,8 @@ int main(int argc, char** argv) {
                 peer, (plain + byProduct) / peer);
     std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders), warm build", warm, peer, warm / peer);
     std::printf("%-44s %9.3f s   %9.3f s\n", "first build by application / by product", plain, byProduct);
+    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders) as whole documents", whole, peer,
+                whole / peer);
 
     // The book by application as a PDF file: the pages laid out, then written.
     const platform::report::Document doc = treatments::applicationBookDocument(store, 2024, false);

@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 #include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "data/own_cursor.h"
 #include "data/store.h"
@@ -64,6 +67,42 @@ class CodeBook {
   platform::db::Workspace& ws_;
   bool suppliers_;
   std::map<QString, Entry> cache_;
+};
+
+// A set's texts repeat down its rows (a plot, a group, a supplier and its name): each field
+// decodes a text once and the rows that hold the same bytes share it, instead of each row
+// making and later freeing a copy of its own.
+class SharedTexts {
+ public:
+  QString operator()(Cursor& c, const platform::db::Field<QString>& field) {
+    PerField& f = fields_[field.index];
+    if (!f.checked) {
+      // The first read goes through the handle, which checks that the file holds its layout.
+      QString first = c.get(field);
+      f.checked = true;
+      f.character = c.table().dbf().fields().at(static_cast<size_t>(field.index)).type == 'C';
+      if (f.character) f.seen.emplace(std::string(c.table().dbf().rawField(c.record(), field.index)), first);
+      return first;
+    }
+    if (!f.character) return c.get(field);
+    const std::string_view raw = c.table().dbf().rawField(c.record(), field.index);
+    if (const auto it = f.seen.find(raw); it != f.seen.end()) return it->second;
+    QString text = c.get(field);
+    if (f.seen.size() < kMaxPerField) f.seen.emplace(std::string(raw), text);
+    return text;
+  }
+
+ private:
+  static constexpr size_t kMaxPerField = 4096;  // notes and the like seldom repeat: past this, decoded each time
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  struct PerField {
+    bool checked = false, character = false;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen;
+  };
+  std::map<int, PerField> fields_;
 };
 
 // Walks the rows of `cursor` whose key in `tag` starts with `key`, in one read session, and leaves
@@ -166,14 +205,15 @@ ReportPlace reportPlace(data::Store& store, int campaign) {
 }
 
 std::vector<ExpenseRow> readExpenses(Cursor& c, int tag, const std::string& key) {
-  return readSet<ExpenseRow>(c, tag, key, [](ExpenseRow& r, Cursor& g) {
-    r.plot = g.get(Gas::NParcela);
-    r.group = g.get(Gas::Codigo);
-    r.supplier = g.get(Gas::Proveedo);
-    r.conceptText = g.get(Gas::Concepto);
-    r.notes = g.get(Gas::Observa1);
-    r.supplierName = g.get(Gas::NombrePr);
-    r.supplierNif = g.get(Gas::NifPr);
+  SharedTexts text;
+  return readSet<ExpenseRow>(c, tag, key, [&text](ExpenseRow& r, Cursor& g) {
+    r.plot = text(g, Gas::NParcela);
+    r.group = text(g, Gas::Codigo);
+    r.supplier = text(g, Gas::Proveedo);
+    r.conceptText = text(g, Gas::Concepto);
+    r.notes = text(g, Gas::Observa1);
+    r.supplierName = text(g, Gas::NombrePr);
+    r.supplierNif = text(g, Gas::NifPr);
     r.date = g.get(Gas::Fecha);
     r.paid = g.get(Gas::FPago);
     r.tipo = g.get(Gas::Tipo);
@@ -187,14 +227,15 @@ std::vector<ExpenseRow> readExpenses(Cursor& c, int tag, const std::string& key)
 }
 
 std::vector<ProductionRow> readProduction(Cursor& c, int tag, const std::string& key) {
-  return readSet<ProductionRow>(c, tag, key, [](ProductionRow& r, Cursor& p) {
-    r.plot = p.get(Pr::NParcela);
-    r.buyer = p.get(Pr::Proveedo);
-    r.product = p.get(Pr::Producto);
-    r.variety = p.get(Pr::Calidad);
-    r.quality = p.get(Pr::Calidad2);
-    r.grade = p.get(Pr::Calidad3);
-    r.invoice = p.get(Pr::NumFactu);
+  SharedTexts text;
+  return readSet<ProductionRow>(c, tag, key, [&text](ProductionRow& r, Cursor& p) {
+    r.plot = text(p, Pr::NParcela);
+    r.buyer = text(p, Pr::Proveedo);
+    r.product = text(p, Pr::Producto);
+    r.variety = text(p, Pr::Calidad);
+    r.quality = text(p, Pr::Calidad2);
+    r.grade = text(p, Pr::Calidad3);
+    r.invoice = text(p, Pr::NumFactu);
     r.date = p.get(Pr::Fecha);
     r.paid = p.get(Pr::FPago);
     r.gross = p.get(Pr::CantiBru);

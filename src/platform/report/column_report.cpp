@@ -85,7 +85,10 @@ class RowStore {
     QStringList headers;  // group header texts (levels >= breakLevel)
   };
 
-  explicit RowStore(size_t columns) : columns_(columns), last_(columns) {}
+  // `totalled`: whether each column is summed; only those keep their numbers.
+  explicit RowStore(const std::vector<bool>& totalled) : columns_(totalled.size()), last_(totalled.size()) {
+    for (bool t : totalled) slot_.push_back(t ? static_cast<int>(totals_++) : -1);
+  }
 
   size_t size() const { return breakLevel_.size(); }
   size_t columns() const { return columns_; }
@@ -96,8 +99,8 @@ class RowStore {
     groupStart_.push_back(grouped ? static_cast<int32_t>(groups_.size()) : -1);
     if (grouped) groups_.push_back(std::move(group));
     offsets_.push_back(static_cast<uint32_t>(lines_.size()));
-    numbers_.resize(numbers_.size() + columns_, 0);
-    negative_.resize(negative_.size() + columns_, 0);
+    numbers_.resize(numbers_.size() + totals_, 0);
+    negative_.resize(negative_.size() + totals_, 0);
     column_ = 0;
   }
   // The lines of the row's columns in order: every line of column 0, then of column 1, ...
@@ -106,8 +109,10 @@ class RowStore {
     lines_.push_back(place(column, text, wraps));
   }
   void addNumber(size_t column, double v) {
-    numbers_[(size() - 1) * columns_ + column] += v;
-    if (v < 0) negative_[(size() - 1) * columns_ + column] = 1;
+    const int k = slot_[column];
+    if (k < 0) return;
+    numbers_[(size() - 1) * totals_ + static_cast<size_t>(k)] += v;
+    if (v < 0) negative_[(size() - 1) * totals_ + static_cast<size_t>(k)] = 1;
   }
   void endRow() {
     while (column_ < columns_) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
@@ -115,13 +120,17 @@ class RowStore {
 
   int breakLevel(size_t row) const { return breakLevel_[row]; }
   const GroupStart& group(size_t row) const { return groups_[static_cast<size_t>(groupStart_[row])]; }
-  double number(size_t row, size_t c) const { return numbers_[row * columns_ + c]; }
-  bool negative(size_t row, size_t c) const { return negative_[row * columns_ + c] != 0; }
+  // Of a totalled column.
+  double number(size_t row, size_t c) const { return numbers_[row * totals_ + static_cast<size_t>(slot_[c])]; }
+  bool negative(size_t row, size_t c) const { return negative_[row * totals_ + static_cast<size_t>(slot_[c])] != 0; }
 
   const Line* begin(size_t row, size_t c) const { return lines_.data() + offsets_[row * (columns_ + 1) + c]; }
   const Line* end(size_t row, size_t c) const { return lines_.data() + offsets_[row * (columns_ + 1) + c + 1]; }
   size_t lineCount(size_t row, size_t c) const { return end(row, c) - begin(row, c); }
-  QString text(const Line& l) const { return chars_.mid(l.start, l.size); }
+  QStringView view(const Line& l) const {
+    return QStringView(blocks_[l.start / kBlock].get() + l.start % kBlock, static_cast<qsizetype>(l.size));
+  }
+  QString text(const Line& l) const { return view(l).toString(); }
 
   // Puts new lines in place of the row's cell lines (wrapping): the row's lines move to the end.
   void replaceCells(size_t row, const std::vector<std::vector<std::pair<QString, bool>>>& cells) {
@@ -139,16 +148,27 @@ class RowStore {
     l.wraps = wraps ? 1 : 0;
     l.size = static_cast<uint32_t>(text.size());
     const Line& prev = last_[column];
-    if (prev.size == l.size && QStringView(chars_).mid(prev.start, prev.size) == text) {
+    if (prev.size == l.size && (l.size == 0 || view(prev) == text)) {
       l.start = prev.start;
     } else {
-      if (chars_.size() + text.size() > 0x7fffffff) throw ReportError(QStringLiteral("El listado es demasiado largo"));
-      l.start = static_cast<uint32_t>(chars_.size());
-      chars_ += text;
+      const size_t n = static_cast<size_t>(text.size());
+      if (blocks_.empty() || used_ + n > kBlock) {
+        if (n > kBlock || blocks_.size() >= kMaxBlocks) throw ReportError(QStringLiteral("El listado es demasiado largo"));
+        blocks_.emplace_back(new char16_t[kBlock]);  // left uninitialised: its pages are taken as they are written
+        used_ = 0;
+      }
+      l.start = static_cast<uint32_t>((blocks_.size() - 1) * kBlock + used_);
+      std::copy_n(text.utf16(), n, blocks_.back().get() + used_);
+      used_ += n;
     }
     last_[column] = l;
     return l;
   }
+
+  // The characters in blocks that never move: growing one buffer would copy all it holds into
+  // one twice its size, again and again over a long listing.
+  static constexpr size_t kBlock = size_t{1} << 20;
+  static constexpr size_t kMaxBlocks = (size_t{1} << 31) / kBlock;
 
   size_t columns_;
   size_t column_ = 0;
@@ -157,10 +177,13 @@ class RowStore {
   std::vector<GroupStart> groups_;
   std::vector<uint32_t> offsets_;  // per row, columns + 1 places in lines_
   std::vector<Line> lines_;
-  std::vector<double> numbers_;    // [row][column] sum of the cell's numbers
+  std::vector<int> slot_;          // per column, its place among the totalled ones or -1
+  size_t totals_ = 0;
+  std::vector<double> numbers_;    // [row][totalled column] sum of the cell's numbers
   std::vector<char> negative_;
   std::vector<Line> last_;         // per column, the line added last
-  QString chars_;
+  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  size_t used_ = 0;                // characters of the last block taken
 };
 
 QString trimRight(const QString& s) {
@@ -286,6 +309,7 @@ class Builder {
     anyNegative_.assign(n, false);
     for (size_t row = 0; row < rows_.size(); ++row)
       for (size_t c = 0; c < n; ++c) {
+        if (!r_.columns[c].total) continue;
         sumAbs_[c] += std::fabs(rows_.number(row, c));
         if (rows_.negative(row, c)) anyNegative_[c] = true;
       }
@@ -739,7 +763,9 @@ class Builder {
 int ColumnReport::build(RowSource source, PageSink& sink) const {
   std::vector<Formatter> formatters;
   for (const Column& col : columns) formatters.emplace_back(col.picture);
-  RowStore rows(columns.size());
+  std::vector<bool> totalled;
+  for (const Column& col : columns) totalled.push_back(col.total);
+  RowStore rows(totalled);
   QStringList previous;
   const int levels = static_cast<int>(groups.size());
   while (source.atEnd && !source.atEnd()) {

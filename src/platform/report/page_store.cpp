@@ -7,92 +7,121 @@ namespace platform::report {
 namespace {
 
 enum Kind : uint8_t { kText, kLine, kBox, kOther };
-constexpr uint8_t kOutlined = 0x10;
+
+constexpr size_t kStyles = 256;      // what Packed::style can name
+constexpr size_t kMaxLength = 65535;  // what Packed::length can hold
 
 // Tables of a few fonts, pens and colours: a listing uses a handful, so a look along the table
-// is quicker than hashing. More than the index can name is a layout gone wrong.
+// is quicker than hashing. False when the value is new and the table holds `limit` already.
 template <class T>
-size_t indexIn(std::vector<T>& table, const T& v) {
+bool indexIn(std::vector<T>& table, const T& v, size_t limit, uint32_t& out) {
   for (size_t i = table.size(); i-- > 0;)
-    if (table[i] == v) return i;
+    if (table[i] == v) {
+      out = static_cast<uint32_t>(i);
+      return true;
+    }
+  if (table.size() >= limit) return false;
   table.push_back(v);
-  return table.size() - 1;
+  out = static_cast<uint32_t>(table.size() - 1);
+  return true;
 }
 
 }  // namespace
 
-uint16_t PageStore::fontIndex(const Font& f) {
-  const size_t i = indexIn(fonts_, f);
-  if (i > std::numeric_limits<uint16_t>::max()) throw ReportError(QStringLiteral("Demasiados tipos de letra en %1").arg(name));
-  return static_cast<uint16_t>(i);
+bool PageStore::keepText(const QString& text, uint32_t& start) {
+  const qsizetype n = text.size();
+  if (static_cast<size_t>(n) > kMaxLength) return false;
+  const QChar* in = text.constData();
+  for (qsizetype i = 0; i < n; ++i)
+    if (in[i].unicode() > 0xFF) return false;
+  if (chars_.empty() || chars_.back().size() + static_cast<size_t>(n) > kCharBlock) {
+    if (chars_.size() >= std::numeric_limits<uint32_t>::max() / kCharBlock)
+      throw ReportError(QStringLiteral("El documento %1 es demasiado largo").arg(name));
+    chars_.emplace_back();
+    chars_.back().reserve(kCharBlock);
+  }
+  std::string& block = chars_.back();
+  start = static_cast<uint32_t>((chars_.size() - 1) * kCharBlock + block.size());
+  const size_t at = block.size();
+  block.resize(at + static_cast<size_t>(n));
+  for (qsizetype i = 0; i < n; ++i) block[at + static_cast<size_t>(i)] = static_cast<char>(in[i].unicode());
+  return true;
 }
-
-uint16_t PageStore::penIndex(const Pen& p) {
-  const size_t i = indexIn(pens_, p);
-  if (i > std::numeric_limits<uint16_t>::max()) throw ReportError(QStringLiteral("Demasiados trazos en %1").arg(name));
-  return static_cast<uint16_t>(i);
-}
-
-uint32_t PageStore::colourIndex(const QColor& c) { return static_cast<uint32_t>(indexIn(colours_, c)); }
 
 void PageStore::add(Page&& page) {
-  pages_.push_back({page.orientation, page.paper, items_.size()});
+  pages_.push_back({page.orientation, page.paper, itemCount_});
   for (Item& item : page.items) {
     Packed p;
+    bool packed = false;
     if (auto* t = std::get_if<TextItem>(&item); t && t->angle == 0) {
-      p.kind = kText;
-      p.a = t->anchor.x();
-      p.b = t->anchor.y();
-      p.c = t->width;
-      p.text = static_cast<uint32_t>(chars_.size());
-      p.length = static_cast<uint32_t>(t->text.size());
-      chars_ += t->text;
-      p.style = fontIndex(t->font);
-      p.flags = static_cast<uint8_t>(t->align);
+      uint32_t style = 0;
+      if (indexIn(fonts_, t->font, kStyles, style) && keepText(t->text, p.text)) {
+        p.kind = kText;
+        p.a = t->anchor.x();
+        p.b = t->anchor.y();
+        p.c = t->width;
+        p.length = static_cast<uint32_t>(t->text.size());
+        p.style = style;
+        p.align = static_cast<uint32_t>(t->align);
+        packed = true;
+      }
     } else if (auto* l = std::get_if<LineItem>(&item)) {
-      p.kind = kLine;
-      p.a = l->from.x();
-      p.b = l->from.y();
-      p.c = l->to.x();
-      p.d = l->to.y();
-      p.style = penIndex(l->pen);
+      uint32_t style = 0;
+      if (indexIn(pens_, l->pen, kStyles, style)) {
+        p.kind = kLine;
+        p.a = l->from.x();
+        p.b = l->from.y();
+        p.c = l->to.x();
+        p.d = l->to.y();
+        p.style = style;
+        packed = true;
+      }
     } else if (auto* b = std::get_if<BoxItem>(&item)) {
-      p.kind = kBox;
-      p.a = b->rect.x();
-      p.b = b->rect.y();
-      p.c = b->rect.width();
-      p.d = b->rect.height();
-      p.style = penIndex(b->outline);
-      p.flags = b->outlined ? kOutlined : 0;
-      p.text = colourIndex(b->fill);
-    } else {
+      uint32_t style = 0;
+      if (indexIn(pens_, b->outline, kStyles, style) &&
+          indexIn(colours_, b->fill, std::numeric_limits<uint32_t>::max(), p.text)) {
+        p.kind = kBox;
+        p.a = b->rect.x();
+        p.b = b->rect.y();
+        p.c = b->rect.width();
+        p.d = b->rect.height();
+        p.style = style;
+        p.outlined = b->outlined ? 1 : 0;
+        packed = true;
+      }
+    }
+    if (!packed) {
+      p = Packed();
       p.kind = kOther;
-      p.length = static_cast<uint32_t>(other_.size());
+      p.text = static_cast<uint32_t>(other_.size());
       other_.push_back(std::move(item));
     }
-    items_.push_back(p);
+    if (itemCount_ % kItemBlock == 0) {
+      items_.emplace_back();
+      items_.back().reserve(kItemBlock);
+    }
+    items_.back().push_back(p);
+    ++itemCount_;
   }
-  if (chars_.size() > std::numeric_limits<uint32_t>::max() / 2)
-    throw ReportError(QStringLiteral("El documento %1 es demasiado largo").arg(name));
 }
 
 Page PageStore::page(size_t i) const {
   const PageInfo& info = pages_.at(i);
-  const size_t end = i + 1 < pages_.size() ? pages_[i + 1].first : items_.size();
+  const size_t end = i + 1 < pages_.size() ? pages_[i + 1].first : itemCount_;
   Page out;
   out.orientation = info.orientation;
   out.paper = info.paper;
   out.items.reserve(end - info.first);
   for (size_t k = info.first; k < end; ++k) {
-    const Packed& p = items_[k];
+    const Packed& p = item(k);
     switch (p.kind) {
       case kText: {
         TextItem t;
         t.anchor = QPointF(p.a, p.b);
         t.width = p.c;
-        t.text = chars_.mid(p.text, p.length);
+        t.text = QString::fromLatin1(chars_[p.text / kCharBlock].data() + p.text % kCharBlock, p.length);
         t.font = fonts_[p.style];
-        t.align = static_cast<Align>(p.flags);
+        t.align = static_cast<Align>(p.align);
         out.items.emplace_back(std::move(t));
         break;
       }
@@ -100,13 +129,13 @@ Page PageStore::page(size_t i) const {
       case kBox: {
         BoxItem b;
         b.rect = QRectF(p.a, p.b, p.c, p.d);
-        b.outlined = (p.flags & kOutlined) != 0;
+        b.outlined = p.outlined != 0;
         b.outline = pens_[p.style];
         b.fill = colours_[p.text];
         out.items.emplace_back(std::move(b));
         break;
       }
-      default: out.items.push_back(other_[p.length]); break;
+      default: out.items.push_back(other_[p.text]); break;
     }
   }
   return out;

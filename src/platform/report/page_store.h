@@ -4,10 +4,11 @@
 // A long listing (a year's application book runs to thousands of pages and millions of texts)
 // is laid out a page at a time: each finished page goes to a PageSink (a PDF file, a printer, a
 // PageStore for the preview) and is dropped from memory. A PageStore keeps each distinct font
-// and pen once and every text's characters in one buffer, about a third of what the pages take
-// as a Document, and gives each page back whole when it is painted.
+// and pen once and every text's characters as Latin-1 bytes, well under half of what the pages
+// take as a Document, and gives each page back whole when it is painted.
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/report/page_model.h"
@@ -49,28 +50,38 @@ class PageStore : public PageSink {
   Document document() const;
 
  private:
+  // 40 bytes an item. What does not fit these fields (a turned text, a picture, a text beyond
+  // Latin-1 or of more than 65,535 characters, the 256th font or pen) is kept as it came.
   struct Packed {
     double a = 0, b = 0, c = 0, d = 0;  // anchor and width, or the two ends, or the rectangle
-    uint32_t text = 0;                  // texts: start in chars_; boxes: colour of the fill
-    uint32_t length = 0;                // texts: characters; others: index in other_ or unused
-    uint16_t style = 0;                 // font or pen
-    uint8_t kind = 0;
-    uint8_t flags = 0;                  // alignment; a box's outline
+    uint32_t text = 0;                  // texts: start in the characters; boxes: fill colour; others: index in other_
+    uint32_t length : 16 = 0;           // texts: characters
+    uint32_t style : 8 = 0;             // font or pen
+    uint32_t kind : 2 = 0;
+    uint32_t align : 2 = 0;
+    uint32_t outlined : 1 = 0;
   };
   struct PageInfo {
     Orientation orientation = Orientation::Portrait;
     QSizeF paper;
-    size_t first = 0;  // in items_
+    size_t first = 0;  // item number
   };
 
-  uint16_t fontIndex(const Font& f);
-  uint16_t penIndex(const Pen& p);
-  uint32_t colourIndex(const QColor& c);
+  // Items and characters go in blocks of a fixed size that never move: a book of thousands of
+  // pages grows by one more block, instead of copying all it holds into memory twice its size
+  // as one growing array does.
+  static constexpr size_t kItemBlock = size_t{1} << 14;
+  static constexpr size_t kCharBlock = size_t{1} << 20;
+
+  // The text's Latin-1 bytes among the characters; false (nothing kept) when it has others.
+  bool keepText(const QString& text, uint32_t& start);
+  const Packed& item(size_t k) const { return items_[k / kItemBlock][k % kItemBlock]; }
 
   std::vector<PageInfo> pages_;
-  std::vector<Packed> items_;
-  std::vector<Item> other_;  // turned texts and pictures, kept as they are
-  QString chars_;
+  std::vector<std::vector<Packed>> items_;
+  size_t itemCount_ = 0;
+  std::vector<Item> other_;
+  std::vector<std::string> chars_;
   std::vector<Font> fonts_;
   std::vector<Pen> pens_;
   std::vector<QColor> colours_;

@@ -587,6 +587,29 @@ TEST(PageStore, GivesBackEveryKindOfItemAsItWasAdded) {
   EXPECT_EQ(std::get<PictureItem>(store.page(0).items.at(7)).image, picture);
 }
 
+// What the compact form cannot hold (characters beyond Latin-1, a text longer than its length
+// field, more fonts and pens than its style field names) comes back as it went in, in its place
+// among the others, and so do the pages after it.
+TEST(PageStore, GivesBackWhatItCannotPackAsItCame) {
+  Page odd;
+  odd.items = {TextItem{QPointF(1, 1), 2, QStringLiteral("Total 12,50 €"), Font::arial(10), Align::Right},
+               TextItem{QPointF(1, 2), 0, QString(70000, u'x'), Font::arial(10)},
+               TextItem{QPointF(1, 3), 0, QStringLiteral("después"), Font::arial(10)}};
+  for (int k = 0; k < 300; ++k) {
+    odd.items.emplace_back(TextItem{QPointF(2, 4 + k * 0.01), 0, QStringLiteral("t%1").arg(k), Font::arial(6 + k * 0.05)});
+    odd.items.emplace_back(LineItem{QPointF(1, 4 + k * 0.01), QPointF(3, 4 + k * 0.01), Pen{0.01 + k * 0.001}});
+    odd.items.emplace_back(BoxItem{QRectF(1, 4 + k * 0.01, 1, 0.01), true, Pen{0.5 + k * 0.001}, QColor(k % 256, 0, 0)});
+  }
+  Page after;
+  after.items = {TextItem{QPointF(5, 5), 0, QStringLiteral("Página:   2"), Font::arial(10)}};
+  PageStore store;
+  store.add(Page(odd));
+  store.add(Page(after));
+  ASSERT_EQ(store.size(), 2u);
+  EXPECT_EQ(dump(store.page(0)), dump(odd));
+  EXPECT_EQ(dump(store.page(1)), dump(after));
+}
+
 // args: index file. Another station asking, without waiting, for the index's update lock: 0 when
 // it would be granted, 1 when a reader holds the index.
 AGRO_CHILD(report_index_probe) {
