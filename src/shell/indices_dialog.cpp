@@ -106,7 +106,7 @@ void IndicesDialog::checkIndexes() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   checkIndexesOnDemand(store_);
   QApplication::restoreOverrideCursor();
-  status_->clear();
+  status_->setText(QStringLiteral("Índices comprobados."));
   running_ = false;
   // The tables are open again: the dialog ends as after a run, and INDICES leaves them so.
   ran_ = true;

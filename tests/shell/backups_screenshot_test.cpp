@@ -12,6 +12,7 @@
 #include "data/tables.h"
 #include "platform/gui/resources.h"
 #include "shell/backups.h"
+#include "shell/indices_dialog.h"
 #include "shell_testing.h"
 
 namespace {
@@ -67,6 +68,13 @@ TEST(BackupScreenshots, TheThreeWindowsAndTheQuestion) {
     shell::AutomaticQuestionDialog d(s, folder, QStringLiteral("TARNELO20261214S.zip"));
     shoot(d, out, QStringLiteral("COPIAPREG.png"));
     d.reject();
+  }
+  {
+    shell::IndicesDialog d(s, false);
+    shoot(d, out, QStringLiteral("INDICES.png"));
+    QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("150")), Qt::LeftButton);
+    shoot(d, out, QStringLiteral("INDICES-comprobado.png"));
+    d.close();
   }
 }
 
