@@ -1,7 +1,6 @@
 #include "shell/alerts.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -43,6 +42,10 @@ std::vector<AlertRow> scopedUserAlerts(Cursor& c, const QString& login) {
   c.setOrder(kUserTag);
   c.setScope(platform::expr::Value::ofChar(loginKey(login)));
   std::vector<AlertRow> rows;
+  // One read session for the walk: a user's alerts are read as one state of the table, and
+  // quickly enough that the window needs no events meanwhile (running them here would let a
+  // timer move this same cursor under the walk).
+  const platform::db::ReadSession reading(c.tablePtr());
   for (c.goTop(); !c.eof(); c.skip()) {
     AlertRow r;
     r.fecha = c.get(A::Fecha);
@@ -52,8 +55,6 @@ std::vector<AlertRow> scopedUserAlerts(Cursor& c, const QString& login) {
     r.avisarM = c.get(A::AvisarM);
     r.avisarA = c.get(A::AvisarA);
     rows.push_back(std::move(r));
-    // A long list must not freeze the window.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   c.goTop();
   return rows;
