@@ -178,6 +178,7 @@ Dependents collect(Workspace& ws, TagRef order, const QString& k) {
   d.probe = probe<Table>(ws, order);
   Cursor& p = **d.probe;
   p.setScope(key(k));
+  const platform::db::ReadSession reading(p.tablePtr());
   for (p.goTop(); !p.eof(); p.skip()) d.rows.push_back(p.recno());
   return d;
 }

@@ -60,6 +60,7 @@ long long lastInScope(Cursor& c, const QString& prefix, const Field<QString>& fi
 long long highestInScope(Cursor& c, const QString& prefix, const Field<QString>& field) {
   scopeTo(c, prefix);
   long long best = 0;
+  const platform::db::ReadSession reading(c.tablePtr());
   for (c.goTop(); !c.eof(); c.skip()) best = std::max(best, numberOf(c, field));
   return best;
 }

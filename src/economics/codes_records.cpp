@@ -215,6 +215,7 @@ SupplierForm supplierOf(data::Store& store) {
 QStringList groupItems(data::Store& store) {
   QStringList out;
   data::OwnCursor c(store.workspace(), Cod::kName, Cod::Tag::Codigo);
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip()) out << listText(c->get(Cod::Codigo), c->get(Cod::NomCodigo));
   return out;
 }
@@ -266,6 +267,7 @@ double machineTotal(data::Store& store, const std::string& machine) {
   data::OwnCursor c(store.workspace(), Alm::kName, Alm::Tag::NCODIGO);
   c->setScope(Value::ofChar(machine));
   double sum = 0;
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip()) sum += c->get(Alm::Importe);
   return cents(sum);
 }

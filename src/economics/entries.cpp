@@ -82,6 +82,7 @@ QStringList conceptNames(platform::db::Workspace& ws, const QString& groupCode) 
   if (groupCode.trimmed().isEmpty()) return out;
   data::OwnCursor c(ws, Con::kName, Con::Tag::NCODIGO);
   c->setScope(Value::ofChar(bytes(groupCode)));
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip()) out << c->trimmed(Con::Concepto);
   return out;
 }

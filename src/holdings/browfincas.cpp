@@ -666,6 +666,7 @@ void HoldingsWindow::toggleAllSelection() {
   if (shared().selection.empty()) {
     const uint32_t at = p.recno();
     const bool wasEof = p.eof();
+    const platform::db::ReadSession reading(p.tablePtr());
     for (p.goTop(); !p.eof(); p.skip()) all.emplace_back(selectionText(p.get(P::NParcela), p.get(P::Nombre)), p.recno());
     if (!wasEof) p.go(at);
     else p.goTop();

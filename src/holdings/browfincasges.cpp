@@ -64,6 +64,7 @@ bool CALCULAPARCELAS(data::Store& store) {
   data::OwnCursor plots(store.workspace(), std::string(P::kName), P::Tag::PARCELAS.number);
   plots->setScope(Value::ofChar(h.get(X::NExplota).toStdString()));
   double surface = 0, plants = 0;
+  const platform::db::ReadSession reading(plots->tablePtr());
   for (plots->goTop(); !plots->eof(); plots->skip()) {
     surface += plots->get(P::Superficie);
     plants += plots->get(P::Plantas);

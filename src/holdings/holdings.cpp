@@ -46,6 +46,7 @@ namespace {
 QStringList listOf(platform::db::Cursor& c, const platform::db::Field<QString>& code,
                    const platform::db::Field<QString>& name) {
   QStringList out;
+  const platform::db::ReadSession reading(c.tablePtr());
   for (c.goTop(); !c.eof(); c.skip()) out << c.get(code) + QStringLiteral(" - ") + c.trimmed(name);
   c.goTop();
   return out;

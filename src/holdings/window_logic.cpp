@@ -19,6 +19,7 @@ template <typename Fn>
 void walk(platform::db::Cursor& c, Fn fn) {
   const bool wasEof = c.eof();
   const uint32_t at = c.recno();
+  const platform::db::ReadSession reading(c.tablePtr());
   for (c.goTop(); !c.eof(); c.skip())
     if (!fn(c)) break;
   if (wasEof) {

@@ -80,6 +80,7 @@ bool saveProduct(data::Store& store, Record& f, bool isNew) {
 QStringList FILTRANOMFITOSA(platform::db::Cursor& c, const QString& group) {
   (void)group;
   QStringList out{kProductListHead};
+  const platform::db::ReadSession reading(c.tablePtr());
   for (c.goTop(); !c.eof(); c.skip()) {
     ProductLine p;
     p.nregistro = c.get(Cat::NRegistro);

@@ -19,6 +19,7 @@ using Op = tables::OPERADOR;
 template <typename Fn>
 bool anyRow(platform::db::Workspace& ws, std::string_view table, Fn fn) {
   data::OwnCursor c(ws, table);
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip())
     if (fn(*c)) return true;
   return false;
@@ -74,6 +75,7 @@ Record positionedOperatorFields(platform::db::Cursor& operators) { return Record
 std::vector<OperatorRef> operatorRefs(platform::db::Workspace& ws) {
   std::vector<OperatorRef> out;
   data::OwnCursor c(ws, Op::kName);
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip()) out.push_back({c->recno(), c->get(Op::Codigo), c->get(Op::Nombre), c->get(Op::Nif)});
   return out;
 }
@@ -176,6 +178,7 @@ QStringList partyList(data::Store& store, const std::function<bool(platform::db:
   platform::db::Cursor& live = store.cursor(tables::alias::OPERADOR);
   data::OwnCursor c(store.workspace(), Op::kName);
   c->setOrder(live.order());
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip()) {
     if (!keep(*c)) continue;
     out << partyLine({c->trimmed(Op::Nombre), c->trimmed(Op::Nif), c->trimmed(Op::RopoOper), c->trimmed(Op::Domicilio),

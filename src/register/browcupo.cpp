@@ -100,6 +100,7 @@ std::vector<SigpacRow> sigpacRows(data::Store& store, const QString& campana, co
   data::OwnCursor c(store.workspace(), E::kName, E::Tag::CUADERNO);
   c->setScope(Value::ofChar((campana + nexplota).toStdString()));
   std::vector<SigpacRow> out;
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip())
     out.push_back({c->get(E::Identifi), c->get(E::Identi2), c->get(E::Provincia), c->get(E::Municipio), c->get(E::Poligono),
                    c->get(E::Parcela), c->get(E::Recinto)});
@@ -151,6 +152,7 @@ int FUSIONPDF(data::Store& store, CoverTable table, Side side, bool view) {
   ui::guarded(store.services(), [&] {
     Cursor& c = coverCursor(store, table);
     std::vector<ReadRow> rows;
+    const platform::db::ReadSession reading(c.tablePtr());
     for (c.goTop(); !c.eof(); c.skip()) rows.push_back(table == CoverTable::PlantCover ? readRow<C7>(c) : readRow<C8>(c));
     c.goTop();
     const SheetPlan plan = sheetPlan(static_cast<int>(rows.size()), side);

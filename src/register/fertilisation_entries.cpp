@@ -52,6 +52,7 @@ QStringList FILTRANOMFERTILIZA(platform::db::Workspace& ws, bool catalogue, int 
   if (catalogue) {
     using C = tables::FERTILI;
     data::OwnCursor c(ws, C::kName, catalogueOrder);
+    const platform::db::ReadSession reading(c->tablePtr());
     for (c->goTop(); !c->eof(); c->skip())
       lines << fertiliserLine({c->get(C::Concepto), c->get(C::FRiego), c->get(C::CMXH), c->get(C::TanNi), c->get(C::TanFo),
                                c->get(C::TanPo), c->get(C::Precio)});
@@ -59,6 +60,7 @@ QStringList FILTRANOMFERTILIZA(platform::db::Workspace& ws, bool catalogue, int 
     using C = tables::CONCEPTO;
     data::OwnCursor c(ws, C::kName, C::Tag::NCODIGO2);
     c->setScope(platform::expr::Value::ofChar(kFertiliserConceptGroup));
+    const platform::db::ReadSession reading(c->tablePtr());
     for (c->goTop(); !c->eof(); c->skip())
       lines << fertiliserLine({c->get(C::Concepto), c->get(C::FRiego), c->get(C::CMXH), c->get(C::TanNi), c->get(C::TanFo),
                                c->get(C::TanPo), c->get(C::Precio)});

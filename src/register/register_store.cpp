@@ -27,6 +27,7 @@ const std::string kTreatmentConceptGroup = "001";
 template <typename Fn>
 void walk(Cursor& c, Fn fn) {
   ComeBack back(c);
+  const platform::db::ReadSession reading(c.tablePtr());
   for (c.goTop(); !c.eof(); c.skip()) fn(c);
 }
 
@@ -123,6 +124,7 @@ std::vector<uint32_t> entryRows(data::Store& store, Cursor& current) {
   data::OwnCursor entry(store.workspace(), current.table().baseName(), kEntryTag);
   entry->setScope(Value::ofChar(key));
   std::vector<uint32_t> out;
+  const platform::db::ReadSession reading(entry->tablePtr());
   for (entry->goTop(); !entry->eof(); entry->skip())
     if (entry->text(T::CAMPANA.name) == campaign && entry->text(T::NExplota.name) == holding) out.push_back(entry->recno());
   return out;
@@ -177,6 +179,7 @@ std::vector<EnclosureRow> enclosureRows(data::Store& store, int year, const std:
   data::OwnCursor c(store.workspace(), E::kName, E::Tag::CUADERNO);
   c->setScope(Value::ofChar(campaignKey(year) + nexplota));
   std::vector<EnclosureRow> rows;
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip()) rows.push_back(enclosureRow(*c));
   return rows;
 }
@@ -201,6 +204,7 @@ QStringList treatmentPickList(data::Store& store, bool catalogue) {
     using P = tables::PRODUFI;
     Cursor& products = store.cursor(tables::alias::PRODUFI);
     data::OwnCursor c(store.workspace(), P::kName, products.order());
+    const platform::db::ReadSession reading(c->tablePtr());
     for (c->goTop(); !c->eof(); c->skip())
       lines << pickLine({c->get(P::NRegistro), c->get(P::Concepto), c->get(P::MACTIVA), c->get(P::Objeto), c->get(P::CMXH),
                          c->get(P::LitrosCal), c->get(P::Precio)});
@@ -208,6 +212,7 @@ QStringList treatmentPickList(data::Store& store, bool catalogue) {
     using C = tables::CONCEPTO;
     data::OwnCursor c(store.workspace(), C::kName, kConceptGroupTag);
     c->setScope(Value::ofChar(kTreatmentConceptGroup));
+    const platform::db::ReadSession reading(c->tablePtr());
     for (c->goTop(); !c->eof(); c->skip())
       lines << pickLine({c->get(C::NRegistro), c->get(C::Concepto), c->get(C::MACTIVA), c->get(C::Objeto), c->get(C::CMXH),
                          c->get(C::LitrosCal), c->get(C::Precio)});
@@ -413,6 +418,7 @@ double ownEnclosureSuperficie(data::Store& store, Cursor& section) {
   data::OwnCursor c(store.workspace(), E::kName, E::Tag::CUADERNO);
   c->setScope(RowValues::textValue(campaign + holding + plot + enclosure, E::CAMPANA.name));
   std::optional<double> first;
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip()) {
     // Group rows share blank plot and enclosure codes: the code and letter tell them apart.
     if (c->get(E::Identifi) == section.text(T::Identifi.name) && c->get(E::Identi2) == section.text(T::Identi2.name))

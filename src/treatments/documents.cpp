@@ -361,6 +361,7 @@ std::vector<PrintEnclosure> printEnclosures(platform::db::Workspace& ws, Kind ki
   const QString key = padded(r.issuerNif(), 10) + padded(r.nOrden, 8) + padded(r.hora, 8);
   c->setScope(RowValues::textValue(key, tables::ORDENESR::NifAse.name));
   std::vector<PrintEnclosure> out;
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip())
     out.push_back(order ? readEnclosure<tables::ORDENESR>(*c) : readEnclosure<tables::APLICAR>(*c));
   return out;

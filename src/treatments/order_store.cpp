@@ -86,6 +86,7 @@ std::vector<EnclosureRow> enclosureRows(platform::db::Workspace& ws, const Order
   data::OwnCursor c(ws, tableName(r.kind, false), platform::db::TagRef{1, ""});
   c->setScope(RowValues::textValue(rowsKey(r), tables::ORDENESR::NifAse.name));
   std::vector<EnclosureRow> out;
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip())
     out.push_back(r.kind == Kind::Order ? readRow<tables::ORDENESR>(*c) : readRow<tables::APLICAR>(*c));
   return out;
@@ -503,6 +504,7 @@ std::vector<uint32_t> oldBreakdownRows(Cursor& bd, const OrderRecord& r, const Q
   std::vector<uint32_t> recnos;
   bd.setOrder(Bd::Tag::NIFOPER);
   bd.setScope(RowValues::textValue(padded(operatorNif, 10), Bd::NifOper.name));
+  const platform::db::ReadSession reading(bd.tablePtr());
   for (bd.goTop(); !bd.eof(); bd.skip())
     if (bd.get(Bd::NOrden) == padded(r.nOrden, 8) && bd.get(Bd::Hora) == padded(r.hora, 8)) recnos.push_back(bd.recno());
   return recnos;
@@ -678,6 +680,7 @@ OrderRecord loadRecord(Kind kind, int year, OrderTables& t) {
 bool numberInUse(OrderTables& t, Kind kind, const QString& nif, const QString& number, uint32_t except) {
   data::OwnCursor c(t.workspace, tableName(kind, true), platform::db::TagRef{3, ""});
   c->setScope(RowValues::textValue(padded(nif, 10) + number.left(4), tables::ORDENES::NifAse.name));
+  const platform::db::ReadSession reading(c->tablePtr());
   for (c->goTop(); !c->eof(); c->skip()) {
     const QString n = kind == Kind::Order ? c->get(tables::ORDENES::NOrden) : c->get(tables::APLICA::NOrden);
     if (n == padded(number, 8) && c->recno() != except) return true;
