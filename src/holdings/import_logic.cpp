@@ -215,6 +215,79 @@ void eraseFile(data::Store& store, const std::string& fileName) {
   if (ec) throw platform::db::DbError(platform::db::DbError::Kind::Io, "No se puede borrar " + path + ": " + ec.message());
 }
 
+// The records of a work table as a workbook is read, appended a couple of thousand at a time
+// through one buffer: a whole sheet's records run to tens of megabytes, and filling memory the
+// process has never touched costs more than making the records. A refusal half-way takes back
+// every record this read appended, so the work table is left as it was.
+class WorkRecords {
+ public:
+  static constexpr uint32_t kRows = 2048;
+  explicit WorkRecords(Cursor& out)
+      : out_(out), blank_(out.table().dbf().blankRecord()), before_(out.table().recordCount()) {
+    records_.reserve(kRows * blank_.size());
+  }
+  ~WorkRecords() {
+    if (!finished_) takeBack();
+  }
+  WorkRecords(const WorkRecords&) = delete;
+  WorkRecords& operator=(const WorkRecords&) = delete;
+  // A new record, blank, that add() puts after the others.
+  std::string& next() {
+    rec_ = blank_;
+    return rec_;
+  }
+  void add() {
+    records_ += rec_;
+    ++buffered_;
+    ++count_;
+  }
+  uint32_t count() const { return count_; }
+  // The record of the `row`-th add() (from 0), while it is still in the buffer.
+  std::string& record(uint32_t row) {
+    rec_.assign(records_, size_t{row - written_} * blank_.size(), blank_.size());
+    return rec_;
+  }
+  void putBack(uint32_t row) { records_.replace(size_t{row - written_} * blank_.size(), blank_.size(), rec_); }
+  void appendIfFull() {
+    if (buffered_ >= kRows) append();
+  }
+  void append() {
+    if (buffered_ > 0) out_.appendRecords(records_, buffered_);
+    written_ += buffered_;
+    buffered_ = 0;
+    records_.clear();
+  }
+  // The last records appended: the read is done.
+  void finish() {
+    append();
+    finished_ = true;
+  }
+
+ private:
+  // After a refusal: the records appended so far go again.
+  void takeBack() noexcept {
+    try {
+      platform::db::Table& t = out_.table();
+      const uint32_t n = t.recordCount();
+      if (n <= before_) return;
+      for (uint32_t r = before_ + 1; r <= n; ++r) {
+        out_.go(r);
+        out_.markDeleted();
+      }
+      t.pack();
+    } catch (...) {
+      // the refusal being reported is the one that matters
+    }
+  }
+
+  Cursor& out_;
+  const std::string blank_;
+  const uint32_t before_;
+  std::string records_, rec_;
+  uint32_t buffered_ = 0, written_ = 0, count_ = 0;
+  bool finished_ = false;
+};
+
 }  // namespace
 
 const QStringList& importLandUses() {
@@ -306,11 +379,7 @@ int readProducers(data::Store& store, const Workbook& book, const Progress& prog
   }
   Cursor& out = store.cursor(Pro::kName);
   Places places(store);
-  // Each row becomes its record at once; all of them are appended in one write at the end, so
-  // a refusal half-way leaves the work table as it was.
-  const std::string blank = out.table().dbf().blankRecord();
-  std::string records, rec;
-  uint32_t count = 0;
+  WorkRecords records(out);
   QHash<QString, QString> numberOf;  // the holding number of each tax number read
   constexpr int kDni = Pro::DNI.index + 1, kDniRe = Pro::DNIRE.index + 1;
   auto sheetBacked = [](int n) { return producerColumn(n) && n != kDni && n != kDniRe; };
@@ -344,14 +413,13 @@ int readProducers(data::Store& store, const Workbook& book, const Progress& prog
       progress(QStringLiteral("Preparando ") + dni + QStringLiteral(" - ") +
                joined({cellText(book.cell(r, 3), false).trimmed(), cellText(book.cell(r, 4), false).trimmed(),
                        cellText(book.cell(r, 5), false).trimmed()}));
-    rec = blank;
-    out.fill(rec, row);
-    records += rec;
-    ++count;
+    out.fill(records.next(), row);
+    records.add();
+    records.appendIfFull();
   }
-  if (count > 0) out.appendRecords(records, count);
+  records.finish();
   out.goTop();
-  return static_cast<int>(count);
+  return static_cast<int>(records.count());
 }
 
 bool looksLikeTaxNumber(const QString& text) {
@@ -425,18 +493,23 @@ int readParcels(data::Store& store, const Workbook& book, const Progress& progre
   }
   Cursor& out = store.cursor(Par::kName);
   Places places(store);
-  // Each row becomes its record at once, appended all in one write at the end (see
-  // readProducers); the plot totals go into the records already made.
-  const std::string blank = out.table().dbf().blankRecord();
-  const size_t length = blank.size();
-  std::string records, rec;
-  records.reserve(static_cast<size_t>(std::max(0, book.lastRow() - kFirstRow + 1)) * length);
-  uint32_t count = 0;
+  // Each row becomes its record at once (see WorkRecords). A plot's rows follow one another
+  // (the numbering never goes back to a plot), so its total goes into its last row, still in
+  // the buffer, as soon as the next plot starts; the buffer is appended only between plots.
+  WorkRecords records(out);
   struct Plot {
+    QString holding;
+    int number = 0;
     double sum = 0;
     uint32_t last = 0;  // its last row among the records
   };
-  std::map<std::pair<QString, int>, Plot> plots;
+  std::optional<Plot> open;
+  auto closePlot = [&] {
+    if (!open) return;
+    out.fill(records.record(open->last), RowValues().set(Par::SuperParce, open->sum));
+    records.putBack(open->last);
+    open.reset();
+  };
   QHash<QString, double> holdingSum;
   ParcelNumbering numbering;
   constexpr int kNif = Par::NIFPRO.index + 1;
@@ -468,27 +541,26 @@ int readParcels(data::Store& store, const Workbook& book, const Progress& progre
           .set(Par::NRecinto, right(n.enclosure, 3))
           .set(Par::Identifi, fit(number + QString::number(n.plot) + QString::number(n.enclosure), Par::Identifi))
           .set(Par::Nombre, fit(QStringLiteral("PARCELA ") + QString::number(n.plot) + QStringLiteral("    ") + dashed, Par::Nombre));
-      Plot& plot = plots[{holding, n.plot}];
-      plot.sum += surface;
-      plot.last = count;
+      if (open && (open->number != n.plot || open->holding != holding)) closePlot();
+      if (!open) {
+        records.appendIfFull();
+        open = Plot{holding, n.plot, 0, 0};
+      }
+      open->sum += surface;
+      open->last = records.count();
       holdingSum[holding] += surface;
       if (progress)
         progress(QStringLiteral("Preparando ") + nif + QStringLiteral(" - PARCELA ") + QString::number(n.plot) +
                  QStringLiteral("    ") + dashed + QStringLiteral(" - RECINTO ") + right(n.enclosure, 3));
+    } else if (!open) {
+      records.appendIfFull();
     }
-    rec = blank;
-    out.fill(rec, row);
-    records += rec;
-    ++count;
+    out.fill(records.next(), row);
+    records.add();
   }
-
-  // METESUPERPARCE: each plot's surface on its last row; each holding's on its producer.
-  for (const auto& [key, plot] : plots) {
-    rec.assign(records, size_t{plot.last} * length, length);
-    out.fill(rec, RowValues().set(Par::SuperParce, plot.sum));
-    records.replace(size_t{plot.last} * length, length, rec);
-  }
-  if (count > 0) out.appendRecords(records, count);
+  // The last plot's total.
+  closePlot();
+  records.finish();
   {
     data::OwnCursor p(store.workspace(), Pro::kName, 0);
     for (p->goTop(); !p->eof(); p->skip()) {
@@ -497,7 +569,7 @@ int readParcels(data::Store& store, const Workbook& book, const Progress& progre
     }
   }
   out.goTop();
-  return static_cast<int>(count);
+  return static_cast<int>(records.count());
 }
 
 QString QUITAACENTO(const QString& text) {
@@ -549,11 +621,12 @@ struct Records {
   size_t length = 0;
   std::string base;  // what every new record of the import starts from
   void add(Cursor& c, const std::string& start, const RowValues& row) {
-    std::string rec = start;
-    c.fill(rec, row);
-    bytes += rec;
+    scratch = start;
+    c.fill(scratch, row);
+    bytes += scratch;
     ++count;
   }
+  std::string scratch;
   std::string slice(size_t from, size_t to) const { return bytes.substr(from * length, (to - from) * length); }
 };
 
@@ -569,6 +642,17 @@ struct Batch {
   Records holdingRecs, plotRecs, enclosureRecs;
   QSet<QString> nifs, numbers;  // of the holdings in the batch, not yet in the register
   bool empty() const { return holdings.empty(); }
+  // Empty again, its buffers kept: a batch's records run to megabytes, and memory the process
+  // has not touched yet costs more to fill than the records cost to make.
+  void clear() {
+    holdings.clear();
+    for (Records* r : {&holdingRecs, &plotRecs, &enclosureRecs}) {
+      r->bytes.clear();
+      r->count = 0;
+    }
+    nifs.clear();
+    numbers.clear();
+  }
   // An empty batch whose records start from the given ones.
   static Batch startingFrom(const Batch& b) {
     Batch next;
@@ -758,38 +842,39 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
                            .toStdString());
     return failure;
   };
-  auto writeBatch = [&](const Batch& b) {
-    const QString what = b.holdings.size() == 1
-                             ? QStringLiteral("La explotación %1").arg(b.holdings.front().number.trimmed())
-                             : QStringLiteral("Alguna de las explotaciones %1 a %2")
-                                   .arg(b.holdings.front().number.trimmed(), b.holdings.back().number.trimmed());
-    if (writeWhole(b.holdingRecs.bytes, b.holdingRecs.count, b.plotRecs.bytes, b.plotRecs.count, b.enclosureRecs.bytes,
-                   b.enclosureRecs.count, what)
-            .isEmpty()) {
-      counts.holdings += static_cast<int>(b.holdings.size());
-      counts.plots += static_cast<int>(b.plotRecs.count);
-      counts.enclosures += static_cast<int>(b.enclosureRecs.count);
+  // Holdings [from, to) of a batch, written together; when that fails, taken back whole and
+  // tried again in tenths, down to holding by holding, so that only those that cannot be
+  // written are left out while one bad holding costs a few dozen saves, not one per holding.
+  std::function<void(const Batch&, size_t, size_t)> writeHoldings = [&](const Batch& b, size_t from, size_t to) {
+    const Batch::Holding& first = b.holdings[from];
+    const Batch::Holding& last = b.holdings[to - 1];
+    const QString what = to - from == 1 ? QStringLiteral("La explotación %1").arg(first.number.trimmed())
+                                        : QStringLiteral("Alguna de las explotaciones %1 a %2")
+                                              .arg(first.number.trimmed(), last.number.trimmed());
+    const bool whole = from == 0 && to == b.holdings.size();
+    const auto plots = static_cast<uint32_t>(last.plotsTo - first.plotsFrom);
+    const auto enclosures = static_cast<uint32_t>(last.enclosuresTo - first.enclosuresFrom);
+    const QString failure =
+        whole ? writeWhole(b.holdingRecs.bytes, b.holdingRecs.count, b.plotRecs.bytes, b.plotRecs.count,
+                           b.enclosureRecs.bytes, b.enclosureRecs.count, what)
+              : writeWhole(b.holdingRecs.slice(from, to), static_cast<uint32_t>(to - from),
+                           b.plotRecs.slice(first.plotsFrom, last.plotsTo), plots,
+                           b.enclosureRecs.slice(first.enclosuresFrom, last.enclosuresTo), enclosures, what);
+    if (failure.isEmpty()) {
+      counts.holdings += static_cast<int>(to - from);
+      counts.plots += static_cast<int>(plots);
+      counts.enclosures += static_cast<int>(enclosures);
       return;
     }
-    // Taken back whole: each holding again on its own, so that only those that cannot be
-    // written are left out.
-    for (size_t i = 0; i < b.holdings.size(); ++i) {
-      const Batch::Holding& h = b.holdings[i];
-      const QString failure =
-          writeWhole(b.holdingRecs.slice(i, i + 1), 1, b.plotRecs.slice(h.plotsFrom, h.plotsTo),
-                     static_cast<uint32_t>(h.plotsTo - h.plotsFrom), b.enclosureRecs.slice(h.enclosuresFrom, h.enclosuresTo),
-                     static_cast<uint32_t>(h.enclosuresTo - h.enclosuresFrom),
-                     QStringLiteral("La explotación %1").arg(h.number.trimmed()));
-      if (!failure.isEmpty()) {
-        data::failureTones(services.sound);
-        leaveOut(h.producer, failure);
-        continue;
-      }
-      ++counts.holdings;
-      counts.plots += static_cast<int>(h.plotsTo - h.plotsFrom);
-      counts.enclosures += static_cast<int>(h.enclosuresTo - h.enclosuresFrom);
+    if (to - from == 1) {
+      data::failureTones(services.sound);
+      leaveOut(first.producer, failure);
+      return;
     }
+    const size_t step = std::max<size_t>(1, (to - from + 9) / 10);
+    for (size_t at = from; at < to; at += step) writeHoldings(b, at, std::min(to, at + step));
   };
+  auto writeBatch = [&](const Batch& b) { writeHoldings(b, 0, b.holdings.size()); };
 
   Places places(store);
   // What every new record of the import starts from: blank, with the window's values.
@@ -817,6 +902,15 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
                                                    .set(R::SisteCer, fit(v.sisteCer, R::SisteCer))
                                                    .set(R::Cuaderno, true));
 
+  Batch batch = Batch::startingFrom(start);
+  {
+    // Room for the largest batch from the start, so that its records are never copied as they
+    // grow; only the part a batch fills is ever touched.
+    const size_t rows = parcels->table().recordCount();
+    batch.holdingRecs.bytes.reserve(kBatch * batch.holdingRecs.length);
+    batch.plotRecs.bytes.reserve(rows * batch.plotRecs.length);
+    batch.enclosureRecs.bytes.reserve(rows * batch.enclosureRecs.length);
+  }
   try {
     producers->goTop();
     while (!producers->eof()) {
@@ -824,7 +918,7 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
       // holdings since. Held from the checks until the batch is written, the append lock keeps
       // the numbers and the tax numbers checked here free.
       data::SaveLock numberLock(holdingsOut, data::SaveLock::Append, *services.clock);
-      Batch batch = Batch::startingFrom(start);
+      batch.clear();
       {
         // The register's keys are looked up in one read session for the whole batch.
         std::optional<platform::db::ReadSession> checking;

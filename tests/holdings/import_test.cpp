@@ -499,6 +499,50 @@ TEST_F(ImportRun, AValueTooLongForItsColumnRefusesTheBook) {
   holdings::closeImportTables(f.s());
 }
 
+// A sheet longer than what is kept in memory at once: each plot's total still lands on its own
+// last row, wherever the work table's records were appended, with rows of unknown producers in
+// the middle of plots; and a refusal near the end leaves the rows read before as they were.
+TEST_F(ImportRun, ALongSheetKeepsEachPlotsTotalOnItsLastRow) {
+  constexpr int kRows = 5000, kPerPlot = 30;
+  auto parcels = [&](int tooLongAt) {
+    platform::sheet::Workbook b;
+    for (int i = 0; i < kRows; ++i) {
+      const int r = i + 4;
+      b.set(r, 1, Cell::ofText(QString::fromLatin1(i % 7 == 3 ? "99999999X" : "11111111H")));
+      b.set(r, 4, Cell::ofNumber(4));
+      b.set(r, 5, Cell::ofNumber(91));
+      b.set(r, 6, Cell::ofNumber(12));
+      b.set(r, 7, Cell::ofNumber(i / kPerPlot + 1));
+      b.set(r, 10, Cell::ofNumber(0.125));
+      if (i == tooLongAt) b.set(r, 74, Cell::ofText(QString(300, QLatin1Char('X'))));
+    }
+    return b;
+  };
+  platform::sheet::Workbook producers;
+  producers.set(4, 2, Cell::ofText(QStringLiteral("11111111H")));
+  holdings::openImportTables(f.s());
+  ASSERT_EQ(holdings::readProducers(f.s(), producers), 1);
+  ASSERT_EQ(holdings::readParcels(f.s(), parcels(-1)), kRows);
+  std::vector<double> expected(kRows, 0);
+  int allKnown = 0;
+  for (int plot = 0; plot * kPerPlot < kRows; ++plot) {
+    int last = -1, known = 0;
+    for (int i = plot * kPerPlot; i < std::min(kRows, (plot + 1) * kPerPlot); ++i) {
+      if (i % 7 == 3) continue;
+      last = i;
+      ++known;
+    }
+    expected[static_cast<size_t>(last)] = 0.125 * known;
+    allKnown += known;
+  }
+  EXPECT_EQ(f.numbers("PARCE", "SuperParce"), expected);
+  EXPECT_EQ(f.numbers("PRODUCTOR", "Superficie"), (std::vector<double>{0.125 * allKnown}));
+
+  EXPECT_THROW(holdings::readParcels(f.s(), parcels(kRows - 10)), std::exception);
+  EXPECT_EQ(f.numbers("PARCE", "SuperParce"), expected);
+  holdings::closeImportTables(f.s());
+}
+
 }  // namespace
 
 // The merge in a program whose files may not grow past the enclosures table's size. Exits

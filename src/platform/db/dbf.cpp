@@ -1184,12 +1184,13 @@ uint32_t Dbf::appendRecords(std::string_view records, uint32_t count) {
   if (!d.headerLocked && !d.fileLocked) usage("añadir varios registros exige el bloqueo de la cabecera de " + d.name);
   const uint32_t n = d.countForAppend();
   d.checkRoomFor(n + count);
-  std::string& out = d.appendBuffer;
-  out.assign(records);
-  out.push_back(static_cast<char>(kEofMark));
+  // Written from the caller's buffer, the end mark after it: a copy of megabytes of records
+  // into a buffer of our own cost more than the second write.
+  static constexpr char eof = static_cast<char>(kEofMark);
   const uint64_t end = d.headerLength + uint64_t{n} * d.recordLength;
   try {
-    d.file.writeExact(end, out.data(), out.size());
+    d.file.writeExact(end, records.data(), records.size());
+    d.file.writeExact(end + records.size(), &eof, 1);
     d.count = n + count;
     d.writeCountAndDate();
   } catch (...) {
@@ -1198,7 +1199,7 @@ uint32_t Dbf::appendRecords(std::string_view records, uint32_t count) {
     d.dropCache();
     throw;
   }
-  d.patchCached(end - d.headerLength, out.data(), out.size() - 1);
+  d.patchCached(end - d.headerLength, records.data(), records.size());
   return n + 1;
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -14,6 +15,8 @@
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 #include <zip.h>
 
@@ -459,8 +462,7 @@ QString unescapeXml(QByteArrayView raw) {
 // The texts a sheet writes in its cells (t="inlineStr"), which the .xlsx importer passes over:
 // only those cells are looked at, the bytes between them skipped unread, so that the sheet is
 // parsed once, by the importer.
-void scanInlineTexts(const QByteArray& bytes, std::vector<InlineText>& out) {
-  const QByteArrayView sheet(bytes);
+void scanInlineTexts(QByteArrayView sheet, std::vector<InlineText>& out) {
   for (qsizetype at = sheet.indexOf("\"inlineStr\""); at >= 0; at = sheet.indexOf("\"inlineStr\"", at + 1)) {
     const qsizetype open = sheet.lastIndexOf('<', at);
     const qsizetype close = sheet.indexOf('>', at);
@@ -489,6 +491,30 @@ void scanInlineTexts(const QByteArray& bytes, std::vector<InlineText>& out) {
   }
 }
 
+// The same for a sheet part read a megabyte at a time, each chunk cut after its last whole row (a
+// cell never crosses a row's end): a sheet runs to tens of megabytes, and a buffer that size is
+// slower to fill the first time than to decompress into.
+void scanSheetInlineTexts(zip_t* zip, const QString& name, std::vector<InlineText>& out) {
+  zip_file_t* f = zip_fopen(zip, name.toUtf8().constData(), 0);
+  if (!f) return;
+  constexpr qsizetype kChunk = 1 << 20;
+  QByteArray bytes;
+  bytes.reserve(2 * kChunk);
+  zip_int64_t n = 0;
+  do {
+    const qsizetype had = bytes.size();
+    bytes.resize(had + kChunk);
+    n = zip_fread(f, bytes.data() + had, kChunk);
+    bytes.resize(had + std::max<qsizetype>(0, n));
+    const qsizetype rowEnd = n > 0 ? bytes.lastIndexOf("</row>") : bytes.size();
+    if (rowEnd < 0) continue;  // no row ends in it yet
+    const qsizetype cut = n > 0 ? rowEnd + 6 : rowEnd;
+    if (bytes.indexOf("\"inlineStr\"") >= 0) scanInlineTexts(QByteArrayView(bytes).first(cut), out);
+    bytes.remove(0, cut);
+  } while (n > 0);
+  zip_fclose(f);
+}
+
 XlsxExtras xlsxExtras(const std::string& path) {
   XlsxExtras x;
   int error = 0;
@@ -509,8 +535,7 @@ XlsxExtras xlsxExtras(const std::string& path) {
       target = r.attributes().value(QLatin1String("Target")).toString();
   if (!target.isEmpty()) {
     const QString sheetPath = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-    const QByteArray sheet = zipPart(zip, sheetPath);
-    scanInlineTexts(sheet, x.inlineTexts);
+    scanSheetInlineTexts(zip, sheetPath, x.inlineTexts);
   }
   zip_close(zip);
   return x;

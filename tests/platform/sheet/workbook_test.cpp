@@ -119,6 +119,32 @@ TEST(Workbook, TheThreeFormatsGiveTheSameCells) {
   }
 }
 
+// A streamed sheet of several megabytes keeps every text written in its cells, the rows on
+// either side of wherever its reading is cut included.
+TEST(Workbook, ALongSheetOfInlineTextsKeepsThemAll) {
+  testsupport::TempDir dir;
+  const std::string path = dir.path().string() + "/largo.xlsx";
+  constexpr int kRows = 40000;
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
+  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  for (int r = 0; r < kRows; ++r) {
+    worksheet_write_string(ws, static_cast<lxw_row_t>(r), 0, ("T" + std::to_string(r) + " &<>").c_str(), nullptr);
+    worksheet_write_number(ws, static_cast<lxw_row_t>(r), 1, r, nullptr);
+    worksheet_write_string(ws, static_cast<lxw_row_t>(r), 2, "RELLENO DE LA FILA PARA QUE LA HOJA OCUPE MEGAS", nullptr);
+  }
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  const Workbook b = Workbook::open(QString::fromStdString(path));
+  ASSERT_EQ(b.lastRow(), kRows);
+  int wrong = 0;
+  for (int r = 1; r <= kRows; ++r)
+    if (b.cell(r, 1).text != QStringLiteral("T%1 &<>").arg(r - 1) || b.cell(r, 2).number != r - 1 ||
+        b.cell(r, 3).kind != Cell::Kind::Text)
+      ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
 // A surface or a name worked out by a formula in the sheet arrives as the value the workbook
 // stored with it, not as an empty cell.
 TEST(Workbook, FormulaCellsGiveTheirStoredResults) {
