@@ -3,6 +3,8 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "platform/db/cursor.h"
 #include "platform/report/page_store.h"
@@ -210,9 +212,16 @@ class Formatter {
     upper_ = picture.trimmed().startsWith(u'@') && picture.section(u' ', 0, 0).contains(u'!');
   }
 
+  // A column's numbers repeat down a long listing (quantities, doses, surfaces): each distinct
+  // one goes through the picture once.
   QString number(double v) const {
-    if (!hasPicture_) return plainNumber(v);
-    return number_.display(expr::Value::ofNum(v)).trimmed();
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (auto it = numbers_.find(bits); it != numbers_.end()) return it->second;
+    QString s = hasPicture_ ? number_.display(expr::Value::ofNum(v)).trimmed() : plainNumber(v);
+    if (numbers_.size() >= kNumbersKept) numbers_.clear();
+    numbers_.emplace(bits, s);
+    return s;
   }
 
   CellLine format(const CellValue& c) const {
@@ -224,7 +233,14 @@ class Formatter {
         QString s = trimRight(text::decode(v.str, text::CodePage::Win1252));
         return {upper_ ? s.toUpper() : s, true};
       }
-      case expr::Type::Date: return {v.date.isEmpty() ? QString() : v.date.toText(), false};
+      case expr::Type::Date:
+        // Rows come in runs of one date.
+        if (v.date.isEmpty()) return {QString(), false};
+        if (!(lastDate_ == v.date) || lastDateText_.isNull()) {
+          lastDate_ = v.date;
+          lastDateText_ = v.date.toText();
+        }
+        return {lastDateText_, false};
       case expr::Type::Logical: return {v.log ? QStringLiteral("S") : QStringLiteral("N"), false};
       case expr::Type::Nil: break;
     }
@@ -232,9 +248,14 @@ class Formatter {
   }
 
  private:
+  static constexpr size_t kNumbersKept = 4096;
+
   bool hasPicture_ = false;
   bool upper_ = false;
   text::Picture number_;
+  mutable std::unordered_map<uint64_t, QString> numbers_;
+  mutable text::Date lastDate_;
+  mutable QString lastDateText_;
 };
 
 // The longest n in [lo, hi] for which fits(n) holds, given that fits grows false with n and
