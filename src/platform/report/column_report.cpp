@@ -476,7 +476,8 @@ class Builder {
     b.outlined = outlined;
     b.outline = kFramePen;
     b.fill = fill;
-    add(std::move(b));
+    if (store_) store_->addBox(b);
+    else add(std::move(b));
   }
 
   void rule(double y, const Pen& pen = kRulePen) {

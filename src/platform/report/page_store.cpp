@@ -85,6 +85,26 @@ void PageStore::addText(double x, double y, double width, QStringView text, cons
   other(std::move(t));
 }
 
+bool PageStore::packBox(const BoxItem& b) {
+  Packed p;
+  uint32_t style = 0;
+  if (!indexIn(pens_, b.outline, kStyles, style) || !indexIn(colours_, b.fill, std::numeric_limits<uint32_t>::max(), p.text))
+    return false;
+  p.kind = kBox;
+  p.a = b.rect.x();
+  p.b = b.rect.y();
+  p.c = b.rect.width();
+  p.d = b.rect.height();
+  p.style = style;
+  p.outlined = b.outlined ? 1 : 0;
+  push(p);
+  return true;
+}
+
+void PageStore::addBox(const BoxItem& box) {
+  if (!packBox(box)) other(box);
+}
+
 void PageStore::other(Item&& item) {
   Packed p;
   p.kind = kOther;
@@ -110,20 +130,7 @@ void PageStore::addItem(Item&& item) {
       return;
     }
   } else if (auto* b = std::get_if<BoxItem>(&item)) {
-    Packed p;
-    uint32_t style = 0;
-    if (indexIn(pens_, b->outline, kStyles, style) &&
-        indexIn(colours_, b->fill, std::numeric_limits<uint32_t>::max(), p.text)) {
-      p.kind = kBox;
-      p.a = b->rect.x();
-      p.b = b->rect.y();
-      p.c = b->rect.width();
-      p.d = b->rect.height();
-      p.style = style;
-      p.outlined = b->outlined ? 1 : 0;
-      push(p);
-      return;
-    }
+    if (packBox(*b)) return;
   }
   other(std::move(item));
 }

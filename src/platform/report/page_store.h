@@ -53,6 +53,7 @@ class PageStore : public PageSink {
   void addItem(Item&& item);
   // As a TextItem of the text unturned; empty text is kept like any other.
   void addText(double x, double y, double width, QStringView text, const Font& font, Align align);
+  void addBox(const BoxItem& box);
 
   size_t size() const { return pages_.size(); }
   bool empty() const { return pages_.empty(); }
@@ -86,6 +87,7 @@ class PageStore : public PageSink {
   // The text's Latin-1 bytes among the characters; false (nothing kept) when it has others.
   bool keepText(QStringView text, uint32_t& start);
   bool packText(double x, double y, double width, QStringView text, const Font& font, Align align);
+  bool packBox(const BoxItem& box);
   void other(Item&& item);  // kept as it came
   void push(const Packed& p);
   const Packed& item(size_t k) const { return items_[k / kItemBlock][k % kItemBlock]; }
