@@ -3,6 +3,8 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "platform/db/cursor.h"
 #include "platform/report/page_store.h"
@@ -210,9 +212,16 @@ class Formatter {
     upper_ = picture.trimmed().startsWith(u'@') && picture.section(u' ', 0, 0).contains(u'!');
   }
 
+  // A column's numbers repeat down a long listing (quantities, doses, surfaces): each distinct
+  // one goes through the picture once.
   QString number(double v) const {
-    if (!hasPicture_) return plainNumber(v);
-    return number_.display(expr::Value::ofNum(v)).trimmed();
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (auto it = numbers_.find(bits); it != numbers_.end()) return it->second;
+    QString s = hasPicture_ ? number_.display(expr::Value::ofNum(v)).trimmed() : plainNumber(v);
+    if (numbers_.size() >= kNumbersKept) numbers_.clear();
+    numbers_.emplace(bits, s);
+    return s;
   }
 
   CellLine format(const CellValue& c) const {
@@ -224,7 +233,14 @@ class Formatter {
         QString s = trimRight(text::decode(v.str, text::CodePage::Win1252));
         return {upper_ ? s.toUpper() : s, true};
       }
-      case expr::Type::Date: return {v.date.isEmpty() ? QString() : v.date.toText(), false};
+      case expr::Type::Date:
+        // Rows come in runs of one date.
+        if (v.date.isEmpty()) return {QString(), false};
+        if (!(lastDate_ == v.date) || lastDateText_.isNull()) {
+          lastDate_ = v.date;
+          lastDateText_ = v.date.toText();
+        }
+        return {lastDateText_, false};
       case expr::Type::Logical: return {v.log ? QStringLiteral("S") : QStringLiteral("N"), false};
       case expr::Type::Nil: break;
     }
@@ -232,9 +248,14 @@ class Formatter {
   }
 
  private:
+  static constexpr size_t kNumbersKept = 4096;
+
   bool hasPicture_ = false;
   bool upper_ = false;
   text::Picture number_;
+  mutable std::unordered_map<uint64_t, QString> numbers_;
+  mutable text::Date lastDate_;
+  mutable QString lastDateText_;
 };
 
 // The longest n in [lo, hi] for which fits(n) holds, given that fits grows false with n and
@@ -290,7 +311,8 @@ QString fitFill(const QString& label, const Font& font, double width) {
 
 class Builder {
  public:
-  Builder(const ColumnReport& r, RowStore& rows, PageSink& sink) : r_(r), rows_(rows), sink_(sink) {}
+  Builder(const ColumnReport& r, RowStore& rows, PageSink& sink)
+      : r_(r), rows_(rows), sink_(sink), store_(dynamic_cast<PageStore*>(&sink)) {}
 
   // Lays the pages out, handing each to the sink as it is finished; returns how many.
   int run() {
@@ -433,15 +455,19 @@ class Builder {
   double lineH(const Font& f) const { return TextMetrics::lineHeight(f); }
   double totalLineH() const { return lineH(totalFont_) + 2 * kPadY; }
 
-  void text(double x, double y, double width, const QString& s, const Font& f, Align a) {
+  void text(double x, double y, double width, QStringView s, const Font& f, Align a) {
     if (s.isEmpty()) return;
+    if (store_) {
+      store_->addText(x, y, width, s, f, a);
+      return;
+    }
     TextItem t;
     t.anchor = QPointF(x, y);
     t.width = width;
-    t.text = s;
+    t.text = s.toString();
     t.font = f;
     t.align = a;
-    page().items.emplace_back(std::move(t));
+    add(std::move(t));
   }
 
   void box(double x, double y, double w, double h, const QColor& fill, bool outlined) {
@@ -450,7 +476,8 @@ class Builder {
     b.outlined = outlined;
     b.outline = kFramePen;
     b.fill = fill;
-    page().items.emplace_back(std::move(b));
+    if (store_) store_->addBox(b);
+    else add(std::move(b));
   }
 
   void rule(double y, const Pen& pen = kRulePen) {
@@ -458,10 +485,14 @@ class Builder {
     l.from = QPointF(tableL_, y);
     l.to = QPointF(tableL_ + tableW_, y);
     l.pen = pen;
-    page().items.emplace_back(std::move(l));
+    add(std::move(l));
   }
 
-  Page& page() { return page_; }
+  // Into the page store as it comes, when the pages go to one; into the page otherwise.
+  void add(Item&& item) {
+    if (store_) store_->addItem(std::move(item));
+    else page_.items.emplace_back(std::move(item));
+  }
 
   // A page line (header, title, footer) aligned on the table's span, kept on the paper when
   // it is wider than the table.
@@ -492,6 +523,7 @@ class Builder {
   void startPage() {
     page_ = Page();
     page_.orientation = orientation_;
+    if (store_) store_->beginPage(page_.orientation, page_.paper);
     // Pages of a list hold about as many items as the one before: room for them at once
     // spares growing the page item by item through copies of all it holds.
     page_.items.reserve(itemsHint_ + itemsHint_ / 8);
@@ -547,7 +579,7 @@ class Builder {
       y += lineH(f.font);
     }
     itemsHint_ = page_.items.size();
-    sink_.add(std::move(page_));
+    if (!store_) sink_.add(std::move(page_));
     page_ = Page();
   }
 
@@ -559,7 +591,7 @@ class Builder {
     startPage();
   }
 
-  void cellText(size_t c, double y, const QString& s, const Font& f, Align a) {
+  void cellText(size_t c, double y, QStringView s, const Font& f, Align a) {
     text(xs_[c] + kPadX, y, widths_[c] - 2 * kPadX, s, f, a);
   }
 
@@ -624,7 +656,7 @@ class Builder {
       if (r_.cellFrames) box(xs_[c], y_, widths_[c], h, QColor(), true);
       size_t i = 0;
       for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line, ++i)
-        if (line->size > 0) cellText(c, y_ + kPadY + i * lh, rows_.text(*line), dataFont_, r_.columns[c].align);
+        if (line->size > 0) cellText(c, y_ + kPadY + i * lh, rows_.view(*line), dataFont_, r_.columns[c].align);
       if (r_.columns[c].total) {
         const double v = rows_.number(row, c);
         pageSums_[c] += v;
@@ -712,7 +744,7 @@ class Builder {
     BoxItem b;
     b.rect = QRectF(tableL_, top, tableW_, y_ - top);
     b.outline = kGrandTotalPen;
-    page().items.emplace_back(std::move(b));
+    add(std::move(b));
   }
 
   void closing(const ClosingBlock& block) {
@@ -727,13 +759,22 @@ class Builder {
     ensure(h);
     if (totalled) pageTotalDone_ = true;
     at.top = y_;
-    if (block.draw) block.draw(at, page());
+    if (block.draw) {
+      if (store_) {
+        Page drawn;
+        block.draw(at, drawn);
+        for (Item& item : drawn.items) add(std::move(item));
+      } else {
+        block.draw(at, page_);
+      }
+    }
     y_ += h;
   }
 
   const ColumnReport& r_;
   RowStore& rows_;
   PageSink& sink_;
+  PageStore* store_;  // the sink, when the pages are kept in a store: they are built in it
   QHash<QString, QString> fitted_;  // see fitted()
   std::vector<Formatter> formatters_;
   std::vector<double> sumAbs_;

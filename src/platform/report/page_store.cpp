@@ -28,7 +28,7 @@ bool indexIn(std::vector<T>& table, const T& v, size_t limit, uint32_t& out) {
 
 }  // namespace
 
-bool PageStore::keepText(const QString& text, uint32_t& start) {
+bool PageStore::keepText(QStringView text, uint32_t& start) {
   const qsizetype n = text.size();
   if (static_cast<size_t>(n) > kMaxLength) return false;
   const QChar* in = text.constData();
@@ -48,61 +48,96 @@ bool PageStore::keepText(const QString& text, uint32_t& start) {
   return true;
 }
 
-void PageStore::add(Page&& page) {
-  pages_.push_back({page.orientation, page.paper, itemCount_});
-  for (Item& item : page.items) {
-    Packed p;
-    bool packed = false;
-    if (auto* t = std::get_if<TextItem>(&item); t && t->angle == 0) {
-      uint32_t style = 0;
-      if (indexIn(fonts_, t->font, kStyles, style) && keepText(t->text, p.text)) {
-        p.kind = kText;
-        p.a = t->anchor.x();
-        p.b = t->anchor.y();
-        p.c = t->width;
-        p.length = static_cast<uint32_t>(t->text.size());
-        p.style = style;
-        p.align = static_cast<uint32_t>(t->align);
-        packed = true;
-      }
-    } else if (auto* l = std::get_if<LineItem>(&item)) {
-      uint32_t style = 0;
-      if (indexIn(pens_, l->pen, kStyles, style)) {
-        p.kind = kLine;
-        p.a = l->from.x();
-        p.b = l->from.y();
-        p.c = l->to.x();
-        p.d = l->to.y();
-        p.style = style;
-        packed = true;
-      }
-    } else if (auto* b = std::get_if<BoxItem>(&item)) {
-      uint32_t style = 0;
-      if (indexIn(pens_, b->outline, kStyles, style) &&
-          indexIn(colours_, b->fill, std::numeric_limits<uint32_t>::max(), p.text)) {
-        p.kind = kBox;
-        p.a = b->rect.x();
-        p.b = b->rect.y();
-        p.c = b->rect.width();
-        p.d = b->rect.height();
-        p.style = style;
-        p.outlined = b->outlined ? 1 : 0;
-        packed = true;
-      }
-    }
-    if (!packed) {
-      p = Packed();
-      p.kind = kOther;
-      p.text = static_cast<uint32_t>(other_.size());
-      other_.push_back(std::move(item));
-    }
-    if (itemCount_ % kItemBlock == 0) {
-      items_.emplace_back();
-      items_.back().reserve(kItemBlock);
-    }
-    items_.back().push_back(p);
-    ++itemCount_;
+void PageStore::beginPage(Orientation orientation, QSizeF paper) { pages_.push_back({orientation, paper, itemCount_}); }
+
+void PageStore::push(const Packed& p) {
+  if (itemCount_ % kItemBlock == 0) {
+    items_.emplace_back();
+    items_.back().reserve(kItemBlock);
   }
+  items_.back().push_back(p);
+  ++itemCount_;
+}
+
+bool PageStore::packText(double x, double y, double width, QStringView text, const Font& font, Align align) {
+  Packed p;
+  uint32_t style = 0;
+  if (!indexIn(fonts_, font, kStyles, style) || !keepText(text, p.text)) return false;
+  p.kind = kText;
+  p.a = x;
+  p.b = y;
+  p.c = width;
+  p.length = static_cast<uint32_t>(text.size());
+  p.style = style;
+  p.align = static_cast<uint32_t>(align);
+  push(p);
+  return true;
+}
+
+void PageStore::addText(double x, double y, double width, QStringView text, const Font& font, Align align) {
+  if (packText(x, y, width, text, font, align)) return;
+  TextItem t;
+  t.anchor = QPointF(x, y);
+  t.width = width;
+  t.text = text.toString();
+  t.font = font;
+  t.align = align;
+  other(std::move(t));
+}
+
+bool PageStore::packBox(const BoxItem& b) {
+  Packed p;
+  uint32_t style = 0;
+  if (!indexIn(pens_, b.outline, kStyles, style) || !indexIn(colours_, b.fill, std::numeric_limits<uint32_t>::max(), p.text))
+    return false;
+  p.kind = kBox;
+  p.a = b.rect.x();
+  p.b = b.rect.y();
+  p.c = b.rect.width();
+  p.d = b.rect.height();
+  p.style = style;
+  p.outlined = b.outlined ? 1 : 0;
+  push(p);
+  return true;
+}
+
+void PageStore::addBox(const BoxItem& box) {
+  if (!packBox(box)) other(box);
+}
+
+void PageStore::other(Item&& item) {
+  Packed p;
+  p.kind = kOther;
+  p.text = static_cast<uint32_t>(other_.size());
+  other_.push_back(std::move(item));
+  push(p);
+}
+
+void PageStore::addItem(Item&& item) {
+  if (auto* t = std::get_if<TextItem>(&item); t && t->angle == 0) {
+    if (packText(t->anchor.x(), t->anchor.y(), t->width, t->text, t->font, t->align)) return;
+  } else if (auto* l = std::get_if<LineItem>(&item)) {
+    Packed p;
+    uint32_t style = 0;
+    if (indexIn(pens_, l->pen, kStyles, style)) {
+      p.kind = kLine;
+      p.a = l->from.x();
+      p.b = l->from.y();
+      p.c = l->to.x();
+      p.d = l->to.y();
+      p.style = style;
+      push(p);
+      return;
+    }
+  } else if (auto* b = std::get_if<BoxItem>(&item)) {
+    if (packBox(*b)) return;
+  }
+  other(std::move(item));
+}
+
+void PageStore::add(Page&& page) {
+  beginPage(page.orientation, page.paper);
+  for (Item& item : page.items) addItem(std::move(item));
 }
 
 Page PageStore::page(size_t i) const {

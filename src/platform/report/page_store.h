@@ -7,6 +7,7 @@
 // and pen once and every text's characters as Latin-1 bytes, well under half of what the pages
 // take as a Document, and gives each page back whole when it is painted.
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,16 @@ class PageStore : public PageSink {
     if (name.isEmpty()) name = job;
   }
   void add(Page&& page) override;
+
+  // A page built here item by item, in painting order, instead of handed over whole: a long
+  // listing's millions of cell texts go in as the characters they are, with no text item (its
+  // own string and font) made and dropped for each. The page runs until the next begins.
+  void beginPage(Orientation orientation, QSizeF paper = {});
+  void addItem(Item&& item);
+  // As a TextItem of the text unturned; empty text is kept like any other.
+  void addText(double x, double y, double width, QStringView text, const Font& font, Align align);
+  void addBox(const BoxItem& box);
+
   size_t size() const { return pages_.size(); }
   bool empty() const { return pages_.empty(); }
   Page page(size_t i) const;
@@ -74,7 +85,11 @@ class PageStore : public PageSink {
   static constexpr size_t kCharBlock = size_t{1} << 20;
 
   // The text's Latin-1 bytes among the characters; false (nothing kept) when it has others.
-  bool keepText(const QString& text, uint32_t& start);
+  bool keepText(QStringView text, uint32_t& start);
+  bool packText(double x, double y, double width, QStringView text, const Font& font, Align align);
+  bool packBox(const BoxItem& box);
+  void other(Item&& item);  // kept as it came
+  void push(const Packed& p);
   const Packed& item(size_t k) const { return items_[k / kItemBlock][k % kItemBlock]; }
 
   std::vector<PageInfo> pages_;
