@@ -290,24 +290,12 @@ void Run::seed() {
                    .set("Cantidad", 1000.0)
                    .set("Precio", 0.6)
                    .set("Importe", 600.0));
-  add("OPERADOR", data::Row()
-                      .set("Codigo", "001")
-                      .set("Tipo", "1")
-                      .set("Nombre", "ASESORA TECNICA")
-                      .set("Nif", "11111111H")
-                      .set("NOrden", "20220000"));
-  add("OPERADOR", data::Row()
-                      .set("Codigo", "201")
-                      .set("Tipo", "2")
-                      .set("Nombre", "APLICADOR PROFESIONAL")
-                      .set("Nif", "22222222J")
-                      .set("NOrden", "20220000"));
-  add("OPERADOR", data::Row()
-                      .set("Codigo", "003")
-                      .set("Tipo", "3")
-                      .set("Nombre", "DISTRIBUIDORA")
-                      .set("Nif", "33333333P")
-                      .set("NOrden", "20220000"));
+  // One operator of each type: adviser, applicator, distributor.
+  for (const auto& [code, type, name, nif] : {std::tuple{"001", "1", "ASESORA TECNICA", "11111111H"},
+                                               std::tuple{"201", "2", "APLICADOR PROFESIONAL", "22222222J"},
+                                               std::tuple{"003", "3", "DISTRIBUIDORA", "33333333P"}})
+    add("OPERADOR",
+        data::Row().set("Codigo", code).set("Tipo", type).set("Nombre", name).set("Nif", nif).set("NOrden", "20220000"));
   add("PRODUFI", data::Row()
                      .set("NCodigo", "001")
                      .set("Codigo", "001")

@@ -549,11 +549,8 @@ TEST_F(ImportRun, ALongSheetKeepsEachPlotsTotalOnItsLastRow) {
 // with the number of holdings it could not write (100 when it failed as a whole). args: folder.
 AGRO_CHILD(import_merge_under_size_limit) {
   try {
-    storetest::RealClock clock;
-    testsupport::ScriptedPrompter prompter;
-    testsupport::RecordingSound sound;
-    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    store.ABREFI();
+    storetest::ChildStation station(args.at(0));
+    data::Store& store = station.store;
     store.workspace().open("PRODUCTOR", "PRODUCTOR");
     store.workspace().open("PARCE", "PARCE");
     const auto limit = static_cast<rlim_t>(fs::file_size(fs::path(args.at(0)) / "RECINTOS.DBF") + 100);
@@ -562,7 +559,6 @@ AGRO_CHILD(import_merge_under_size_limit) {
     if (setrlimit(RLIMIT_FSIZE, &r) != 0) return 101;
     const holdings::MergeCounts counts = holdings::mergeImport(store, holdings::ImportValues{});
     for (const QString& m : holdings::mergeMessages(counts)) std::fprintf(stderr, "%s\n", m.toUtf8().constData());
-    store.closeAll();
     return counts.failed;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

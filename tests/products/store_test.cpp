@@ -232,15 +232,11 @@ TEST(LotsStore, StockCheckAndDecrementOfAnApplication) {
 // args: folder, lot record, quantity, how many times. Exit code: decrements written.
 AGRO_CHILD(products_decrement) {
   try {
-    storetest::RealClock clock;
-    testsupport::ScriptedPrompter prompter;
-    testsupport::RecordingSound sound;
-    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    store.ABREFI();
+    storetest::ChildStation station(args.at(0));
+    data::Store& store = station.store;
     int done = 0;
     for (int i = 0; i < std::stoi(args.at(3)); ++i)
       if (products::decrementLot(store.workspace(), store.services(), static_cast<uint32_t>(std::stoul(args.at(1))), std::stod(args.at(2))).done) ++done;
-    store.closeAll();
     return done;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

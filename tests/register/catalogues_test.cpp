@@ -158,15 +158,11 @@ TEST(FertiliserCatalogueWindow, NewFertilisersShareCodesAndReachThePickList) {
 
 AGRO_CHILD(register_fertiliser_note) {
   try {
-    storetest::RealClock clock;
-    testsupport::ScriptedPrompter prompter;
-    testsupport::RecordingSound sound;
-    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr});
-    store.ABREFI();
+    storetest::ChildStation station(args.at(0));
+    data::Store& store = station.store;
     Cursor& c = store.cursor(al::FERTILI);
     c.go(static_cast<uint32_t>(std::stoul(args.at(1))));
     const bool ok = data::saveFields(store.services(), c, RowValues().set(F::Observa1, QStringLiteral("NOTA DE OTRA ESTACION")));
-    store.closeAll();
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
