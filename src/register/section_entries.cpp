@@ -429,10 +429,12 @@ ui::TGet* SectionDialog::dateField(bool harvest, Date& date) {
 }
 
 void SectionDialog::finish() {
-  setMinimumWidth(std::max(minimumWidth(), titleWidth(*this)));
   grid_->setRowStretch(row_, 1);
   ui::setPicture(accept_, QStringLiteral("ACEPTAR"));
   ui::setPicture(cancel_, QStringLiteral("CANCELAR"));
+  // A minimum width of our own replaces the one the layout would give: it must still hold
+  // every field and caption, the title being the wider only when it is.
+  setMinimumWidth(std::max({minimumWidth(), layout()->minimumSize().width(), titleWidth(*this)}));
   accept_->setAutoDefault(false);
   cancel_->setAutoDefault(false);
   new ui::Acceptance(this, accept_, [this] { return save(); });

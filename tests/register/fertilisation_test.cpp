@@ -197,6 +197,20 @@ TEST(FertilisationSaves, ANewEntryTakesTheCropOfTheHoldingsLastRow) {
   EXPECT_EQ(d.values().cultivo.trimmed(), QStringLiteral("ALMENDRO"));
 }
 
+// The dialog opens wide enough for every caption of its type row: a minimum width of its own
+// (made for the title) once let the layout squeeze "En cobertera" and "Fertirriego".
+TEST(FertilisationSaves, TheTypeCaptionsShowWholeAtOpening) {
+  Fertilisation f;
+  FertilisationDialog d(f.fakes.services(), f.cursors(), selection(), {blankFertiliserLine()}, QStringLiteral("Alta"), true, 2022);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  for (const char* name : {"radio303", "radio304", "radio305", "radio306", "check210"}) {
+    auto* b = d.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_GE(b->width(), b->sizeHint().width()) << name << " \"" << b->text().toStdString() << "\"";
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void onNextDialog(std::function<void(QDialog*)> fill) { testsupport::dialogs::onNextDialog(std::move(fill)); }
