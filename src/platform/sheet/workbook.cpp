@@ -4,17 +4,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <optional>
+#include <charconv>
+#include <cstring>
 #include <freexl.h>
-#include <orcus/orcus_xlsx.hpp>
-#include <orcus/spreadsheet/import_interface.hpp>
-#include <set>
+#include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +22,7 @@
 
 namespace platform::sheet {
 
-namespace ss = orcus::spreadsheet;
-
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-// Row and column of the importers (0-based) as the sheet shows them.
-constexpr int shown(ss::row_t n) { return static_cast<int>(n) + 1; }
 
 // Day 0 of the serial days a workbook keeps its date-times as.
 const QDate kEpoch(1899, 12, 30);
@@ -53,17 +46,21 @@ class Filler {
   }
   const QString& text(uint32_t i) const { return book_.texts_[i]; }
   Stored& at(int row, int column) { return book_.at(row, column); }
-  const Stored* find(int row, int column) const { return book_.find(row, column); }
-  std::vector<std::vector<Stored>>& rows() { return book_.rows_; }
+  void reserve(size_t rows, size_t cells) {
+    book_.rows_.reserve(rows);
+    book_.cells_.reserve(std::min(cells, Workbook::kMostCells));
+  }
   // The last row and column that hold a value.
   void count() {
     book_.lastRow_ = book_.lastColumn_ = 0;
-    for (size_t r = 0; r < book_.rows_.size(); ++r)
-      for (size_t c = 0; c < book_.rows_[r].size(); ++c)
-        if (book_.rows_[r][c].kind != Cell::Kind::Empty) {
+    for (size_t r = 0; r < book_.rows_.size(); ++r) {
+      const Workbook::Row& row = book_.rows_[r];
+      for (uint32_t c = 0; c < row.size; ++c)
+        if (const Stored& s = book_.cells_[row.first + c]; s.kind != Cell::Kind::Empty) {
           book_.lastRow_ = static_cast<int>(r) + 1;
-          book_.lastColumn_ = std::max(book_.lastColumn_, static_cast<int>(c) + 1);
+          book_.lastColumn_ = std::max(book_.lastColumn_, static_cast<int>(s.column));
         }
+    }
   }
 
  private:
@@ -72,325 +69,9 @@ class Filler {
 
 namespace {
 
-// What the importers of .xlsx and .ods tell about the first sheet, kept straight in the
-// workbook; numbers become date-times once every style is known.
-class Collector : public ss::iface::import_factory,
-                  public ss::iface::import_sheet,
-                  public ss::iface::import_shared_strings,
-                  public ss::iface::import_styles,
-                  public ss::iface::import_global_settings,
-                  public ss::iface::import_reference_resolver {
- public:
-  using Stored = Filler::Stored;
-  using Kind = Cell::Kind;
-  Collector(Workbook& out, bool epoch1904) : fill_(out), origin_(epoch1904 ? QDate(1904, 1, 1) : kEpoch), keepOrigin_(epoch1904) {}
+const char* const kDamaged = "el libro está dañado o no es del tipo que dice su nombre";
 
-  // factory
-  ss::iface::import_global_settings* get_global_settings() override { return this; }
-  ss::iface::import_shared_strings* get_shared_strings() override { return this; }
-  ss::iface::import_styles* get_styles() override { return this; }
-  ss::iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override { return this; }
-  ss::iface::import_sheet* append_sheet(ss::sheet_t index, std::string_view) override {
-    current_ = index;
-    return this;
-  }
-  ss::iface::import_sheet* get_sheet(std::string_view) override { return this; }
-  ss::iface::import_sheet* get_sheet(ss::sheet_t index) override {
-    current_ = index;
-    return this;
-  }
-  void finalize() override {}
-
-  // sheet: only the first one is kept
-  void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override {
-    bool number = false;
-    const QString text = qs(s);
-    const double n = text.toDouble(&number);
-    if (number) put(row, col, Kind::Number, n);
-    else putText(row, col, text);
-  }
-  void set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) override {
-    if (index < shared_.size()) put(row, col, Kind::Text, 0, shared_[index]);
-  }
-  void set_value(ss::row_t row, ss::col_t col, double value) override { put(row, col, Kind::Number, value); }
-  void set_bool(ss::row_t row, ss::col_t col, bool value) override { put(row, col, Kind::Number, value ? 1.0 : 0.0); }
-  void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
-                     double second) override {
-    const QDateTime d(QDate(year, month, day), QTime(hour, minute, static_cast<int>(second)));
-    put(row, col, Kind::DateTime, serialOf(d));
-  }
-  void set_format(ss::row_t row, ss::col_t col, size_t xf) override {
-    if (current_ == 0) fill_.at(shown(row), shown(col)).format = static_cast<uint32_t>(xf) + 1;
-  }
-  void set_format(ss::row_t r0, ss::col_t c0, ss::row_t r1, ss::col_t c1, size_t xf) override {
-    if (current_ != 0) return;
-    for (ss::row_t r = r0; r <= r1 && r - r0 < 100000; ++r)
-      for (ss::col_t c = c0; c <= c1 && c - c0 < 1000; ++c) fill_.at(shown(r), shown(c)).format = static_cast<uint32_t>(xf) + 1;
-  }
-  void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t size) override {
-    const Stored* found = fill_.find(shown(row), shown(col));
-    if (current_ != 0 || !found || found->kind == Kind::Empty) return;
-    const Stored copy = *found;
-    for (ss::row_t r = 1; r <= size; ++r) put(row + r, col, copy.kind, copy.number, copy.text);
-  }
-  ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
-  ss::iface::import_formula* get_formula() override { return &formula_; }
-
-  // shared strings
-  size_t append(std::string_view s) override { return share(qs(s)); }
-  size_t add(std::string_view s) override {
-    const QString text = qs(s);
-    auto it = sharedIndex_.constFind(text);
-    return it != sharedIndex_.cend() ? *it : share(text);
-  }
-  void set_segment_font(size_t) override {}
-  void set_segment_bold(bool) override {}
-  void set_segment_italic(bool) override {}
-  void set_segment_font_name(std::string_view) override {}
-  void set_segment_font_size(double) override {}
-  void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  void append_segment(std::string_view s) override { segments_ += qs(s); }
-  size_t commit_segments() override {
-    const size_t i = share(segments_);
-    segments_.clear();
-    return i;
-  }
-
-  // styles: only number formats and the cell formats that name them matter
-  void set_font_count(size_t) override {}
-  void set_font_bold(bool) override {}
-  void set_font_italic(bool) override {}
-  void set_font_name(std::string_view) override {}
-  void set_font_size(double) override {}
-  void set_font_underline(ss::underline_t) override {}
-  void set_font_underline_width(ss::underline_width_t) override {}
-  void set_font_underline_mode(ss::underline_mode_t) override {}
-  void set_font_underline_type(ss::underline_type_t) override {}
-  void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  void set_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  void set_strikethrough_style(ss::strikethrough_style_t) override {}
-  void set_strikethrough_type(ss::strikethrough_type_t) override {}
-  void set_strikethrough_width(ss::strikethrough_width_t) override {}
-  void set_strikethrough_text(ss::strikethrough_text_t) override {}
-  size_t commit_font() override { return fonts_++; }
-  void set_fill_count(size_t) override {}
-  void set_fill_pattern_type(ss::fill_pattern_t) override {}
-  void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  size_t commit_fill() override { return fills_++; }
-  void set_border_count(size_t) override {}
-  void set_border_style(ss::border_direction_t, ss::border_style_t) override {}
-  void set_border_color(ss::border_direction_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                        ss::color_elem_t) override {}
-  void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
-  size_t commit_border() override { return borders_++; }
-  void set_cell_hidden(bool) override {}
-  void set_cell_locked(bool) override {}
-  void set_cell_print_content(bool) override {}
-  void set_cell_formula_hidden(bool) override {}
-  size_t commit_cell_protection() override { return protections_++; }
-  void set_number_format_count(size_t) override {}
-  void set_number_format_identifier(size_t id) override { numberFormatId_ = id; }
-  void set_number_format_code(std::string_view s) override { numberFormatCode_ = qs(s); }
-  size_t commit_number_format() override {
-    const size_t index = numberFormats_.size();
-    numberFormats_.push_back(numberFormatCode_);
-    if (numberFormatId_) numberFormatCodes_[*numberFormatId_] = numberFormatCode_;
-    numberFormatId_.reset();
-    numberFormatCode_.clear();
-    return index;
-  }
-  void set_cell_xf_count(size_t) override {}
-  void set_cell_style_xf_count(size_t) override {}
-  void set_dxf_count(size_t) override {}
-  void set_xf_font(size_t) override {}
-  void set_xf_fill(size_t) override {}
-  void set_xf_border(size_t) override {}
-  void set_xf_protection(size_t) override {}
-  void set_xf_number_format(size_t index) override { xfNumberFormat_ = index; }
-  void set_xf_style_xf(size_t) override {}
-  void set_xf_apply_alignment(bool) override {}
-  void set_xf_horizontal_alignment(ss::hor_alignment_t) override {}
-  void set_xf_vertical_alignment(ss::ver_alignment_t) override {}
-  size_t commit_cell_xf() override {
-    cellXfs_.push_back(xfNumberFormat_);
-    xfNumberFormat_ = 0;
-    return cellXfs_.size() - 1;
-  }
-  size_t commit_cell_style_xf() override {
-    xfNumberFormat_ = 0;
-    return styleXfs_++;
-  }
-  size_t commit_dxf() override {
-    xfNumberFormat_ = 0;
-    return dxfs_++;
-  }
-  void set_cell_style_count(size_t) override {}
-  void set_cell_style_name(std::string_view) override {}
-  void set_cell_style_xf(size_t) override {}
-  void set_cell_style_builtin(size_t) override {}
-  void set_cell_style_parent_name(std::string_view) override {}
-  size_t commit_cell_style() override { return cellStyles_++; }
-
-  // global settings
-  // The .xlsx importer always gives the 1900 system's day 0, so a 1904 workbook keeps its own.
-  void set_origin_date(int year, int month, int day) override {
-    if (!keepOrigin_) origin_ = QDate(year, month, day);
-  }
-  void set_default_formula_grammar(ss::formula_grammar_t grammar) override { grammar_ = grammar; }
-  ss::formula_grammar_t get_default_formula_grammar() const override { return grammar_; }
-  void set_character_set(orcus::character_set_t) override {}
-
-  // references in A1 form ("B12", "$A$2:F3"), the way cells and ranges are named in the file
-  ss::src_address_t resolve_address(std::string_view address) override {
-    // Every cell of an .xlsx sheet names itself ("B12"): read without a copy.
-    {
-      size_t i = 0;
-      long column = 0, row = 0;
-      while (i < address.size() && address[i] >= 'A' && address[i] <= 'Z' && column <= 16384)
-        column = column * 26 + (address[i++] - 'A' + 1);
-      const size_t digits = i;
-      while (i < address.size() && address[i] >= '0' && address[i] <= '9' && row <= 1048576)
-        row = row * 10 + (address[i++] - '0');
-      if (i == address.size() && column > 0 && digits < i && row > 0)
-        return {0, static_cast<ss::row_t>(row - 1), static_cast<ss::col_t>(column - 1)};
-    }
-    QString a = qs(address).trimmed();
-    if (a.startsWith(QLatin1Char('[')) && a.endsWith(QLatin1Char(']'))) a = a.mid(1, a.size() - 2);
-    // The sheet's name goes before "!" (.xlsx) or "." (.ods: "$'Hoja 1'.$A$1", ".A1"), quoted
-    // when it holds blanks or either mark.
-    int cut = -1;
-    bool quoted = false;
-    for (int i = 0; i < a.size(); ++i) {
-      if (a[i] == QLatin1Char('\'')) quoted = !quoted;
-      else if (!quoted && (a[i] == QLatin1Char('!') || a[i] == QLatin1Char('.'))) cut = i;
-    }
-    if (cut >= 0) a = a.mid(cut + 1);
-    a.remove(QLatin1Char('$'));
-    int i = 0;
-    long column = 0;
-    while (i < a.size() && a[i].isLetter()) column = column * 26 + (a[i++].toUpper().unicode() - 'A' + 1);
-    bool ok = false;
-    const long row = a.mid(i).toLong(&ok);
-    if (column == 0 || !ok || row < 1) throw SheetError("el libro nombra una celda que no existe: " + a.toStdString());
-    return {0, static_cast<ss::row_t>(row - 1), static_cast<ss::col_t>(column - 1)};
-  }
-  ss::src_range_t resolve_range(std::string_view range) override {
-    const QString r = qs(range);
-    const int colon = r.indexOf(QLatin1Char(':'));
-    if (colon < 0) {
-      const ss::src_address_t one = resolve_address(range);
-      return {one, one};
-    }
-    const std::string first = r.left(colon).toStdString(), last = r.mid(colon + 1).toStdString();
-    return {resolve_address(first), resolve_address(last)};
-  }
-
-  // Numbers shown as dates where their format says so (each format asked once), on the
-  // workbook's own day count; the formats are dropped.
-  void deliver() {
-    std::vector<int8_t> dateFormat;  // by format + 1: -1 not known yet, 0 no, 1 yes
-    const double shift = static_cast<double>(kEpoch.daysTo(origin_));
-    for (std::vector<Stored>& row : fill_.rows())
-      for (Stored& s : row) {
-        if (s.kind == Kind::Number && s.format != 0) {
-          if (dateFormat.size() <= s.format) dateFormat.resize(s.format + 1, -1);
-          int8_t& known = dateFormat[s.format];
-          if (known < 0) known = showsDate(s.format - 1) ? 1 : 0;
-          if (known) {
-            s.kind = Kind::DateTime;
-            s.number += shift;
-          }
-        }
-        s.format = 0;
-      }
-    fill_.count();
-  }
-
- private:
-  size_t share(const QString& text) {
-    shared_.push_back(fill_.keep(text));
-    if (!sharedIndex_.contains(text)) sharedIndex_.insert(text, shared_.size() - 1);
-    return shared_.size() - 1;
-  }
-
-  void put(ss::row_t row, ss::col_t col, Kind kind, double number, uint32_t text = 0) {
-    if (current_ != 0) return;
-    // an empty text is an empty cell
-    if (kind == Kind::Text && fill_.text(text).isEmpty()) return;
-    Stored& s = fill_.at(shown(row), shown(col));
-    s.kind = kind;
-    s.number = number;
-    s.text = text;
-  }
-  void putText(ss::row_t row, ss::col_t col, const QString& text) {
-    if (current_ != 0 || text.isEmpty()) return;
-    put(row, col, Kind::Text, 0, fill_.keep(text));
-  }
-
-  bool showsDate(size_t xf) const {
-    if (xf >= cellXfs_.size()) return false;
-    const size_t id = cellXfs_[xf];
-    if (auto code = numberFormatCodes_.find(id); code != numberFormatCodes_.end()) return isDateFormat(code->second);
-    if (numberFormatCodes_.empty() && id < numberFormats_.size()) return isDateFormat(numberFormats_[id]);
-    return isBuiltInDateFormat(id);
-  }
-
-  // A formula cell gives the result the workbook stored with it: the formula is not worked out
-  // again, and a sheet's surfaces or names made by formulas arrive as the user saw them.
-  class FormulaResult : public ss::iface::import_formula {
-   public:
-    explicit FormulaResult(Collector& owner) : owner_(owner) {}
-    void set_position(ss::row_t row, ss::col_t col) override {
-      row_ = row;
-      col_ = col;
-      result_.reset();
-    }
-    void set_formula(ss::formula_grammar_t, std::string_view) override {}
-    void set_shared_formula_index(size_t) override {}
-    void set_result_string(std::string_view value) override { result_ = Result{Kind::Text, 0, qs(value)}; }
-    void set_result_value(double value) override { result_ = Result{Kind::Number, value, {}}; }
-    void set_result_bool(bool value) override { result_ = Result{Kind::Number, value ? 1.0 : 0.0, {}}; }
-    void set_result_empty() override { result_.reset(); }
-    void commit() override {
-      if (result_) {
-        if (result_->kind == Kind::Text) owner_.putText(row_, col_, result_->text);
-        else owner_.put(row_, col_, result_->kind, result_->number);
-      }
-      result_.reset();
-    }
-
-   private:
-    struct Result {
-      Kind kind;
-      double number;
-      QString text;
-    };
-    Collector& owner_;
-    ss::row_t row_ = 0;
-    ss::col_t col_ = 0;
-    std::optional<Result> result_;
-  };
-
-  Filler fill_;
-  FormulaResult formula_{*this};
-  ss::sheet_t current_ = 0;
-  std::vector<uint32_t> shared_;             // the workbook's text of each shared text
-  QHash<QString, size_t> sharedIndex_;       // the first of each text
-  QString segments_;
-  std::optional<size_t> numberFormatId_;
-  QString numberFormatCode_;
-  std::vector<QString> numberFormats_;         // in the order committed
-  std::map<size_t, QString> numberFormatCodes_;  // by the identifier the file gives them
-  size_t xfNumberFormat_ = 0;
-  std::vector<size_t> cellXfs_;
-  size_t fonts_ = 0, fills_ = 0, borders_ = 0, protections_ = 0, styleXfs_ = 0, dxfs_ = 0, cellStyles_ = 0;
-  QDate origin_;
-  bool keepOrigin_ = false;
-  ss::formula_grammar_t grammar_ = ss::formula_grammar_t::unknown;
-};
-
-// A part of an .xlsx package ("" when it has none).
+// A part of a package ("" when it has none).
 QByteArray zipPart(zip_t* zip, const QString& name) {
   QByteArray part;
   const QByteArray local = name.toUtf8();
@@ -407,139 +88,589 @@ QByteArray zipPart(zip_t* zip, const QString& name) {
   return part;
 }
 
-// What the .xlsx importer does not pass on: whether the workbook counts its days from 1904, and
-// the texts of the first sheet written in its cells (inline strings) instead of the shared list.
-struct InlineText {
-  int row, column;
-  QString text;
-};
-struct XlsxExtras {
-  bool epoch1904 = false;
-  std::vector<InlineText> inlineTexts;
+// A package open for reading, closed however its reading ends.
+struct Package {
+  zip_t* zip = nullptr;
+  explicit Package(const std::string& path) {
+    int error = 0;
+    zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!zip) throw SheetError(kDamaged);
+  }
+  ~Package() { zip_discard(zip); }
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
 };
 
-// The (row, column) of an A1 reference, 1-based; (0, 0) when it is none.
-std::pair<int, int> cellOf(QStringView ref) {
-  int i = 0, column = 0;
-  while (i < ref.size() && ref[i].isLetter()) column = column * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
-  bool ok = false;
-  const int row = ref.mid(i).toInt(&ok);
-  return ok && column > 0 ? std::pair{row, column} : std::pair{0, 0};
+// An XML text with its entities (&amp;, &#233;...) written out, appended to UTF-8 bytes. An
+// entity it does not know stays as written.
+void appendXmlText(std::string& out, std::string_view raw) {
+  for (size_t from = 0;;) {
+    const size_t amp = raw.find('&', from);
+    if (amp == std::string_view::npos) {
+      out.append(raw.substr(from));
+      return;
+    }
+    out.append(raw.substr(from, amp - from));
+    const size_t end = raw.find(';', amp);
+    if (end == std::string_view::npos || end - amp > 12) {
+      out += '&';
+      from = amp + 1;
+      continue;
+    }
+    const std::string_view name = raw.substr(amp + 1, end - amp - 1);
+    from = end + 1;
+    if (name == "amp") out += '&';
+    else if (name == "lt") out += '<';
+    else if (name == "gt") out += '>';
+    else if (name == "quot") out += '"';
+    else if (name == "apos") out += '\'';
+    else if (name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      uint32_t code = 0;
+      const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      if (ec != std::errc() || ptr != digits.data() + digits.size() || code == 0 || code > 0x10FFFF ||
+          (code >= 0xD800 && code <= 0xDFFF))
+        continue;  // no character: dropped
+      if (code < 0x80) {
+        out += static_cast<char>(code);
+      } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      }
+    } else {
+      out.append(raw.substr(amp, end - amp + 1));
+    }
+  }
 }
 
-// An XML text with its entities (&amp;, &#233;...) written out.
-QString unescapeXml(QByteArrayView raw) {
-  if (!raw.contains('&')) return QString::fromUtf8(raw);
-  QString out;
-  qsizetype from = 0;
-  for (qsizetype amp = raw.indexOf('&'); amp >= 0; amp = raw.indexOf('&', from)) {
-    out += QString::fromUtf8(raw.sliced(from, amp - from));
-    const qsizetype end = raw.indexOf(';', amp);
-    if (end < 0) {
-      from = amp;
-      break;
-    }
-    const QByteArrayView name = raw.sliced(amp + 1, end - amp - 1);
-    if (name == "amp") out += QLatin1Char('&');
-    else if (name == "lt") out += QLatin1Char('<');
-    else if (name == "gt") out += QLatin1Char('>');
-    else if (name == "quot") out += QLatin1Char('"');
-    else if (name == "apos") out += QLatin1Char('\'');
-    else if (name.startsWith('#')) {
-      bool ok = false;
-      const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
-      const char32_t code = name.sliced(hex ? 2 : 1).toByteArray().toUInt(&ok, hex ? 16 : 10);
-      if (ok) out += QString::fromUcs4(&code, 1);
-    } else {
-      out += QString::fromUtf8(raw.sliced(amp, end - amp + 1));
-    }
-    from = end + 1;
-  }
-  out += QString::fromUtf8(raw.sliced(from));
+std::string xmlText(std::string_view raw) {
+  std::string out;
+  appendXmlText(out, raw);
   return out;
 }
 
-// The texts a sheet writes in its cells (t="inlineStr"), which the .xlsx importer passes over:
-// only those cells are looked at, the bytes between them skipped unread, so that the sheet is
-// parsed once, by the importer.
-void scanInlineTexts(QByteArrayView sheet, std::vector<InlineText>& out) {
-  for (qsizetype at = sheet.indexOf("\"inlineStr\""); at >= 0; at = sheet.indexOf("\"inlineStr\"", at + 1)) {
-    const qsizetype open = sheet.lastIndexOf('<', at);
-    const qsizetype close = sheet.indexOf('>', at);
-    if (open < 0 || close < 0) break;
-    const QByteArrayView tag = sheet.sliced(open, close - open);
-    if (tag.endsWith('/')) continue;  // an empty cell
-    const qsizetype r = tag.indexOf(" r=\"");
-    const qsizetype rEnd = r < 0 ? -1 : tag.indexOf('"', r + 4);
-    if (rEnd < 0) continue;
-    const std::pair<int, int> cell = cellOf(QString::fromLatin1(tag.sliced(r + 4, rEnd - r - 4)));
-    // The texts of its <t> elements (several in rich text), up to the end of the cell's <is>.
-    const qsizetype end = sheet.indexOf("</is>", close);
-    const qsizetype stop = end < 0 ? sheet.size() : end;
-    QString text;
-    for (qsizetype t = sheet.indexOf("<t", close); t >= 0 && t < stop; t = sheet.indexOf("<t", t + 2)) {
-      const char next = t + 2 < sheet.size() ? sheet[t + 2] : '\0';
-      if (next != '>' && next != ' ') continue;  // <tab...>, not a text
-      const qsizetype startText = sheet.indexOf('>', t);
-      if (startText < 0 || sheet[startText - 1] == '/') continue;
-      const qsizetype endText = sheet.indexOf("</t>", startText);
-      if (endText < 0 || endText > stop) break;
-      text += unescapeXml(sheet.sliced(startText + 1, endText - startText - 1));
-      t = endText;
+// The XML of one part of a package, token by token, decompressed a piece at a time: a sheet
+// runs to tens of megabytes, and a buffer that size is slower to fill the first time than to
+// decompress into. Only what the workbook's parts need is told apart: elements (by their name
+// without its namespace prefix) with their attributes, and texts; declarations, comments and
+// processing instructions are passed over. Anything cut short is a damaged book.
+class XmlPart {
+ public:
+  enum class Token { Start, End, Text, Done };
+
+  XmlPart(zip_t* zip, const std::string& name) : file_(zip_fopen(zip, name.c_str(), 0)) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (file_ && zip_stat(zip, name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) size_ = stat.size;
+  }
+  ~XmlPart() {
+    if (file_) zip_fclose(file_);
+  }
+  XmlPart(const XmlPart&) = delete;
+  XmlPart& operator=(const XmlPart&) = delete;
+  bool present() const { return file_ != nullptr; }
+  // The part's size as the package gives it (not to be trusted beyond a hint).
+  uint64_t size() const { return size_; }
+
+  Token next() {
+    for (;;) {
+      const std::optional<Token> t = token();
+      if (t) return *t;
+      if (!more()) {
+        if (pos_ < buf_.size()) {
+          // What follows the last element can only be blanks.
+          for (size_t i = pos_; i < buf_.size(); ++i)
+            if (!isBlank(buf_[i])) throw SheetError(kDamaged + std::string(" (una parte termina antes de tiempo)"));
+          pos_ = buf_.size();
+        }
+        return Token::Done;
+      }
     }
-    if (cell.first > 0 && !text.isEmpty()) out.push_back({cell.first, cell.second, text});
   }
+  // The element's name, without its prefix (Start, End).
+  std::string_view name() const { return name_; }
+  bool selfClosing() const { return selfClosing_; }
+  // The raw value of the element's attribute of that name, without its prefix; null if none.
+  std::string_view attribute(std::string_view wanted) const {
+    std::string_view a = attributes_;
+    for (;;) {
+      size_t i = 0;
+      while (i < a.size() && isBlank(a[i])) ++i;
+      const size_t nameStart = i;
+      while (i < a.size() && a[i] != '=' && !isBlank(a[i])) ++i;
+      std::string_view name = a.substr(nameStart, i - nameStart);
+      while (i < a.size() && isBlank(a[i])) ++i;
+      if (name.empty() || i >= a.size() || a[i] != '=') return {};
+      ++i;
+      while (i < a.size() && isBlank(a[i])) ++i;
+      if (i >= a.size() || (a[i] != '"' && a[i] != '\'')) return {};
+      const size_t close = a.find(a[i], i + 1);
+      if (close == std::string_view::npos) return {};
+      if (const size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+      if (name == wanted) return a.substr(i + 1, close - i - 1);
+      a.remove_prefix(close + 1);
+    }
+  }
+  // A text's bytes as written (Text), entities and all; `verbatim()` for a CDATA section.
+  std::string_view text() const { return text_; }
+  bool verbatim() const { return verbatim_; }
+  void appendText(std::string& out) const {
+    if (verbatim_) out.append(text_);
+    else appendXmlText(out, text_);
+  }
+
+ private:
+  static bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+  // Decompresses the next piece after what is still unread; false at the part's end.
+  bool more() {
+    if (!file_ || ended_) return false;
+    constexpr size_t kPiece = 256 * 1024;
+    // A single token larger than this is no workbook's.
+    constexpr size_t kLongest = 64u << 20;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    if (buf_.size() > kLongest) throw SheetError(kDamaged);
+    const size_t had = buf_.size();
+    buf_.resize(had + kPiece);
+    const zip_int64_t n = zip_fread(file_, buf_.data() + had, kPiece);
+    if (n < 0) throw SheetError(kDamaged + std::string(" (no se puede descomprimir)"));
+    buf_.resize(had + static_cast<size_t>(n));
+    if (!started_ && buf_.size() >= 3) {
+      started_ = true;
+      if (buf_.compare(0, 3, "\xEF\xBB\xBF") == 0) buf_.erase(0, 3);
+    }
+    if (n == 0) ended_ = true;
+    return n > 0;
+  }
+
+  // The token at pos_, or none when the piece ends before it does.
+  std::optional<Token> token() {
+    const char* const data = buf_.data();
+    const size_t size = buf_.size();
+    if (pos_ >= size) return std::nullopt;
+    if (data[pos_] != '<') {
+      const void* lt = std::memchr(data + pos_, '<', size - pos_);
+      if (!lt) return std::nullopt;
+      const size_t end = static_cast<size_t>(static_cast<const char*>(lt) - data);
+      text_ = std::string_view(data + pos_, end - pos_);
+      verbatim_ = false;
+      pos_ = end;
+      return Token::Text;
+    }
+    if (size - pos_ < 2) return std::nullopt;
+    const std::string_view rest(data + pos_, size - pos_);
+    const char second = rest[1];
+    if (second == '?' || second == '!') {
+      std::string_view close = ">";
+      size_t skip = 2;
+      if (rest.size() < 9) return std::nullopt;  // room for the longest opening mark
+      if (rest.substr(0, 4) == "<!--") close = "-->", skip = 4;
+      else if (rest.substr(0, 9) == "<![CDATA[") close = "]]>", skip = 9;
+      else if (second == '?') close = "?>";
+      const size_t end = rest.find(close, skip);
+      if (end == std::string_view::npos) return std::nullopt;
+      pos_ += end + close.size();
+      if (skip == 9) {
+        text_ = rest.substr(9, end - 9);
+        verbatim_ = true;
+        return Token::Text;
+      }
+      return token();
+    }
+    // An element's tag: up to the first '>' outside its attributes' quotes.
+    size_t i = 1;
+    char quote = 0;
+    for (; i < rest.size(); ++i) {
+      const char c = rest[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      } else if (c == '<') {
+        throw SheetError(kDamaged + std::string(" (una etiqueta sin cerrar)"));
+      }
+    }
+    if (i >= rest.size()) return std::nullopt;
+    std::string_view tag = rest.substr(1, i - 1);
+    pos_ += i + 1;
+    const bool end = !tag.empty() && tag[0] == '/';
+    if (end) tag.remove_prefix(1);
+    selfClosing_ = !end && !tag.empty() && tag.back() == '/';
+    if (selfClosing_) tag.remove_suffix(1);
+    size_t n = 0;
+    while (n < tag.size() && !isBlank(tag[n])) ++n;
+    name_ = tag.substr(0, n);
+    attributes_ = tag.substr(n);
+    if (name_.empty()) throw SheetError(kDamaged + std::string(" (una etiqueta sin nombre)"));
+    if (const size_t colon = name_.rfind(':'); colon != std::string_view::npos) name_.remove_prefix(colon + 1);
+    return end ? Token::End : Token::Start;
+  }
+
+  zip_file_t* file_ = nullptr;
+  uint64_t size_ = 0;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool started_ = false, ended_ = false;
+  std::string_view name_, attributes_, text_;
+  bool selfClosing_ = false, verbatim_ = false;
+};
+
+// Where a package's parts are, as their relations name them.
+struct Relation {
+  std::string id, type, target;
+};
+
+std::string folderOf(const std::string& part) {
+  const size_t slash = part.rfind('/');
+  return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
 }
 
-// The same for a sheet part read a megabyte at a time, each chunk cut after its last whole row (a
-// cell never crosses a row's end): a sheet runs to tens of megabytes, and a buffer that size is
-// slower to fill the first time than to decompress into.
-void scanSheetInlineTexts(zip_t* zip, const QString& name, std::vector<InlineText>& out) {
-  zip_file_t* f = zip_fopen(zip, name.toUtf8().constData(), 0);
-  if (!f) return;
-  constexpr qsizetype kChunk = 1 << 20;
-  QByteArray bytes;
-  bytes.reserve(2 * kChunk);
-  zip_int64_t n = 0;
-  do {
-    const qsizetype had = bytes.size();
-    bytes.resize(had + kChunk);
-    n = zip_fread(f, bytes.data() + had, kChunk);
-    bytes.resize(had + std::max<qsizetype>(0, n));
-    const qsizetype rowEnd = n > 0 ? bytes.lastIndexOf("</row>") : bytes.size();
-    if (rowEnd < 0) continue;  // no row ends in it yet
-    const qsizetype cut = n > 0 ? rowEnd + 6 : rowEnd;
-    if (bytes.indexOf("\"inlineStr\"") >= 0) scanInlineTexts(QByteArrayView(bytes).first(cut), out);
-    bytes.remove(0, cut);
-  } while (n > 0);
-  zip_fclose(f);
+// A relation's target as a part name: from the package's root when it starts with "/", beside
+// the part that names it otherwise ("../" going up a folder).
+std::string partOf(const std::string& from, std::string target) {
+  if (!target.empty() && target[0] == '/') return target.substr(1);
+  std::string folder = folderOf(from);
+  while (target.compare(0, 3, "../") == 0) {
+    target.erase(0, 3);
+    if (!folder.empty()) folder = folderOf(folder.substr(0, folder.size() - 1));
+  }
+  return folder + target;
 }
 
-XlsxExtras xlsxExtras(const std::string& path) {
-  XlsxExtras x;
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!zip) return x;
-  const QString book = QString::fromUtf8(zipPart(zip, QStringLiteral("xl/workbook.xml")));
-  static const QRegularExpression flag(QStringLiteral("<(\\w+:)?workbookPr\\b[^>]*\\bdate1904\\s*=\\s*[\"'](1|true)[\"']"));
-  x.epoch1904 = flag.match(book).hasMatch();
-  // The first sheet's part, through the relation its entry names.
-  static const QRegularExpression firstSheet(QStringLiteral("<(\\w+:)?sheet\\b[^>]*\\br:id\\s*=\\s*\"([^\"]+)\""));
-  const QString id = firstSheet.match(book).captured(2);
-  const QString rels = QString::fromUtf8(zipPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels")));
-  QString target;
-  QXmlStreamReader r(rels);
-  while (!r.atEnd() && target.isEmpty())
-    if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Relationship") &&
-        r.attributes().value(QLatin1String("Id")) == id)
-      target = r.attributes().value(QLatin1String("Target")).toString();
-  if (!target.isEmpty()) {
-    const QString sheetPath = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-    scanSheetInlineTexts(zip, sheetPath, x.inlineTexts);
-  }
-  zip_close(zip);
-  return x;
+// The relations of a part (of the package itself for "").
+std::vector<Relation> relationsOf(zip_t* zip, const std::string& part) {
+  const size_t slash = part.rfind('/');
+  const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+  XmlPart x(zip, folderOf(part) + "_rels/" + file + ".rels");
+  std::vector<Relation> out;
+  if (!x.present()) return out;
+  for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;)
+    if (t == XmlPart::Token::Start && x.name() == "Relationship")
+      out.push_back({xmlText(x.attribute("Id")), xmlText(x.attribute("Type")), xmlText(x.attribute("Target"))});
+  return out;
 }
+
+// The target of the first relation of a type ("…/styles"), or `fallback` when there is none.
+std::string related(const std::vector<Relation>& relations, const std::string& from, std::string_view type,
+                    const std::string& fallback) {
+  for (const Relation& r : relations) {
+    const std::string_view t = r.type;
+    if (t.size() > type.size() && t.substr(t.size() - type.size()) == type && t[t.size() - type.size() - 1] == '/')
+      return partOf(from, r.target);
+  }
+  return fallback;
+}
+
+// The (row, column) of an A1 reference ("B12"), 1-based, within a sheet's limits.
+constexpr int kLastRow = 1048576, kLastColumn = 16384;
+bool parseCellName(std::string_view ref, int& row, int& column) {
+  size_t i = 0;
+  int c = 0, r = 0;
+  for (; i < ref.size() && i < 4; ++i) {
+    const char ch = ref[i];
+    if (ch >= 'A' && ch <= 'Z') c = c * 26 + (ch - 'A' + 1);
+    else if (ch >= 'a' && ch <= 'z') c = c * 26 + (ch - 'a' + 1);
+    else break;
+  }
+  const size_t letters = i;
+  for (; i < ref.size() && i - letters < 8 && ref[i] >= '0' && ref[i] <= '9'; ++i) r = r * 10 + (ref[i] - '0');
+  if (i != ref.size() || letters == 0 || i == letters || c > kLastColumn || r < 1 || r > kLastRow) return false;
+  row = r;
+  column = c;
+  return true;
+}
+
+int parseIndex(std::string_view s, int limit) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\r' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t')) s.remove_suffix(1);
+  int n = -1;
+  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  return ec == std::errc() && ptr == s.data() + s.size() && n >= 0 && n <= limit ? n : -1;
+}
+
+bool parseNumber(std::string_view s, double& out) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\r' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t')) s.remove_suffix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && ptr == s.data() + s.size() && !s.empty() && std::isfinite(out);
+}
+
+QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The first sheet of an .xlsx workbook, read in one pass of its part, with the texts it shares
+// with the workbook, the cell formats that show dates and the day its dates count from.
+class XlsxReader {
+ public:
+  using Stored = Filler::Stored;
+  using Kind = Cell::Kind;
+
+  XlsxReader(const std::string& path, Workbook& out) : package_(path), fill_(out) {}
+
+  void read() {
+    zip_t* zip = package_.zip;
+    const std::string book =
+        related(relationsOf(zip, ""), "", "officeDocument", "xl/workbook.xml");
+    const std::string sheet = readBook(book);
+    const std::vector<Relation> relations = relationsOf(zip, book);
+    std::string sheetPart;
+    for (const Relation& r : relations)
+      if (r.id == sheet) sheetPart = partOf(book, r.target);
+    if (sheetPart.empty()) throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
+    readSharedTexts(related(relations, book, "sharedStrings", folderOf(book) + "sharedStrings.xml"));
+    readStyles(related(relations, book, "styles", folderOf(book) + "styles.xml"));
+    readSheet(sheetPart);
+    fill_.count();
+  }
+
+ private:
+  // Whether the days count from 1904, and the relation of the first sheet.
+  std::string readBook(const std::string& part) {
+    XmlPart x(package_.zip, part);
+    if (!x.present()) throw SheetError(kDamaged);
+    for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
+      if (t != XmlPart::Token::Start) continue;
+      if (x.name() == "workbookPr") {
+        const std::string_view flag = x.attribute("date1904");
+        shift_ = flag == "1" || flag == "true" ? static_cast<double>(kEpoch.daysTo(QDate(1904, 1, 1))) : 0;
+      } else if (x.name() == "sheet") {
+        return xmlText(x.attribute("id"));
+      }
+    }
+    throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
+  }
+
+  // The texts of a shared item (<si>): its own, or its runs' (<r><t>), never its phonetic
+  // guide's (<rPh>).
+  void readSharedTexts(const std::string& part) {
+    XmlPart x(package_.zip, part);
+    if (!x.present()) return;
+    std::string text;
+    bool inItem = false, inText = false;
+    int skip = 0;
+    for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
+      if (t == XmlPart::Token::Start) {
+        if (x.selfClosing()) {
+          if (x.name() == "si") shared_.push_back(fill_.keep(QString()));
+          continue;
+        }
+        if (skip > 0 || x.name() == "rPh") ++skip;
+        else if (x.name() == "si") inItem = true, text.clear();
+        else if (x.name() == "t" && inItem) inText = true;
+      } else if (t == XmlPart::Token::End) {
+        if (skip > 0) --skip;
+        else if (x.name() == "t") inText = false;
+        else if (x.name() == "si" && inItem) {
+          shared_.push_back(fill_.keep(utf8(text)));
+          inItem = false;
+        }
+      } else if (t == XmlPart::Token::Text && inText && skip == 0) {
+        x.appendText(text);
+      }
+    }
+  }
+
+  // Which cell formats show their numbers as dates: those whose number format does, the
+  // workbook's own by its code, the built-in ones by their number.
+  void readStyles(const std::string& part) {
+    XmlPart x(package_.zip, part);
+    if (!x.present()) return;
+    std::map<int, bool> ownDates;
+    std::vector<int> formats;  // of each cell format
+    bool inCellFormats = false;
+    for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
+      if (t == XmlPart::Token::Start) {
+        if (x.name() == "numFmt") {
+          const int id = parseIndex(x.attribute("numFmtId"), 1 << 30);
+          if (id >= 0) ownDates[id] = isDateFormat(utf8(xmlText(x.attribute("formatCode"))));
+        } else if (x.name() == "cellXfs") {
+          inCellFormats = !x.selfClosing();
+        } else if (x.name() == "xf" && inCellFormats) {
+          formats.push_back(std::max(0, parseIndex(x.attribute("numFmtId"), 1 << 30)));
+        }
+      } else if (t == XmlPart::Token::End && x.name() == "cellXfs") {
+        inCellFormats = false;
+      }
+    }
+    dateFormat_.reserve(formats.size());
+    for (int id : formats) {
+      const auto own = ownDates.find(id);
+      dateFormat_.push_back(own != ownDates.end() ? own->second : isBuiltInDateFormat(static_cast<size_t>(id)));
+    }
+  }
+
+  [[noreturn]] void wrongValue(std::string_view value) const {
+    throw SheetError(QStringLiteral("la celda %1 tiene un valor que no se puede leer (\"%2\")")
+                         .arg(cellName(row_, column_), utf8(value.substr(0, 40)))
+                         .toStdString());
+  }
+
+  // The cell just read, kept as what it holds: a number (a date-time where its format shows a
+  // date), a text, a truth as 1 or 0; an error as its code, as the other formats give it. An
+  // empty text or a formula without its stored result is an empty cell.
+  void keepCell() {
+    Stored s;
+    if (type_ == "s") {
+      const int i = parseIndex(value_, std::numeric_limits<int>::max());
+      if (i < 0 || static_cast<size_t>(i) >= shared_.size()) wrongValue(value_);
+      if (fill_.text(shared_[static_cast<size_t>(i)]).isEmpty()) return;
+      s.kind = Kind::Text;
+      s.text = shared_[static_cast<size_t>(i)];
+    } else if (type_ == "inlineStr" || type_ == "str" || type_ == "e") {
+      if (value_.empty()) return;
+      s.kind = Kind::Text;
+      s.text = keepText();
+    } else if (type_ == "b") {
+      const int b = parseIndex(value_, 1);
+      if (b < 0) wrongValue(value_);
+      s.kind = Kind::Number;
+      s.number = b;
+    } else if (type_ == "d") {
+      QString iso = utf8(value_).trimmed();
+      QDateTime when = iso.contains(QLatin1Char('T')) ? QDateTime::fromString(iso, Qt::ISODateWithMs)
+                                                       : QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(0, 0));
+      if (!when.isValid()) wrongValue(value_);
+      s.kind = Kind::DateTime;
+      s.number = serialOf(when);
+    } else if (type_.empty() || type_ == "n") {
+      if (!parseNumber(value_, s.number)) wrongValue(value_);
+      const bool date = format_ >= 0 && static_cast<size_t>(format_) < dateFormat_.size() && dateFormat_[static_cast<size_t>(format_)];
+      s.kind = date ? Kind::DateTime : Kind::Number;
+      if (date) s.number += shift_;
+    } else {
+      wrongValue(type_);
+    }
+    s.column = static_cast<uint16_t>(column_);
+    fill_.at(row_, column_) = s;
+  }
+
+  // The text of the cell just read among the workbook's: a text written in its cell (as
+  // writers that stream a sheet do with every text) that repeats the one above it is kept once.
+  uint32_t keepText() {
+    if (static_cast<size_t>(column_) >= above_.size()) above_.resize(static_cast<size_t>(column_) + 1);
+    Above& above = above_[static_cast<size_t>(column_)];
+    if (!above.known || above.bytes != value_) {
+      above.text = fill_.keep(utf8(value_));
+      above.bytes = value_;
+      above.known = true;
+    }
+    return above.text;
+  }
+
+  void readSheet(const std::string& part) {
+    XmlPart x(package_.zip, part);
+    if (!x.present()) throw SheetError(kDamaged + std::string(" (falta su primera hoja)"));
+    // Where the cell's value is being read: its <v>, or the texts of its <is>.
+    enum class In { Nothing, Value, InlineText };
+    bool inData = false, inCell = false, hasValue = false, ended = false;
+    In in = In::Nothing;
+    int skip = 0;  // depth inside what holds no value of the cell (a phonetic guide)
+    for (XmlPart::Token t; !ended && (t = x.next()) != XmlPart::Token::Done;) {
+      if (!inData) {
+        if (t == XmlPart::Token::Start && x.name() == "dimension") {
+          // Memory for the cells the sheet says it uses, taken at once: memory a process takes
+          // bit by bit costs more to touch the first time than the reading of the cells.
+          const std::string_view ref = x.attribute("ref");
+          const size_t colon = ref.find(':');
+          int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+          if (colon != std::string_view::npos && parseCellName(ref.substr(0, colon), r0, c0) &&
+              parseCellName(ref.substr(colon + 1), r1, c1) && r1 >= r0)
+            fill_.reserve(static_cast<size_t>(r1), std::min<uint64_t>(uint64_t(r1 - r0 + 1) * uint64_t(c1 - c0 + 1), x.size() / 16));
+        } else if (t == XmlPart::Token::Start && x.name() == "sheetData") {
+          if (x.selfClosing()) ended = true;
+          inData = true;
+        }
+        continue;
+      }
+      if (t == XmlPart::Token::Text) {
+        if (in != In::Nothing && skip == 0) x.appendText(value_);
+        continue;
+      }
+      const std::string_view name = x.name();
+      if (t == XmlPart::Token::End) {
+        if (skip > 0) {
+          --skip;
+        } else if (name == "c" && inCell) {
+          if (hasValue) keepCell();
+          inCell = false;
+          in = In::Nothing;
+        } else if (name == "v" || name == "t") {
+          if (in == In::Value || name == "t") in = In::Nothing;
+        } else if (name == "sheetData") {
+          ended = true;
+        }
+        continue;
+      }
+      if (skip > 0) {
+        if (!x.selfClosing()) ++skip;
+      } else if (name == "c") {
+        const std::string_view ref = x.attribute("r");
+        if (ref.data() == nullptr) {
+          ++column_;
+        } else if (!parseCellName(ref, row_, column_)) {
+          throw SheetError("el libro nombra una celda que no existe: " + std::string(ref.substr(0, 20)));
+        }
+        if (column_ > kLastColumn) throw SheetError("el libro nombra una celda que no existe: " + cellName(row_, column_).toStdString());
+        type_.assign(x.attribute("t"));
+        const std::string_view style = x.attribute("s");
+        format_ = style.data() ? parseIndex(style, std::numeric_limits<int>::max()) : 0;
+        value_.clear();
+        hasValue = false;
+        inCell = !x.selfClosing();
+        in = In::Nothing;
+      } else if (name == "row") {
+        const std::string_view number = x.attribute("r");
+        const int r = number.data() ? parseIndex(number, kLastRow) : row_ + 1;
+        if (r < 1 || r > kLastRow) throw SheetError("el libro nombra una fila que no existe: " + std::string(number.substr(0, 20)));
+        row_ = r;
+        column_ = 0;
+      } else if (!inCell) {
+        continue;
+      } else if (name == "v" && type_ != "inlineStr") {
+        // A formula's stored result, or the cell's value.
+        value_.clear();
+        hasValue = true;
+        in = x.selfClosing() ? In::Nothing : In::Value;
+      } else if (name == "is") {
+        value_.clear();
+        hasValue = type_ == "inlineStr";
+      } else if (name == "rPh") {
+        if (!x.selfClosing()) skip = 1;
+      } else if (name == "t" && type_ == "inlineStr") {
+        in = x.selfClosing() ? In::Nothing : In::InlineText;
+      }
+    }
+    if (!ended) throw SheetError(kDamaged + std::string(" (su hoja termina antes de tiempo)"));
+  }
+
+  Package package_;
+  Filler fill_;
+  std::vector<uint32_t> shared_;   // the workbook's text of each shared text
+  std::vector<bool> dateFormat_;   // by cell format
+  double shift_ = 0;               // days from the 1900 system's day 0 to the workbook's
+  // The cell being read.
+  int row_ = 0, column_ = 0, format_ = 0;
+  std::string type_, value_;
+  struct Above {
+    std::string bytes;
+    uint32_t text = 0;
+    bool known = false;
+  };
+  std::vector<Above> above_;  // the last text read in each column
+};
 
 // The first sheet of an .ods workbook, read from its content part in one pass: each cell's
 // value type says what it holds (a formula cell's stored result included, text ones too), so
@@ -763,15 +894,40 @@ Cell Workbook::cell(int row, int column) const {
 }
 
 Workbook::Stored& Workbook::at(int row, int column) {
+  if (row < 1 || column < 1 || row > 1048576 || column > 16384) throw SheetError("el libro nombra una celda que no existe");
   if (rows_.size() < static_cast<size_t>(row)) rows_.resize(static_cast<size_t>(row));
-  std::vector<Stored>& r = rows_[static_cast<size_t>(row - 1)];
-  if (r.size() < static_cast<size_t>(column)) {
-    // Rows of a sheet are alike: one allocation each, as wide as the widest so far.
-    if (r.empty()) r.reserve(std::max(static_cast<size_t>(lastColumn_), static_cast<size_t>(column)));
-    r.resize(static_cast<size_t>(column));
+  Row& r = rows_[static_cast<size_t>(row - 1)];
+  Stored* begin = cells_.data() + r.first;
+  // Cells come left to right as a rule: the last of the row is the place to look first.
+  size_t i = r.size;
+  if (r.size > 0 && begin[r.size - 1].column >= column)
+    i = static_cast<size_t>(std::lower_bound(begin, begin + r.size, column, [](const Stored& c, int n) { return c.column < n; }) - begin);
+  if (i < r.size && begin[i].column == column) return begin[i];
+  if (r.size == r.room) {
+    // Rows of a sheet are alike: each gets room for as many cells as the fullest so far. More
+    // cells than memory should hold is a damaged or forged book, refused before it takes the
+    // machine's memory.
+    const size_t room = std::max<size_t>(r.size + 1, widest_);
+    if (cells_.size() + room > kMostCells) throw SheetError("la hoja tiene demasiadas celdas para leerla");
+    if (r.room > 0 && r.first + r.room == cells_.size()) {
+      cells_.resize(cells_.size() + (room - r.room));
+    } else {
+      const auto first = static_cast<uint32_t>(cells_.size());
+      cells_.resize(cells_.size() + room);
+      std::copy_n(cells_.begin() + r.first, r.size, cells_.begin() + first);
+      r.first = first;
+    }
+    r.room = static_cast<uint16_t>(room);
+    begin = cells_.data() + r.first;
   }
+  std::copy_backward(begin + i, begin + r.size, begin + r.size + 1);
+  ++r.size;
+  widest_ = std::max<size_t>(widest_, r.size);
   lastColumn_ = std::max(lastColumn_, column);
-  return r[static_cast<size_t>(column - 1)];
+  Stored& s = begin[i];
+  s = Stored();
+  s.column = static_cast<uint16_t>(column);
+  return s;
 }
 
 void Workbook::set(int row, int column, Cell cell) {
@@ -792,6 +948,7 @@ void Workbook::set(int row, int column, Cell cell) {
     case Cell::Kind::Empty:
       break;
   }
+  s.column = static_cast<uint16_t>(column);
   at(row, column) = s;
   if (cell.kind != Cell::Kind::Empty) lastRow_ = std::max(lastRow_, row);
 }
@@ -806,17 +963,8 @@ Workbook Workbook::open(const QString& path) {
       readXls(path, book);
     } else if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("ods")) {
       const std::string local = QFile::encodeName(path).toStdString();
-      if (ext == QStringLiteral("ods")) {
-        readOds(local, book);
-      } else {
-        const XlsxExtras extras = xlsxExtras(local);
-        Collector collector(book, extras.epoch1904);
-        orcus::orcus_xlsx reader(&collector);
-        reader.read_file(local);
-        collector.deliver();
-        for (const InlineText& t : extras.inlineTexts)
-          if (book.kind(t.row, t.column) == Cell::Kind::Empty) book.set(t.row, t.column, Cell::ofText(t.text));
-      }
+      if (ext == QStringLiteral("ods")) readOds(local, book);
+      else XlsxReader(local, book).read();
     } else {
       throw SheetError("el fichero no es un libro de Excel (.xls, .xlsx) ni de hoja de cálculo (.ods)");
     }

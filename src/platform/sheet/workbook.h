@@ -5,6 +5,7 @@
 // workbook uses (1900 or 1904).
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <cstdint>
@@ -15,7 +16,7 @@
 namespace platform::sheet {
 
 struct Cell {
-  enum class Kind { Empty, Number, Text, DateTime };
+  enum class Kind : uint8_t { Empty, Number, Text, DateTime };
   Kind kind = Kind::Empty;
   double number = 0;
   QString text;
@@ -52,27 +53,46 @@ class Workbook {
 
  private:
   friend class Filler;
-  // A cell as kept: no allocation of its own, its text one of the workbook's texts (a shared
-  // text of the file is kept once however many cells show it), a date-time as its serial day.
+  // A cell that holds a value, as kept: no allocation of its own, its text one of the
+  // workbook's texts (a shared text of the file is kept once however many cells show it), a
+  // date-time as its serial day. Twelve bytes: a sheet's cells are many, and memory the process
+  // has not touched yet costs more to fill than the reading of what goes into it.
+#pragma pack(push, 4)
   struct Stored {
-    double number = 0;    // the number, or the date-time's serial day counted from 1899-12-30
-    uint32_t text = 0;    // the text's place among texts_
-    uint32_t format = 0;  // while reading: the cell format's index + 1, 0 for none
+    union {
+      double number = 0;  // the number, or the date-time's serial day counted from 1899-12-30
+      uint32_t text;      // the text's place among texts_
+    };
+    uint16_t column = 0;  // from 1
     Cell::Kind kind = Cell::Kind::Empty;
+  };
+#pragma pack(pop)
+  // A row's cells, by column, side by side among cells_: `size` of them, room for `room`.
+  struct Row {
+    uint32_t first = 0;
+    uint16_t size = 0, room = 0;
   };
   const Stored* find(int row, int column) const {
     if (row < 1 || column < 1 || static_cast<size_t>(row) > rows_.size()) return nullptr;
-    const std::vector<Stored>& r = rows_[static_cast<size_t>(row - 1)];
-    return static_cast<size_t>(column) > r.size() ? nullptr : &r[static_cast<size_t>(column - 1)];
+    const Row& r = rows_[static_cast<size_t>(row - 1)];
+    const Stored* begin = cells_.data() + r.first;
+    const Stored* end = begin + r.size;
+    const Stored* s = std::lower_bound(begin, end, column, [](const Stored& c, int n) { return c.column < n; });
+    return s != end && s->column == column ? s : nullptr;
   }
+  // The cell, made empty when the row has none there yet. Throws SheetError past a sheet's
+  // limits or past kMostCells.
   Stored& at(int row, int column);
-  void put(int row, int column, const Stored& value);
+  static constexpr size_t kMostCells = size_t{1} << 24;
 
-  // Row by row, each as long as its last cell.
-  std::vector<std::vector<Stored>> rows_;
+  // The cells of every row in one array, row after row as a sheet is read (a row given a cell
+  // after a later row moves to the end): a sheet of many rows costs no allocation each.
+  std::vector<Row> rows_;
+  std::vector<Stored> cells_;
   std::vector<QString> texts_;
   int lastRow_ = 0;
   int lastColumn_ = 0;
+  size_t widest_ = 0;  // the most cells a row holds
 };
 
 // The date-time of a serial day number of a workbook whose day 0 is `origin`.

@@ -5,6 +5,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <xlsxwriter.h>
 
 #include "platform/sheet/workbook.h"
@@ -281,6 +285,157 @@ TEST(Workbook, ADamagedOrForeignFileIsACleanRefusal) {
     EXPECT_THROW(Workbook::open(f.fileName()), SheetError) << name;
   }
   EXPECT_THROW(Workbook::open(QString::fromStdString(folder + "/no-existe.xlsx")), SheetError);
+}
+
+// An .xlsx package made of the parts given (name, text), written as a spreadsheet program
+// would zip it; parts not given are those of a one-sheet book whose sheet is `sheet`.
+struct Part {
+  std::string name, text;
+};
+void writePackage(const std::string& path, const std::string& sheet, std::vector<Part> parts = {}) {
+  const std::vector<Part> usual = {
+      {"_rels/.rels",
+       R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+      {"xl/workbook.xml",
+       R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+       R"(<sheets><sheet name="H" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+      {"xl/_rels/workbook.xml.rels",
+       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+      {"xl/worksheets/sheet1.xml", sheet}};
+  for (const Part& u : usual)
+    if (std::none_of(parts.begin(), parts.end(), [&](const Part& p) { return p.name == u.name; })) parts.push_back(u);
+  testsupport::TempDir dir;
+  QString script = QStringLiteral("import zipfile\nwith zipfile.ZipFile('%1','w',zipfile.ZIP_DEFLATED) as z:\n").arg(QString::fromStdString(path));
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].text.empty()) continue;  // a part left out
+    const QString file = QString::fromStdString(dir.file("p" + std::to_string(i)));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(parts[i].text.data(), static_cast<qint64>(parts[i].text.size()));
+    f.close();
+    script += QStringLiteral("  z.write('%1','%2')\n").arg(file, QString::fromStdString(parts[i].name));
+  }
+  python(script);
+}
+
+std::string sheetOf(const std::string& rows) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+         "<sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+// What an .xlsx sheet may hold beyond what the writer library and the programs' files show:
+// texts in rich runs, with entities, a phonetic guide and a CDATA section, shared or written in
+// the cell; a formula's stored text, number, truth and error; dates by the book's own format and
+// by a built-in one counted from 1904; a cell without its name; the first sheet found through
+// its relation though it is not the first part, and the second sheet left alone.
+TEST(Workbook, AnXlsxSheetGivesEveryKindOfValue) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("tipos.xlsx");
+  const std::string sheet = sheetOf(
+      R"(<row r="2"><c r="A2" t="inlineStr"><is><r><rPr><b/></rPr><t>Mu&#241;oz </t></r><r><t xml:space="preserve">&amp; Hijos&#x21;</t></r>)"
+      R"(<rPh sb="0" eb="1"><t>X</t></rPh></is></c>)"
+      R"(<c r="B2" t="s"><v>1</v></c><c r="C2" t="str"><f>UPPER("ana")</f><v>ANA</v></c><c r="D2" s="3"><f>A1*2</f><v>2.5</v></c>)"
+      R"(<c r="E2" t="b"><f>TRUE()</f><v>1</v></c><c r="F2" t="e"><f>1/0</f><v>#DIV/0!</v></c>)"
+      R"(<c r="G2" s="1"><v>42810</v></c><c r="H2" s="2"><v>42810.5</v></c><c r="I2"><f>A1</f></c>)"
+      R"(<c r="J2" t="inlineStr"><is><t/></is></c><c t="inlineStr"><is><t><![CDATA[a<b]]></t></is></c></row>)");
+  writePackage(path, "",
+               {{"xl/workbook.xml",
+                 R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                 R"(<x:workbookPr date1904="true"/><x:sheets><x:sheet name="A" sheetId="2" rel:id="rId7"/><x:sheet name="B" sheetId="1" rel:id="rId1"/></x:sheets></x:workbook>)"},
+                {"xl/_rels/workbook.xml.rels",
+                 R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                 R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+                 R"(<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/hojas/primera.xml"/>)"
+                 R"(<Relationship Id="rId8" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="textos.xml"/>)"
+                 R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="estilos.xml"/></Relationships>)"},
+                {"xl/worksheets/sheet1.xml", sheetOf(R"(<row r="1"><c r="A1"><v>99</v></c></row>)")},
+                {"xl/hojas/primera.xml", sheet},
+                {"xl/textos.xml",
+                 R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>cero</t></si>)"
+                 R"(<si><r><t>Pe</t></r><r><rPr><i/></rPr><t>&lt;&#xF1;a&gt;</t></r></si></sst>)"},
+                {"xl/estilos.xml",
+                 R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="2">)"
+                 R"(<numFmt numFmtId="164" formatCode="dd/mm/yyyy"/><numFmt numFmtId="165" formatCode="&quot;d&quot;0.00"/></numFmts>)"
+                 R"(<cellStyleXfs count="1"><xf numFmtId="14"/></cellStyleXfs>)"
+                 R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="164" applyNumberFormat="1"/><xf numFmtId="22"><alignment/></xf><xf numFmtId="165"/></cellXfs>)"
+                 R"(<dxfs count="1"><dxf><numFmt numFmtId="166" formatCode="yyyy"/></dxf></dxfs></styleSheet>)"}});
+  const Workbook b = Workbook::open(QString::fromStdString(path));
+  EXPECT_EQ(b.lastRow(), 2);
+  EXPECT_EQ(b.lastColumn(), 11);
+  struct Expected {
+    int column;
+    Cell::Kind kind;
+    QString text;
+    double number;
+  } cells[] = {{1, Cell::Kind::Text, QStringLiteral("Muñoz & Hijos!"), 0},
+               {2, Cell::Kind::Text, QStringLiteral("Pe<ña>"), 0},
+               {3, Cell::Kind::Text, QStringLiteral("ANA"), 0},
+               {4, Cell::Kind::Number, {}, 2.5},
+               {5, Cell::Kind::Number, {}, 1},
+               {6, Cell::Kind::Text, QStringLiteral("#DIV/0!"), 0},
+               {9, Cell::Kind::Empty, {}, 0},
+               {10, Cell::Kind::Empty, {}, 0},
+               {11, Cell::Kind::Text, QStringLiteral("a<b"), 0}};
+  for (const Expected& e : cells) {
+    SCOPED_TRACE(e.column);
+    const Cell c = b.cell(2, e.column);
+    EXPECT_EQ(c.kind, e.kind);
+    EXPECT_EQ(c.text, e.text);
+    if (e.kind == Cell::Kind::Number) EXPECT_EQ(c.number, e.number);
+  }
+  EXPECT_EQ(b.cell(2, 7).kind, Cell::Kind::DateTime);
+  EXPECT_EQ(b.cell(2, 7).dateTime, kDay);
+  EXPECT_EQ(b.cell(2, 8).dateTime, QDateTime(QDate(2021, 3, 17), QTime(12, 0)));
+  EXPECT_EQ(b.cell(1, 1).kind, Cell::Kind::Empty);  // the second sheet's
+}
+
+// A damaged or forged .xlsx is refused with its reason, never read in part; a sheet that only
+// looks vast is read in the memory its cells need.
+TEST(Workbook, ADamagedXlsxIsACleanRefusal) {
+  testsupport::TempDir dir;
+  const std::string good = sheetOf(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+  std::string wide;
+  for (int r = 1; r <= 1100; ++r) wide += "<row><c r=\"XFD" + std::to_string(r) + "\"><v>1</v></c></row>";
+  struct Case {
+    const char* what;
+    std::string sheet;
+    std::vector<Part> parts;
+    const char* reason;
+  } cases[] = {
+      {"hoja cortada", good.substr(0, good.size() - 30), {}, "dañado"},
+      {"etiqueta sin cerrar", sheetOf(R"(<row r="1"><c r="A1"<v>1</v></c></row>)"), {}, "dañado"},
+      {"celda imposible", sheetOf(R"(<row r="1"><c r="ZZZZZ99999999"><v>1</v></c></row>)"), {}, "ZZZZZ99999999"},
+      {"fila imposible", sheetOf(R"(<row r="99999999"><c><v>1</v></c></row>)"), {}, "99999999"},
+      {"número que no lo es", sheetOf(R"(<row r="1"><c r="B1"><v>uno</v></c></row>)"), {}, "B1"},
+      {"texto compartido que no hay", sheetOf(R"(<row r="1"><c r="C1" t="s"><v>7</v></c></row>)"), {}, "C1"},
+      {"tipo desconocido", sheetOf(R"(<row r="1"><c r="A1" t="x"><v>1</v></c></row>)"), {}, "A1"},
+      {"sin la hoja", good, {{"xl/worksheets/sheet1.xml", ""}}, "dañado"},
+      {"sin el libro", good, {{"xl/workbook.xml", ""}}, "dañado"},
+      {"sin hojas", good,
+       {{"xl/workbook.xml", R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)"}},
+       "ninguna hoja"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("roto.xlsx");
+    std::filesystem::remove(path);
+    writePackage(path, c.sheet, c.parts);
+    try {
+      Workbook::open(QString::fromStdString(path));
+      ADD_FAILURE() << "read";
+    } catch (const SheetError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+  // The last column in every row is no reason to keep a whole row's width for each.
+  const std::string path = dir.file("ancho.xlsx");
+  writePackage(path, sheetOf(wide));
+  const Workbook b = Workbook::open(QString::fromStdString(path));
+  EXPECT_EQ(b.lastRow(), 1100);
+  EXPECT_EQ(b.lastColumn(), 16384);
+  EXPECT_EQ(b.cell(1100, 16384).number, 1);
 }
 
 TEST(Workbook, FormatCodesThatShowDates) {
