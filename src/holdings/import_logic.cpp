@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -114,17 +116,56 @@ std::vector<const platform::db::Field<QString>*> textFields() {
   return fields;
 }
 
+// The texts of a sheet's cells as the work tables take them (see cellText). A sheet repeats its
+// numbers down thousands of rows (province, municipality, polygon, plot): the text of each is
+// made once and then shared, as a text cell's own is.
+class ShownTexts {
+ public:
+  explicit ShownTexts(const Workbook& book) : book_(book) {}
+  QString text(int row, int column, bool fourDecimals = false) { return shown(book_.cell(row, column), fourDecimals).text; }
+  QString trimmed(int row, int column) { return shown(book_.cell(row, column), false).trimmed; }
+  QString text(const Cell& c, bool fourDecimals) { return shown(c, fourDecimals).text; }
+
+ private:
+  struct Shown {
+    QString text, trimmed;
+    double number = 0;
+    bool fourDecimals = false, known = false;
+  };
+  const Shown& shown(const Cell& c, bool fourDecimals) {
+    if (c.kind != Cell::Kind::Number) {
+      other_.text = cellText(c, fourDecimals);
+      other_.trimmed = other_.text.trimmed();
+      return other_;
+    }
+    const auto bits = std::bit_cast<uint64_t>(c.number);
+    Shown& s = numbers_[((bits ^ (bits >> 29) ^ (bits >> 47)) + fourDecimals) % numbers_.size()];
+    if (!s.known || s.number != c.number || s.fourDecimals != fourDecimals) {
+      s.text = cellText(c, fourDecimals);
+      s.trimmed = s.text.trimmed();
+      s.number = c.number;
+      s.fourDecimals = fourDecimals;
+      s.known = true;
+    }
+    return s;
+  }
+
+  const Workbook& book_;
+  std::array<Shown, 251> numbers_;
+  Shown other_;
+};
+
 // The row of a sheet as work-table values: column n into field n, where the column is the
 // sheet's; a value that does not fit its field throws TooLong.
 template <class Pick>
 void sheetRow(RowValues& values, const std::vector<const platform::db::Field<QString>*>& fields, const Workbook& book,
-              int row, Pick sheetBacked, bool surfaceColumn) {
+              ShownTexts& shown, int row, Pick sheetBacked, bool surfaceColumn) {
   const int last = std::min(book.lastColumn(), static_cast<int>(fields.size()) - 1);
   for (int n = 1; n <= last; ++n) {
     if (!fields[static_cast<size_t>(n)] || book.kind(row, n) == Cell::Kind::Empty || !sheetBacked(n)) continue;
     const platform::db::Field<QString>& f = *fields[static_cast<size_t>(n)];
     const Cell c = book.cell(row, n);
-    values.set(f, checked(cellText(c, surfaceColumn && n == kSurfaceColumn), c.kind == Cell::Kind::Text, f, row, n));
+    values.set(f, checked(shown.text(c, surfaceColumn && n == kSurfaceColumn), c.kind == Cell::Kind::Text, f, row, n));
   }
 }
 
@@ -351,7 +392,9 @@ QString cellText(const Cell& cell, bool fourDecimals) {
       char text[400];
       const auto written = std::to_chars(text, text + sizeof text, cell.number, std::chars_format::fixed, fourDecimals ? 4 : 0);
       const auto length = written.ec == std::errc() ? static_cast<qsizetype>(written.ptr - text) : 0;
-      return QString::fromLatin1(text, length).rightJustified(10, QLatin1Char(' '));
+      QString shown(std::max<qsizetype>(length, 10), QLatin1Char(' '));
+      std::copy(text, text + length, shown.data() + (shown.size() - length));
+      return shown;
     }
     case Cell::Kind::DateTime:
       return cell.dateTime.toString(QStringLiteral("yyyyMMddHHmmss")).left(10);
@@ -384,18 +427,18 @@ int readProducers(data::Store& store, const Workbook& book, const Progress& prog
   constexpr int kDni = Pro::DNI.index + 1, kDniRe = Pro::DNIRE.index + 1;
   auto sheetBacked = [](int n) { return producerColumn(n) && n != kDni && n != kDniRe; };
   const auto fields = textFields<Pro>();
+  ShownTexts shown(book);
   for (int r = kFirstRow; r <= book.lastRow(); ++r) {
     const Cell& key = book.cell(r, kDni);
     const QString dni = upperTrim(cellText(key, false));
     if (dni.isEmpty()) continue;  // no key: nothing to import it by
     RowValues row;
     row.reserve(32);
-    sheetRow(row, fields, book, r, sheetBacked, false);
+    sheetRow(row, fields, book, shown, r, sheetBacked, false);
     row.set(Pro::DNI, checked(dni, true, Pro::DNI, r, kDni));
     const Cell& rep = book.cell(r, kDniRe);
     row.set(Pro::DNIRE, checked(upperTrim(cellText(rep, false)), true, Pro::DNIRE, r, kDniRe));
-    const Place& place = places.find(cellText(book.cell(r, Pro::NPROVIN.index + 1), false),
-                                     cellText(book.cell(r, Pro::NLOCA.index + 1), false));
+    const Place& place = places.find(shown.text(r, Pro::NPROVIN.index + 1), shown.text(r, Pro::NLOCA.index + 1));
     if (place.found) {
       row.set(Pro::LOCALIDAD, fit(place.town, Pro::LOCALIDAD));
       row.set(Pro::PROVINCIA, fit(place.province, Pro::PROVINCIA));
@@ -471,13 +514,17 @@ PlotNumbering ParcelNumbering::next(const QString& holding, const QString& parce
     if (parcelKey == parcelKey_) ++at_.enclosure;
     else at_ = {at_.plot + 1, 1};
   } else {
-    // A producer's later run goes on after the plots its earlier runs numbered.
+    // A producer's later run goes on after the plots its earlier runs numbered. Within a run
+    // the plots only go up: the run's last is kept as the run ends.
+    if (at_.plot > 0) {
+      int& last = lastPlot_[holding_];
+      last = std::max(last, at_.plot);
+    }
     auto seen = lastPlot_.find(holding);
     at_ = {seen == lastPlot_.end() ? 1 : seen->second + 1, 1};
   }
   holding_ = holding;
   parcelKey_ = parcelKey;
-  lastPlot_[holding] = std::max(lastPlot_[holding], at_.plot);
   return at_;
 }
 
@@ -515,13 +562,14 @@ int readParcels(data::Store& store, const Workbook& book, const Progress& progre
   constexpr int kNif = Par::NIFPRO.index + 1;
   auto sheetBacked = [](int n) { return parcelColumn(n) && n != kNif; };
   const auto fields = textFields<Par>();
-  auto code = [&](int r, const auto& field) { return cellText(book.cell(r, field.index + 1), false).trimmed(); };
+  ShownTexts shown(book);
+  auto code = [&](int r, const auto& field) { return shown.trimmed(r, field.index + 1); };
   for (int r = kFirstRow; r <= book.lastRow(); ++r) {
     const QString nif = upperTrim(cellText(book.cell(r, kNif), false));
     if (nif.isEmpty()) continue;
     RowValues row;
     row.reserve(32);
-    sheetRow(row, fields, book, r, sheetBacked, true);
+    sheetRow(row, fields, book, shown, r, sheetBacked, true);
     row.set(Par::NIFPRO, checked(nif, true, Par::NIFPRO, r, kNif));
     const double surface = hectares(book.cell(r, kSurfaceColumn));
     row.set(Par::SUPERFICIE, surface).set(Par::SuperTra, surface);
