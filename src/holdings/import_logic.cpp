@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <map>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "data/catalogue.h"
@@ -55,7 +57,16 @@ QString fit(const QString& s, const F& field) {
   return s.left(field.width);
 }
 
-QString right(int n, int width) { return QString::number(n).rightJustified(width, QLatin1Char(' ')); }
+// A number right-aligned in `width`, made in one allocation (a parcels sheet makes three for
+// each of its rows).
+QString right(int n, int width) {
+  char digits[16];
+  const auto written = std::to_chars(digits, digits + sizeof digits, n);
+  const auto length = static_cast<qsizetype>(written.ptr - digits);
+  QString text(std::max<qsizetype>(length, width), QLatin1Char(' '));
+  std::copy(digits, written.ptr, text.data() + (text.size() - length));
+  return text;
+}
 
 QString upperTrim(const QString& s) { return s.trimmed().toUpper(); }
 
@@ -221,24 +232,36 @@ class Places {
   const Place& find(const QString& provinceCode, const QString& municipality) {
     static const Place none;
     if (!loc_) return none;
+    // A sheet lists a municipality's parcels one after another: the last answer, at once.
+    if (last_ && provinceCode == lastProvince_ && municipality == lastTown_) return *last_;
+    lastProvince_ = provinceCode;
+    lastTown_ = municipality;
+    last_ = &lookUp(provinceCode, municipality);
+    return *last_;
+  }
+
+ private:
+  const Place& lookUp(const QString& provinceCode, const QString& municipality) {
+    static const Place none;
     QString province = provinceCode.trimmed();
     if (province.size() == 1) province += QLatin1Char(' ');
     const QString town = municipality.trimmed();
     if (province.isEmpty() || town.isEmpty()) return none;
     const QString key = province + town;
-    auto known = known_.constFind(key);
-    if (known != known_.cend()) return *known;
+    if (auto known = known_.find(key); known != known_.end()) return known->second;
     Place p;
     data::OwnCursor& loc = *loc_;
     if (loc->seek(key) && loc->get(Loc::CODIPROV) == province.leftJustified(Loc::CODIPROV.width) &&
         loc->trimmed(Loc::CATAS) == town)
       p = {true, loc->trimmed(Loc::NOMBREMU), loc->trimmed(Loc::NOMBREPR)};
-    return *known_.insert(key, p);
+    return known_.emplace(key, p).first->second;
   }
 
- private:
   std::optional<data::OwnCursor> loc_;
-  QHash<QString, Place> known_;
+  // Each answer's own node: std::unordered_map keeps it where it is as others are added.
+  std::unordered_map<QString, Place> known_;
+  const Place* last_ = nullptr;
+  QString lastProvince_, lastTown_;
 };
 
 QString postcode(const QString& s) {
@@ -529,13 +552,16 @@ PlotNumbering ParcelNumbering::next(const QString& holding, const QString& parce
 }
 
 int readParcels(data::Store& store, const Workbook& book, const Progress& progress) {
-  // The holding of each producer read, by tax number.
-  QHash<QString, QString> holdingOf;
+  // The holding of each producer read, by tax number, as the field holds it and trimmed.
+  QHash<QString, std::pair<QString, QString>> holdingOf;
   {
     data::OwnCursor p(store.workspace(), Pro::kName, 0);
     for (p->goTop(); !p->eof(); p->skip()) {
       const QString dni = p->trimmed(Pro::DNI);
-      if (!holdingOf.contains(dni)) holdingOf.insert(dni, p->get(Pro::NExplota));
+      if (!holdingOf.contains(dni)) {
+        const QString holding = p->get(Pro::NExplota);
+        holdingOf.insert(dni, {holding, holding.trimmed()});
+      }
     }
   }
   Cursor& out = store.cursor(Par::kName);
@@ -580,15 +606,20 @@ int readParcels(data::Store& store, const Workbook& book, const Progress& progre
       row.set(Par::PROVINCIA, fit(place.province, Par::PROVINCIA));
     }
     if (auto found = holdingOf.constFind(nif); found != holdingOf.cend()) {
-      const QString& holding = *found;
-      const QString number = holding.trimmed();
-      const QString dashed = sigpac[0] + QLatin1Char('-') + sigpac[1] + QLatin1Char('-') + sigpac[2] + QLatin1Char('-') + sigpac[3];
-      const PlotNumbering n = numbering.next(number, number + sigpac[0] + sigpac[1] + sigpac[2] + sigpac[3]);
+      const QString& holding = found->first;
+      const QString& number = found->second;
+      // Each text made in one allocation: these are several for every row of the sheet.
+      const QString dashed = sigpac[0] % QLatin1Char('-') % sigpac[1] % QLatin1Char('-') % sigpac[2] % QLatin1Char('-') % sigpac[3];
+      const QString parcelKey = number % sigpac[0] % sigpac[1] % sigpac[2] % sigpac[3];
+      const PlotNumbering n = numbering.next(number, parcelKey);
+      const QString plot = QString::number(n.plot);
+      const QString identifier = number % plot % QString::number(n.enclosure);
+      const QString name = QLatin1String("PARCELA ") % plot % QLatin1String("    ") % dashed;
       row.set(Par::NExplota, holding)
           .set(Par::NParcela, right(n.plot, 3))
           .set(Par::NRecinto, right(n.enclosure, 3))
-          .set(Par::Identifi, fit(number + QString::number(n.plot) + QString::number(n.enclosure), Par::Identifi))
-          .set(Par::Nombre, fit(QStringLiteral("PARCELA ") + QString::number(n.plot) + QStringLiteral("    ") + dashed, Par::Nombre));
+          .set(Par::Identifi, fit(identifier, Par::Identifi))
+          .set(Par::Nombre, fit(name, Par::Nombre));
       if (open && (open->number != n.plot || open->holding != holding)) closePlot();
       if (!open) {
         records.appendIfFull();
