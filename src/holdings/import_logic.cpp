@@ -285,7 +285,7 @@ void eraseFile(data::Store& store, const std::string& fileName) {
 // every record this read appended, so the work table is left as it was.
 class WorkRecords {
  public:
-  static constexpr uint32_t kRows = 2048;
+  static constexpr uint32_t kRows = 512;
   explicit WorkRecords(Cursor& out)
       : out_(out), blank_(out.table().dbf().blankRecord()), before_(out.table().recordCount()) {
     records_.reserve(kRows * blank_.size());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -207,8 +208,10 @@ class XmlPart {
   // The element's name, without its prefix (Start, End).
   std::string_view name() const { return name_; }
   bool selfClosing() const { return selfClosing_; }
-  // The raw value of the element's attribute of that name, without its prefix; null if none.
-  std::string_view attribute(std::string_view wanted) const {
+  // Each attribute of the element as (name without its prefix, raw value), until one is not
+  // well written.
+  template <class F>
+  void eachAttribute(F&& f) const {
     std::string_view a = attributes_;
     for (;;) {
       size_t i = 0;
@@ -217,16 +220,24 @@ class XmlPart {
       while (i < a.size() && a[i] != '=' && !isBlank(a[i])) ++i;
       std::string_view name = a.substr(nameStart, i - nameStart);
       while (i < a.size() && isBlank(a[i])) ++i;
-      if (name.empty() || i >= a.size() || a[i] != '=') return {};
+      if (name.empty() || i >= a.size() || a[i] != '=') return;
       ++i;
       while (i < a.size() && isBlank(a[i])) ++i;
-      if (i >= a.size() || (a[i] != '"' && a[i] != '\'')) return {};
+      if (i >= a.size() || (a[i] != '"' && a[i] != '\'')) return;
       const size_t close = a.find(a[i], i + 1);
-      if (close == std::string_view::npos) return {};
+      if (close == std::string_view::npos) return;
       if (const size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-      if (name == wanted) return a.substr(i + 1, close - i - 1);
+      f(name, a.substr(i + 1, close - i - 1));
       a.remove_prefix(close + 1);
     }
+  }
+  // The raw value of the element's attribute of that name, without its prefix; null if none.
+  std::string_view attribute(std::string_view wanted) const {
+    std::string_view found;
+    eachAttribute([&](std::string_view key, std::string_view value) {
+      if (found.data() == nullptr && key == wanted) found = value;
+    });
+    return found;
   }
   // A text's bytes as written (Text), entities and all; `verbatim()` for a CDATA section.
   std::string_view text() const { return text_; }
@@ -296,21 +307,22 @@ class XmlPart {
       return token();
     }
     // An element's tag: up to the first '>' outside its attributes' quotes.
+    static constexpr auto kMarks = [] {
+      std::array<bool, 256> marks{};
+      for (unsigned char c : {'"', '\'', '>', '<'}) marks[c] = true;
+      return marks;
+    }();
     size_t i = 1;
-    char quote = 0;
-    for (; i < rest.size(); ++i) {
+    for (;; ++i) {
+      while (i < rest.size() && !kMarks[static_cast<unsigned char>(rest[i])]) ++i;
+      if (i >= rest.size()) return std::nullopt;
       const char c = rest[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      } else if (c == '<') {
-        throw SheetError(kDamaged + std::string(" (una etiqueta sin cerrar)"));
-      }
+      if (c == '>') break;
+      if (c == '<') throw SheetError(kDamaged + std::string(" (una etiqueta sin cerrar)"));
+      const size_t close = rest.find(c, i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      i = close;
     }
-    if (i >= rest.size()) return std::nullopt;
     std::string_view tag = rest.substr(1, i - 1);
     pos_ += i + 1;
     const bool end = !tag.empty() && tag[0] == '/';
@@ -530,35 +542,35 @@ class XlsxReader {
   // empty text or a formula without its stored result is an empty cell.
   void keepCell() {
     Stored s;
-    if (type_ == "s") {
+    if (type_ == Type::Shared) {
       const int i = parseIndex(value_, std::numeric_limits<int>::max());
       if (i < 0 || static_cast<size_t>(i) >= shared_.size()) wrongValue(value_);
       if (fill_.text(shared_[static_cast<size_t>(i)]).isEmpty()) return;
       s.kind = Kind::Text;
       s.text = shared_[static_cast<size_t>(i)];
-    } else if (type_ == "inlineStr" || type_ == "str" || type_ == "e") {
+    } else if (type_ == Type::Inline || type_ == Type::FormulaText || type_ == Type::Error) {
       if (value_.empty()) return;
       s.kind = Kind::Text;
       s.text = keepText();
-    } else if (type_ == "b") {
+    } else if (type_ == Type::Truth) {
       const int b = parseIndex(value_, 1);
       if (b < 0) wrongValue(value_);
       s.kind = Kind::Number;
       s.number = b;
-    } else if (type_ == "d") {
+    } else if (type_ == Type::Date) {
       QString iso = utf8(value_).trimmed();
       QDateTime when = iso.contains(QLatin1Char('T')) ? QDateTime::fromString(iso, Qt::ISODateWithMs)
                                                        : QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(0, 0));
       if (!when.isValid()) wrongValue(value_);
       s.kind = Kind::DateTime;
       s.number = serialOf(when);
-    } else if (type_.empty() || type_ == "n") {
+    } else if (type_ == Type::Number) {
       if (!parseNumber(value_, s.number)) wrongValue(value_);
       const bool date = format_ >= 0 && static_cast<size_t>(format_) < dateFormat_.size() && dateFormat_[static_cast<size_t>(format_)];
       s.kind = date ? Kind::DateTime : Kind::Number;
       if (date) s.number += shift_;
     } else {
-      wrongValue(type_);
+      wrongValue(typeName_);
     }
     s.column = static_cast<uint16_t>(column_);
     fill_.at(row_, column_) = s;
@@ -624,15 +636,21 @@ class XlsxReader {
       if (skip > 0) {
         if (!x.selfClosing()) ++skip;
       } else if (name == "c") {
-        const std::string_view ref = x.attribute("r");
+        std::string_view ref, type, style;
+        x.eachAttribute([&](std::string_view key, std::string_view value) {
+          if (key.size() != 1) return;
+          if (key[0] == 'r') ref = value;
+          else if (key[0] == 't') type = value;
+          else if (key[0] == 's') style = value;
+        });
         if (ref.data() == nullptr) {
           ++column_;
         } else if (!parseCellName(ref, row_, column_)) {
           throw SheetError("el libro nombra una celda que no existe: " + std::string(ref.substr(0, 20)));
         }
         if (column_ > kLastColumn) throw SheetError("el libro nombra una celda que no existe: " + cellName(row_, column_).toStdString());
-        type_.assign(x.attribute("t"));
-        const std::string_view style = x.attribute("s");
+        typeName_.assign(type);
+        type_ = typeOf(type);
         format_ = style.data() ? parseIndex(style, std::numeric_limits<int>::max()) : 0;
         value_.clear();
         hasValue = false;
@@ -646,17 +664,17 @@ class XlsxReader {
         column_ = 0;
       } else if (!inCell) {
         continue;
-      } else if (name == "v" && type_ != "inlineStr") {
+      } else if (name == "v" && type_ != Type::Inline) {
         // A formula's stored result, or the cell's value.
         value_.clear();
         hasValue = true;
         in = x.selfClosing() ? In::Nothing : In::Value;
       } else if (name == "is") {
         value_.clear();
-        hasValue = type_ == "inlineStr";
+        hasValue = type_ == Type::Inline;
       } else if (name == "rPh") {
         if (!x.selfClosing()) skip = 1;
-      } else if (name == "t" && type_ == "inlineStr") {
+      } else if (name == "t" && type_ == Type::Inline) {
         in = x.selfClosing() ? In::Nothing : In::InlineText;
       }
     }
@@ -670,7 +688,20 @@ class XlsxReader {
   double shift_ = 0;               // days from the 1900 system's day 0 to the workbook's
   // The cell being read.
   int row_ = 0, column_ = 0, format_ = 0;
-  std::string type_, value_;
+  // What a cell's type ("t") says it holds.
+  enum class Type { Number, Shared, Inline, FormulaText, Truth, Error, Date, Unknown };
+  static Type typeOf(std::string_view t) {
+    if (t.empty() || t == "n") return Type::Number;
+    if (t == "s") return Type::Shared;
+    if (t == "inlineStr") return Type::Inline;
+    if (t == "str") return Type::FormulaText;
+    if (t == "b") return Type::Truth;
+    if (t == "e") return Type::Error;
+    if (t == "d") return Type::Date;
+    return Type::Unknown;
+  }
+  Type type_ = Type::Number;
+  std::string typeName_, value_;
   struct Above {
     std::string bytes;
     uint32_t text = 0;
