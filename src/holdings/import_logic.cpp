@@ -279,7 +279,7 @@ void eraseFile(data::Store& store, const std::string& fileName) {
   if (ec) throw platform::db::DbError(platform::db::DbError::Kind::Io, "No se puede borrar " + path + ": " + ec.message());
 }
 
-// The records of a work table as a workbook is read, appended a couple of thousand at a time
+// The records of a work table as a workbook is read, appended five hundred or so at a time
 // through one buffer: a whole sheet's records run to tens of megabytes, and filling memory the
 // process has never touched costs more than making the records. A refusal half-way takes back
 // every record this read appended, so the work table is left as it was.
