@@ -174,7 +174,7 @@ std::string xmlText(std::string_view raw) {
 // processing instructions are passed over. Anything cut short is a damaged book.
 class XmlPart {
  public:
-  enum class Token { Start, End, Text, Done };
+  enum class Token { Start, End, Text, Done, Passed /* passed over: never returned by next() */ };
 
   XmlPart(zip_t* zip, const std::string& name) : file_(zip_fopen(zip, name.c_str(), 0)) {
     zip_stat_t stat;
@@ -193,6 +193,7 @@ class XmlPart {
   Token next() {
     for (;;) {
       const std::optional<Token> t = token();
+      if (t == Token::Passed) continue;
       if (t) return *t;
       if (!more()) {
         if (pos_ < buf_.size()) {
@@ -290,21 +291,21 @@ class XmlPart {
     const std::string_view rest(data + pos_, size - pos_);
     const char second = rest[1];
     if (second == '?' || second == '!') {
+      // Passed over, but for a CDATA section's text. (Told by its opening mark, once the
+      // piece holds the whole of it.)
+      if (second == '!' && rest.size() < (rest.size() >= 3 && rest[2] == '[' ? 9u : 4u)) return std::nullopt;
       std::string_view close = ">";
       size_t skip = 2;
-      if (rest.size() < 9) return std::nullopt;  // room for the longest opening mark
       if (rest.substr(0, 4) == "<!--") close = "-->", skip = 4;
       else if (rest.substr(0, 9) == "<![CDATA[") close = "]]>", skip = 9;
       else if (second == '?') close = "?>";
       const size_t end = rest.find(close, skip);
       if (end == std::string_view::npos) return std::nullopt;
       pos_ += end + close.size();
-      if (skip == 9) {
-        text_ = rest.substr(9, end - 9);
-        verbatim_ = true;
-        return Token::Text;
-      }
-      return token();
+      if (skip != 9) return Token::Passed;
+      text_ = rest.substr(9, end - 9);
+      verbatim_ = true;
+      return Token::Text;
     }
     // An element's tag: up to the first '>' outside its attributes' quotes.
     static constexpr auto kMarks = [] {

@@ -336,7 +336,7 @@ TEST(Workbook, AnXlsxSheetGivesEveryKindOfValue) {
   const std::string sheet = sheetOf(
       R"(<row r="2"><c r="A2" t="inlineStr"><is><r><rPr><b/></rPr><t>Mu&#241;oz </t></r><r><t xml:space="preserve">&amp; Hijos&#x21;</t></r>)"
       R"(<rPh sb="0" eb="1"><t>X</t></rPh></is></c>)"
-      R"(<c r="B2" t="s"><v>1</v></c><c r="C2" t="str"><f>UPPER("ana")</f><v>ANA</v></c><c r="D2" s="3"><f>A1*2</f><v>2.5</v></c>)"
+      R"(<!-- una nota --><?proceso de otro programa?><c r="B2" t="s"><v>1</v></c><c r="C2" t="str"><f>UPPER("ana")</f><v>ANA</v></c><c r="D2" s="3"><f>A1*2</f><v>2.5</v></c>)"
       R"(<c r="E2" t="b"><f>TRUE()</f><v>1</v></c><c r="F2" t="e"><f>1/0</f><v>#DIV/0!</v></c>)"
       R"(<c r="G2" s="1"><v>42810</v></c><c r="H2" s="2"><v>42810.5</v></c><c r="I2"><f>A1</f></c>)"
       R"(<c r="J2" t="inlineStr"><is><t/></is></c><c t="inlineStr"><is><t><![CDATA[a<b]]></t></is></c></row>)");
@@ -383,7 +383,9 @@ TEST(Workbook, AnXlsxSheetGivesEveryKindOfValue) {
     const Cell c = b.cell(2, e.column);
     EXPECT_EQ(c.kind, e.kind);
     EXPECT_EQ(c.text, e.text);
-    if (e.kind == Cell::Kind::Number) EXPECT_EQ(c.number, e.number);
+    if (e.kind == Cell::Kind::Number) {
+      EXPECT_EQ(c.number, e.number);
+    }
   }
   EXPECT_EQ(b.cell(2, 7).kind, Cell::Kind::DateTime);
   EXPECT_EQ(b.cell(2, 7).dateTime, kDay);
@@ -429,9 +431,12 @@ TEST(Workbook, ADamagedXlsxIsACleanRefusal) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
-  // The last column in every row is no reason to keep a whole row's width for each.
+  // The last column in every row is no reason to keep a whole row's width for each, nor
+  // comments by the hundred thousand a reason to go deeper for each.
+  std::string comments;
+  for (int i = 0; i < 200000; ++i) comments += "<!---->";
   const std::string path = dir.file("ancho.xlsx");
-  writePackage(path, sheetOf(wide));
+  writePackage(path, sheetOf(comments + wide));
   const Workbook b = Workbook::open(QString::fromStdString(path));
   EXPECT_EQ(b.lastRow(), 1100);
   EXPECT_EQ(b.lastColumn(), 16384);
