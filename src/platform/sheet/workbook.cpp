@@ -540,9 +540,13 @@ class XlsxReader {
 
   // The cell just read, kept as what it holds: a number (a date-time where its format shows a
   // date), a text, a truth as 1 or 0; an error as its code, as the other formats give it. An
-  // empty text or a formula without its stored result is an empty cell.
+  // empty value or a formula without its stored result is an empty cell.
   void keepCell() {
     Stored s;
+    // A value written empty (<v/>, as some writers leave a cell that only has a format) holds
+    // nothing; a text of blanks is a text.
+    const bool text = type_ == Type::Inline || type_ == Type::FormulaText || type_ == Type::Error;
+    if (!text && value_.find_first_not_of(" \t\r\n") == std::string::npos) return;
     if (type_ == Type::Shared) {
       const int i = parseIndex(value_, std::numeric_limits<int>::max());
       if (i < 0 || static_cast<size_t>(i) >= shared_.size()) wrongValue(value_);

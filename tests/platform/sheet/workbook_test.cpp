@@ -329,7 +329,8 @@ std::string sheetOf(const std::string& rows) {
 // texts in rich runs, with entities, a phonetic guide and a CDATA section, shared or written in
 // the cell; a formula's stored text, number, truth and error; dates by the book's own format and
 // by a built-in one counted from 1904; a cell without its name; the first sheet found through
-// its relation though it is not the first part, and the second sheet left alone.
+// its relation though it is not the first part, and the second sheet left alone; a value
+// written empty is an empty cell.
 TEST(Workbook, AnXlsxSheetGivesEveryKindOfValue) {
   testsupport::TempDir dir;
   const std::string path = dir.file("tipos.xlsx");
@@ -339,7 +340,7 @@ TEST(Workbook, AnXlsxSheetGivesEveryKindOfValue) {
       R"(<!-- una nota --><?proceso de otro programa?><c r="B2" t="s"><v>1</v></c><c r="C2" t="str"><f>UPPER("ana")</f><v>ANA</v></c><c r="D2" s="3"><f>A1*2</f><v>2.5</v></c>)"
       R"(<c r="E2" t="b"><f>TRUE()</f><v>1</v></c><c r="F2" t="e"><f>1/0</f><v>#DIV/0!</v></c>)"
       R"(<c r="G2" s="1"><v>42810</v></c><c r="H2" s="2"><v>42810.5</v></c><c r="I2"><f>A1</f></c>)"
-      R"(<c r="J2" t="inlineStr"><is><t/></is></c><c t="inlineStr"><is><t><![CDATA[a<b]]></t></is></c></row>)");
+      R"(<c r="J2" t="inlineStr"><is><t/></is></c><c t="inlineStr"><is><t><![CDATA[a<b]]></t></is></c><c r="M2" s="1"><v/></c></row>)");
   writePackage(path, "",
                {{"xl/workbook.xml",
                  R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
@@ -377,7 +378,8 @@ TEST(Workbook, AnXlsxSheetGivesEveryKindOfValue) {
                {6, Cell::Kind::Text, QStringLiteral("#DIV/0!"), 0},
                {9, Cell::Kind::Empty, {}, 0},
                {10, Cell::Kind::Empty, {}, 0},
-               {11, Cell::Kind::Text, QStringLiteral("a<b"), 0}};
+               {11, Cell::Kind::Text, QStringLiteral("a<b"), 0},
+               {13, Cell::Kind::Empty, {}, 0}};
   for (const Expected& e : cells) {
     SCOPED_TRACE(e.column);
     const Cell c = b.cell(2, e.column);
