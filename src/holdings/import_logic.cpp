@@ -140,7 +140,7 @@ class ShownTexts {
  private:
   struct Shown {
     QString text, trimmed;
-    double number = 0;
+    uint64_t number = 0;  // the number's bits: -0 is shown apart from 0
     bool fourDecimals = false, known = false;
   };
   const Shown& shown(const Cell& c, bool fourDecimals) {
@@ -151,10 +151,10 @@ class ShownTexts {
     }
     const auto bits = std::bit_cast<uint64_t>(c.number);
     Shown& s = numbers_[((bits ^ (bits >> 29) ^ (bits >> 47)) + fourDecimals) % numbers_.size()];
-    if (!s.known || s.number != c.number || s.fourDecimals != fourDecimals) {
+    if (!s.known || s.number != bits || s.fourDecimals != fourDecimals) {
       s.text = cellText(c, fourDecimals);
       s.trimmed = s.text.trimmed();
-      s.number = c.number;
+      s.number = bits;
       s.fourDecimals = fourDecimals;
       s.known = true;
     }
