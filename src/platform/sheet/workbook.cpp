@@ -575,7 +575,7 @@ class XlsxReader {
       s.kind = date ? Kind::DateTime : Kind::Number;
       if (date) s.number += shift_;
     } else {
-      wrongValue(typeName_);
+      wrongValue(value_);
     }
     s.column = static_cast<uint16_t>(column_);
     fill_.at(row_, column_) = s;
@@ -623,24 +623,24 @@ class XlsxReader {
         if (in != In::Nothing && skip == 0) x.appendText(value_);
         continue;
       }
-      const std::string_view name = x.name();
+      const Element name = elementOf(x.name());
       if (t == XmlPart::Token::End) {
         if (skip > 0) {
           --skip;
-        } else if (name == "c" && inCell) {
+        } else if (name == Element::C && inCell) {
           if (hasValue) keepCell();
           inCell = false;
           in = In::Nothing;
-        } else if (name == "v" || name == "t") {
-          if (in == In::Value || name == "t") in = In::Nothing;
-        } else if (name == "sheetData") {
+        } else if (name == Element::V || name == Element::T) {
+          if (in == In::Value || name == Element::T) in = In::Nothing;
+        } else if (name == Element::SheetData) {
           ended = true;
         }
         continue;
       }
       if (skip > 0) {
         if (!x.selfClosing()) ++skip;
-      } else if (name == "c") {
+      } else if (name == Element::C) {
         std::string_view ref, type, style;
         x.eachAttribute([&](std::string_view key, std::string_view value) {
           if (key.size() != 1) return;
@@ -654,14 +654,14 @@ class XlsxReader {
           throw SheetError("el libro nombra una celda que no existe: " + std::string(ref.substr(0, 20)));
         }
         if (column_ > kLastColumn) throw SheetError("el libro nombra una celda que no existe: " + cellName(row_, column_).toStdString());
-        typeName_.assign(type);
         type_ = typeOf(type);
+        if (type_ == Type::Unknown) wrongValue(type);
         format_ = style.data() ? parseIndex(style, std::numeric_limits<int>::max()) : 0;
         value_.clear();
         hasValue = false;
         inCell = !x.selfClosing();
         in = In::Nothing;
-      } else if (name == "row") {
+      } else if (name == Element::Row) {
         const std::string_view number = x.attribute("r");
         const int r = number.data() ? parseIndex(number, kLastRow) : row_ + 1;
         if (r < 1 || r > kLastRow) throw SheetError("el libro nombra una fila que no existe: " + std::string(number.substr(0, 20)));
@@ -669,17 +669,17 @@ class XlsxReader {
         column_ = 0;
       } else if (!inCell) {
         continue;
-      } else if (name == "v" && type_ != Type::Inline) {
+      } else if (name == Element::V && type_ != Type::Inline) {
         // A formula's stored result, or the cell's value.
         value_.clear();
         hasValue = true;
         in = x.selfClosing() ? In::Nothing : In::Value;
-      } else if (name == "is") {
+      } else if (name == Element::Is) {
         value_.clear();
         hasValue = type_ == Type::Inline;
-      } else if (name == "rPh") {
+      } else if (name == Element::RPh) {
         if (!x.selfClosing()) skip = 1;
-      } else if (name == "t" && type_ == Type::Inline) {
+      } else if (name == Element::T && type_ == Type::Inline) {
         in = x.selfClosing() ? In::Nothing : In::InlineText;
       }
     }
@@ -706,7 +706,24 @@ class XlsxReader {
     return Type::Unknown;
   }
   Type type_ = Type::Number;
-  std::string typeName_, value_;
+  std::string value_;
+  // The elements of a sheet's data, told apart by their length first: every tag of the sheet
+  // is looked up.
+  enum class Element { Other, C, V, T, Is, Row, RPh, SheetData };
+  static Element elementOf(std::string_view n) {
+    switch (n.size()) {
+      case 1:
+        return n[0] == 'c' ? Element::C : n[0] == 'v' ? Element::V : n[0] == 't' ? Element::T : Element::Other;
+      case 2:
+        return n == "is" ? Element::Is : Element::Other;
+      case 3:
+        return n == "row" ? Element::Row : n == "rPh" ? Element::RPh : Element::Other;
+      case 9:
+        return n == "sheetData" ? Element::SheetData : Element::Other;
+      default:
+        return Element::Other;
+    }
+  }
   struct Above {
     std::string bytes;
     uint32_t text = 0;
