@@ -780,6 +780,11 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
     plotsOut.commit();
     holdingsOut.commit();
   };
+  // The work tables are made again for every import and serve only its window: what they hold
+  // need not survive a crash, and closing them need not wait for tens of megabytes to reach the
+  // disk.
+  for (Cursor* work : {&*producers, &*parcels})
+    if (work->table().dbf().mode() == platform::db::OpenMode::Exclusive) work->table().setScratch();
   // The parcels are walked in one read session, not a lock round trip per row (the producers
   // take their notes as they go, so theirs stays the cursor's own).
   const platform::db::ReadSession reading(parcels->tablePtr());
