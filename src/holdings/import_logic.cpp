@@ -612,7 +612,9 @@ namespace {
 // Holdings checked and made ready, written together: one save of each table for many holdings
 // puts them on disk in a handful of syncs instead of three for each holding. A failed batch is
 // taken back record by record and tried again holding by holding, so the batch is kept to a
-// size whose undo stays short; larger ones were also slower to append in the import bench.
+// size whose undo stays short. In the import bench 1,000 is no faster and 250 or 5,000 slower:
+// what fewer saves spare in syncs, records built in more memory (megabytes a batch) cost in
+// copying, and smaller batches add a journal and three syncs each.
 constexpr size_t kBatch = 500;
 
 // The records of one table for a batch, made as the table's append checks them (see
