@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -689,7 +691,9 @@ namespace {
 // Holdings checked and made ready, written together: one save of each table for many holdings
 // puts them on disk in a handful of syncs instead of three for each holding. A failed batch is
 // taken back record by record and tried again holding by holding, so the batch is kept to a
-// size whose undo stays short; larger ones were also slower to append in the import bench.
+// size whose undo stays short. In the import bench 1,000 is no faster and 250 or 5,000 slower:
+// what fewer saves spare in syncs, records built in more memory (megabytes a batch) cost in
+// copying, and smaller batches add a journal and three syncs each.
 constexpr size_t kBatch = 500;
 
 // The records of one table for a batch, made as the table's append checks them (see
@@ -859,6 +863,11 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
     plotsOut.commit();
     holdingsOut.commit();
   };
+  // The work tables are made again for every import and serve only its window: what they hold
+  // need not survive a crash, and closing them need not wait for tens of megabytes to reach the
+  // disk.
+  for (Cursor* work : {&*producers, &*parcels})
+    if (work->table().dbf().mode() == platform::db::OpenMode::Exclusive) work->table().setScratch();
   // The parcels are walked in one read session, not a lock round trip per row (the producers
   // take their notes as they go, so theirs stays the cursor's own).
   const platform::db::ReadSession reading(parcels->tablePtr());
@@ -884,18 +893,69 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
                         uint32_t plotCount, const std::string& enclosureRecs, uint32_t enclosureCount,
                         const QString& what) -> QString {
     std::vector<std::pair<Cursor*, std::pair<uint32_t, size_t>>> written;
-    auto write = [&](Cursor& c, const std::string& records, uint32_t count) {
+    auto lock = [&](std::optional<data::SaveLock>& held, Cursor& c, uint32_t count) {
       if (count == 0) return;
-      data::SaveLock lock(c, data::SaveLock::Append, *services.clock);
-      if (!lock) throw NotWritten("otro puesto tiene bloqueada la tabla");
-      c.appendRecords(records, count);
-      written.push_back({&c, {c.recno() - count + 1, count}});
+      held.emplace(c, data::SaveLock::Append, *services.clock);
+      if (!*held) throw NotWritten("otro puesto tiene bloqueada la tabla");
+    };
+    // A save of one table, its failure kept for after the other's.
+    struct Save {
+      Cursor* c;
+      const std::string* records;
+      uint32_t count;
+      uint32_t first = 0;
+      std::exception_ptr failure;
+      void run() {
+        if (count == 0) return;
+        try {
+          first = c->table().appendMany(*records, count);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      bool saved() const { return count > 0 && !failure; }
+      void note(std::vector<std::pair<Cursor*, std::pair<uint32_t, size_t>>>& done) const {
+        if (saved()) done.push_back({c, {first, count}});
+      }
+      void place() const {
+        if (saved()) c->go(first + count - 1);  // where an append leaves its cursor
+      }
     };
     QString failure;
     try {
-      write(holdingsOut, holdingRecs, holdingCount);
-      write(plotsOut, plotRecs, plotCount);
-      write(enclosuresOut, enclosureRecs, enclosureCount);
+      {
+        std::optional<data::SaveLock> held;
+        Save holdings{&holdingsOut, &holdingRecs, holdingCount};
+        lock(held, holdingsOut, holdingCount);
+        holdings.run();
+        holdings.note(written);
+        if (holdings.failure) std::rethrow_exception(holdings.failure);
+        holdings.place();
+      }
+      // Plots and enclosures only after their holdings, but side by side: each table is saved
+      // under its own locks into its own files, so the two saves wait for the disk together
+      // instead of one after the other.
+      std::optional<data::SaveLock> plotLock, enclosureLock;
+      lock(plotLock, plotsOut, plotCount);
+      lock(enclosureLock, enclosuresOut, enclosureCount);
+      Save plots{&plotsOut, &plotRecs, plotCount}, enclosures{&enclosuresOut, &enclosureRecs, enclosureCount};
+      std::thread side;
+      if (plotCount > 0 && enclosureCount > 0) {
+        try {
+          side = std::thread([&plots] { plots.run(); });
+        } catch (const std::system_error&) {
+          // no second thread: one after the other
+        }
+      }
+      if (!side.joinable()) plots.run();
+      enclosures.run();
+      if (side.joinable()) side.join();
+      plots.note(written);
+      enclosures.note(written);
+      if (plots.failure) std::rethrow_exception(plots.failure);
+      if (enclosures.failure) std::rethrow_exception(enclosures.failure);
+      plots.place();
+      enclosures.place();
     } catch (const std::exception& e) {
       failure = QString::fromUtf8(e.what());
     }

@@ -289,6 +289,13 @@ void Cdx::flush() {
   d.file.sync();
 }
 
+void Cdx::setScratch() {
+  Impl& d = *impl_;
+  d.requireOpen();
+  if (d.mode != OpenMode::Exclusive) d.usage("tratarlo como provisional exige abrirlo en exclusiva");
+  d.file.forgoSyncs();
+}
+
 void Cdx::close() {
   Impl& d = *impl_;
   if (!d.isOpen) return;

@@ -177,6 +177,9 @@ class Cdx {
   void flush();  // writes cached pages and syncs (a broken index: only the mark, then throws)
   // Shared: pages this program wrote are not yet synced.
   bool unsynced() const;
+  // Exclusive: flush() writes the pages without asking the disk to keep them (see
+  // Table::setScratch).
+  void setScratch();
   void close();
 
   struct Impl;

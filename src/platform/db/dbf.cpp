@@ -263,6 +263,9 @@ struct Dbf::Impl {
   uint64_t cacheStamp = 0;
   bool stamped = false;
   uint64_t sizeSeen = 0;  // shared: the file held at least this many bytes when its blocks were read
+  // Exclusive: the file is no longer than this (only this object writes it), so a block of the
+  // cache that starts there has nothing to read.
+  uint64_t sizeBound = UINT64_MAX;
 
   std::string appendBuffer;  // shared appends: record and end mark, kept for its capacity
 
@@ -392,7 +395,9 @@ struct Dbf::Impl {
 
   void writeEndMark() {
     uint8_t eof = kEofMark;
-    file.writeExact(headerLength + uint64_t{count} * recordLength, &eof, 1);
+    const uint64_t at = headerLength + uint64_t{count} * recordLength;
+    file.writeExact(at, &eof, 1);
+    sizeBound = std::max(sizeBound, at + 1);
   }
 
   void checkRoomFor(uint32_t records) const {
@@ -424,7 +429,8 @@ struct Dbf::Impl {
       }
       Block b;
       b.data = std::unique_ptr<char, GiveBack>(static_cast<char*>(arena.allocate(blockSize)), GiveBack{&arena, blockSize});
-      size_t got = file.readSome(headerLength + no * blockSize, b.data.get(), blockSize);
+      const uint64_t at = headerLength + no * blockSize;
+      const size_t got = !shared() && at >= sizeBound ? 0 : file.readSome(at, b.data.get(), blockSize);
       std::memset(b.data.get() + got, 0, blockSize - got);
       b.filled = got;
       sizeSeen = std::max(sizeSeen, headerLength + no * blockSize + got);
@@ -440,7 +446,9 @@ struct Dbf::Impl {
 
   void writeBlock(uint64_t no, Block& b) {
     if (b.dirtyHi <= b.dirtyLo) return;
-    file.writeExact(headerLength + no * blockSize + b.dirtyLo, b.data.get() + b.dirtyLo, b.dirtyHi - b.dirtyLo);
+    const uint64_t at = headerLength + no * blockSize + b.dirtyLo;
+    file.writeExact(at, b.data.get() + b.dirtyLo, b.dirtyHi - b.dirtyLo);
+    sizeBound = std::max(sizeBound, at + (b.dirtyHi - b.dirtyLo));
     b.dirtyLo = b.dirtyHi = 0;
   }
 
@@ -831,6 +839,7 @@ std::unique_ptr<Dbf> Dbf::create(const std::string& path, const std::vector<Fiel
   }
   // Nothing of a new file is worth a journal: a failure leaves it incomplete, never wrong.
   d->journaled = false;
+  d->sizeBound = bytes.size();
   return std::unique_ptr<Dbf>(new Dbf(std::move(d)));
 }
 
@@ -860,6 +869,7 @@ std::unique_ptr<Dbf> Dbf::open(const std::string& path, OpenMode mode) {
   }
   readLayout(*d);
   d->diskCount = d->count;
+  if (!shared) d->sizeBound = d->file.size();
   return std::unique_ptr<Dbf>(new Dbf(std::move(d)));
 }
 
@@ -1506,6 +1516,17 @@ void Dbf::flush() {
   }
   d.file.sync();
   if (!d.shared()) d.endJournal();
+}
+
+void Dbf::setScratch() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (d.shared()) usage("El fichero " + d.name + " debe estar abierto en exclusiva para tratarlo como provisional.");
+  d.journaled = false;
+  d.changed.clear();
+  d.kept.clear();
+  if (d.journal && d.journal->active()) d.journal->end();
+  d.file.forgoSyncs();
 }
 
 void Dbf::zap() {

@@ -169,6 +169,9 @@ class Dbf {
   void flush();
   // Shared: flush() has something to put on disk.
   bool unsynced() const;
+  // Exclusive: what the file holds need not survive a crash (see Table::setScratch). Writes go
+  // on without a journal and flush() without a sync; a journal in use is dropped.
+  void setScratch();
   // Removes every record (exclusive only).
   void zap();
   // Keeps only the records whose number is in `keep` (ascending), in that order, and cuts the

@@ -179,7 +179,7 @@ void File::reserve(uint64_t size) {
 }
 
 void File::sync() {
-  if (!unsynced_) return;
+  if (!unsynced_ || !syncs_) return;
   if (::fdatasync(fd_) != 0) fail(path_, "guardar", errno);
   ++syncs;
   unsynced_ = false;

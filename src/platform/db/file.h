@@ -42,6 +42,9 @@ class File {
   void sync();
   // Written to since the last sync (sync() would reach the disk).
   bool unsynced() const { return unsynced_; }
+  // From now on sync() asks nothing of the system: for files whose contents need not outlive a
+  // crash (see Table::setScratch).
+  void forgoSyncs() { syncs_ = false; }
   void close();
 
   // Byte-range locks. tryLock returns false when another process holds a conflicting lock.
@@ -66,6 +69,7 @@ class File {
   int fd_ = -1;
   std::string path_;
   bool unsynced_ = false;
+  bool syncs_ = true;
 };
 
 }  // namespace platform::db

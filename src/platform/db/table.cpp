@@ -670,8 +670,11 @@ void Table::endRead() {
   releaseSession();
 }
 
+// Taken under the append lock too: appenders take the append lock before the index's, so holding
+// both in that order keeps no one waiting on us who holds what we wait for (lockHeader lets the
+// read lock go before it asks for the append lock, never the other way round).
 void Table::holdSession() {
-  if (sessionLocked_ || readDepth_ == 0 || headerLocks_ > 0 || !cdx_ || !dbf_ || dbf_->mode() != OpenMode::Shared) return;
+  if (sessionLocked_ || readDepth_ == 0 || !cdx_ || !dbf_ || dbf_->mode() != OpenMode::Shared) return;
   cdx_->lockRead();
   sessionLocked_ = true;
   sessionStamp_ = cdx_->changesSeen();
@@ -1131,6 +1134,12 @@ void Table::unlockHeader() {
 
 bool Table::lockFile() { return dbf_->lockFile(); }
 void Table::unlockFile() { dbf_->unlockFile(); }
+
+void Table::setScratch() {
+  requireExclusive("tratarla como provisional");
+  dbf_->setScratch();
+  if (cdx_) cdx_->setScratch();
+}
 
 void Table::pack() {
   requireExclusive("compactarla");

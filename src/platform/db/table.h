@@ -91,7 +91,9 @@ class Table {
   // to the next while the index's change counter shows no other program's write. Sessions nest;
   // only the outermost one locks. Taking the append lock inside one lets the read lock go first
   // (a program appending waits for the read locks with the append lock held), and the session
-  // takes it again at its next nested start. `lazily` leaves the lock until the session is first
+  // takes it again at its next nested start, the append lock still held: checks made under the
+  // append lock then read the index and the count once, not at every seek. `lazily` leaves the
+  // lock until the session is first
   // used (a read, a nested start), so that a session naming several tables locks only those it
   // reads. Nothing to do for exclusive opens or tables without an index.
   void beginRead(bool lazily = false);
@@ -131,6 +133,11 @@ class Table {
   bool lockHeader();
   void unlockHeader();
 
+  // Exclusive: the table is a work table made again for every job, whose contents need not
+  // survive a crash: its writes need no journal and flushing or closing it no sync, which for
+  // tables of tens of megabytes is most of the time closing them takes. Everything is still
+  // written to the files.
+  void setScratch();
   void pack();  // drops deleted records and rebuilds the index (exclusive)
   void zap();   // removes every record (exclusive)
   void flush();

@@ -197,6 +197,42 @@ TEST(Journal, AJournalThatProtectsNothingIsDroppedUnused) {
   EXPECT_FALSE(fs::exists(Journal::pathFor(path)));
 }
 
+// A work table made again for every job: its changes and appends all reach the files, but
+// without a journal beside it or a sync, and only a table this copy has to itself can be one.
+TEST(Journal, AScratchTableIsWrittenWholeWithoutJournalOrSync) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  {
+    auto shared = Table::open(path, OpenMode::Shared);
+    EXPECT_THROW(shared->setScratch(), DbError);
+    shared->close();
+  }
+  auto t = Table::open(path, OpenMode::Exclusive);
+  Cursor c(t, "T");
+  c.go(3);
+  c.put("NOTA", QStringLiteral("ANTES DE PROVISIONAL"));  // still in the cache when it becomes one
+  t->setScratch();
+  c.go(5);
+  c.put("NOMBRE", QStringLiteral("CAMBIADA"));
+  c.append({{"NUM", Value::ofNum(kRows + 1)}, {"NOMBRE", Value::ofChar("NUEVA")}, {"NOTA", Value::ofChar("DESPUES")}});
+  const uint64_t syncs = File::syncCount();
+  t->flush();
+  EXPECT_FALSE(fs::exists(Journal::pathFor(path)));
+  t->close();
+  EXPECT_EQ(File::syncCount(), syncs);
+  EXPECT_FALSE(fs::exists(Journal::pathFor(path)));
+
+  const std::vector<std::string> after = records(path);
+  ASSERT_EQ(after.size(), kRows + 1);
+  auto check = Table::open(path, OpenMode::Exclusive);
+  EXPECT_EQ(check->dbf().getField(after[2], 2).str.substr(0, 20), "ANTES DE PROVISIONAL");
+  EXPECT_EQ(check->dbf().getField(after[4], 1).str.substr(0, 8), "CAMBIADA");
+  EXPECT_EQ(check->dbf().getField(after[kRows], 1).str.substr(0, 5), "NUEVA");
+  EXPECT_TRUE(indextest::tagsMatchTable(*check));
+  check->close();
+}
+
 // The mark of use with several copies: the table's end is clean only when every copy that had it
 // open closed it cleanly; a copy killed while another went on and closed leaves it in doubt.
 // args: dbf, "die" or "close".

@@ -13,6 +13,7 @@
 #include "platform/core/strings.h"
 #include "platform/db/cursor.h"
 #include "platform/db/error.h"
+#include "platform/db/file.h"
 #include "platform/db/workspace.h"
 #include "support/child.h"
 #include "support/tempdir.h"
@@ -286,6 +287,48 @@ TEST(SharedTable, ThisProgramsOwnWritesInsideAReadSessionAreReadBack) {
   // Another process sees them too.
   ASSERT_EQ(testsupport::runChildren("field_writer", {{path, "3", "NOMBRE", "OTRA"}}), std::vector<int>{0});
   EXPECT_EQ(rowsRead(t, c), (std::vector<std::string>{"C1 UNO", "C2 CAMBIADA", "C3 OTRA", "count 3 of 3"}));
+  t->close();
+}
+
+// ---- Checks made under the append lock -----------------------------------------------------
+
+// args: index file. Another program asking for the index's write lock (the xBase index lock
+// byte) without waiting: 0 when it is refused (someone is reading the index), 1 when it is free.
+AGRO_CHILD(index_write_probe) {
+  File f = File::open(args.at(0));
+  if (!f.tryLock(0x7FFFFFFE, 1, File::LockType::Exclusive)) return 0;
+  f.unlock(0x7FFFFFFE, 1);
+  return 1;
+}
+
+// "Is this key free? then add it": the checks run in one read session under the append lock,
+// which holds the index's read lock from the first check to the end, its own appends included,
+// so that no other program's change lands between two checks and the index is not read again
+// at every seek.
+TEST(SharedTable, ChecksUnderTheAppendLockHoldTheIndexAndSeeTheirOwnAppends) {
+  testsupport::TempDir dir;
+  const std::string path = makeSmallTable(dir, {{"C1", "UNO", "A"}, {"C2", "DOS", "B"}});
+  auto t = Table::open(path, OpenMode::Shared);
+  Cursor c(t, "FICHAS");
+  c.setOrder("CODIGO");
+  const std::string index = t->index()->path();
+  ASSERT_TRUE(t->lockHeader());
+  {
+    const ReadSession checking(t);
+    EXPECT_TRUE(c.seek(QStringLiteral("C2")));
+    EXPECT_EQ(testsupport::runChildren("index_write_probe", {{index}}), std::vector<int>{0});
+    EXPECT_FALSE(c.seek(QStringLiteral("C3")));
+    c.append({{"CODIGO", Value::ofChar("C3")}, {"NOMBRE", Value::ofChar("TRES")}, {"GRUPO", Value::ofChar("C")}});
+    EXPECT_EQ(testsupport::runChildren("index_write_probe", {{index}}), std::vector<int>{0});
+    EXPECT_TRUE(c.seek(QStringLiteral("C3")));
+    EXPECT_EQ(c.recno(), 3u);
+    EXPECT_EQ(t->recordCount(), 3u);
+  }
+  EXPECT_EQ(testsupport::runChildren("index_write_probe", {{index}}), std::vector<int>{1});
+  t->unlockHeader();
+  // The session over, another program writes again, and this one reads it back.
+  ASSERT_EQ(testsupport::runChildren("field_writer", {{path, "3", "NOMBRE", "OTRA"}}), std::vector<int>{0});
+  EXPECT_EQ(rowsRead(t, c), (std::vector<std::string>{"C1 UNO", "C2 DOS", "C3 OTRA", "count 3 of 3"}));
   t->close();
 }
 
