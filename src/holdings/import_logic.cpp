@@ -388,7 +388,9 @@ void openImportTables(data::Store& store) {
                                              def.codePage);
     table->createIndex(data::Store::tagSpecs(def));
     table->close();
-    ws.open(def.name, def.name, platform::db::OpenMode::Exclusive);  // this station's own: no lock per row
+    // This station's own: no lock per row. Made again for every import and serving only its
+    // window, what they hold need not survive a crash: written without journal or syncs.
+    ws.open(def.name, def.name, platform::db::OpenMode::Exclusive).table().setScratch();
   }
   // The municipalities are shipped beside the program; without them the sheets' own names stay.
   const std::string places = platform::findFile(store.folder(), name(Loc::kName) + ".DBF");
@@ -863,11 +865,6 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
     plotsOut.commit();
     holdingsOut.commit();
   };
-  // The work tables are made again for every import and serve only its window: what they hold
-  // need not survive a crash, and closing them need not wait for tens of megabytes to reach the
-  // disk.
-  for (Cursor* work : {&*producers, &*parcels})
-    if (work->table().dbf().mode() == platform::db::OpenMode::Exclusive) work->table().setScratch();
   // The parcels are walked in one read session, not a lock round trip per row (the producers
   // take their notes as they go, so theirs stays the cursor's own).
   const platform::db::ReadSession reading(parcels->tablePtr());
