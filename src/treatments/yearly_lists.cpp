@@ -245,9 +245,11 @@ auto withApplicationBook(data::Store& store, int year, bool byProduct, Lay lay) 
     r.totalFont = products::yearlist::groupFont();
   }
   r.grandTotal = false;
+  // The tag's key picks the operator's rows of the year; the same test on the fields keeps out
+  // any row whose key the index's collation only takes as equal.
   const QString key = padded(op.nif);
-  cur.seek(products::operatorYearKey(op.nif, year), true);
-  return lay(r, rp::cursorRows(cur, [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; }));
+  r.rowCondition = [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; };
+  return lay(r, rp::taggedRows(cur, (byProduct ? De::Tag::NIFOPER2 : De::Tag::NIFOPER).number, products::operatorYearKey(op.nif, year)));
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/db/cursor.h"
+#include "platform/db/file_order.h"
 #include "platform/report/page_store.h"
 #include "platform/report/painter.h"
 #include "platform/text/codepage.h"
@@ -27,6 +31,23 @@ RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond) {
   rs.session = std::make_shared<db::ReadSession>(cursor.tablePtr());
   // The current row was read before the session: read again in it, it is what the walk shows.
   if (!cursor.eof()) cursor.skip(0);
+  return rs;
+}
+
+RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key) {
+  if (cursor.hasFilter()) {
+    cursor.setOrder(tag);
+    cursor.setScope(key);
+    cursor.goTop();
+    return cursorRows(cursor);
+  }
+  RowSource rs;
+  // The index and the records are read in the same session: no change lands between them.
+  rs.session = std::make_shared<db::ReadSession>(cursor.tablePtr());
+  db::Table& table = cursor.table();
+  auto recnos = std::make_shared<const std::vector<uint32_t>>(db::keyRecnos(table, tag - 1, table.seekKey(tag - 1, key)));
+  rs.visit = [&cursor, recnos](const std::function<void(size_t)>& fn) { db::visitInFileOrder(cursor, *recnos, fn); };
+  rs.revisit = [&cursor, recnos](size_t place) { cursor.go((*recnos)[place]); };
   return rs;
 }
 
@@ -119,6 +140,38 @@ class RowStore {
   void endRow() {
     while (column_ < columns_) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
   }
+  // Rows read out of their order: row k becomes the row read as order[k] (every row once).
+  void reorder(const std::vector<uint32_t>& order) {
+    const size_t stride = columns_ + 1;
+    std::vector<uint32_t> offsets(offsets_.size());
+    std::vector<double> numbers(numbers_.size());
+    std::vector<char> negative(negative_.size());
+    std::vector<int> breakLevel(breakLevel_.size());
+    std::vector<int32_t> groupStart(groupStart_.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+      const size_t from = order[k];
+      std::copy_n(offsets_.begin() + static_cast<ptrdiff_t>(from * stride), stride, offsets.begin() + static_cast<ptrdiff_t>(k * stride));
+      std::copy_n(numbers_.begin() + static_cast<ptrdiff_t>(from * totals_), totals_, numbers.begin() + static_cast<ptrdiff_t>(k * totals_));
+      std::copy_n(negative_.begin() + static_cast<ptrdiff_t>(from * totals_), totals_, negative.begin() + static_cast<ptrdiff_t>(k * totals_));
+      breakLevel[k] = breakLevel_[from];
+      groupStart[k] = groupStart_[from];
+    }
+    offsets_.swap(offsets);
+    numbers_.swap(numbers);
+    negative_.swap(negative);
+    breakLevel_.swap(breakLevel);
+    groupStart_.swap(groupStart);
+    readAt_.resize(order.size());
+    for (size_t k = 0; k < order.size(); ++k) readAt_[order[k]] = static_cast<uint32_t>(k);
+  }
+  // The row read i-th: lines that share their characters stand next to each other in this order.
+  size_t read(size_t i) const { return readAt_.empty() ? i : readAt_[i]; }
+  // The groups a row starts, once the rows stand in their order.
+  void setGroup(size_t row, int breakLevel, GroupStart group) {
+    breakLevel_[row] = breakLevel;
+    groupStart_[row] = static_cast<int32_t>(groups_.size());
+    groups_.push_back(std::move(group));
+  }
 
   int breakLevel(size_t row) const { return breakLevel_[row]; }
   const GroupStart& group(size_t row) const { return groups_[static_cast<size_t>(groupStart_[row])]; }
@@ -184,6 +237,7 @@ class RowStore {
   std::vector<double> numbers_;    // [row][totalled column] sum of the cell's numbers
   std::vector<char> negative_;
   std::vector<Line> last_;         // per column, the line added last
+  std::vector<uint32_t> readAt_;   // see read(); empty when the rows came in their order
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   size_t used_ = 0;                // characters of the last block taken
 };
@@ -348,21 +402,16 @@ class Builder {
       const Column& col = r_.columns[c];
       double inner = col.width > 0 ? col.width * unit : 0;
       for (const QString& t : col.titles) inner = std::max(inner, TextMetrics::width(heading, trimRight(t)));
-      const RowStore::Line* previous = nullptr;  // lines sharing their characters measure alike
-      for (size_t row = 0; row < rows_.size(); ++row)
-        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
-          if (previous && previous->start == line->start && previous->size == line->size && previous->wraps == line->wraps)
-            continue;
-          previous = line;
-          const QString text = rows_.text(*line);
-          if (col.width <= 0 || !line->wraps) {
-            inner = std::max(inner, TextMetrics::width(data, text));
-          } else if (TextMetrics::width(data, text) > inner) {
-            // Text wraps at blanks; a word is never split, the column takes the longest.
-            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
-              inner = std::max(inner, TextMetrics::width(data, word));
-          }
+      for (const DistinctLine& d : distinct_[c]) {
+        const QString text = d.text.toString();
+        if (col.width <= 0 || !d.wraps) {
+          inner = std::max(inner, TextMetrics::width(data, text));
+        } else if (TextMetrics::width(data, text) > inner) {
+          // Text wraps at blanks; a word is never split, the column takes the longest.
+          for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+            inner = std::max(inner, TextMetrics::width(data, word));
         }
+      }
       if (col.total) {
         QString bound = formatters_[c].number(sumAbs_[c]);
         if (anyNegative_[c]) bound.prepend(u'-');
@@ -373,7 +422,29 @@ class Builder {
     return w;
   }
 
+  // The distinct texts of each column's lines, found once: the widths are measured again at
+  // every scale tried, and a long listing repeats a few texts down its columns.
+  void collectDistinct() {
+    const size_t n = r_.columns.size();
+    distinct_.assign(n, {});
+    std::vector<std::array<std::unordered_set<std::u16string_view>, 2>> seen(n);
+    std::vector<const RowStore::Line*> previous(n, nullptr);  // lines sharing their characters are alike
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const size_t row = rows_.read(i);
+      for (size_t c = 0; c < n; ++c)
+        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
+          const RowStore::Line* p = previous[c];
+          if (p && p->start == line->start && p->size == line->size && p->wraps == line->wraps) continue;
+          previous[c] = line;
+          const QStringView text = rows_.view(*line);
+          if (seen[c][line->wraps].emplace(text.utf16(), static_cast<size_t>(text.size())).second)
+            distinct_[c].push_back({text, line->wraps != 0});
+        }
+    }
+  }
+
   void measure() {
+    collectDistinct();
     formatters_.clear();
     for (const Column& col : r_.columns) formatters_.emplace_back(col.picture);
     computeTotalsBounds();
@@ -423,11 +494,23 @@ class Builder {
   Font totalBase() const { return r_.totalFont.value_or(bolded(r_.dataFont)); }
 
   void wrapCells() {
+    // Only a column with a text wider than itself has rows to look at.
+    std::vector<bool> mayWrap(r_.columns.size(), false);
+    for (size_t c = 0; c < r_.columns.size(); ++c) {
+      if (r_.columns[c].width <= 0) continue;
+      const double inner = widths_[c] - 2 * kPadX + 1e-6;
+      for (const DistinctLine& d : distinct_[c])
+        if (d.wraps && TextMetrics::width(dataFont_, d.text.toString()) > inner) {
+          mayWrap[c] = true;
+          break;
+        }
+    }
+    if (std::find(mayWrap.begin(), mayWrap.end(), true) == mayWrap.end()) return;
     std::vector<std::vector<std::pair<QString, bool>>> cells;
     for (size_t row = 0; row < rows_.size(); ++row) {
       bool wrapped = false;
       for (size_t c = 0; c < r_.columns.size() && !wrapped; ++c) {
-        if (r_.columns[c].width <= 0) continue;
+        if (!mayWrap[c]) continue;
         const double inner = widths_[c] - 2 * kPadX + 1e-6;
         // Most cells fit as they stand: they keep their lines rather than being copied.
         for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c) && !wrapped; ++line)
@@ -777,6 +860,11 @@ class Builder {
   PageStore* store_;  // the sink, when the pages are kept in a store: they are built in it
   QHash<QString, QString> fitted_;  // see fitted()
   std::vector<Formatter> formatters_;
+  struct DistinctLine {
+    QStringView text;
+    bool wraps = false;
+  };
+  std::vector<std::vector<DistinctLine>> distinct_;  // see collectDistinct()
   std::vector<double> sumAbs_;
   std::vector<bool> anyNegative_;
 
@@ -807,35 +895,79 @@ int ColumnReport::build(RowSource source, PageSink& sink) const {
   std::vector<bool> totalled;
   for (const Column& col : columns) totalled.push_back(col.total);
   RowStore rows(totalled);
-  QStringList previous;
   const int levels = static_cast<int>(groups.size());
-  while (source.atEnd && !source.atEnd()) {
-    if (!rowCondition || rowCondition()) {
+  auto keys = [this] {
+    QStringList k;
+    for (const Group& g : groups) k << (g.key ? g.key() : QString());
+    return k;
+  };
+  auto cells = [&] {
+    for (size_t c = 0; c < columns.size(); ++c)
+      for (const CellFn& fn : columns[c].data) {
+        const CellValue v = fn ? fn() : CellValue();
+        const CellLine line = formatters[c].format(v);
+        rows.addLine(c, line.text, line.wraps);
+        if (v.isNumber()) rows.addNumber(c, v.value().num);
+      }
+    rows.endRow();
+  };
+  // The outermost group whose key differs from the row before (0 for the first row).
+  auto breakLevelOf = [levels](const QStringList& key, const QStringList* previous) {
+    if (!previous) return 0;
+    for (int l = 0; l < levels; ++l)
+      if (key[l] != (*previous)[l]) return l;
+    return levels;
+  };
+  if (source.visit) {
+    std::vector<size_t> places;
+    std::vector<QStringList> rowKeys;
+    source.visit([&](size_t place) {
+      if (rowCondition && !rowCondition()) return;
+      if (levels > 0) rowKeys.push_back(keys());
+      places.push_back(place);
+      rows.startRow(levels, {}, false);
+      cells();
+    });
+    std::vector<uint32_t> order(places.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint32_t>(k);
+    std::sort(order.begin(), order.end(), [&places](uint32_t a, uint32_t b) { return places[a] < places[b]; });
+    rows.reorder(order);
+    const QStringList* previous = nullptr;
+    for (size_t k = 0; k < order.size() && levels > 0; ++k) {
+      const QStringList& key = rowKeys[order[k]];
+      const int breakLevel = breakLevelOf(key, previous);
+      previous = &key;
+      if (breakLevel >= levels) continue;
       RowStore::GroupStart group;
-      for (const Group& g : groups) group.keys << (g.key ? g.key() : QString());
-      int breakLevel = levels;
-      if (rows.size() == 0) breakLevel = 0;
-      else
-        for (int l = 0; l < levels; ++l)
-          if (group.keys[l] != previous[l]) {
-            breakLevel = l;
-            break;
-          }
-      for (int l = 0; l < levels; ++l)
-        group.headers << (l >= breakLevel && groups[l].header ? groups[l].header(group.keys[l]) : QString());
-      previous = group.keys;
-      rows.startRow(breakLevel, std::move(group), breakLevel < levels);
-      for (size_t c = 0; c < columns.size(); ++c)
-        for (const CellFn& fn : columns[c].data) {
-          const CellValue v = fn ? fn() : CellValue();
-          const CellLine line = formatters[c].format(v);
-          rows.addLine(c, line.text, line.wraps);
-          if (v.isNumber()) rows.addNumber(c, v.value().num);
+      group.keys = key;
+      bool standing = false;  // on the row, for its headers
+      for (int l = 0; l < levels; ++l) {
+        if (l >= breakLevel && groups[l].header) {
+          if (!standing && source.revisit) source.revisit(places[order[k]]);
+          standing = true;
+          group.headers << groups[l].header(key[l]);
+        } else {
+          group.headers << QString();
         }
-      rows.endRow();
+      }
+      rows.setGroup(k, breakLevel, std::move(group));
     }
-    if (!source.next) break;
-    source.next();
+  } else {
+    QStringList previous;
+    while (source.atEnd && !source.atEnd()) {
+      if (!rowCondition || rowCondition()) {
+        RowStore::GroupStart group;
+        group.keys = keys();
+        const int breakLevel = breakLevelOf(group.keys, rows.size() == 0 ? nullptr : &previous);
+        for (int l = 0; l < levels; ++l)
+          group.headers << (l >= breakLevel && groups[l].header ? groups[l].header(group.keys[l]) : QString());
+        previous = group.keys;
+        rows.startRow(breakLevel, std::move(group), breakLevel < levels);
+        cells();
+      }
+      if (!source.next) break;
+      source.next();
+    }
   }
   source.session.reset();
   sink.start(name);

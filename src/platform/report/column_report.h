@@ -124,6 +124,12 @@ FooterLine pageFooter(const Font& font = Font::arial(10), Align align = Align::L
 struct RowSource {
   std::function<bool()> atEnd;  // no current row
   std::function<void()> next;   // on to the following row
+  // Rows read in another order than the report lists them (a tag's rows read in file order):
+  // `visit` stands on each row in turn and calls back with its place in the report's order, and
+  // `revisit` stands on the row of a place again (a group's header is read from its first row).
+  // When set, atEnd and next go unused.
+  std::function<void(const std::function<void(size_t place)>&)> visit;
+  std::function<void(size_t place)> revisit;
   // The read session the rows are read in, held until the last row has been read and let go
   // before the pages are laid out, shown or printed (never while the user looks at them).
   std::shared_ptr<db::ReadSession> session;
@@ -133,6 +139,11 @@ struct RowSource {
 // while it holds for the current row. The rows are read in one read session of the cursor's
 // table (one lock and one look at the header for the whole walk instead of a few per row).
 RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond = {});
+// The rows whose key in the cursor's tag `tag` (numbered from 1, as the cursor's orders) starts
+// with `key`, in that tag's order. A tag's order is random in the file for most keys: the record
+// numbers come from the index and the records are read in file order, each block once, in one
+// read session. A cursor with a filter walks the tag instead. Leaves the cursor in record order.
+RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key);
 // Rows 0..count-1 of any list: `index` is the current row while the report reads it.
 RowSource listRows(int count, int& index);
 
