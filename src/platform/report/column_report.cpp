@@ -48,6 +48,7 @@ RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key) {
   auto recnos = std::make_shared<const std::vector<uint32_t>>(db::keyRecnos(table, tag - 1, table.seekKey(tag - 1, key)));
   rs.visit = [&cursor, recnos](const std::function<void(size_t)>& fn) { db::visitInFileOrder(cursor, *recnos, fn); };
   rs.revisit = [&cursor, recnos](size_t place) { cursor.go((*recnos)[place]); };
+  rs.expected = recnos->size();
   return rs;
 }
 
@@ -56,6 +57,7 @@ RowSource listRows(int count, int& index) {
   RowSource rs;
   rs.atEnd = [&index, count] { return index >= count; };
   rs.next = [&index] { ++index; };
+  rs.expected = static_cast<size_t>(std::max(count, 0));
   return rs;
 }
 
@@ -111,6 +113,17 @@ class RowStore {
   // `totalled`: whether each column is summed; only those keep their numbers.
   explicit RowStore(const std::vector<bool>& totalled) : columns_(totalled.size()), last_(totalled.size()) {
     for (bool t : totalled) slot_.push_back(t ? static_cast<int>(totals_++) : -1);
+  }
+
+  // Room for `rows` rows of `lines` lines each: a long listing's arrays grown by doubling copy
+  // all they hold again and again, into memory touched for the first time.
+  void reserve(size_t rows, size_t lines) {
+    breakLevel_.reserve(rows);
+    groupStart_.reserve(rows);
+    offsets_.reserve(rows * (columns_ + 1));
+    lines_.reserve(rows * lines);
+    numbers_.reserve(rows * totals_);
+    negative_.reserve(rows * totals_);
   }
 
   size_t size() const { return breakLevel_.size(); }
@@ -895,6 +908,9 @@ int ColumnReport::build(RowSource source, PageSink& sink) const {
   std::vector<bool> totalled;
   for (const Column& col : columns) totalled.push_back(col.total);
   RowStore rows(totalled);
+  size_t linesPerRow = 0;
+  for (const Column& col : columns) linesPerRow += col.data.size();
+  rows.reserve(source.expected, linesPerRow);
   const int levels = static_cast<int>(groups.size());
   auto keys = [this] {
     QStringList k;

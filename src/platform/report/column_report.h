@@ -130,6 +130,7 @@ struct RowSource {
   // When set, atEnd and next go unused.
   std::function<void(const std::function<void(size_t place)>&)> visit;
   std::function<void(size_t place)> revisit;
+  size_t expected = 0;  // how many rows it holds, when known: room is made for them at once
   // The read session the rows are read in, held until the last row has been read and let go
   // before the pages are laid out, shown or printed (never while the user looks at them).
   std::shared_ptr<db::ReadSession> session;
