@@ -205,7 +205,7 @@ auto withApplicationBook(data::Store& store, int year, bool byProduct, Lay lay) 
   data::OwnCursor c(store.workspace(), De::kName, byProduct ? De::Tag::NIFOPER2 : De::Tag::NIFOPER);
   Cursor& cur = *c;
   const rp::Align centre = rp::Align::Center, right = rp::Align::Right;
-  auto text = [&cur](const platform::db::Field<QString>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
+  auto text = [&cur](const platform::db::Field<QString>& field) { return rp::fieldText(cur, field); };
   r.columns = {
       column2(QStringLiteral("Fecha oper."), QStringLiteral("Núm.tratam."), [&cur] { return rp::CellValue(cur.get(De::FOrden)); },
            [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(De::NOrden))); }, 8, centre),

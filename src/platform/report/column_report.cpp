@@ -5,11 +5,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/db/cursor.h"
+#include "platform/db/dbf.h"
 #include "platform/db/file_order.h"
 #include "platform/report/page_store.h"
 #include "platform/report/painter.h"
@@ -32,6 +34,21 @@ RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond) {
   // The current row was read before the session: read again in it, it is what the walk shows.
   if (!cursor.eof()) cursor.skip(0);
   return rs;
+}
+
+CellFn fieldText(db::Cursor& cursor, const db::Field<QString>& field) {
+  return [&cursor, field, checked = false, character = false]() mutable {
+    if (!checked) {
+      // The first read goes through the handle, which checks that the file holds its layout.
+      CellValue first(cursor.get(field));
+      checked = true;
+      character = cursor.table().dbf().fields().at(static_cast<size_t>(field.index)).type == 'C';
+      return first;
+    }
+    if (!character) return CellValue(cursor.get(field));
+    const db::Dbf& dbf = cursor.table().dbf();
+    return CellValue::bytes(dbf.rawField(cursor.record(), field.index), dbf.codePage());
+  };
 }
 
 RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key) {
@@ -89,8 +106,9 @@ Font bolded(Font f) {
 }
 
 // A formatted line of a cell and whether it may wrap (text does, numbers and dates never).
+// The text is a view: of the cell's own text, or of the formatter's, until its next line.
 struct CellLine {
-  QString text;
+  QStringView text;
   bool wraps = false;
 };
 
@@ -140,7 +158,7 @@ class RowStore {
     column_ = 0;
   }
   // The lines of the row's columns in order: every line of column 0, then of column 1, ...
-  void addLine(size_t column, const QString& text, bool wraps) {
+  void addLine(size_t column, QStringView text, bool wraps) {
     while (column_ < column) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
     lines_.push_back(place(column, text, wraps));
   }
@@ -211,7 +229,7 @@ class RowStore {
   }
 
  private:
-  Line place(size_t column, const QString& text, bool wraps) {
+  Line place(size_t column, QStringView text, bool wraps) {
     Line l;
     l.wraps = wraps ? 1 : 0;
     l.size = static_cast<uint32_t>(text.size());
@@ -255,11 +273,13 @@ class RowStore {
   size_t used_ = 0;                // characters of the last block taken
 };
 
-QString trimRight(const QString& s) {
+QStringView trimRight(QStringView s) {
   qsizetype n = s.size();
   while (n > 0 && s.at(n - 1).isSpace()) --n;
   return s.left(n);
 }
+
+QString trimRight(const QString& s) { return trimRight(QStringView(s)).toString(); }
 
 // Shortest plain form of a number shown without a picture.
 QString plainNumber(double v) {
@@ -291,24 +311,49 @@ class Formatter {
     return s;
   }
 
+  // A line of the cell, seen through until the next call or the cell's end: a text cell's
+  // characters are not copied to drop its trailing blanks.
   CellLine format(const CellValue& c) const {
-    if (c.isText()) return {upper_ ? trimRight(c.text()).toUpper() : trimRight(c.text()), true};
+    if (c.isBytes()) {
+      const std::string_view b = c.bytes();
+      // Plain ASCII reads the same in every code page: widened as it stands. Other bytes go
+      // through their code page.
+      if (upper_ || std::any_of(b.begin(), b.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; })) {
+        scratch_ = text::decode(b, c.codePage());
+        scratch_.truncate(trimRight(QStringView(scratch_)).size());
+        if (upper_) scratch_ = scratch_.toUpper();
+        return {scratch_, true};
+      }
+      size_t n = b.size();
+      while (n > 0 && (b[n - 1] == ' ' || (b[n - 1] >= '\t' && b[n - 1] <= '\r'))) --n;
+      wide_.resize(n);
+      std::copy_n(b.begin(), n, wide_.begin());
+      return {QStringView(wide_.data(), static_cast<qsizetype>(n)), true};
+    }
+    if (c.isText()) {
+      const QStringView s = trimRight(QStringView(c.text()));
+      if (!upper_) return {s, true};
+      scratch_ = s.toString().toUpper();
+      return {scratch_, true};
+    }
     const expr::Value& v = c.value();
     switch (v.type) {
-      case expr::Type::Num: return {number(v.num), false};
+      case expr::Type::Num: scratch_ = number(v.num); return {scratch_, false};
       case expr::Type::Char: {
-        QString s = trimRight(text::decode(v.str, text::CodePage::Win1252));
-        return {upper_ ? s.toUpper() : s, true};
+        scratch_ = text::decode(v.str, text::CodePage::Win1252);
+        scratch_.truncate(trimRight(QStringView(scratch_)).size());
+        if (upper_) scratch_ = scratch_.toUpper();
+        return {scratch_, true};
       }
       case expr::Type::Date:
         // Rows come in runs of one date.
-        if (v.date.isEmpty()) return {QString(), false};
+        if (v.date.isEmpty()) return {QStringView(), false};
         if (!(lastDate_ == v.date) || lastDateText_.isNull()) {
           lastDate_ = v.date;
           lastDateText_ = v.date.toText();
         }
         return {lastDateText_, false};
-      case expr::Type::Logical: return {v.log ? QStringLiteral("S") : QStringLiteral("N"), false};
+      case expr::Type::Logical: return {v.log ? u"S" : u"N", false};
       case expr::Type::Nil: break;
     }
     return {};
@@ -323,6 +368,8 @@ class Formatter {
   mutable std::unordered_map<uint64_t, QString> numbers_;
   mutable text::Date lastDate_;
   mutable QString lastDateText_;
+  mutable QString scratch_;  // a line made here, seen through by the CellLine returned
+  mutable std::u16string wide_;  // the same for a field's ASCII bytes
 };
 
 // The longest n in [lo, hi] for which fits(n) holds, given that fits grows false with n and

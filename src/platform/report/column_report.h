@@ -23,15 +23,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/value.h"
 #include "platform/report/page_model.h"
 #include "platform/report/page_store.h"
+#include "platform/text/codepage.h"
 
 namespace platform::db {
 class Cursor;
 class ReadSession;
+template <class T>
+struct Field;
 }
 
 namespace platform::report {
@@ -49,19 +53,39 @@ class CellValue {
   CellValue(int n) : value_(expr::Value::ofNum(n)) {}  // NOLINT
   CellValue(text::Date d) : value_(expr::Value::ofDate(d)) {}  // NOLINT
   CellValue(expr::Value v) : value_(std::move(v)) {}  // NOLINT
+  // A character field's bytes as the record holds them, in code page `cp`: shown as its text,
+  // with no text made for the cell. The bytes must outlive the cell.
+  static CellValue bytes(std::string_view b, text::CodePage cp) {
+    CellValue c;
+    c.bytes_ = b;
+    c.codePage_ = cp;
+    c.isBytes_ = true;
+    return c;
+  }
 
   bool isText() const { return isText_; }
   const QString& text() const { return text_; }
   const expr::Value& value() const { return value_; }
-  bool isNumber() const { return !isText_ && value_.type == expr::Type::Num; }
+  bool isNumber() const { return !isText_ && !isBytes_ && value_.type == expr::Type::Num; }
+  bool isBytes() const { return isBytes_; }
+  std::string_view bytes() const { return bytes_; }
+  text::CodePage codePage() const { return codePage_; }
 
  private:
   QString text_;
   bool isText_ = false;
+  bool isBytes_ = false;
+  std::string_view bytes_;
+  text::CodePage codePage_ = text::CodePage::Win1252;
   expr::Value value_;
 };
 
 using CellFn = std::function<CellValue()>;
+
+// A character field of the cursor's current row, its bytes handed straight from the record: a
+// long listing's text columns make no text of their own for each row. Shows what
+// CellValue(cursor.get(field)) shows.
+CellFn fieldText(db::Cursor& cursor, const db::Field<QString>& field);
 
 struct Column {
   QStringList titles;        // heading lines, top to bottom ("" for an empty line)

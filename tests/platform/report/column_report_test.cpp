@@ -759,3 +759,30 @@ TEST(PageStore, PagesComeBackWholeAcrossItsBlocks) {
   ASSERT_EQ(store.size(), pages.size());
   for (size_t p = 0; p < pages.size(); ++p) EXPECT_EQ(dump(store.page(p)), dump(pages[p])) << "page " << p;
 }
+
+// A character field handed over as its bytes shows what its decoded text shows: trailing blanks
+// dropped, leading ones kept, letters beyond ASCII through the table's code page, an empty
+// field empty.
+TEST(ColumnReport, AFieldsBytesShowAsItsText) {
+  using namespace platform::db;
+  static constexpr FieldDef kFields[] = {{"NOMBRE", 'C', 12, 0}};
+  static constexpr Layout kLayout{"CAMPOS", kFields, 1};
+  const Field<QString> nombre{&kLayout, 0, "NOMBRE", 12, 0};
+  testsupport::TempDir dir;
+  auto t = Table::create(dir.file("CAMPOS.DBF"), {{"NOMBRE", 'C', 12, 0}});
+  Cursor c(t, "CAMPOS");
+  for (const QString& name : {QStringLiteral("AÑO Y DÍA"), QStringLiteral("  SANGRADO"), QString(), QStringLiteral("PLAIN\tTAB")})
+    c.append({{"NOMBRE", Value::ofChar(platform::text::encode(name))}});
+  ColumnReport r;
+  r.name = QStringLiteral("Campos");
+  r.grandTotal = false;
+  r.columns = {Column::of(QStringLiteral("Bytes"), fieldText(c, nombre)),
+               Column::of(QStringLiteral("Texto"), [&] { return CellValue(c.get(nombre)); })};
+  c.setOrder(0);
+  c.goTop();
+  const Document d = r.build(cursorRows(c));
+  for (const QString& name : {QStringLiteral("AÑO Y DÍA"), QStringLiteral("  SANGRADO"), QStringLiteral("PLAIN\tTAB")})
+    EXPECT_EQ(lineWith(d, name), (QStringList{name, name})) << name.toStdString();
+  // The empty field prints nothing in either column: headings and the three other rows.
+  EXPECT_EQ(allTexts(d).size(), 2 + 3 * 2);
+}
