@@ -58,20 +58,21 @@ bool indexIn(std::vector<T>& table, const T& v, size_t limit, uint32_t& out) {
 bool PageStore::keepText(QStringView text, uint32_t& start) {
   const qsizetype n = text.size();
   if (static_cast<size_t>(n) > kMaxLength) return false;
-  const QChar* in = text.constData();
-  for (qsizetype i = 0; i < n; ++i)
-    if (in[i].unicode() > 0xFF) return false;
-  if (chars_.empty() || chars_.back().size() + static_cast<size_t>(n) > kCharBlock) {
+  if (chars_.empty() || charsUsed_ + static_cast<size_t>(n) > kCharBlock) {
     if (chars_.size() >= std::numeric_limits<uint32_t>::max() / kCharBlock)
       throw ReportError(QStringLiteral("El documento %1 es demasiado largo").arg(name));
-    chars_.emplace_back();
-    chars_.back().reserve(kCharBlock);
+    chars_.emplace_back(new char[kCharBlock]);  // left uninitialised, as the items' blocks
+    charsUsed_ = 0;
   }
-  std::string& block = chars_.back();
-  start = static_cast<uint32_t>((chars_.size() - 1) * kCharBlock + block.size());
-  const size_t at = block.size();
-  block.resize(at + static_cast<size_t>(n));
-  for (qsizetype i = 0; i < n; ++i) block[at + static_cast<size_t>(i)] = static_cast<char>(in[i].unicode());
+  // Written as they are checked: a text with other characters leaves what it wrote unused.
+  char* const out = chars_.back().get() + charsUsed_;
+  const QChar* in = text.constData();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (in[i].unicode() > 0xFF) return false;
+    out[i] = static_cast<char>(in[i].unicode());
+  }
+  start = static_cast<uint32_t>((chars_.size() - 1) * kCharBlock + charsUsed_);
+  charsUsed_ += static_cast<size_t>(n);
   return true;
 }
 
@@ -241,7 +242,7 @@ Page PageStore::page(size_t i) const {
         }
         const uint32_t length = getVarint(in);
         nextChar = start + length;
-        t.text = QString::fromLatin1(chars_[start / kCharBlock].data() + start % kCharBlock, length);
+        t.text = QString::fromLatin1(chars_[start / kCharBlock].get() + start % kCharBlock, length);
         t.font = fonts_[style];
         t.align = static_cast<Align>(head >> 2 & 3);
         out.items.emplace_back(std::move(t));

@@ -104,7 +104,8 @@ class PageStore : public PageSink {
   uint64_t nextChar_ = 0;     // where the characters of a text that follows on start
   Recent recent_{};           // the current page's values
   std::vector<Item> other_;
-  std::vector<std::string> chars_;
+  std::vector<std::unique_ptr<char[]>> chars_;
+  size_t charsUsed_ = 0;  // characters of the last block taken
   std::vector<Font> fonts_;
   std::vector<Pen> pens_;
   std::vector<QColor> colours_;
