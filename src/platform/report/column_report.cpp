@@ -279,7 +279,7 @@ QStringView trimRight(QStringView s) {
   return s.left(n);
 }
 
-QString trimRight(const QString& s) { return trimRight(QStringView(s)).toString(); }
+QString trimRight(const QString& s) { return s.left(trimRight(QStringView(s)).size()); }  // shared when nothing goes
 
 // Shortest plain form of a number shown without a picture.
 QString plainNumber(double v) {

@@ -167,7 +167,8 @@ RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond = {});
 // The rows whose key in the cursor's tag `tag` (numbered from 1, as the cursor's orders) starts
 // with `key`, in that tag's order. A tag's order is random in the file for most keys: the record
 // numbers come from the index and the records are read in file order, each block once, in one
-// read session. A cursor with a filter walks the tag instead. Leaves the cursor in record order.
+// read session, and the cursor is left in record order. A cursor with a filter walks the tag
+// instead, scoped to the key, and is left so.
 RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key);
 // Rows 0..count-1 of any list: `index` is the current row while the report reads it.
 RowSource listRows(int count, int& index);
