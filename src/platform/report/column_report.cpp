@@ -530,6 +530,8 @@ class Builder {
     headingFont_ = scaled(headingBase(), scale_);
     groupFont_ = scaled(r_.groupFont.value_or(bolded(r_.dataFont)), scale_);
     totalFont_ = scaled(totalBase(), scale_);
+    dataLineH_ = TextMetrics::lineHeight(dataFont_);
+    totalLineH_ = TextMetrics::lineHeight(totalFont_);
 
     const QSizeF page = a4Size(orientation_);
     pageW_ = page.width();
@@ -595,7 +597,12 @@ class Builder {
 
   // ---- pages ---------------------------------------------------------------------------
 
-  double lineH(const Font& f) const { return TextMetrics::lineHeight(f); }
+  // The table's own fonts are asked for every row: their heights are taken once.
+  double lineH(const Font& f) const {
+    if (&f == &dataFont_) return dataLineH_;
+    if (&f == &totalFont_) return totalLineH_;
+    return TextMetrics::lineHeight(f);
+  }
   double totalLineH() const { return lineH(totalFont_) + 2 * kPadY; }
 
   void text(double x, double y, double width, QStringView s, const Font& f, Align a) {
@@ -931,6 +938,7 @@ class Builder {
   Orientation orientation_ = Orientation::Portrait;
   double scale_ = 1;
   Font dataFont_, headingFont_, groupFont_, totalFont_;
+  double dataLineH_ = 0, totalLineH_ = 0;  // see lineH()
   std::vector<double> widths_, xs_;
   double pageW_ = 0, pageH_ = 0, tableL_ = 0, tableW_ = 0;
   int firstTotal_ = -1;
