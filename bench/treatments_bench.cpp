@@ -7,11 +7,14 @@
 //
 // With an argument, only one book by application, for measuring the peak memory of one book
 // (/usr/bin/time -v): "book" builds it as a document, "book-pages" keeps its pages compactly
-// (the preview's way), "book-pdf" lays it out into a PDF file a page at a time; "rows" only
-// writes the rows, the peak the others start from.
+// (the preview's way; "book-pages-by-product" the book by product and lot), "book-pdf" lays it
+// out into a PDF file a page at a time; "rows" only writes the rows, the peak the others start
+// from. "layout" builds both orders four times and prints each time (for a profiler), "digest"
+// prints a digest of every item of both books, equal between builds that print the same pages.
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -103,6 +106,46 @@ size_t pdfPageCount(const QString& path) {
   return best;
 }
 
+// A digest of every item of every page, to the bit of each coordinate: builds that must print
+// the same book give the same digest.
+QByteArray digest(const platform::report::Document& doc) {
+  namespace rp = platform::report;
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  auto num = [&h](double v) { h.addData(QByteArrayView(reinterpret_cast<const char*>(&v), sizeof v)); };
+  auto font = [&](const rp::Font& f) {
+    h.addData(f.family.toUtf8());
+    num(f.pointSize);
+    num(f.bold + 2 * f.italic + 4 * f.underline);
+    num(f.color.rgba());
+  };
+  auto pen = [&](const rp::Pen& p) {
+    num(p.widthCm);
+    num(p.color.rgba());
+    num(p.style);
+  };
+  for (const rp::Page& page : doc.pages) {
+    num(static_cast<int>(page.orientation));
+    num(page.paper.width());
+    num(page.paper.height());
+    for (const rp::Item& item : page.items) {
+      num(static_cast<double>(item.index()));
+      if (const auto* t = std::get_if<rp::TextItem>(&item)) {
+        num(t->anchor.x()), num(t->anchor.y()), num(t->width), num(t->angle), num(static_cast<int>(t->align));
+        h.addData(t->text.toUtf8());
+        font(t->font);
+      } else if (const auto* l = std::get_if<rp::LineItem>(&item)) {
+        num(l->from.x()), num(l->from.y()), num(l->to.x()), num(l->to.y());
+        pen(l->pen);
+      } else if (const auto* b = std::get_if<rp::BoxItem>(&item)) {
+        num(b->rect.x()), num(b->rect.y()), num(b->rect.width()), num(b->rect.height()), num(b->outlined);
+        pen(b->outline);
+        num(b->fill.isValid() ? b->fill.rgba() : -1.0);
+      }
+    }
+  }
+  return h.result().toHex().left(16);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +191,22 @@ int main(int argc, char** argv) {
       size_t n = 0;
       if (only == "book") n = treatments::applicationBookDocument(store, 2024, false).pages.size();
       else if (only == "book-pages") n = treatments::applicationBookPages(store, 2024, false).size();
+      else if (only == "book-pages-by-product") n = treatments::applicationBookPages(store, 2024, true).size();
+      else if (only == "layout")  // both orders a few times over, for a profiler to see the layout alone
+        for (int round = 0; round < 4; ++round) {
+          size_t pages = 0;
+          const double app = bench::seconds([&] { pages += treatments::applicationBookPages(store, 2024, false).size(); });
+          const double product = bench::seconds([&] { pages += treatments::applicationBookPages(store, 2024, true).size(); });
+          std::printf("round %d: by application %.3f s, by product %.3f s, both %.3f s\n", round, app, product, app + product);
+          n = pages;
+        }
+      else if (only == "digest")  // both orders, as documents and as kept pages
+        for (bool byProduct : {false, true}) {
+          const platform::report::Document doc = treatments::applicationBookDocument(store, 2024, byProduct);
+          std::printf("%s: document %s, kept pages %s\n", byProduct ? "by product" : "by application", digest(doc).constData(),
+                      digest(treatments::applicationBookPages(store, 2024, byProduct).document()).constData());
+          n += doc.pages.size();
+        }
       else if (only == "rows") n = kRows;  // the folder alone: what the modes above add to it
       else if (only == "book-pdf") {
         const QString pdf = QString::fromStdString((dir / "libro.pdf").string());

@@ -205,7 +205,7 @@ auto withApplicationBook(data::Store& store, int year, bool byProduct, Lay lay) 
   data::OwnCursor c(store.workspace(), De::kName, byProduct ? De::Tag::NIFOPER2 : De::Tag::NIFOPER);
   Cursor& cur = *c;
   const rp::Align centre = rp::Align::Center, right = rp::Align::Right;
-  auto text = [&cur](const platform::db::Field<QString>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
+  auto text = [&cur](const platform::db::Field<QString>& field) { return rp::fieldText(cur, field); };
   r.columns = {
       column2(QStringLiteral("Fecha oper."), QStringLiteral("Núm.tratam."), [&cur] { return rp::CellValue(cur.get(De::FOrden)); },
            [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(De::NOrden))); }, 8, centre),
@@ -245,9 +245,11 @@ auto withApplicationBook(data::Store& store, int year, bool byProduct, Lay lay) 
     r.totalFont = products::yearlist::groupFont();
   }
   r.grandTotal = false;
+  // The tag's key picks the operator's rows of the year; the same test on the fields keeps out
+  // any row whose key the index's collation only takes as equal.
   const QString key = padded(op.nif);
-  cur.seek(products::operatorYearKey(op.nif, year), true);
-  return lay(r, rp::cursorRows(cur, [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; }));
+  r.rowCondition = [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; };
+  return lay(r, rp::taggedRows(cur, (byProduct ? De::Tag::NIFOPER2 : De::Tag::NIFOPER).number, products::operatorYearKey(op.nif, year)));
 }
 
 }  // namespace

@@ -2,11 +2,17 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/db/cursor.h"
+#include "platform/db/dbf.h"
+#include "platform/db/file_order.h"
 #include "platform/report/page_store.h"
 #include "platform/report/painter.h"
 #include "platform/text/codepage.h"
@@ -30,11 +36,45 @@ RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond) {
   return rs;
 }
 
+CellFn fieldText(db::Cursor& cursor, const db::Field<QString>& field) {
+  return [&cursor, field, checked = false, character = false]() mutable {
+    if (!checked) {
+      // The first read goes through the handle, which checks that the file holds its layout.
+      CellValue first(cursor.get(field));
+      checked = true;
+      character = cursor.table().dbf().fields().at(static_cast<size_t>(field.index)).type == 'C';
+      return first;
+    }
+    if (!character) return CellValue(cursor.get(field));
+    const db::Dbf& dbf = cursor.table().dbf();
+    return CellValue::bytes(dbf.rawField(cursor.record(), field.index), dbf.codePage());
+  };
+}
+
+RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key) {
+  if (cursor.hasFilter()) {
+    cursor.setOrder(tag);
+    cursor.setScope(key);
+    cursor.goTop();
+    return cursorRows(cursor);
+  }
+  RowSource rs;
+  // The index and the records are read in the same session: no change lands between them.
+  rs.session = std::make_shared<db::ReadSession>(cursor.tablePtr());
+  db::Table& table = cursor.table();
+  auto recnos = std::make_shared<const std::vector<uint32_t>>(db::keyRecnos(table, tag - 1, table.seekKey(tag - 1, key)));
+  rs.visit = [&cursor, recnos](const std::function<void(size_t)>& fn) { db::visitInFileOrder(cursor, *recnos, fn); };
+  rs.revisit = [&cursor, recnos](size_t place) { cursor.go((*recnos)[place]); };
+  rs.expected = recnos->size();
+  return rs;
+}
+
 RowSource listRows(int count, int& index) {
   index = 0;
   RowSource rs;
   rs.atEnd = [&index, count] { return index >= count; };
   rs.next = [&index] { ++index; };
+  rs.expected = static_cast<size_t>(std::max(count, 0));
   return rs;
 }
 
@@ -66,8 +106,9 @@ Font bolded(Font f) {
 }
 
 // A formatted line of a cell and whether it may wrap (text does, numbers and dates never).
+// The text is a view: of the cell's own text, or of the formatter's, until its next line.
 struct CellLine {
-  QString text;
+  QStringView text;
   bool wraps = false;
 };
 
@@ -92,6 +133,17 @@ class RowStore {
     for (bool t : totalled) slot_.push_back(t ? static_cast<int>(totals_++) : -1);
   }
 
+  // Room for `rows` rows of `lines` lines each: a long listing's arrays grown by doubling copy
+  // all they hold again and again, into memory touched for the first time.
+  void reserve(size_t rows, size_t lines) {
+    breakLevel_.reserve(rows);
+    groupStart_.reserve(rows);
+    offsets_.reserve(rows * (columns_ + 1));
+    lines_.reserve(rows * lines);
+    numbers_.reserve(rows * totals_);
+    negative_.reserve(rows * totals_);
+  }
+
   size_t size() const { return breakLevel_.size(); }
   size_t columns() const { return columns_; }
 
@@ -106,7 +158,7 @@ class RowStore {
     column_ = 0;
   }
   // The lines of the row's columns in order: every line of column 0, then of column 1, ...
-  void addLine(size_t column, const QString& text, bool wraps) {
+  void addLine(size_t column, QStringView text, bool wraps) {
     while (column_ < column) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
     lines_.push_back(place(column, text, wraps));
   }
@@ -118,6 +170,38 @@ class RowStore {
   }
   void endRow() {
     while (column_ < columns_) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
+  }
+  // Rows read out of their order: row k becomes the row read as order[k] (every row once).
+  void reorder(const std::vector<uint32_t>& order) {
+    const size_t stride = columns_ + 1;
+    std::vector<uint32_t> offsets(offsets_.size());
+    std::vector<double> numbers(numbers_.size());
+    std::vector<char> negative(negative_.size());
+    std::vector<int> breakLevel(breakLevel_.size());
+    std::vector<int32_t> groupStart(groupStart_.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+      const size_t from = order[k];
+      std::copy_n(offsets_.begin() + static_cast<ptrdiff_t>(from * stride), stride, offsets.begin() + static_cast<ptrdiff_t>(k * stride));
+      std::copy_n(numbers_.begin() + static_cast<ptrdiff_t>(from * totals_), totals_, numbers.begin() + static_cast<ptrdiff_t>(k * totals_));
+      std::copy_n(negative_.begin() + static_cast<ptrdiff_t>(from * totals_), totals_, negative.begin() + static_cast<ptrdiff_t>(k * totals_));
+      breakLevel[k] = breakLevel_[from];
+      groupStart[k] = groupStart_[from];
+    }
+    offsets_.swap(offsets);
+    numbers_.swap(numbers);
+    negative_.swap(negative);
+    breakLevel_.swap(breakLevel);
+    groupStart_.swap(groupStart);
+    readAt_.resize(order.size());
+    for (size_t k = 0; k < order.size(); ++k) readAt_[order[k]] = static_cast<uint32_t>(k);
+  }
+  // The row read i-th: lines that share their characters stand next to each other in this order.
+  size_t read(size_t i) const { return readAt_.empty() ? i : readAt_[i]; }
+  // The groups a row starts, once the rows stand in their order.
+  void setGroup(size_t row, int breakLevel, GroupStart group) {
+    breakLevel_[row] = breakLevel;
+    groupStart_[row] = static_cast<int32_t>(groups_.size());
+    groups_.push_back(std::move(group));
   }
 
   int breakLevel(size_t row) const { return breakLevel_[row]; }
@@ -145,7 +229,7 @@ class RowStore {
   }
 
  private:
-  Line place(size_t column, const QString& text, bool wraps) {
+  Line place(size_t column, QStringView text, bool wraps) {
     Line l;
     l.wraps = wraps ? 1 : 0;
     l.size = static_cast<uint32_t>(text.size());
@@ -184,15 +268,18 @@ class RowStore {
   std::vector<double> numbers_;    // [row][totalled column] sum of the cell's numbers
   std::vector<char> negative_;
   std::vector<Line> last_;         // per column, the line added last
+  std::vector<uint32_t> readAt_;   // see read(); empty when the rows came in their order
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   size_t used_ = 0;                // characters of the last block taken
 };
 
-QString trimRight(const QString& s) {
+QStringView trimRight(QStringView s) {
   qsizetype n = s.size();
   while (n > 0 && s.at(n - 1).isSpace()) --n;
   return s.left(n);
 }
+
+QString trimRight(const QString& s) { return s.left(trimRight(QStringView(s)).size()); }  // shared when nothing goes
 
 // Shortest plain form of a number shown without a picture.
 QString plainNumber(double v) {
@@ -224,24 +311,49 @@ class Formatter {
     return s;
   }
 
+  // A line of the cell, seen through until the next call or the cell's end: a text cell's
+  // characters are not copied to drop its trailing blanks.
   CellLine format(const CellValue& c) const {
-    if (c.isText()) return {upper_ ? trimRight(c.text()).toUpper() : trimRight(c.text()), true};
+    if (c.isBytes()) {
+      const std::string_view b = c.bytes();
+      // Plain ASCII reads the same in every code page: widened as it stands. Other bytes go
+      // through their code page.
+      if (upper_ || std::any_of(b.begin(), b.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; })) {
+        scratch_ = text::decode(b, c.codePage());
+        scratch_.truncate(trimRight(QStringView(scratch_)).size());
+        if (upper_) scratch_ = scratch_.toUpper();
+        return {scratch_, true};
+      }
+      size_t n = b.size();
+      while (n > 0 && (b[n - 1] == ' ' || (b[n - 1] >= '\t' && b[n - 1] <= '\r'))) --n;
+      wide_.resize(n);
+      std::copy_n(b.begin(), n, wide_.begin());
+      return {QStringView(wide_.data(), static_cast<qsizetype>(n)), true};
+    }
+    if (c.isText()) {
+      const QStringView s = trimRight(QStringView(c.text()));
+      if (!upper_) return {s, true};
+      scratch_ = s.toString().toUpper();
+      return {scratch_, true};
+    }
     const expr::Value& v = c.value();
     switch (v.type) {
-      case expr::Type::Num: return {number(v.num), false};
+      case expr::Type::Num: scratch_ = number(v.num); return {scratch_, false};
       case expr::Type::Char: {
-        QString s = trimRight(text::decode(v.str, text::CodePage::Win1252));
-        return {upper_ ? s.toUpper() : s, true};
+        scratch_ = text::decode(v.str, text::CodePage::Win1252);
+        scratch_.truncate(trimRight(QStringView(scratch_)).size());
+        if (upper_) scratch_ = scratch_.toUpper();
+        return {scratch_, true};
       }
       case expr::Type::Date:
         // Rows come in runs of one date.
-        if (v.date.isEmpty()) return {QString(), false};
+        if (v.date.isEmpty()) return {QStringView(), false};
         if (!(lastDate_ == v.date) || lastDateText_.isNull()) {
           lastDate_ = v.date;
           lastDateText_ = v.date.toText();
         }
         return {lastDateText_, false};
-      case expr::Type::Logical: return {v.log ? QStringLiteral("S") : QStringLiteral("N"), false};
+      case expr::Type::Logical: return {v.log ? u"S" : u"N", false};
       case expr::Type::Nil: break;
     }
     return {};
@@ -256,6 +368,8 @@ class Formatter {
   mutable std::unordered_map<uint64_t, QString> numbers_;
   mutable text::Date lastDate_;
   mutable QString lastDateText_;
+  mutable QString scratch_;  // a line made here, seen through by the CellLine returned
+  mutable std::u16string wide_;  // the same for a field's ASCII bytes
 };
 
 // The longest n in [lo, hi] for which fits(n) holds, given that fits grows false with n and
@@ -348,21 +462,16 @@ class Builder {
       const Column& col = r_.columns[c];
       double inner = col.width > 0 ? col.width * unit : 0;
       for (const QString& t : col.titles) inner = std::max(inner, TextMetrics::width(heading, trimRight(t)));
-      const RowStore::Line* previous = nullptr;  // lines sharing their characters measure alike
-      for (size_t row = 0; row < rows_.size(); ++row)
-        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
-          if (previous && previous->start == line->start && previous->size == line->size && previous->wraps == line->wraps)
-            continue;
-          previous = line;
-          const QString text = rows_.text(*line);
-          if (col.width <= 0 || !line->wraps) {
-            inner = std::max(inner, TextMetrics::width(data, text));
-          } else if (TextMetrics::width(data, text) > inner) {
-            // Text wraps at blanks; a word is never split, the column takes the longest.
-            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
-              inner = std::max(inner, TextMetrics::width(data, word));
-          }
+      for (const DistinctLine& d : distinct_[c]) {
+        const QString text = d.text.toString();
+        if (col.width <= 0 || !d.wraps) {
+          inner = std::max(inner, TextMetrics::width(data, text));
+        } else if (TextMetrics::width(data, text) > inner) {
+          // Text wraps at blanks; a word is never split, the column takes the longest.
+          for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+            inner = std::max(inner, TextMetrics::width(data, word));
         }
+      }
       if (col.total) {
         QString bound = formatters_[c].number(sumAbs_[c]);
         if (anyNegative_[c]) bound.prepend(u'-');
@@ -373,7 +482,29 @@ class Builder {
     return w;
   }
 
+  // The distinct texts of each column's lines, found once: the widths are measured again at
+  // every scale tried, and a long listing repeats a few texts down its columns.
+  void collectDistinct() {
+    const size_t n = r_.columns.size();
+    distinct_.assign(n, {});
+    std::vector<std::array<std::unordered_set<std::u16string_view>, 2>> seen(n);
+    std::vector<const RowStore::Line*> previous(n, nullptr);  // lines sharing their characters are alike
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const size_t row = rows_.read(i);
+      for (size_t c = 0; c < n; ++c)
+        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
+          const RowStore::Line* p = previous[c];
+          if (p && p->start == line->start && p->size == line->size && p->wraps == line->wraps) continue;
+          previous[c] = line;
+          const QStringView text = rows_.view(*line);
+          if (seen[c][line->wraps].emplace(text.utf16(), static_cast<size_t>(text.size())).second)
+            distinct_[c].push_back({text, line->wraps != 0});
+        }
+    }
+  }
+
   void measure() {
+    collectDistinct();
     formatters_.clear();
     for (const Column& col : r_.columns) formatters_.emplace_back(col.picture);
     computeTotalsBounds();
@@ -399,6 +530,8 @@ class Builder {
     headingFont_ = scaled(headingBase(), scale_);
     groupFont_ = scaled(r_.groupFont.value_or(bolded(r_.dataFont)), scale_);
     totalFont_ = scaled(totalBase(), scale_);
+    dataLineH_ = TextMetrics::lineHeight(dataFont_);
+    totalLineH_ = TextMetrics::lineHeight(totalFont_);
 
     const QSizeF page = a4Size(orientation_);
     pageW_ = page.width();
@@ -423,11 +556,23 @@ class Builder {
   Font totalBase() const { return r_.totalFont.value_or(bolded(r_.dataFont)); }
 
   void wrapCells() {
+    // Only a column with a text wider than itself has rows to look at.
+    std::vector<bool> mayWrap(r_.columns.size(), false);
+    for (size_t c = 0; c < r_.columns.size(); ++c) {
+      if (r_.columns[c].width <= 0) continue;
+      const double inner = widths_[c] - 2 * kPadX + 1e-6;
+      for (const DistinctLine& d : distinct_[c])
+        if (d.wraps && TextMetrics::width(dataFont_, d.text.toString()) > inner) {
+          mayWrap[c] = true;
+          break;
+        }
+    }
+    if (std::find(mayWrap.begin(), mayWrap.end(), true) == mayWrap.end()) return;
     std::vector<std::vector<std::pair<QString, bool>>> cells;
     for (size_t row = 0; row < rows_.size(); ++row) {
       bool wrapped = false;
       for (size_t c = 0; c < r_.columns.size() && !wrapped; ++c) {
-        if (r_.columns[c].width <= 0) continue;
+        if (!mayWrap[c]) continue;
         const double inner = widths_[c] - 2 * kPadX + 1e-6;
         // Most cells fit as they stand: they keep their lines rather than being copied.
         for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c) && !wrapped; ++line)
@@ -452,7 +597,12 @@ class Builder {
 
   // ---- pages ---------------------------------------------------------------------------
 
-  double lineH(const Font& f) const { return TextMetrics::lineHeight(f); }
+  // The table's own fonts are asked for every row: their heights are taken once.
+  double lineH(const Font& f) const {
+    if (&f == &dataFont_) return dataLineH_;
+    if (&f == &totalFont_) return totalLineH_;
+    return TextMetrics::lineHeight(f);
+  }
   double totalLineH() const { return lineH(totalFont_) + 2 * kPadY; }
 
   void text(double x, double y, double width, QStringView s, const Font& f, Align a) {
@@ -777,12 +927,18 @@ class Builder {
   PageStore* store_;  // the sink, when the pages are kept in a store: they are built in it
   QHash<QString, QString> fitted_;  // see fitted()
   std::vector<Formatter> formatters_;
+  struct DistinctLine {
+    QStringView text;
+    bool wraps = false;
+  };
+  std::vector<std::vector<DistinctLine>> distinct_;  // see collectDistinct()
   std::vector<double> sumAbs_;
   std::vector<bool> anyNegative_;
 
   Orientation orientation_ = Orientation::Portrait;
   double scale_ = 1;
   Font dataFont_, headingFont_, groupFont_, totalFont_;
+  double dataLineH_ = 0, totalLineH_ = 0;  // see lineH()
   std::vector<double> widths_, xs_;
   double pageW_ = 0, pageH_ = 0, tableL_ = 0, tableW_ = 0;
   int firstTotal_ = -1;
@@ -807,35 +963,82 @@ int ColumnReport::build(RowSource source, PageSink& sink) const {
   std::vector<bool> totalled;
   for (const Column& col : columns) totalled.push_back(col.total);
   RowStore rows(totalled);
-  QStringList previous;
+  size_t linesPerRow = 0;
+  for (const Column& col : columns) linesPerRow += col.data.size();
+  rows.reserve(source.expected, linesPerRow);
   const int levels = static_cast<int>(groups.size());
-  while (source.atEnd && !source.atEnd()) {
-    if (!rowCondition || rowCondition()) {
+  auto keys = [this] {
+    QStringList k;
+    for (const Group& g : groups) k << (g.key ? g.key() : QString());
+    return k;
+  };
+  auto cells = [&] {
+    for (size_t c = 0; c < columns.size(); ++c)
+      for (const CellFn& fn : columns[c].data) {
+        const CellValue v = fn ? fn() : CellValue();
+        const CellLine line = formatters[c].format(v);
+        rows.addLine(c, line.text, line.wraps);
+        if (v.isNumber()) rows.addNumber(c, v.value().num);
+      }
+    rows.endRow();
+  };
+  // The outermost group whose key differs from the row before (0 for the first row).
+  auto breakLevelOf = [levels](const QStringList& key, const QStringList* previous) {
+    if (!previous) return 0;
+    for (int l = 0; l < levels; ++l)
+      if (key[l] != (*previous)[l]) return l;
+    return levels;
+  };
+  if (source.visit) {
+    std::vector<size_t> places;
+    std::vector<QStringList> rowKeys;
+    source.visit([&](size_t place) {
+      if (rowCondition && !rowCondition()) return;
+      if (levels > 0) rowKeys.push_back(keys());
+      places.push_back(place);
+      rows.startRow(levels, {}, false);
+      cells();
+    });
+    std::vector<uint32_t> order(places.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint32_t>(k);
+    std::sort(order.begin(), order.end(), [&places](uint32_t a, uint32_t b) { return places[a] < places[b]; });
+    rows.reorder(order);
+    const QStringList* previous = nullptr;
+    for (size_t k = 0; k < order.size() && levels > 0; ++k) {
+      const QStringList& key = rowKeys[order[k]];
+      const int breakLevel = breakLevelOf(key, previous);
+      previous = &key;
+      if (breakLevel >= levels) continue;
       RowStore::GroupStart group;
-      for (const Group& g : groups) group.keys << (g.key ? g.key() : QString());
-      int breakLevel = levels;
-      if (rows.size() == 0) breakLevel = 0;
-      else
-        for (int l = 0; l < levels; ++l)
-          if (group.keys[l] != previous[l]) {
-            breakLevel = l;
-            break;
-          }
-      for (int l = 0; l < levels; ++l)
-        group.headers << (l >= breakLevel && groups[l].header ? groups[l].header(group.keys[l]) : QString());
-      previous = group.keys;
-      rows.startRow(breakLevel, std::move(group), breakLevel < levels);
-      for (size_t c = 0; c < columns.size(); ++c)
-        for (const CellFn& fn : columns[c].data) {
-          const CellValue v = fn ? fn() : CellValue();
-          const CellLine line = formatters[c].format(v);
-          rows.addLine(c, line.text, line.wraps);
-          if (v.isNumber()) rows.addNumber(c, v.value().num);
+      group.keys = key;
+      bool standing = false;  // on the row, for its headers
+      for (int l = 0; l < levels; ++l) {
+        if (l >= breakLevel && groups[l].header) {
+          if (!standing && source.revisit) source.revisit(places[order[k]]);
+          standing = true;
+          group.headers << groups[l].header(key[l]);
+        } else {
+          group.headers << QString();
         }
-      rows.endRow();
+      }
+      rows.setGroup(k, breakLevel, std::move(group));
     }
-    if (!source.next) break;
-    source.next();
+  } else {
+    QStringList previous;
+    while (source.atEnd && !source.atEnd()) {
+      if (!rowCondition || rowCondition()) {
+        RowStore::GroupStart group;
+        group.keys = keys();
+        const int breakLevel = breakLevelOf(group.keys, rows.size() == 0 ? nullptr : &previous);
+        for (int l = 0; l < levels; ++l)
+          group.headers << (l >= breakLevel && groups[l].header ? groups[l].header(group.keys[l]) : QString());
+        previous = group.keys;
+        rows.startRow(breakLevel, std::move(group), breakLevel < levels);
+        cells();
+      }
+      if (!source.next) break;
+      source.next();
+    }
   }
   source.session.reset();
   sink.start(name);

@@ -23,15 +23,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/value.h"
 #include "platform/report/page_model.h"
 #include "platform/report/page_store.h"
+#include "platform/text/codepage.h"
 
 namespace platform::db {
 class Cursor;
 class ReadSession;
+template <class T>
+struct Field;
 }
 
 namespace platform::report {
@@ -49,19 +53,39 @@ class CellValue {
   CellValue(int n) : value_(expr::Value::ofNum(n)) {}  // NOLINT
   CellValue(text::Date d) : value_(expr::Value::ofDate(d)) {}  // NOLINT
   CellValue(expr::Value v) : value_(std::move(v)) {}  // NOLINT
+  // A character field's bytes as the record holds them, in code page `cp`: shown as its text,
+  // with no text made for the cell. The bytes must outlive the cell.
+  static CellValue bytes(std::string_view b, text::CodePage cp) {
+    CellValue c;
+    c.bytes_ = b;
+    c.codePage_ = cp;
+    c.isBytes_ = true;
+    return c;
+  }
 
   bool isText() const { return isText_; }
   const QString& text() const { return text_; }
   const expr::Value& value() const { return value_; }
-  bool isNumber() const { return !isText_ && value_.type == expr::Type::Num; }
+  bool isNumber() const { return !isText_ && !isBytes_ && value_.type == expr::Type::Num; }
+  bool isBytes() const { return isBytes_; }
+  std::string_view bytes() const { return bytes_; }
+  text::CodePage codePage() const { return codePage_; }
 
  private:
   QString text_;
   bool isText_ = false;
+  bool isBytes_ = false;
+  std::string_view bytes_;
+  text::CodePage codePage_ = text::CodePage::Win1252;
   expr::Value value_;
 };
 
 using CellFn = std::function<CellValue()>;
+
+// A character field of the cursor's current row, its bytes handed straight from the record: a
+// long listing's text columns make no text of their own for each row. Shows what
+// CellValue(cursor.get(field)) shows.
+CellFn fieldText(db::Cursor& cursor, const db::Field<QString>& field);
 
 struct Column {
   QStringList titles;        // heading lines, top to bottom ("" for an empty line)
@@ -124,6 +148,13 @@ FooterLine pageFooter(const Font& font = Font::arial(10), Align align = Align::L
 struct RowSource {
   std::function<bool()> atEnd;  // no current row
   std::function<void()> next;   // on to the following row
+  // Rows read in another order than the report lists them (a tag's rows read in file order):
+  // `visit` stands on each row in turn and calls back with its place in the report's order, and
+  // `revisit` stands on the row of a place again (a group's header is read from its first row).
+  // When set, atEnd and next go unused.
+  std::function<void(const std::function<void(size_t place)>&)> visit;
+  std::function<void(size_t place)> revisit;
+  size_t expected = 0;  // how many rows it holds, when known: room is made for them at once
   // The read session the rows are read in, held until the last row has been read and let go
   // before the pages are laid out, shown or printed (never while the user looks at them).
   std::shared_ptr<db::ReadSession> session;
@@ -133,6 +164,12 @@ struct RowSource {
 // while it holds for the current row. The rows are read in one read session of the cursor's
 // table (one lock and one look at the header for the whole walk instead of a few per row).
 RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond = {});
+// The rows whose key in the cursor's tag `tag` (numbered from 1, as the cursor's orders) starts
+// with `key`, in that tag's order. A tag's order is random in the file for most keys: the record
+// numbers come from the index and the records are read in file order, each block once, in one
+// read session, and the cursor is left in record order. A cursor with a filter walks the tag
+// instead, scoped to the key, and is left so.
+RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key);
 // Rows 0..count-1 of any list: `index` is the current row while the report reads it.
 RowSource listRows(int count, int& index);
 

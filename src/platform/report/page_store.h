@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,27 +62,32 @@ class PageStore : public PageSink {
   Document document() const;
 
  private:
-  // 40 bytes an item. What does not fit these fields (a turned text, a picture, a text beyond
-  // Latin-1 or of more than 65,535 characters, the 256th font or pen) is kept as it came.
-  struct Packed {
-    double a = 0, b = 0, c = 0, d = 0;  // anchor and width, or the two ends, or the rectangle
-    uint32_t text = 0;                  // texts: start in the characters; boxes: fill colour; others: index in other_
-    uint32_t length : 16 = 0;           // texts: characters
-    uint32_t style : 8 = 0;             // font or pen
-    uint32_t kind : 2 = 0;
-    uint32_t align : 2 = 0;
-    uint32_t outlined : 1 = 0;
-  };
+  // Items are kept as a few bytes each, coded on their own page: a kind, a font or pen, then
+  // each coordinate as the slot of a value the page used before (a row's top, a column's left
+  // edge and width repeat down every page) or as its eight bytes the first time; a text's
+  // characters follow those of the text before it. A book of millions of items takes a few
+  // bytes an item where whole fields took forty, and the memory it first touches goes with it.
+  // What does not fit (a turned text, a picture, a text beyond Latin-1 or of more than 65,535
+  // characters, the 256th font or pen) is kept as it came.
   struct PageInfo {
     Orientation orientation = Orientation::Portrait;
     QSizeF paper;
-    size_t first = 0;  // item number
+    size_t first = 0;      // byte of its first item
+    uint64_t chars = 0;    // where its first text's characters start when they follow on
+    size_t items = 0;
+  };
+  // The values a page used before, by slot; a slot holds the last value that went to it.
+  static constexpr size_t kSlots = 128;
+  struct Recent {
+    uint64_t bits[kSlots];
+    uint32_t page[kSlots];  // the page a slot was set on: other pages' values are not its own
   };
 
   // Items and characters go in blocks of a fixed size that never move: a book of thousands of
   // pages grows by one more block, instead of copying all it holds into memory twice its size
-  // as one growing array does.
-  static constexpr size_t kItemBlock = size_t{1} << 14;
+  // as one growing array does. An item never runs over the end of its block.
+  static constexpr size_t kByteBlock = size_t{1} << 20;
+  static constexpr size_t kMaxItemBytes = 48;
   static constexpr size_t kCharBlock = size_t{1} << 20;
 
   // The text's Latin-1 bytes among the characters; false (nothing kept) when it has others.
@@ -89,14 +95,17 @@ class PageStore : public PageSink {
   bool packText(double x, double y, double width, QStringView text, const Font& font, Align align);
   bool packBox(const BoxItem& box);
   void other(Item&& item);  // kept as it came
-  void push(const Packed& p);
-  const Packed& item(size_t k) const { return items_[k / kItemBlock][k % kItemBlock]; }
+  uint8_t* itemRoom();       // where the next item's bytes go (kMaxItemBytes at most)
+  void coded(uint8_t*& out, double v);
 
   std::vector<PageInfo> pages_;
-  std::vector<std::vector<Packed>> items_;
-  size_t itemCount_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> bytes_;
+  size_t used_ = 0;           // bytes taken, counted through the blocks
+  uint64_t nextChar_ = 0;     // where the characters of a text that follows on start
+  Recent recent_{};           // the current page's values
   std::vector<Item> other_;
-  std::vector<std::string> chars_;
+  std::vector<std::unique_ptr<char[]>> chars_;
+  size_t charsUsed_ = 0;  // characters of the last block taken
   std::vector<Font> fonts_;
   std::vector<Pen> pens_;
   std::vector<QColor> colours_;

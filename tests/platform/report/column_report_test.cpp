@@ -691,3 +691,98 @@ TEST(ColumnReport, ReadsACursorsRowsInOneReadSessionAndLetsItGoBeforeThePagesAre
   EXPECT_EQ(othersWait(), 0);
   t->close();
 }
+
+// A tag's rows read in file order and put back in the tag's order list as the walk of the tag
+// lists them: groups break where the walk breaks them, a group's header is read from its first
+// listed row, rows left out, deleted or of another key stay out; a cursor with a filter walks.
+TEST(ColumnReport, ATagsRowsReadInFileOrderListAsTheWalkOfTheTag) {
+  using namespace platform::db;
+  testsupport::TempDir dir;
+  auto t = Table::create(dir.file("MOVI.DBF"), {{"OPER", 'C', 2, 0}, {"GRUPO", 'C', 2, 0}, {"NOMBRE", 'C', 10, 0}, {"CANT", 'N', 8, 2}});
+  t->createIndex({{"CLAVE", "OPER+GRUPO+NOMBRE"}});
+  Cursor c(t, "MOVI");
+  const struct {
+    const char *oper, *group, *name;
+    double qty;
+  } rows[] = {{"A1", "G2", "TRIGO", 3},  {"B2", "G1", "ALGARROBA", 9}, {"A1", "G1", "CEBADA", 2}, {"A1", "G3", "ZANAHORIA", 4},
+              {"A1", "G2", "BERZA", 0},  {"A1", "G1", "AVENA", 1},     {"B2", "G2", "MAIZ", 8},    {"A1", "G2", "VEZA", 0.5}};
+  for (const auto& r : rows)
+    c.append({{"OPER", Value::ofChar(r.oper)}, {"GRUPO", Value::ofChar(r.group)}, {"NOMBRE", Value::ofChar(r.name)},
+              {"CANT", Value::ofNum(r.qty)}});
+  c.go(4);  // ZANAHORIA, the only row of its group
+  c.markDeleted();
+
+  ColumnReport r;
+  r.name = QStringLiteral("Movimientos");
+  r.columns = {Column::of(QStringLiteral("Nombre"), [&] { return CellValue(c.get("NOMBRE")); }, 10),
+               Column::of(QStringLiteral("Cant."), [&] { return CellValue(c.get("CANT")); }, 8, Align::Right, QStringLiteral("@E 9,999.99"), true)};
+  Group g;
+  g.key = [&] { return c.trimmed("GRUPO"); };
+  g.header = [&](const QString& k) { return QStringLiteral("Grupo %1 desde %2").arg(k, c.trimmed("NOMBRE")); };
+  g.footer = [](const QString& k) { return QStringLiteral("Total ") + k; };
+  r.groups = {g};
+  r.rowCondition = [&] { return c.num("CANT") != 0; };
+
+  const Document read = r.build(taggedRows(c, 1, Value::ofChar("A1")));
+  EXPECT_EQ(allTexts(read), (QStringList{"Nombre", "Cant.", "Grupo G1 desde AVENA", "AVENA", "1,00", "CEBADA", "2,00", "Total G1",
+                                         "3,00", "Grupo G2 desde TRIGO", "TRIGO", "3,00", "VEZA", "0,50", "Total G2", "3,50",
+                                         "Total general", "6,50"}));
+  c.setOrder(1);
+  c.seek(Value::ofChar("A1"), true);
+  const Document walked = r.build(cursorRows(c, [&] { return c.text("OPER") == QStringLiteral("A1"); }));
+  EXPECT_EQ(dumps(read), dumps(walked));
+
+  c.setFilter([](Cursor& k) { return k.text("NOMBRE") != QStringLiteral("TRIGO     "); });
+  const QStringList filtered = allTexts(r.build(taggedRows(c, 1, Value::ofChar("A1"))));
+  EXPECT_TRUE(filtered.contains(QStringLiteral("Grupo G2 desde VEZA")));
+  EXPECT_FALSE(filtered.contains(QStringLiteral("TRIGO")));
+  EXPECT_FALSE(filtered.contains(QStringLiteral("ALGARROBA")));
+  t->close();
+}
+
+// A book's millions of items run through many of the store's blocks of items and characters:
+// every page comes back as it went in, whichever block its items and texts fell in.
+TEST(PageStore, PagesComeBackWholeAcrossItsBlocks) {
+  std::vector<Page> pages(12);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    pages[p].orientation = p % 2 ? Orientation::Landscape : Orientation::Portrait;
+    for (int k = 0; k < 9000; ++k) {
+      const double y = 1 + k * 1e-4 + static_cast<double>(p);  // a new top for every row, as rows have
+      pages[p].items.emplace_back(TextItem{QPointF(1.5 + k % 7, y), 2.25, QString(k % 13 * 9, QChar(u'a' + k % 26)), Font::arial(9),
+                                           static_cast<Align>(k % 3)});
+      pages[p].items.emplace_back(BoxItem{QRectF(1.5 + k % 7, y, 2.25, 0.4), k % 2 == 0, Pen{}, k % 5 ? QColor() : QColor(242, 242, 242)});
+      if (k % 50 == 0) pages[p].items.emplace_back(LineItem{QPointF(1, y), QPointF(20, y), Pen{0.02}});
+    }
+  }
+  PageStore store;
+  for (const Page& p : pages) store.add(Page(p));
+  ASSERT_EQ(store.size(), pages.size());
+  for (size_t p = 0; p < pages.size(); ++p) EXPECT_EQ(dump(store.page(p)), dump(pages[p])) << "page " << p;
+}
+
+// A character field handed over as its bytes shows what its decoded text shows: trailing blanks
+// dropped, leading ones kept, letters beyond ASCII through the table's code page, an empty
+// field empty.
+TEST(ColumnReport, AFieldsBytesShowAsItsText) {
+  using namespace platform::db;
+  static constexpr FieldDef kFields[] = {{"NOMBRE", 'C', 12, 0}};
+  static constexpr Layout kLayout{"CAMPOS", kFields, 1};
+  const Field<QString> nombre{&kLayout, 0, "NOMBRE", 12, 0};
+  testsupport::TempDir dir;
+  auto t = Table::create(dir.file("CAMPOS.DBF"), {{"NOMBRE", 'C', 12, 0}});
+  Cursor c(t, "CAMPOS");
+  for (const QString& name : {QStringLiteral("AÑO Y DÍA"), QStringLiteral("  SANGRADO"), QString(), QStringLiteral("PLAIN\tTAB")})
+    c.append({{"NOMBRE", Value::ofChar(platform::text::encode(name))}});
+  ColumnReport r;
+  r.name = QStringLiteral("Campos");
+  r.grandTotal = false;
+  r.columns = {Column::of(QStringLiteral("Bytes"), fieldText(c, nombre)),
+               Column::of(QStringLiteral("Texto"), [&] { return CellValue(c.get(nombre)); })};
+  c.setOrder(0);
+  c.goTop();
+  const Document d = r.build(cursorRows(c));
+  for (const QString& name : {QStringLiteral("AÑO Y DÍA"), QStringLiteral("  SANGRADO"), QStringLiteral("PLAIN\tTAB")})
+    EXPECT_EQ(lineWith(d, name), (QStringList{name, name})) << name.toStdString();
+  // The empty field prints nothing in either column: headings and the three other rows.
+  EXPECT_EQ(allTexts(d).size(), 2 + 3 * 2);
+}
