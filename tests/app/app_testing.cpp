@@ -217,35 +217,22 @@ void Run::seed() {
   const Date day = Date::fromYmd(2022, 3, 15);
   // Holding 1 is there from the first start.
   add("PARCELAS", data::Row().set("NExplota", h).set("NParcela", p).set("Nombre", "OLIVAR ALTO").set("Superficie", 2.5));
-  add("RECINTOS", data::Row()
-                      .set("NExplota", h)
-                      .set("NParcela", p)
-                      .set("NRecinto", r)
-                      .set("Identifi", "111")
-                      .set("Provincia", "41")
-                      .set("Municipio", "91")
-                      .set("Agregado", "0")
-                      .set("Zona", "0")
-                      .set("Poligono", "12")
-                      .set("Parcela", "301")
-                      .set("Recinto", "1")
-                      .set("Superficie", 2.5)
-                      .set("SuperTra", 2.5)
-                      .set("Cuaderno", true));
-  add("CUADERNO", data::Row()
-                      .set("CAMPANA", year)
-                      .set("NExplota", h)
-                      .set("NParcela", p)
-                      .set("NRecinto", r)
-                      .set("Identifi", "111")
-                      .set("Provincia", "41")
-                      .set("Municipio", "91")
-                      .set("Poligono", "12")
-                      .set("Parcela", "301")
-                      .set("Recinto", "1")
-                      .set("Superficie", 2.5)
-                      .set("SuperTra", 2.5)
-                      .set("Cuaderno", true));
+  // The seeded enclosure as every table that names one holds it.
+  const auto onTheEnclosure = [&](data::Row row) {
+    return row.set("NExplota", h)
+        .set("NParcela", p)
+        .set("NRecinto", r)
+        .set("Identifi", "111")
+        .set("Provincia", "41")
+        .set("Municipio", "91")
+        .set("Poligono", "12")
+        .set("Parcela", "301")
+        .set("Recinto", "1")
+        .set("Superficie", 2.5)
+        .set("SuperTra", 2.5);
+  };
+  add("RECINTOS", onTheEnclosure(data::Row()).set("Agregado", "0").set("Zona", "0").set("Cuaderno", true));
+  add("CUADERNO", onTheEnclosure(data::Row().set("CAMPANA", year)).set("Cuaderno", true));
   for (const char* section : {"CUADER1", "CUADER2", "CUADER3", "CUADER4", "CUADER5", "CUADER6", "CUADER7", "CUADER8"})
     add(section, data::Row()
                      .set("CAMPANA", year)
@@ -355,22 +342,7 @@ void Run::seed() {
                     .set("FitoCan1", 5.0)
                     .set("NumePro", "1")
                     .set("NumeRec", " 1"));
-    add(rows, data::Row()
-                  .set("CAMPANA", year)
-                  .set("NExplota", h)
-                  .set("NParcela", p)
-                  .set("NRecinto", r)
-                  .set("NOrden", "20220001")
-                  .set("NifAse", nif)
-                  .set("FOrden", day)
-                  .set("Identifi", "111")
-                  .set("Provincia", "41")
-                  .set("Municipio", "91")
-                  .set("Poligono", "12")
-                  .set("Parcela", "301")
-                  .set("Recinto", "1")
-                  .set("Superficie", 2.5)
-                  .set("SuperTra", 2.5));
+    add(rows, onTheEnclosure(data::Row().set("CAMPANA", year).set("NOrden", "20220001").set("NifAse", nif).set("FOrden", day)));
   }
   // Templates: the generic one first (the wizard then takes the catalogue's selection), then one
   // of the adviser's own.

@@ -611,13 +611,7 @@ class Builder {
       store_->addText(x, y, width, s, f, a);
       return;
     }
-    TextItem t;
-    t.anchor = QPointF(x, y);
-    t.width = width;
-    t.text = s.toString();
-    t.font = f;
-    t.align = a;
-    add(std::move(t));
+    add(TextItem{QPointF(x, y), width, s.toString(), f, a});
   }
 
   void box(double x, double y, double w, double h, const QColor& fill, bool outlined) {

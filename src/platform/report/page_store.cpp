@@ -128,13 +128,7 @@ bool PageStore::packText(double x, double y, double width, QStringView text, con
 
 void PageStore::addText(double x, double y, double width, QStringView text, const Font& font, Align align) {
   if (packText(x, y, width, text, font, align)) return;
-  TextItem t;
-  t.anchor = QPointF(x, y);
-  t.width = width;
-  t.text = text.toString();
-  t.font = font;
-  t.align = align;
-  other(std::move(t));
+  other(TextItem{QPointF(x, y), width, text.toString(), font, align});
 }
 
 bool PageStore::packBox(const BoxItem& b) {
