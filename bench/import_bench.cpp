@@ -136,6 +136,9 @@ Ours ours(const bench::TempFolder& dir, const std::string& producers, const std:
   s.read = bench::seconds([&] {
     const auto p = platform::sheet::Workbook::open(QString::fromStdString(producers));
     const auto r = platform::sheet::Workbook::open(QString::fromStdString(parcels));
+    // As the import window does: each book's shape checked before it is read.
+    if (!holdings::checkWorkbookShape(p, true).isEmpty() || !holdings::checkWorkbookShape(r, false).isEmpty())
+      bench::fail("los libros no tienen la forma que se espera");
     holdings::openImportTables(store);
     if (const int n = holdings::readProducers(store, p); n != kProducers)
       bench::fail("no se leyeron todos los productores: " + std::to_string(n) + " de " + std::to_string(p.lastRow()));

@@ -198,23 +198,22 @@ template <class Table, class Pick>
 int countTooLong(const Workbook& book, int keyColumn, Pick sheetBacked, std::initializer_list<int> keys,
                  bool surfaceColumn, QString& first) {
   int count = 0;
+  const auto fields = textFields<Table>();
+  const int last = std::min(book.lastColumn(), static_cast<int>(fields.size()) - 1);
+  ShownTexts shown(book);
   for (int r = kFirstRow; r <= book.lastRow(); ++r) {
-    const Cell& key = book.cell(r, keyColumn);
-    if (upperTrim(cellText(key, false)).isEmpty()) continue;
-    int n = 0;
-    Table::forEachField([&](const auto& f) {
-      ++n;
-      using T = typename std::decay_t<decltype(f)>::value_type;
-      if constexpr (std::is_same_v<T, QString>) {
-        const bool key = std::find(keys.begin(), keys.end(), n) != keys.end();
-        if ((!key && !sheetBacked(n)) || book.kind(r, n) == Cell::Kind::Empty) return;
-        const Cell c = book.cell(r, n);
-        const QString text = cellText(c, surfaceColumn && n == kSurfaceColumn);
-        // The tax numbers go in trimmed.
-        if (inField(key ? upperTrim(text) : text, c.kind == Cell::Kind::Text, f.width)) return;
-        if (count++ == 0) first = QString::fromStdString(TooLong(r, n, text, f.name, f.width).what());
-      }
-    });
+    if (shown.trimmed(r, keyColumn).isEmpty()) continue;
+    for (int n = 1; n <= last; ++n) {
+      const platform::db::Field<QString>* f = fields[static_cast<size_t>(n)];
+      if (!f || book.kind(r, n) == Cell::Kind::Empty) continue;
+      const bool key = std::find(keys.begin(), keys.end(), n) != keys.end();
+      if (!key && !sheetBacked(n)) continue;
+      const Cell c = book.cell(r, n);
+      const QString text = shown.text(c, surfaceColumn && n == kSurfaceColumn);
+      // The tax numbers go in trimmed.
+      if (inField(key ? upperTrim(text) : text, c.kind == Cell::Kind::Text, f->width)) continue;
+      if (count++ == 0) first = QString::fromStdString(TooLong(r, n, text, f->name, f->width).what());
+    }
   }
   return count;
 }

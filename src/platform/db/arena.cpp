@@ -1,14 +1,8 @@
 #include "platform/db/arena.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
-#ifdef _WIN32
-#include <malloc.h>
-#endif
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
+
+#include "platform/core/large_memory.h"
 
 namespace platform::db {
 
@@ -24,20 +18,11 @@ void* Arena::allocate(size_t bytes) {
   if (static_cast<size_t>(end_ - next_) < bytes) {
     // Chunks start small (most tables are small and all of them stay open) and double up to
     // 4 MB; only chunks of huge-page size or more ask for huge pages.
-    constexpr size_t kHuge = size_t{2} << 20;
     const size_t grown = chunks_.empty() ? size_t{256} << 10 : std::min(chunks_.back().size * 2, size_t{4} << 20);
     size_t size = std::max(grown, bytes);
-    const size_t align = size >= kHuge ? kHuge : 64;
-    size = (size + align - 1) / align * align;
-#ifdef _WIN32
-    char* base = static_cast<char*>(_aligned_malloc(size, align));
-#else
-    char* base = static_cast<char*>(std::aligned_alloc(align, size));
-#endif
-    if (!base) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (align == kHuge) ::madvise(base, size, MADV_HUGEPAGE);  // a hint; without it the chunk is ordinary memory
-#endif
+    const size_t align = size >= core::kHugePage ? core::kHugePage : 64;
+    size = (size + align - 1) / align * align;  // what takeLarge gives: all of it is used
+    char* base = static_cast<char*>(core::takeLarge(size));
     chunks_.push_back({base, size});
     next_ = base;
     end_ = base + size;
@@ -50,13 +35,7 @@ void* Arena::allocate(size_t bytes) {
 void Arena::release(void* p, size_t bytes) { free_[bytes].push_back(p); }
 
 void Arena::clear() {
-  for (const Chunk& c : chunks_) {
-#ifdef _WIN32
-    _aligned_free(c.base);
-#else
-    std::free(c.base);
-#endif
-  }
+  for (const Chunk& c : chunks_) core::giveLarge(c.base);
   chunks_.clear();
   free_.clear();
   next_ = end_ = nullptr;

@@ -11,7 +11,6 @@
 #include <exception>
 #include <array>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <freexl.h>
 #include <limits>
@@ -21,12 +20,6 @@
 #include <string_view>
 #include <vector>
 #include <zip.h>
-#ifdef _WIN32
-#include <malloc.h>
-#endif
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
 namespace platform::sheet {
 
@@ -921,37 +914,6 @@ void readXls(const QString& path, Workbook& out) {
 }
 
 }  // namespace
-
-namespace {
-constexpr size_t kHugePage = size_t{2} << 20;
-}
-
-void* takeLarge(size_t bytes) {
-  if (bytes < kHugePage) return ::operator new(bytes);
-  const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-#ifdef _WIN32
-  void* p = _aligned_malloc(size, kHugePage);
-#else
-  void* p = std::aligned_alloc(kHugePage, size);
-#endif
-  if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  ::madvise(p, size, MADV_HUGEPAGE);  // a hint; without it the memory is ordinary memory
-#endif
-  return p;
-}
-
-void giveLarge(void* p, size_t bytes) noexcept {
-  if (bytes < kHugePage) {
-    ::operator delete(p);
-    return;
-  }
-#ifdef _WIN32
-  _aligned_free(p);
-#else
-  std::free(p);
-#endif
-}
 
 QDateTime serialToDateTime(double serial, QDate origin) {
   const double days = std::floor(serial);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/large_memory.h"
+
 namespace platform::sheet {
 
 struct Cell {
@@ -25,22 +27,6 @@ struct Cell {
   static Cell ofNumber(double n) { return {Kind::Number, n, {}, {}}; }
   static Cell ofText(QString s) { return {Kind::Text, 0, std::move(s), {}}; }
   static Cell ofDateTime(QDateTime d) { return {Kind::DateTime, 0, {}, std::move(d)}; }
-};
-
-// Memory for a large array (a sheet's cells), on huge pages where the system has them: the
-// first touch of every small page of a large sheet's cells costs more than reading them.
-void* takeLarge(size_t bytes);
-void giveLarge(void* p, size_t bytes) noexcept;
-template <class T>
-struct LargeArray {
-  using value_type = T;
-  LargeArray() = default;
-  template <class U>
-  LargeArray(const LargeArray<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(takeLarge(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept { giveLarge(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const LargeArray<U>&) const { return true; }
 };
 
 // A workbook that cannot be read; the text says why, in Spanish.
@@ -103,8 +89,8 @@ class Workbook {
 
   // The cells of every row in one array, row after row as a sheet is read (a row given a cell
   // after a later row moves to the end): a sheet of many rows costs no allocation each.
-  std::vector<Row, LargeArray<Row>> rows_;
-  std::vector<Stored, LargeArray<Stored>> cells_;
+  std::vector<Row, core::LargeArray<Row>> rows_;
+  std::vector<Stored, core::LargeArray<Stored>> cells_;
   std::vector<QString> texts_;
   int lastRow_ = 0;
   int lastColumn_ = 0;
