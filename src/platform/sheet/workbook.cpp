@@ -1,11 +1,10 @@
 #include "platform/sheet/workbook.h"
 
+#include "platform/sheet/filler.h"
 #include "platform/sheet/xls_records.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -18,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 #include <zip.h>
 
@@ -36,66 +36,46 @@ double serialOf(const QDateTime& d) {
 
 }  // namespace
 
-// The workbook's cells as its readers fill them.
-class Filler {
- public:
-  using Stored = Workbook::Stored;
-  explicit Filler(Workbook& book) : book_(book) {}
-  uint32_t keep(QString text) {
-    book_.texts_.push_back(std::move(text));
-    return static_cast<uint32_t>(book_.texts_.size() - 1);
-  }
-  const QString& text(uint32_t i) const { return book_.texts_[i]; }
-  Stored& at(int row, int column) { return book_.at(row, column); }
-  void reserve(size_t rows, size_t cells) {
-    book_.rows_.reserve(rows);
-    book_.cells_.reserve(std::min(cells, Workbook::kMostCells));
-  }
-  // The last row and column that hold a value.
-  void count() {
-    book_.lastRow_ = book_.lastColumn_ = 0;
-    for (size_t r = 0; r < book_.rows_.size(); ++r) {
-      const Workbook::Row& row = book_.rows_[r];
-      for (uint32_t c = 0; c < row.size; ++c)
-        if (const Stored& s = book_.cells_[row.first + c]; s.kind != Cell::Kind::Empty) {
-          book_.lastRow_ = static_cast<int>(r) + 1;
-          book_.lastColumn_ = std::max(book_.lastColumn_, static_cast<int>(s.column));
-        }
-    }
-  }
-
- private:
-  Workbook& book_;
-};
+void tooLarge(const std::string& what) {
+  throw SheetError("el libro es demasiado grande para leerlo: " + what +
+                   "; guarde en un libro aparte solo la hoja que se importa");
+}
 
 namespace {
 
 const char* const kDamaged = "el libro está dañado o no es del tipo que dice su nombre";
 
-// A part of a package ("" when it has none).
-QByteArray zipPart(zip_t* zip, const QString& name) {
-  QByteArray part;
-  const QByteArray local = name.toUtf8();
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat(zip, local.constData(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size < (1ull << 31))
-    part.reserve(static_cast<qsizetype>(stat.size));
-  if (zip_file_t* f = zip_fopen(zip, local.constData(), 0)) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_fread(f, buf, sizeof buf)) > 0) part.append(buf, static_cast<qsizetype>(n));
-    zip_fclose(f);
-  }
-  return part;
-}
+// The inflated bytes a part may hold: a sheet's (or an .ods book's content, or the texts a
+// sheet shares) room for a full sheet of cells written as the spreadsheet programs write them;
+// any other part's, many times what a book's relations, styles or settings take.
+constexpr uint64_t kMostSheetBytes = uint64_t{512} << 20;
+constexpr uint64_t kMostPartBytes = uint64_t{64} << 20;
+// The number and cell formats a book may have (the programs allow some tens of thousands).
+constexpr size_t kMostFormats = 65536;
 
-// A package open for reading, closed however its reading ends.
+// A package open for reading, closed however its reading ends. A package that holds two parts
+// of one name is refused: which of them a program reads is its own choice, so the cells read
+// here need not be the ones the user saw.
 struct Package {
   zip_t* zip = nullptr;
   explicit Package(const std::string& path) {
     int error = 0;
     zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
     if (!zip) throw SheetError(kDamaged);
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    std::unordered_set<std::string> names;
+    names.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+      if (!name) continue;
+      std::string key(name);
+      // Part names are told apart without regard to case.
+      for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      if (!names.insert(std::move(key)).second) {
+        zip_discard(zip);
+        throw SheetError(kDamaged + std::string(" (tiene dos partes de nombre ") + name + ")");
+      }
+    }
   }
   ~Package() { zip_discard(zip); }
   Package(const Package&) = delete;
@@ -169,10 +149,13 @@ class XmlPart {
  public:
   enum class Token { Start, End, Text, Done, Passed /* passed over: never returned by next() */ };
 
-  XmlPart(zip_t* zip, const std::string& name) : file_(zip_fopen(zip, name.c_str(), 0)) {
+  // The part `name` of the package, read as far as `limit` inflated bytes.
+  XmlPart(zip_t* zip, const std::string& name, uint64_t limit = kMostPartBytes)
+      : file_(zip_fopen(zip, name.c_str(), 0)), part_(name), limit_(limit) {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (file_ && zip_stat(zip, name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) size_ = stat.size;
+    if (size_ > limit_) tooBig();
   }
   ~XmlPart() {
     if (file_) zip_fclose(file_);
@@ -187,16 +170,32 @@ class XmlPart {
     for (;;) {
       const std::optional<Token> t = token();
       if (t == Token::Passed) continue;
+      if (t == Token::Start) {
+        rooted_ = true;
+        if (!selfClosing_) ++depth_;
+      } else if (t == Token::End) {
+        if (depth_ == 0) throw SheetError(kDamaged + std::string(" (su parte ") + part_ + " cierra lo que no abre)");
+        --depth_;
+      }
       if (t) return *t;
       if (!more()) {
         if (pos_ < buf_.size()) {
           // What follows the last element can only be blanks.
           for (size_t i = pos_; i < buf_.size(); ++i)
-            if (!isBlank(buf_[i])) throw SheetError(kDamaged + std::string(" (una parte termina antes de tiempo)"));
+            if (!isBlank(buf_[i])) cutShort();
           pos_ = buf_.size();
         }
+        // A part that stops before its root element is closed was cut (in the package or
+        // before it was put there).
+        if (!rooted_ || depth_ > 0) cutShort();
         return Token::Done;
       }
+    }
+  }
+  // Reads what is left of the part, to its end: a part is only known whole (its checksum
+  // matched, its elements closed) once all of it is read.
+  void finish() {
+    while (next() != Token::Done) {
     }
   }
   // The element's name, without its prefix (Start, End).
@@ -206,13 +205,21 @@ class XmlPart {
   // well written.
   template <class F>
   void eachAttribute(F&& f) const {
+    eachQualifiedAttribute([&](std::string_view name, std::string_view value) {
+      if (const size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+      f(name, value);
+    });
+  }
+  // The same, each with its name as written (prefix and all).
+  template <class F>
+  void eachQualifiedAttribute(F&& f) const {
     std::string_view a = attributes_;
     for (;;) {
       size_t i = 0;
       while (i < a.size() && isBlank(a[i])) ++i;
       const size_t nameStart = i;
       while (i < a.size() && a[i] != '=' && !isBlank(a[i])) ++i;
-      std::string_view name = a.substr(nameStart, i - nameStart);
+      const std::string_view name = a.substr(nameStart, i - nameStart);
       while (i < a.size() && isBlank(a[i])) ++i;
       if (name.empty() || i >= a.size() || a[i] != '=') return;
       ++i;
@@ -220,7 +227,6 @@ class XmlPart {
       if (i >= a.size() || (a[i] != '"' && a[i] != '\'')) return;
       const size_t close = a.find(a[i], i + 1);
       if (close == std::string_view::npos) return;
-      if (const size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
       f(name, a.substr(i + 1, close - i - 1));
       a.remove_prefix(close + 1);
     }
@@ -244,6 +250,11 @@ class XmlPart {
  private:
   static bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+  [[noreturn]] void cutShort() const { throw SheetError(kDamaged + std::string(" (su parte ") + part_ + " termina antes de tiempo)"); }
+  [[noreturn]] void tooBig() const {
+    tooLarge("su parte " + part_ + " pasa de " + std::to_string(limit_ >> 20) + " MB descomprimida");
+  }
+
   // Decompresses the next piece after what is still unread; false at the part's end.
   bool more() {
     if (!file_ || ended_) return false;
@@ -256,8 +267,14 @@ class XmlPart {
     const size_t had = buf_.size();
     buf_.resize(had + kPiece);
     const zip_int64_t n = zip_fread(file_, buf_.data() + had, kPiece);
-    if (n < 0) throw SheetError(kDamaged + std::string(" (no se puede descomprimir)"));
+    if (n < 0) {
+      if (zip_error_code_zip(zip_file_get_error(file_)) == ZIP_ER_CRC)
+        throw SheetError(kDamaged + std::string(" (su parte ") + part_ + " no coincide con su suma de comprobación)");
+      throw SheetError(kDamaged + std::string(" (su parte ") + part_ + " no se puede descomprimir)");
+    }
     buf_.resize(had + static_cast<size_t>(n));
+    read_ += static_cast<uint64_t>(n);
+    if (read_ > limit_) tooBig();
     if (!started_ && buf_.size() >= 3) {
       started_ = true;
       if (buf_.compare(0, 3, "\xEF\xBB\xBF") == 0) buf_.erase(0, 3);
@@ -333,7 +350,10 @@ class XmlPart {
   }
 
   zip_file_t* file_ = nullptr;
-  uint64_t size_ = 0;
+  std::string part_;
+  uint64_t limit_ = kMostPartBytes, size_ = 0, read_ = 0;
+  size_t depth_ = 0;  // the elements open
+  bool rooted_ = false;
   std::string buf_;
   size_t pos_ = 0;
   bool started_ = false, ended_ = false;
@@ -437,12 +457,8 @@ class XlsxReader {
     zip_t* zip = package_.zip;
     const std::string book =
         related(relationsOf(zip, ""), "", "officeDocument", "xl/workbook.xml");
-    const std::string sheet = readBook(book);
     const std::vector<Relation> relations = relationsOf(zip, book);
-    std::string sheetPart;
-    for (const Relation& r : relations)
-      if (r.id == sheet) sheetPart = partOf(book, r.target);
-    if (sheetPart.empty()) throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
+    const std::string sheetPart = readBook(book, relations);
     readSharedTexts(related(relations, book, "sharedStrings", folderOf(book) + "sharedStrings.xml"));
     readStyles(related(relations, book, "styles", folderOf(book) + "styles.xml"));
     readSheet(sheetPart);
@@ -450,26 +466,51 @@ class XlsxReader {
   }
 
  private:
-  // Whether the days count from 1904, and the relation of the first sheet.
-  std::string readBook(const std::string& part) {
+  // Whether the days count from 1904, and the part of the sheet to read: the one the book was
+  // saved showing, or the first one shown when the book does not say (or names one that is
+  // hidden or no worksheet).
+  std::string readBook(const std::string& part, const std::vector<Relation>& relations) {
     XmlPart x(package_.zip, part);
     if (!x.present()) throw SheetError(kDamaged);
+    struct Sheet {
+      std::string id;
+      bool hidden = false;
+    };
+    std::vector<Sheet> sheets;
+    int active = -1;
     for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
       if (t != XmlPart::Token::Start) continue;
       if (x.name() == "workbookPr") {
         const std::string_view flag = x.attribute("date1904");
         shift_ = flag == "1" || flag == "true" ? static_cast<double>(kEpoch.daysTo(QDate(1904, 1, 1))) : 0;
+      } else if (x.name() == "workbookView" && active < 0) {
+        const std::string_view tab = x.attribute("activeTab");
+        active = tab.data() ? parseIndex(tab, 1 << 20) : -1;
+        if (active < 0) active = 0;  // the first view, whose tab is the first when it does not say
       } else if (x.name() == "sheet") {
-        return xmlText(x.attribute("id"));
+        const std::string_view state = x.attribute("state");
+        sheets.push_back({xmlText(x.attribute("id")), state.data() != nullptr && state != "visible"});
       }
     }
+    auto worksheetOf = [&](const Sheet& sheet) {
+      for (const Relation& r : relations) {
+        const std::string_view type = r.type;
+        if (r.id == sheet.id && type.size() >= 10 && type.substr(type.size() - 10) == "/worksheet") return partOf(part, r.target);
+      }
+      return std::string();
+    };
+    if (active >= 0 && static_cast<size_t>(active) < sheets.size() && !sheets[static_cast<size_t>(active)].hidden)
+      if (std::string found = worksheetOf(sheets[static_cast<size_t>(active)]); !found.empty()) return found;
+    for (const Sheet& sheet : sheets)
+      if (!sheet.hidden)
+        if (std::string found = worksheetOf(sheet); !found.empty()) return found;
     throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
   }
 
   // The texts of a shared item (<si>): its own, or its runs' (<r><t>), never its phonetic
   // guide's (<rPh>).
   void readSharedTexts(const std::string& part) {
-    XmlPart x(package_.zip, part);
+    XmlPart x(package_.zip, part, kMostSheetBytes);
     if (!x.present()) return;
     std::string text;
     bool inItem = false, inText = false;
@@ -477,7 +518,7 @@ class XlsxReader {
     for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
       if (t == XmlPart::Token::Start) {
         if (x.selfClosing()) {
-          if (x.name() == "si") shared_.push_back(fill_.keep(QString()));
+          if (x.name() == "si") keepShared(QString());
           continue;
         }
         if (skip > 0 || x.name() == "rPh") ++skip;
@@ -487,13 +528,20 @@ class XlsxReader {
         if (skip > 0) --skip;
         else if (x.name() == "t") inText = false;
         else if (x.name() == "si" && inItem) {
-          shared_.push_back(fill_.keep(utf8(text)));
+          keepShared(utf8(text));
           inItem = false;
         }
       } else if (t == XmlPart::Token::Text && inText && skip == 0) {
         x.appendText(text);
+        if (text.size() > kMostTextCharacters) tooLarge("un texto pasa de " + std::to_string(kMostTextCharacters) + " caracteres");
       }
     }
+  }
+
+  // A sheet names at most one shared text a cell.
+  void keepShared(QString text) {
+    if (shared_.size() >= Filler::kMostCells) tooLarge("comparte más de " + std::to_string(Filler::kMostCells) + " textos");
+    shared_.push_back(fill_.keep(std::move(text)));
   }
 
   // Which cell formats show their numbers as dates: those whose number format does, the
@@ -504,8 +552,12 @@ class XlsxReader {
     std::map<int, bool> ownDates;
     std::vector<int> formats;  // of each cell format
     bool inCellFormats = false;
+    size_t formatCount = 0;
     for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
       if (t == XmlPart::Token::Start) {
+        if (x.name() == "numFmt" || (x.name() == "xf" && inCellFormats)) {
+          if (++formatCount > kMostFormats) tooLarge("tiene más de " + std::to_string(kMostFormats) + " formatos");
+        }
         if (x.name() == "numFmt") {
           const int id = parseIndex(x.attribute("numFmtId"), 1 << 30);
           if (id >= 0) ownDates[id] = isDateFormat(utf8(xmlText(x.attribute("formatCode"))));
@@ -588,7 +640,7 @@ class XlsxReader {
   }
 
   void readSheet(const std::string& part) {
-    XmlPart x(package_.zip, part);
+    XmlPart x(package_.zip, part, kMostSheetBytes);
     if (!x.present()) throw SheetError(kDamaged + std::string(" (falta su primera hoja)"));
     // Where the cell's value is being read: its <v>, or the texts of its <is>.
     enum class In { Nothing, Value, InlineText };
@@ -613,7 +665,10 @@ class XlsxReader {
         continue;
       }
       if (t == XmlPart::Token::Text) {
-        if (in != In::Nothing && skip == 0) x.appendText(value_);
+        if (in != In::Nothing && skip == 0) {
+          x.appendText(value_);
+          if (value_.size() > kMostTextCharacters) tooLarge("una celda pasa de " + std::to_string(kMostTextCharacters) + " caracteres");
+        }
         continue;
       }
       const Element name = elementOf(x.name());
@@ -677,6 +732,7 @@ class XlsxReader {
       }
     }
     if (!ended) throw SheetError(kDamaged + std::string(" (su hoja termina antes de tiempo)"));
+    x.finish();
   }
 
   Package package_;
@@ -725,136 +781,285 @@ class XlsxReader {
   std::vector<Above> above_;  // the last text read in each column
 };
 
-// The first sheet of an .ods workbook, read from its content part in one pass: each cell's
-// value type says what it holds (a formula cell's stored result included, text ones too), so
-// no style needs to be known.
-void readOds(const std::string& path, Workbook& out) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!zip) throw SheetError("el libro está dañado o no es del tipo que dice su nombre");
-  const QByteArray content = zipPart(zip, QStringLiteral("content.xml"));
-  zip_close(zip);
-  if (content.isEmpty()) throw SheetError("el libro está dañado o no es del tipo que dice su nombre");
-  QXmlStreamReader r(content);
-  // Attributes by their local name, whatever prefix the writer gave their namespace.
-  auto attribute = [](const QXmlStreamAttributes& a, QLatin1String name) -> QStringView {
-    for (const QXmlStreamAttribute& x : a)
-      if (x.name() == name) return x.value();
-    return {};
+// A date "2024-03-15" or date-time "2024-03-15T10:30:00.5" as a serial day from kEpoch.
+bool parseIsoDate(std::string_view s, double& serial) {
+  auto number = [&](size_t from, size_t digits, int& out) {
+    if (from + digits > s.size()) return false;
+    const auto [ptr, ec] = std::from_chars(s.data() + from, s.data() + from + digits, out);
+    return ec == std::errc() && ptr == s.data() + from + digits;
   };
-  auto repeat = [&](const QXmlStreamAttributes& a, QLatin1String name) {
-    const int n = attribute(a, name).toInt();
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  if (!number(0, 4, y) || s.size() < 10 || s[4] != '-' || !number(5, 2, mo) || s[7] != '-' || !number(8, 2, d)) return false;
+  const QDate date(y, mo, d);
+  if (!date.isValid()) return false;
+  double seconds = 0;
+  if (s.size() > 10) {
+    if (s[10] != 'T' || s.size() < 19 || !number(11, 2, h) || s[13] != ':' || !number(14, 2, mi) || s[16] != ':') return false;
+    std::string_view rest = s.substr(17);
+    if (!rest.empty() && rest.back() == 'Z') rest.remove_suffix(1);
+    const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
+    if (ec != std::errc() || ptr != rest.data() + rest.size() || h > 23 || mi > 59 || seconds < 0 || seconds >= 61) return false;
+  }
+  serial = static_cast<double>(kEpoch.daysTo(date)) + (h * 3600 + mi * 60 + seconds) / 86400.0;
+  return true;
+}
+
+// A span of time "PT36H05M10.5S" (hours, minutes, seconds) as a serial day counted from kEpoch.
+bool parseIsoSpan(std::string_view s, double& serial) {
+  if (!s.empty() && s.front() == '-') s.remove_prefix(1);
+  if (s.substr(0, 2) != "PT") return false;
+  s.remove_prefix(2);
+  double seconds = 0;
+  while (!s.empty()) {
+    double n = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc() || ptr == s.data() + s.size()) return false;
+    const char unit = *ptr;
+    seconds += n * (unit == 'H' ? 3600 : unit == 'M' ? 60 : unit == 'S' ? 1 : -1e300);
+    if (seconds < 0) return false;
+    s.remove_prefix(static_cast<size_t>(ptr - s.data()) + 1);
+  }
+  serial = std::llround(seconds * 1000) / 86400000.0;
+  return true;
+}
+
+// The name of the sheet an .ods book was saved showing (its first view's), or "" when it does
+// not say.
+std::string odsShownSheet(zip_t* zip) {
+  XmlPart x(zip, "settings.xml");
+  if (!x.present()) return {};
+  int viewSettings = 0;  // depth inside the view settings
+  bool inActive = false;
+  std::string shown;
+  for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
+    if (t == XmlPart::Token::Start) {
+      if (viewSettings > 0) {
+        if (!x.selfClosing()) ++viewSettings;
+        inActive = x.name() == "config-item" && x.attribute("name") == "ActiveTable" && shown.empty() && !x.selfClosing();
+      } else if (x.name() == "config-item-set" && x.attribute("name") == "ooo:view-settings" && !x.selfClosing()) {
+        viewSettings = 1;
+      }
+    } else if (t == XmlPart::Token::End) {
+      if (viewSettings > 0) --viewSettings;
+      if (inActive) {
+        inActive = false;
+        if (shown.empty()) shown = "\x01";  // named, but empty: no sheet has that name
+      }
+    } else if (t == XmlPart::Token::Text && inActive) {
+      x.appendText(shown);
+    }
+  }
+  return shown;
+}
+
+// The sheet of an .ods workbook the book was saved showing (the first one shown when it does
+// not say, or names a hidden one), read from its content part in one pass: each cell's value
+// type says what it holds (a formula cell's stored result included, text ones too), so no
+// style needs to be known but the ones that hide sheets.
+void readOds(const std::string& path, Workbook& book) {
+  Package package(path);
+  const std::string shown = odsShownSheet(package.zip);
+  XmlPart x(package.zip, "content.xml", kMostSheetBytes);
+  if (!x.present()) throw SheetError(kDamaged);
+  Filler fill(book);
+  using Stored = Filler::Stored;
+  auto repeat = [&](std::string_view name) {
+    const int n = parseIndex(x.attribute(name), std::numeric_limits<int>::max());
     return n > 0 ? n : 1;
   };
   // A row or a cell repeated over the rest of the sheet (the way writers fill it out to its
   // end) holds nothing; a repeat is honoured only as far as a sheet reaches.
   constexpr int kLastRow = 1048576, kLastColumn = 16384;
-  int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1, skipDepth = 0, paragraphs = 0;
-  bool inCell = false, inParagraph = false, fromAttribute = false, rowHasValues = false;
-  Cell value;
-  std::vector<std::pair<int, Cell>> rowCells;  // the row's cells with a value, by column
-  while (!r.atEnd()) {
-    const QXmlStreamReader::TokenType token = r.readNext();
-    if (token == QXmlStreamReader::StartElement) {
-      const QStringView name = r.name();
-      if (skipDepth > 0) {
-        ++skipDepth;
-      } else if (name == QLatin1String("table") && r.namespaceUri().endsWith(QLatin1String(":table:1.0"))) {
-        if (++tables > 1) break;  // only the first sheet is read
-      } else if (tables != 1) {
-        continue;
-      } else if (name == QLatin1String("annotation") || name == QLatin1String("table") ||
-                 name == QLatin1String("shapes")) {
-        skipDepth = 1;  // a comment's or a drawing's text is no cell's value
-      } else if (name == QLatin1String("table-row")) {
-        rowRepeat = repeat(r.attributes(), QLatin1String("number-rows-repeated"));
-        ++row;
-        column = 0;
-        rowCells.clear();
-      } else if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
-        const QXmlStreamAttributes a = r.attributes();
-        cellRepeat = repeat(a, QLatin1String("number-columns-repeated"));
-        ++column;
-        inCell = true;
-        paragraphs = 0;
-        value = Cell();
-        fromAttribute = false;
-        const QStringView type = attribute(a, QLatin1String("value-type"));
-        if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
-          bool ok = false;
-          const double n = attribute(a, QLatin1String("value")).toDouble(&ok);
-          if (ok) value = Cell::ofNumber(n);
-        } else if (type == QLatin1String("boolean")) {
-          value = Cell::ofNumber(attribute(a, QLatin1String("boolean-value")) == QLatin1String("true") ? 1 : 0);
-        } else if (type == QLatin1String("date")) {
-          const QString d = attribute(a, QLatin1String("date-value")).toString();
-          QDateTime when = d.contains(QLatin1Char('T')) ? QDateTime::fromString(d, Qt::ISODateWithMs)
-                                                         : QDateTime(QDate::fromString(d, Qt::ISODate), QTime(0, 0));
-          if (when.isValid()) value = Cell::ofDateTime(when);
-        } else if (type == QLatin1String("time")) {
-          // "PT36H05M10.5S": hours, minutes and seconds, counted from the day the dates start at.
-          static const QRegularExpression span(QStringLiteral("^-?PT(?:(\\d+)H)?(?:(\\d+)M)?(?:([\\d.]+)S)?$"));
-          const QRegularExpressionMatch m = span.match(attribute(a, QLatin1String("time-value")));
-          if (m.hasMatch()) {
-            const double seconds = m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
-            value = Cell::ofDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(std::llround(seconds * 1000)));
-          }
-        } else if (type == QLatin1String("string")) {
-          const QStringView shown = attribute(a, QLatin1String("string-value"));
-          fromAttribute = !shown.isNull();
-          value = Cell::ofText(shown.toString());
-        }
-      } else if (!inCell || value.kind != Cell::Kind::Text || fromAttribute) {
-        continue;
-      } else if (name == QLatin1String("p") || name == QLatin1String("h")) {
-        if (paragraphs++ > 0) value.text += QLatin1Char('\n');
-        inParagraph = true;
-      } else if (inParagraph && name == QLatin1String("s")) {
-        value.text += QString(repeat(r.attributes(), QLatin1String("c")), QLatin1Char(' '));
-      } else if (inParagraph && name == QLatin1String("tab")) {
-        value.text += QLatin1Char('\t');
-      } else if (inParagraph && name == QLatin1String("line-break")) {
-        value.text += QLatin1Char('\n');
+  std::unordered_set<std::string> hiddenStyles;  // the table styles that hide their sheet
+  std::string style;                              // the table style being read
+  int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1, skipDepth = 0, paragraphs = 0, tableDepth = 0;
+  bool reading = false, chosen = false, found = false, inCell = false, inParagraph = false, fromAttribute = false;
+  Cell::Kind kind = Cell::Kind::Empty;
+  double number = 0;
+  std::string text;
+  std::vector<Stored> rowCells;  // the row's cells with a value, by column
+  auto grown = [&] {
+    if (text.size() > kMostTextCharacters) tooLarge("una celda pasa de " + std::to_string(kMostTextCharacters) + " caracteres");
+  };
+  // Past the sheet's end, counting stops (repeats may add up to any number).
+  auto advance = [](int at, int by, int last) { return static_cast<int>(std::min<int64_t>(int64_t{at} + by, last + 1)); };
+  for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
+    if (t == XmlPart::Token::Text) {
+      if (reading && skipDepth == 0 && inParagraph && kind == Cell::Kind::Text && !fromAttribute) {
+        x.appendText(text);
+        grown();
       }
-    } else if (token == QXmlStreamReader::Characters) {
-      if (skipDepth == 0 && inParagraph && value.kind == Cell::Kind::Text && !fromAttribute) value.text += r.text();
-    } else if (token == QXmlStreamReader::EndElement) {
+      continue;
+    }
+    const std::string_view name = x.name();
+    if (t == XmlPart::Token::End) {
+      if (name == "table" && tableDepth > 0 && --tableDepth == 0) {
+        reading = false;
+        continue;
+      }
+      if (!reading) continue;
       if (skipDepth > 0) {
         --skipDepth;
         continue;
       }
-      if (tables != 1) continue;
-      const QStringView name = r.name();
-      if (name == QLatin1String("p") || name == QLatin1String("h")) {
+      if (name == "p" || name == "h") {
         inParagraph = false;
-      } else if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
-        const bool empty = value.kind == Cell::Kind::Empty || (value.kind == Cell::Kind::Text && value.text.isEmpty());
-        if (!empty)
-          for (int k = 0; k < cellRepeat && column + k <= kLastColumn; ++k) rowCells.emplace_back(column + k, value);
-        column += cellRepeat - 1;
+      } else if ((name == "table-cell" || name == "covered-table-cell") && inCell) {
         inCell = inParagraph = false;
-      } else if (name == QLatin1String("table-row")) {
-        rowHasValues = !rowCells.empty();
-        if (rowHasValues)
-          for (int k = 0; k < rowRepeat && row + k <= kLastRow; ++k)
-            for (const auto& [c, cell] : rowCells) out.set(row + k, c, cell);
-        row += rowRepeat - 1;
-      } else if (name == QLatin1String("table")) {
-        break;
+        const int from = column;
+        column = advance(column, cellRepeat - 1, kLastColumn);
+        if (kind == Cell::Kind::Empty || (kind == Cell::Kind::Text && text.empty())) continue;
+        Stored s;
+        s.kind = kind;
+        if (kind == Cell::Kind::Text) s.text = fill.keep(utf8(text));
+        else s.number = number;
+        const int last = std::min(column, kLastColumn);
+        if (rowCells.size() + static_cast<size_t>(std::max(0, last - from + 1)) > Filler::kMostCells)
+          tooLarge("su hoja tiene más de " + std::to_string(Filler::kMostCells) + " celdas");
+        for (int c = from; c <= last; ++c) {
+          s.column = static_cast<uint16_t>(c);
+          rowCells.push_back(s);
+        }
+      } else if (name == "table-row") {
+        // Told before the cells are made: a row repeated down the sheet costs nothing until
+        // then.
+        const int last = std::min(row + rowRepeat - 1, kLastRow);
+        if (!rowCells.empty() && row <= kLastRow) {
+          if (fill.cells() + rowCells.size() * static_cast<size_t>(last - row + 1) > Filler::kMostCells)
+            tooLarge("su hoja tiene más de " + std::to_string(Filler::kMostCells) + " celdas");
+          for (int r = row; r <= last; ++r)
+            for (const Stored& c : rowCells) fill.at(r, c.column) = c;
+        }
+        row = advance(row, rowRepeat - 1, kLastRow);
       }
+      continue;
+    }
+    // A start.
+    if (reading && skipDepth > 0) {
+      if (!x.selfClosing()) {
+        ++skipDepth;
+        if (name == "table") ++tableDepth;
+      }
+      continue;
+    }
+    if (tableDepth > 0 && name == "table") {
+      // A table inside a sheet's cell holds no value of the sheet's.
+      if (!x.selfClosing()) {
+        ++tableDepth;
+        if (reading) skipDepth = 1;
+      }
+      continue;
+    }
+    if (name == "style") {
+      style = x.attribute("family") == "table" ? xmlText(x.attribute("name")) : std::string();
+    } else if (name == "table-properties" && !style.empty() && x.attribute("display") == "false") {
+      hiddenStyles.insert(style);
+    } else if (name == "table" && tableDepth == 0) {
+      ++tables;
+      if (x.selfClosing()) continue;
+      tableDepth = 1;
+      if (found || hiddenStyles.count(xmlText(x.attribute("style-name")))) continue;
+      // The first sheet shown is read in case the one named never comes; the named one, once
+      // it comes, takes its place.
+      found = shown.empty() || xmlText(x.attribute("name")) == shown;
+      if (found || !chosen) {
+        chosen = reading = true;
+        fill.clear();
+        row = 0;
+      }
+    } else if (!reading) {
+      continue;
+    } else if (name == "annotation" || name == "shapes") {
+      if (!x.selfClosing()) skipDepth = 1;  // a comment's or a drawing's text is no cell's value
+    } else if (name == "table-row") {
+      rowRepeat = repeat("number-rows-repeated");
+      ++row;
+      column = 0;
+      rowCells.clear();
+      if (x.selfClosing()) row = advance(row, rowRepeat - 1, kLastRow);
+    } else if (name == "table-cell" || name == "covered-table-cell") {
+      cellRepeat = repeat("number-columns-repeated");
+      ++column;
+      inCell = !x.selfClosing();
+      if (!inCell) {  // an empty cell, or as many as it repeats
+        column = advance(column, cellRepeat - 1, kLastColumn);
+        continue;
+      }
+      paragraphs = 0;
+      kind = Cell::Kind::Empty;
+      text.clear();
+      fromAttribute = false;
+      std::string_view type, error, value, shownText;
+      x.eachQualifiedAttribute([&](std::string_view key, std::string_view v) {
+        const size_t colon = key.rfind(':');
+        const std::string_view local = colon == std::string_view::npos ? key : key.substr(colon + 1);
+        if (local == "value-type") {
+          // The office's type, and the type a spreadsheet program adds of its own: an error
+          // cell is a text for the first, its error for the second.
+          if (key.substr(0, colon) == "calcext") error = v == "error" ? v : std::string_view();
+          else type = v;
+        } else if (local == "value" || local == "boolean-value" || local == "date-value" || local == "time-value") {
+          value = v;
+        } else if (local == "string-value") {
+          shownText = v;
+        }
+      });
+      if (!error.empty()) {
+        kind = Cell::Kind::Text;  // the error as the cell shows it ("#DIV/0!"), as the other formats give it
+      } else if (type == "float" || type == "percentage" || type == "currency") {
+        if (parseNumber(value, number)) kind = Cell::Kind::Number;
+      } else if (type == "boolean") {
+        kind = Cell::Kind::Number;
+        number = value == "true" ? 1 : 0;
+      } else if (type == "date") {
+        if (parseIsoDate(value, number)) {
+          kind = Cell::Kind::DateTime;
+        } else {
+          const QString d = utf8(value);
+          const QDateTime when = d.contains(QLatin1Char('T')) ? QDateTime::fromString(d, Qt::ISODateWithMs)
+                                                              : QDateTime(QDate::fromString(d, Qt::ISODate), QTime(0, 0));
+          if (when.isValid()) kind = Cell::Kind::DateTime, number = serialOf(when);
+        }
+      } else if (type == "time") {
+        if (parseIsoSpan(value, number)) kind = Cell::Kind::DateTime;
+      } else if (type == "string") {
+        kind = Cell::Kind::Text;
+        fromAttribute = shownText.data() != nullptr;
+        if (fromAttribute) appendXmlText(text, shownText);
+      }
+    } else if (!inCell || kind != Cell::Kind::Text || fromAttribute) {
+      continue;
+    } else if (name == "p" || name == "h") {
+      if (paragraphs++ > 0) text += '\n';
+      inParagraph = !x.selfClosing();
+    } else if (inParagraph && name == "s") {
+      text.append(static_cast<size_t>(std::min(repeat("c"), 65536)), ' ');
+      grown();
+    } else if (inParagraph && name == "tab") {
+      text += '\t';
+    } else if (inParagraph && name == "line-break") {
+      text += '\n';
     }
   }
-  if (r.hasError() && r.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-    throw SheetError("el libro está dañado o no es del tipo que dice su nombre (" + r.errorString().toStdString() + ")");
-  if (tables == 0) throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
+  if (tables == 0 || !chosen) throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
+  fill.count();
 }
 
+// An .xls workbook: one of the current form is read from its own records; an older one (before
+// 1997) by the library, which knows their code pages, with the results of its formulas added
+// from the records.
 void readXls(const QString& path, Workbook& out) {
+  Filler fill(out);
+  const XlsRecords records = readXlsRecords(path, fill);
+  if (records.cellsRead) {
+    fill.count();
+    return;
+  }
   const void* handle = nullptr;
   const QByteArray local = QFile::encodeName(path);
   if (freexl_open(local.constData(), &handle) != FREEXL_OK) {
     if (handle) freexl_close(handle);
-    throw SheetError("no es un libro de Excel que se pueda leer");
+    throw SheetError("no es un libro de Excel que se pueda leer; guárdelo como .xlsx");
   }
   struct Closer {
     const void* h;
@@ -862,9 +1067,9 @@ void readXls(const QString& path, Workbook& out) {
   } closer{handle};
   unsigned int rows = 0;
   unsigned short columns = 0;
-  if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+  if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(records.worksheet)) != FREEXL_OK ||
       freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-    throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
+    throw SheetError("el libro, de una versión antigua de Excel, no se puede leer; guárdelo como .xlsx");
   for (unsigned int r = 0; r < rows; ++r) {
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue v;
@@ -896,7 +1101,7 @@ void readXls(const QString& path, Workbook& out) {
     }
   }
   // The library leaves formula cells empty; their stored results come from the file's records.
-  for (const auto& [at, result] : xlsFormulaResults(path)) {
+  for (const auto& [at, result] : records.formulas) {
     switch (result.kind) {
       case FormulaResult::Kind::Number:
       case FormulaResult::Kind::Logical:
@@ -922,10 +1127,23 @@ QDateTime serialToDateTime(double serial, QDate origin) {
 }
 
 bool isDateFormat(const QString& code) {
-  QString plain = code;
-  plain.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]|\\\\.")));  // quoted text, [colours], escapes
-  if (plain.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0) return false;
-  return plain.contains(QRegularExpression(QStringLiteral("[dDmMyYhHsS]")));
+  // Quoted text, [colours and locales] and escaped characters are shown as written: only the
+  // rest of the code says what the number is shown as. Read by hand: a book may have thousands.
+  // ("General" has none of the letters of a date.)
+  const qsizetype n = code.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = code[i].unicode();
+    if (c == u'"' || c == u'[') {
+      const qsizetype close = code.indexOf(QLatin1Char(c == u'"' ? '"' : ']'), i + 1);
+      if (close >= 0) i = close;  // unclosed, the mark is an ordinary character
+    } else if (c == u'\\') {
+      ++i;
+    } else if (c == u'd' || c == u'D' || c == u'm' || c == u'M' || c == u'y' || c == u'Y' || c == u'h' || c == u'H' ||
+               c == u's' || c == u'S') {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool isBuiltInDateFormat(size_t id) { return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58); }
@@ -961,7 +1179,7 @@ Workbook::Stored& Workbook::at(int row, int column) {
     // cells than memory should hold is a damaged or forged book, refused before it takes the
     // machine's memory.
     const size_t room = std::max<size_t>(r.size + 1, widest_);
-    if (cells_.size() + room > kMostCells) throw SheetError("la hoja tiene demasiadas celdas para leerla");
+    if (cells_.size() + room > kMostCells) tooLarge("su hoja tiene más de " + std::to_string(kMostCells) + " celdas");
     if (r.room > 0 && r.first + r.room == cells_.size()) {
       cells_.resize(cells_.size() + (room - r.room));
     } else {

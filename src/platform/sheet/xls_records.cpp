@@ -1,7 +1,9 @@
 #include "platform/sheet/xls_records.h"
 
 #include <QFile>
+#include <QByteArrayView>
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sheet/filler.h"
 #include "platform/sheet/workbook.h"
 
 namespace platform::sheet {
@@ -20,38 +23,51 @@ uint32_t u32(const char* p) { return u16(p) | static_cast<uint32_t>(u16(p + 2)) 
 
 [[noreturn]] void damaged(const std::string& why) { throw SheetError("el libro .xls está dañado: " + why); }
 
-// The streams of a compound file (the container of .xls workbooks).
+// The largest .xls file read: well above the records of a full sheet (65,536 rows of 256
+// numbers), below what would tie up the machine's memory.
+constexpr qint64 kMostXlsBytes = qint64{512} << 20;
+
+// The streams of a compound file (the container of .xls workbooks). Every table and chain of
+// sectors is checked against the file as it is read: a count larger than the file can hold or
+// a chain that comes back to a sector it has been through is damage, refused before it costs
+// anything.
 class CompoundFile {
  public:
-  explicit CompoundFile(QByteArray bytes) : file_(std::move(bytes)) {
+  explicit CompoundFile(QByteArrayView bytes) : file_(bytes) {
     static const unsigned char kMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (file_.size() < 512 || std::memcmp(file_.constData(), kMagic, 8) != 0) damaged("no es un fichero compuesto");
-    const char* h = file_.constData();
+    if (file_.size() < 512 || std::memcmp(file_.data(), kMagic, 8) != 0) damaged("no es un fichero compuesto");
+    const char* h = file_.data();
     const int shift = u16(h + 0x1E), miniShift = u16(h + 0x20);
     if (shift < 9 || shift > 16 || miniShift < 1 || miniShift >= shift) damaged("cabecera desconocida");
     sector_ = 1u << shift;
     mini_ = 1u << miniShift;
     cutoff_ = u32(h + 0x38);
+    // The sectors after the header that the file holds whole.
+    sectors_ = static_cast<uint32_t>(std::max<qsizetype>(0, file_.size() / sector_ - 1));
     // The allocation table, from the sectors the header and its extension list.
-    std::vector<uint32_t> fatSectors;
     const uint32_t fatCount = u32(h + 0x2C);
+    if (fatCount > sectors_) damaged("una tabla de sectores mayor que el fichero");
+    std::vector<uint32_t> fatSectors;
     for (int i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(u32(h + 0x4C + 4 * i));
-    uint32_t difat = u32(h + 0x44);
-    for (int guard = 0; fatSectors.size() < fatCount && difat < kLast && guard < 100000; ++guard) {
+    std::vector<bool> seen(sectors_);
+    for (uint32_t difat = u32(h + 0x44); fatSectors.size() < fatCount && difat < kLast;) {
+      visit(seen, difat);
       const char* d = at(difat);
       for (uint32_t i = 0; i + 1 < sector_ / 4 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(u32(d + 4 * i));
       difat = u32(d + sector_ - 4);
     }
+    if (fatSectors.size() < fatCount) damaged("una tabla de sectores incompleta");
+    fat_.reserve(fatSectors.size() * (sector_ / 4));
     for (uint32_t s : fatSectors) {
       const char* f = at(s);
       for (uint32_t i = 0; i < sector_ / 4; ++i) fat_.push_back(u32(f + 4 * i));
     }
-    directory_ = chain(u32(h + 0x30), fat_, UINT64_MAX);
+    directory_ = chain(u32(h + 0x30), UINT64_MAX);
     if (directory_.size() < 128) damaged("sin directorio");
     // The mini stream lives in the root entry's chain; its table in its own.
     const char* root = directory_.constData();
-    miniStream_ = chain(u32(root + 116), fat_, u32(root + 120));
-    const QByteArray miniFat = chain(u32(h + 0x3C), fat_, static_cast<uint64_t>(u32(h + 0x40)) * sector_);
+    miniStream_ = chain(u32(root + 116), u32(root + 120));
+    const QByteArray miniFat = chain(u32(h + 0x3C), static_cast<uint64_t>(u32(h + 0x40)) * sector_);
     for (qsizetype i = 0; i + 4 <= miniFat.size(); i += 4) miniFat_.push_back(u32(miniFat.constData() + i));
   }
 
@@ -64,7 +80,7 @@ class CompoundFile {
       const QString entry = QString::fromUtf16(reinterpret_cast<const char16_t*>(e), length / 2 - 1);
       if (entry.compare(name, Qt::CaseInsensitive) != 0) continue;
       const uint32_t start = u32(e + 116), size = u32(e + 120);
-      return size < cutoff_ ? miniChain(start, size) : chain(start, fat_, size);
+      return size < cutoff_ ? miniChain(start, size) : chain(start, size);
     }
     return std::nullopt;
   }
@@ -72,20 +88,25 @@ class CompoundFile {
  private:
   static constexpr uint32_t kLast = 0xFFFFFFFA;  // every value above is a mark, not a sector
 
-  const char* at(uint32_t sector) const {
-    const uint64_t off = (static_cast<uint64_t>(sector) + 1) * sector_;
-    if (sector >= kLast || off + sector_ > static_cast<uint64_t>(file_.size())) damaged("un sector fuera del fichero");
-    return file_.constData() + off;
+  void visit(std::vector<bool>& seen, uint32_t sector) const {
+    if (sector >= seen.size()) damaged("un sector fuera del fichero");
+    if (seen[sector]) damaged("una cadena de sectores en bucle");
+    seen[sector] = true;
   }
 
-  QByteArray chain(uint32_t start, const std::vector<uint32_t>& table, uint64_t size) const {
+  const char* at(uint32_t sector) const {
+    if (sector >= sectors_) damaged("un sector fuera del fichero");
+    return file_.data() + (static_cast<qsizetype>(sector) + 1) * sector_;
+  }
+
+  QByteArray chain(uint32_t start, uint64_t size) const {
     QByteArray out;
-    uint32_t s = start;
-    for (size_t guard = 0; s < kLast && static_cast<uint64_t>(out.size()) < size; ++guard) {
-      if (guard > table.size()) damaged("una cadena de sectores en bucle");
+    std::vector<bool> seen(sectors_);
+    for (uint32_t s = start; s < kLast && static_cast<uint64_t>(out.size()) < size;) {
+      visit(seen, s);
       out.append(at(s), sector_);
-      if (s >= table.size()) damaged("una cadena de sectores rota");
-      s = table[s];
+      if (s >= fat_.size()) damaged("una cadena de sectores rota");
+      s = fat_[s];
     }
     if (size != UINT64_MAX) {
       if (static_cast<uint64_t>(out.size()) < size) damaged("un flujo más corto que su tamaño");
@@ -96,11 +117,13 @@ class CompoundFile {
 
   QByteArray miniChain(uint32_t start, uint32_t size) const {
     QByteArray out;
-    uint32_t s = start;
-    for (size_t guard = 0; s < kLast && static_cast<uint32_t>(out.size()) < size; ++guard) {
+    std::vector<bool> seen(miniFat_.size());
+    for (uint32_t s = start; s < kLast && static_cast<uint32_t>(out.size()) < size;) {
       const uint64_t off = static_cast<uint64_t>(s) * mini_;
-      if (guard > miniFat_.size() || s >= miniFat_.size() || off + mini_ > static_cast<uint64_t>(miniStream_.size()))
+      if (s >= miniFat_.size() || off + mini_ > static_cast<uint64_t>(miniStream_.size()))
         damaged("una cadena de sectores pequeños rota");
+      if (seen[s]) damaged("una cadena de sectores en bucle");
+      seen[s] = true;
       out.append(miniStream_.constData() + off, mini_);
       s = miniFat_[s];
     }
@@ -109,17 +132,18 @@ class CompoundFile {
     return out;
   }
 
-  QByteArray file_;
-  uint32_t sector_ = 512, mini_ = 64, cutoff_ = 4096;
+  QByteArrayView file_;
+  uint32_t sector_ = 512, mini_ = 64, cutoff_ = 4096, sectors_ = 0;
   std::vector<uint32_t> fat_, miniFat_;
   QByteArray directory_, miniStream_;
 };
 
-// One record of a workbook stream: its type and data, CONTINUE records kept apart.
+// One record of a workbook stream: its type and data, the CONTINUE records that follow it kept
+// apart; views into the stream.
 struct Record {
   uint16_t type = 0;
-  QByteArray data;
-  std::vector<QByteArray> continues;
+  QByteArrayView data;
+  std::vector<QByteArrayView> continues;
 };
 
 class Records {
@@ -135,10 +159,10 @@ class Records {
   }
 
  private:
-  QByteArray take() {
+  QByteArrayView take() {
     const uint16_t length = u16(s_.constData() + pos_ + 2);
     if (pos_ + 4 + length > s_.size()) damaged("un registro cortado");
-    QByteArray d = s_.mid(pos_ + 4, length);
+    const QByteArrayView d(s_.constData() + pos_ + 4, length);
     pos_ += 4 + length;
     return d;
   }
@@ -146,40 +170,83 @@ class Records {
   qsizetype pos_;
 };
 
-// A text of the workbook's own form: its length in characters, a flags byte (bit 0: two bytes
-// a character), the characters; a long one goes on in CONTINUE records, each with a flags byte
-// of its own. `lengthBytes` 1 or 2; `offset` where the length starts.
-QString unicodeString(const Record& r, qsizetype offset, int lengthBytes) {
-  const QByteArray& d = r.data;
-  if (offset + lengthBytes + 1 > d.size()) damaged("un texto cortado");
-  const uint32_t count = lengthBytes == 1 ? static_cast<unsigned char>(d[offset]) : u16(d.constData() + offset);
-  qsizetype pos = offset + lengthBytes;
-  uint8_t flags = static_cast<uint8_t>(d[pos++]);
-  if (flags & 0x08) pos += 2;  // rich text runs, counted after the characters
-  if (flags & 0x04) pos += 4;  // Far East data
-  QString out;
-  const QByteArray* part = &d;
-  size_t nextPart = 0;
-  while (static_cast<uint32_t>(out.size()) < count) {
-    if (pos >= part->size()) {
-      if (nextPart >= r.continues.size()) damaged("un texto cortado");
-      part = &r.continues[nextPart++];
-      pos = 0;
-      if (part->isEmpty()) damaged("un texto cortado");
-      flags = static_cast<uint8_t>((*part)[pos++]);
-      continue;
-    }
-    if (flags & 0x01) {
-      if (pos + 2 > part->size()) damaged("un texto cortado");
-      out += QChar(u16(part->constData() + pos));
-      pos += 2;
-    } else {
-      out += QChar(static_cast<unsigned char>((*part)[pos]));  // the first 256 characters of Unicode
-      pos += 1;
+// A record's bytes read on across its CONTINUE records, as long texts and the shared-text
+// table run on.
+class Reader {
+ public:
+  explicit Reader(const Record& r, qsizetype from = 0) : r_(r), part_(r.data), pos_(from) {}
+
+  uint8_t byte() {
+    while (pos_ >= part_.size())
+      if (!nextPart()) damaged("un texto cortado");
+    return static_cast<uint8_t>(part_[pos_++]);
+  }
+  uint16_t word() {
+    const uint8_t low = byte();
+    return static_cast<uint16_t>(low | byte() << 8);
+  }
+  uint32_t dword() {
+    const uint16_t low = word();
+    return low | static_cast<uint32_t>(word()) << 16;
+  }
+  void skip(uint64_t n) {
+    while (n > 0) {
+      if (pos_ >= part_.size() && !nextPart()) damaged("un texto cortado");
+      const uint64_t here = std::min<uint64_t>(n, static_cast<uint64_t>(part_.size() - pos_));
+      pos_ += static_cast<qsizetype>(here);
+      n -= here;
     }
   }
-  return out;
-}
+  bool atEnd() const { return pos_ >= part_.size() && next_ >= r_.continues.size(); }
+
+  // A text of the workbook's own form: its length in characters (`lengthBytes` 1 or 2), a
+  // flags byte (bit 0: two bytes a character; bit 3: formatting runs; bit 2: Far East data),
+  // the characters, then the runs and the Far East data, passed over. Characters that go on
+  // in a CONTINUE record start it with a flags byte of their own.
+  QString text(int lengthBytes) {
+    const uint32_t count = lengthBytes == 1 ? byte() : word();
+    uint8_t flags = byte();
+    const uint32_t runs = (flags & 0x08) ? word() : 0;
+    const uint32_t farEast = (flags & 0x04) ? dword() : 0;
+    QString out(static_cast<qsizetype>(count), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (uint32_t done = 0; done < count;) {
+      if (pos_ >= part_.size()) {
+        if (!nextPart() || part_.isEmpty()) damaged("un texto cortado");
+        flags = static_cast<uint8_t>(part_[pos_++]);
+        continue;
+      }
+      const auto left = static_cast<uint32_t>(part_.size() - pos_);
+      const char* from = part_.data() + pos_;
+      if (flags & 0x01) {
+        const uint32_t n = std::min(count - done, left / 2);
+        if (n == 0) damaged("un texto cortado");
+        for (uint32_t i = 0; i < n; ++i) to[done + i] = u16(from + 2 * i);
+        done += n;
+        pos_ += 2 * n;
+      } else {
+        const uint32_t n = std::min(count - done, left);
+        for (uint32_t i = 0; i < n; ++i) to[done + i] = static_cast<unsigned char>(from[i]);  // the first 256 of Unicode
+        done += n;
+        pos_ += n;
+      }
+    }
+    skip(4ull * runs + farEast);
+    return out;
+  }
+
+ private:
+  bool nextPart() {
+    if (next_ >= r_.continues.size()) return false;
+    part_ = r_.continues[next_++];
+    pos_ = 0;
+    return true;
+  }
+  const Record& r_;
+  QByteArrayView part_;
+  qsizetype pos_ = 0;
+  size_t next_ = 0;
+};
 
 QString errorText(uint8_t code) {
   switch (code) {
@@ -260,6 +327,33 @@ bool makesText(const char* tokens, qsizetype size) {
                        .toStdString());
 }
 
+// A number kept in an RK value: 30 bits of an integer or of a double's high half, over 100
+// when its low bit says so.
+double rkNumber(uint32_t rk) {
+  double n;
+  if (rk & 0x02) {
+    n = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&n, &bits, sizeof n);
+  }
+  return (rk & 0x01) ? n / 100 : n;
+}
+
+// Record types.
+enum : uint16_t {
+  kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kWindow1 = 0x003D, kBoundSheet = 0x0085,
+  kMulRk = 0x00BD, kRString = 0x00D6, kXf = 0x00E0, kSst = 0x00FC, kLabelSst = 0x00FD, kNumber = 0x0203,
+  kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221, kTable = 0x0236, kRk = 0x027E,
+  kFormat = 0x041E, kSharedFormula = 0x04BC, kBof = 0x0809
+};
+
+struct SheetEntry {
+  uint32_t position = 0;
+  uint8_t state = 0;  // 0 shown, 1 hidden, 2 hidden from the user altogether
+  uint8_t type = 0;   // 0 a worksheet; charts, macros and modules otherwise
+};
+
 }  // namespace
 
 QString cellName(int row, int column) {
@@ -268,99 +362,229 @@ QString cellName(int row, int column) {
   return letters + QString::number(row);
 }
 
-std::map<std::pair<int, int>, FormulaResult> xlsFormulaResults(const QString& path) {
+XlsRecords readXlsRecords(const QString& path, Filler& fill) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw SheetError("no se puede abrir el libro: " + f.errorString().toStdString());
-  const CompoundFile file(f.readAll());
-  std::optional<QByteArray> stream = file.stream(QStringLiteral("Workbook"));
-  if (!stream) stream = file.stream(QStringLiteral("Book"));
+  if (f.size() > kMostXlsBytes) tooLarge("el fichero pasa de " + std::to_string(kMostXlsBytes >> 20) + " MB");
+  // The file is looked at where it lies, not copied: only the streams read are.
+  QByteArray copy;
+  QByteArrayView bytes;
+  if (uchar* mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr) {
+    bytes = QByteArrayView(reinterpret_cast<const char*>(mapped), f.size());
+  } else {
+    copy = f.readAll();
+    bytes = copy;
+  }
+  std::optional<QByteArray> stream;
+  {
+    const CompoundFile file(bytes);
+    stream = file.stream(QStringLiteral("Workbook"));
+    if (!stream) stream = file.stream(QStringLiteral("Book"));
+  }
   if (!stream) damaged("no tiene hoja de cálculo");
 
-  // The workbook's globals: date system, number formats, cell formats, the first sheet.
+  // The workbook's globals: date system, shared texts, number and cell formats, the sheets and
+  // the one shown.
   bool epoch1904 = false, biff8 = true;
   std::map<int, QString> formats;
   std::vector<int> xfFormat;
-  std::optional<uint32_t> firstSheet;
+  std::vector<SheetEntry> sheets;
+  std::vector<uint32_t> shared;  // the book's text of each shared text
+  int shown = -1;
   {
     Records records(*stream, 0);
     Record r;
     bool first = true;
     while (records.next(r)) {
+      const char* d = r.data.data();
       if (first) {
-        if (r.type != 0x0809 || r.data.size() < 2) damaged("no empieza por su registro de comienzo");
-        biff8 = u16(r.data.constData()) == 0x0600;
+        if (r.type != kBof || r.data.size() < 2) damaged("no empieza por su registro de comienzo");
+        biff8 = u16(d) == 0x0600;
         first = false;
-      } else if (r.type == 0x0022 && r.data.size() >= 2) {
-        epoch1904 = u16(r.data.constData()) == 1;
-      } else if (r.type == 0x041E && r.data.size() >= 4 && biff8) {
-        formats[u16(r.data.constData())] = unicodeString(r, 2, 2);
-      } else if (r.type == 0x00E0 && r.data.size() >= 4) {
-        xfFormat.push_back(u16(r.data.constData() + 2));
-      } else if (r.type == 0x0085 && r.data.size() >= 6 && !firstSheet) {
-        firstSheet = u32(r.data.constData());
-      } else if (r.type == 0x000A) {
+      } else if (r.type == kDateMode && r.data.size() >= 2) {
+        epoch1904 = u16(d) == 1;
+      } else if (r.type == kFormat && r.data.size() >= 4 && biff8) {
+        Reader in(r, 2);
+        formats[u16(d)] = in.text(2);
+      } else if (r.type == kXf && r.data.size() >= 4) {
+        xfFormat.push_back(u16(d + 2));
+      } else if (r.type == kBoundSheet && r.data.size() >= 6) {
+        sheets.push_back({u32(d), static_cast<uint8_t>(d[4] & 0x03), static_cast<uint8_t>(d[5])});
+      } else if (r.type == kWindow1 && r.data.size() >= 12 && shown < 0) {
+        shown = u16(d + 10);
+      } else if (r.type == kSst && r.data.size() >= 8 && biff8) {
+        const uint32_t count = u32(d + 4);
+        if (count > Filler::kMostCells) tooLarge("tiene más de " + std::to_string(Filler::kMostCells) + " textos");
+        Reader in(r, 8);
+        shared.reserve(std::min<size_t>(count, static_cast<size_t>(r.data.size())));
+        for (uint32_t i = 0; i < count && !in.atEnd(); ++i) shared.push_back(fill.keep(in.text(2)));
+      } else if (r.type == kEof) {
         break;
       }
     }
   }
-  if (!firstSheet || *firstSheet >= static_cast<uint32_t>(stream->size())) damaged("no se encuentra su primera hoja");
-  auto showsDate = [&](int xf) {
-    if (xf < 0 || static_cast<size_t>(xf) >= xfFormat.size()) return false;
-    const int id = xfFormat[static_cast<size_t>(xf)];
-    if (auto code = formats.find(id); code != formats.end()) return isDateFormat(code->second);
-    return isBuiltInDateFormat(static_cast<size_t>(id));
-  };
+  // The sheet shown when the book was saved; the first one shown when that is not a worksheet
+  // one can see (or the book does not say).
+  auto readable = [&](size_t i) { return i < sheets.size() && sheets[i].state == 0 && sheets[i].type == 0; };
+  size_t chosen = shown >= 0 ? static_cast<size_t>(shown) : sheets.size();
+  if (!readable(chosen)) {
+    chosen = 0;
+    while (chosen < sheets.size() && !readable(chosen)) ++chosen;
+  }
+  if (chosen >= sheets.size()) throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
+  if (sheets[chosen].position >= static_cast<uint32_t>(stream->size())) damaged("no se encuentra su hoja");
+
+  std::vector<bool> dateXf(xfFormat.size());
+  for (size_t i = 0; i < xfFormat.size(); ++i) {
+    const auto code = formats.find(xfFormat[i]);
+    dateXf[i] = code != formats.end() ? isDateFormat(code->second) : isBuiltInDateFormat(static_cast<size_t>(xfFormat[i]));
+  }
+  auto showsDate = [&](int xf) { return xf >= 0 && static_cast<size_t>(xf) < dateXf.size() && dateXf[static_cast<size_t>(xf)]; };
+  // Days kept from the 1900 system's day 0, whatever the book counts from.
+  const double shift = epoch1904 ? 1462 : 0;
   const QDate origin = epoch1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
 
-  std::map<std::pair<int, int>, FormulaResult> results;
-  Records records(*stream, *firstSheet);
+  XlsRecords out;
+  out.cellsRead = biff8;
+  out.worksheet = static_cast<int>(std::count_if(sheets.begin(), sheets.begin() + static_cast<qsizetype>(chosen),
+                                                 [](const SheetEntry& s) { return s.type == 0; }));
+
+  using Stored = Filler::Stored;
+  auto place = [&](const char* d) {
+    const int row = u16(d) + 1, column = u16(d + 2) + 1;
+    return std::pair<int, int>{row, column};
+  };
+  auto keepNumber = [&](const std::pair<int, int>& at, int xf, double n) {
+    Stored& s = fill.at(at.first, at.second);
+    const bool date = showsDate(xf);
+    s.kind = date ? Cell::Kind::DateTime : Cell::Kind::Number;
+    s.number = date ? n + shift : n;
+  };
+  auto keepText = [&](const std::pair<int, int>& at, uint32_t text) {
+    if (fill.text(text).isEmpty()) return;  // an empty text shows nothing
+    Stored& s = fill.at(at.first, at.second);
+    s.kind = Cell::Kind::Text;
+    s.text = text;
+  };
+  std::array<std::optional<uint32_t>, 256> errors;  // each error code's text, kept once
+  auto errorOf = [&](uint8_t code) {
+    if (!errors[code]) errors[code] = fill.keep(errorText(code));
+    return *errors[code];
+  };
+
+  Records records(*stream, sheets[chosen].position);
   Record r;
   std::optional<std::pair<int, int>> pendingText;  // a text result comes in the next STRING record
   bool first = true;
   while (records.next(r)) {
     if (first) {
-      if (r.type != 0x0809) damaged("la primera hoja no empieza por su registro de comienzo");
+      if (r.type != kBof) damaged("la hoja no empieza por su registro de comienzo");
       first = false;
       continue;
     }
-    if (r.type == 0x000A) break;
-    if (r.type == 0x0207 && pendingText) {
-      results[*pendingText] = {FormulaResult::Kind::Text, 0, biff8 ? unicodeString(r, 0, 2) : QString(), {}};
-      if (!biff8)
-        unreadable(*pendingText);
+    if (r.type == kEof) break;
+    const char* d = r.data.data();
+    if (pendingText) {
+      // A formula filled down, or over an array or a table, has its shared expression between
+      // the formula and its text.
+      if (r.type == kSharedFormula || r.type == kArray || r.type == kTable) continue;
+      if (r.type != kString || !biff8) unreadable(*pendingText);
+      Reader in(r);
+      QString text = in.text(2);
+      if (biff8) keepText(*pendingText, fill.keep(std::move(text)));
       pendingText.reset();
       continue;
     }
-    if (pendingText)
-      unreadable(*pendingText);
-    if (r.type != 0x0006) continue;
-    if (r.data.size() < 14) damaged("un registro de fórmula cortado");
-    const char* d = r.data.constData();
-    const std::pair<int, int> at{u16(d) + 1, u16(d + 2) + 1};
-    const int xf = u16(d + 4);
-    const char* value = d + 6;
-    if (u16(value + 6) != 0xFFFF) {
-      // Some writers store a number (0) for a text formula they leave to be worked out again:
-      // a text formula with a number for its result has no result to read.
-      if (r.data.size() >= 22 && makesText(d + 22, std::min<qsizetype>(u16(d + 20), r.data.size() - 22))) unreadable(at);
-      double n;
-      std::memcpy(&n, value, sizeof n);
-      results[at] = showsDate(xf) ? FormulaResult{FormulaResult::Kind::DateTime, 0, {}, serialToDateTime(n, origin)}
-                                  : FormulaResult{FormulaResult::Kind::Number, n, {}, {}};
-      continue;
-    }
-    switch (static_cast<uint8_t>(value[0])) {
-      case 0x00: pendingText = at; break;
-      case 0x01: results[at] = {FormulaResult::Kind::Logical, value[2] ? 1.0 : 0.0, {}, {}}; break;
-      case 0x02: results[at] = {FormulaResult::Kind::Error, 0, errorText(static_cast<uint8_t>(value[2])), {}}; break;
-      case 0x03: break;  // an empty text: the cell shows nothing
+    switch (r.type) {
+      case kFormula: {
+        if (r.data.size() < 14) damaged("un registro de fórmula cortado");
+        const std::pair<int, int> at = place(d);
+        const int xf = u16(d + 4);
+        const char* value = d + 6;
+        if (u16(value + 6) != 0xFFFF) {
+          // Some writers store a number (0) for a text formula they leave to be worked out
+          // again: a text formula with a number for its result has no result to read.
+          if (r.data.size() >= 22 && makesText(d + 22, std::min<qsizetype>(u16(d + 20), r.data.size() - 22))) unreadable(at);
+          double n;
+          std::memcpy(&n, value, sizeof n);
+          if (biff8) keepNumber(at, xf, n);
+          else
+            out.formulas[at] = showsDate(xf) ? FormulaResult{FormulaResult::Kind::DateTime, 0, {}, serialToDateTime(n, origin)}
+                                             : FormulaResult{FormulaResult::Kind::Number, n, {}, {}};
+          break;
+        }
+        switch (static_cast<uint8_t>(value[0])) {
+          case 0x00:
+            pendingText = at;
+            break;
+          case 0x01:
+            if (biff8) keepNumber(at, -1, value[2] ? 1.0 : 0.0);
+            else out.formulas[at] = {FormulaResult::Kind::Logical, value[2] ? 1.0 : 0.0, {}, {}};
+            break;
+          case 0x02:
+            if (biff8) keepText(at, errorOf(static_cast<uint8_t>(value[2])));
+            else out.formulas[at] = {FormulaResult::Kind::Error, 0, errorText(static_cast<uint8_t>(value[2])), {}};
+            break;
+          case 0x03:
+            break;  // an empty text: the cell shows nothing
+          default:
+            unreadable(at);
+        }
+        break;
+      }
+      case kNumber:
+        if (!biff8) break;
+        if (r.data.size() < 14) damaged("un registro de número cortado");
+        {
+          double n;
+          std::memcpy(&n, d + 6, sizeof n);
+          keepNumber(place(d), u16(d + 4), n);
+        }
+        break;
+      case kRk:
+        if (!biff8) break;
+        if (r.data.size() < 10) damaged("un registro de número cortado");
+        keepNumber(place(d), u16(d + 4), rkNumber(u32(d + 6)));
+        break;
+      case kMulRk: {
+        if (!biff8) break;
+        if (r.data.size() < 6) damaged("un registro de números cortado");
+        const int row = u16(d) + 1, firstColumn = u16(d + 2) + 1;
+        const auto count = static_cast<int>((r.data.size() - 6) / 6);
+        for (int i = 0; i < count; ++i) keepNumber({row, firstColumn + i}, u16(d + 4 + 6 * i), rkNumber(u32(d + 6 + 6 * i)));
+        break;
+      }
+      case kLabelSst: {
+        if (!biff8) break;
+        if (r.data.size() < 10) damaged("un registro de texto cortado");
+        const std::pair<int, int> at = place(d);
+        const uint32_t i = u32(d + 6);
+        if (i >= shared.size())
+          throw SheetError(("el libro .xls está dañado: la celda " + cellName(at.first, at.second) + " nombra un texto que no tiene").toStdString());
+        keepText(at, shared[i]);
+        break;
+      }
+      case kLabel:
+      case kRString: {
+        if (!biff8) break;
+        if (r.data.size() < 9) damaged("un registro de texto cortado");
+        Reader in(r, 6);
+        keepText(place(d), fill.keep(in.text(2)));
+        break;
+      }
+      case kBoolErr: {
+        if (!biff8) break;
+        if (r.data.size() < 8) damaged("un registro de valor cortado");
+        if (d[7]) keepText(place(d), errorOf(static_cast<uint8_t>(d[6])));
+        else keepNumber(place(d), -1, d[6] ? 1.0 : 0.0);
+        break;
+      }
       default:
-        unreadable(at);
+        break;
     }
   }
-  if (pendingText)
-    unreadable(*pendingText);
-  return results;
+  if (pendingText) unreadable(*pendingText);
+  return out;
 }
 
 }  // namespace platform::sheet

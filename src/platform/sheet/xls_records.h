@@ -1,13 +1,15 @@
 #pragma once
-// What the .xls reader library leaves out: the results that an .xls workbook stores with each
-// formula cell of its first sheet, read from the workbook's own records (the compound file's
-// "Workbook" stream and its FORMULA, STRING, XF, FORMAT and DATEMODE records).
+// The .xls workbooks read from their own records: the compound file's "Workbook" stream, its
+// globals (date system, shared texts, number and cell formats, the sheets and which one is
+// shown) and the cell records of the sheet the workbook shows.
 #include <QDateTime>
 #include <QString>
 #include <map>
 #include <utility>
 
 namespace platform::sheet {
+
+class Filler;
 
 struct FormulaResult {
   enum class Kind { Number, Text, Logical, Error, DateTime };
@@ -17,9 +19,18 @@ struct FormulaResult {
   QDateTime dateTime;
 };
 
-// The results by (row, column), 1-based, as the sheet shows them. Throws SheetError when the
-// file's records cannot be followed, naming the cell when a result cannot be read.
-std::map<std::pair<int, int>, FormulaResult> xlsFormulaResults(const QString& path);
+// What the records give. A workbook of the current form (BIFF8, every .xls since 1997) has its
+// cells read into the book; of an older one only which worksheet is shown (counted among the
+// worksheets, from 0) and that sheet's formula results are given, for the older reader to add.
+struct XlsRecords {
+  bool cellsRead = false;
+  int worksheet = 0;
+  std::map<std::pair<int, int>, FormulaResult> formulas;  // by (row, column), 1-based
+};
+
+// Throws SheetError when the file's records cannot be followed, naming the cell when a value
+// cannot be read, and when the book passes the reading's limits.
+XlsRecords readXlsRecords(const QString& path, Filler& fill);
 
 // The A1 name of a cell ("B7").
 QString cellName(int row, int column);

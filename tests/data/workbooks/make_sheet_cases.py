@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+# Writes the source sheets of the reader's special cases as flat OpenDocument files and has
+# LibreOffice Calc (through its UNO bridge, python3-uno) save each as .xlsx, .xls and .ods,
+# working every formula out first as a user's save would. Run here with Calc installed; the
+# tests read only the saved files.
+#
+#   activa.*   three sheets: "Oculta" (hidden, first), "2022" and "2023", saved while showing
+#              "2023"; its A1 says which sheet it is, B1 is =1/0 (an error), C1 a date.
+#   relleno.*  one sheet whose column B is a text formula filled down from B1 to B6.
+#   vacio.*    one sheet with an empty text in B2 among other texts.
+#   largo.*    one sheet with a text of 30,000 characters in A2.
+import html, os, subprocess, tempfile, time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+HEAD = '''<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+%s
+<office:automatic-styles>
+ <style:style style:name="visible" style:family="table"><style:table-properties table:display="true"/></style:style>
+ <style:style style:name="oculta" style:family="table"><style:table-properties table:display="false"/></style:style>
+ <number:date-style style:name="N1"><number:day number:style="long"/><number:text>/</number:text>
+  <number:month number:style="long"/><number:text>/</number:text><number:year number:style="long"/></number:date-style>
+ <style:style style:name="fecha" style:family="table-cell" style:data-style-name="N1"/>
+</office:automatic-styles>
+<office:body><office:spreadsheet>
+%s
+</office:spreadsheet></office:body></office:document>
+'''
+
+SETTINGS = '''<office:settings><config:config-item-set config:name="ooo:view-settings">
+<config:config-item-map-indexed config:name="Views"><config:config-item-map-entry>
+<config:config-item config:name="ViewId" config:type="string">view1</config:config-item>
+<config:config-item config:name="ActiveTable" config:type="string">%s</config:config-item>
+</config:config-item-map-entry></config:config-item-map-indexed></config:config-item-set></office:settings>'''
+
+
+def text(t):
+    return '<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % html.escape(t)
+
+
+def number(n):
+    return '<table:table-cell office:value-type="float" office:value="%s"><text:p>%s</text:p></table:table-cell>' % (n, n)
+
+
+def table(name, rows, style='visible'):
+    return ('<table:table table:name="%s" table:style-name="%s">' % (name, style) +
+            ''.join('<table:table-row>' + ''.join(r) + '</table:table-row>' for r in rows) + '</table:table>')
+
+
+def sources(work):
+    def which(name):
+        return [number(int(name)) if name.isdigit() else text(name),
+                '<table:table-cell table:formula="of:=1/0"/>',
+                '<table:table-cell table:style-name="fecha" office:value-type="date" office:date-value="2024-03-15">'
+                '<text:p>15/03/2024</text:p></table:table-cell>']
+    books = {
+        'activa': (SETTINGS % '2023',
+                   table('Oculta', [which('Oculta')], 'oculta') + table('2022', [which('2022')]) +
+                   table('2023', [which('2023')])),
+        'relleno': ('', table('Hoja', [[number(n), '<table:table-cell table:formula="of:=CONCATENATE(&quot;P&quot;;[.A%d])"/>' % (n + 1)]
+                                       for n in range(1, 7)])),
+        'vacio': ('', table('Hoja', [[text('uno'), text('dos')],
+                                     [text('tres'), '<table:table-cell office:value-type="string"><text:p/></table:table-cell>', text('cuatro')]])),
+        'largo': ('', table('Hoja', [[text('corto')], [text(''.join(chr(ord('a') + i % 26) for i in range(30000)))], [number(7)]])),
+    }
+    for name, (settings, body) in books.items():
+        with open(os.path.join(work, name + '.fods'), 'w', encoding='utf-8') as f:
+            f.write(HEAD % (settings, body))
+    return books.keys()
+
+
+def calc_save_all(work, names):
+    import uno
+    from com.sun.star.beans import PropertyValue
+    profile = 'file://' + os.path.join(work, 'profile')
+    office = subprocess.Popen(['soffice', '-env:UserInstallation=' + profile, '--headless', '--invisible',
+                               '--norestore', '--accept=pipe,name=agrocases;urp;'])
+    try:
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
+        for _ in range(120):
+            try:
+                ctx = resolver.resolve('uno:pipe,name=agrocases;urp;StarOffice.ComponentContext')
+                break
+            except Exception:
+                time.sleep(1)
+        desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
+
+        def prop(n, v):
+            p = PropertyValue(); p.Name = n; p.Value = v; return p
+        for name in names:
+            # Loaded with a view (the office itself runs headless), so the book is saved showing
+            # the sheet the view shows.
+            doc = desktop.loadComponentFromURL('file://' + os.path.join(work, name + '.fods'), '_blank', 0, ())
+            doc.calculateAll()
+            if name == 'activa':
+                doc.getCurrentController().setActiveSheet(doc.getSheets().getByName('2023'))
+            for ext, filt in (('xlsx', 'Calc MS Excel 2007 XML'), ('xls', 'MS Excel 97'), ('ods', 'calc8')):
+                doc.storeToURL('file://' + os.path.join(HERE, name + '.' + ext), (prop('FilterName', filt),))
+            doc.close(True)
+        try:
+            desktop.terminate()
+        except Exception:
+            pass
+    finally:
+        office.wait(timeout=60)
+
+
+def main():
+    work = tempfile.mkdtemp()
+    calc_save_all(work, sources(work))
+    subprocess.run(['rm', '-rf', work], check=True)
+
+
+main()
