@@ -883,6 +883,24 @@ void readOds(const std::string& path, Workbook& book) {
   };
   // Past the sheet's end, counting stops (repeats may add up to any number).
   auto advance = [](int at, int by, int last) { return static_cast<int>(std::min<int64_t>(int64_t{at} + by, last + 1)); };
+  // The cell just read (as many times as it repeats) among its row's.
+  auto endCell = [&] {
+    inCell = inParagraph = false;
+    const int from = column;
+    column = advance(column, cellRepeat - 1, kLastColumn);
+    if (kind == Cell::Kind::Empty || (kind == Cell::Kind::Text && text.empty())) return;
+    Stored s;
+    s.kind = kind;
+    if (kind == Cell::Kind::Text) s.text = fill.keep(utf8(text));
+    else s.number = number;
+    const int last = std::min(column, kLastColumn);
+    if (rowCells.size() + static_cast<size_t>(std::max(0, last - from + 1)) > Filler::kMostCells)
+      tooLarge("su hoja tiene más de " + std::to_string(Filler::kMostCells) + " celdas");
+    for (int c = from; c <= last; ++c) {
+      s.column = static_cast<uint16_t>(c);
+      rowCells.push_back(s);
+    }
+  };
   for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
     if (t == XmlPart::Token::Text) {
       if (reading && skipDepth == 0 && inParagraph && kind == Cell::Kind::Text && !fromAttribute) {
@@ -905,21 +923,7 @@ void readOds(const std::string& path, Workbook& book) {
       if (name == "p" || name == "h") {
         inParagraph = false;
       } else if ((name == "table-cell" || name == "covered-table-cell") && inCell) {
-        inCell = inParagraph = false;
-        const int from = column;
-        column = advance(column, cellRepeat - 1, kLastColumn);
-        if (kind == Cell::Kind::Empty || (kind == Cell::Kind::Text && text.empty())) continue;
-        Stored s;
-        s.kind = kind;
-        if (kind == Cell::Kind::Text) s.text = fill.keep(utf8(text));
-        else s.number = number;
-        const int last = std::min(column, kLastColumn);
-        if (rowCells.size() + static_cast<size_t>(std::max(0, last - from + 1)) > Filler::kMostCells)
-          tooLarge("su hoja tiene más de " + std::to_string(Filler::kMostCells) + " celdas");
-        for (int c = from; c <= last; ++c) {
-          s.column = static_cast<uint16_t>(c);
-          rowCells.push_back(s);
-        }
+        endCell();
       } else if (name == "table-row") {
         // Told before the cells are made: a row repeated down the sheet costs nothing until
         // then.
@@ -980,11 +984,7 @@ void readOds(const std::string& path, Workbook& book) {
     } else if (name == "table-cell" || name == "covered-table-cell") {
       cellRepeat = repeat("number-columns-repeated");
       ++column;
-      inCell = !x.selfClosing();
-      if (!inCell) {  // an empty cell, or as many as it repeats
-        column = advance(column, cellRepeat - 1, kLastColumn);
-        continue;
-      }
+      inCell = true;
       paragraphs = 0;
       kind = Cell::Kind::Empty;
       text.clear();
@@ -1027,6 +1027,7 @@ void readOds(const std::string& path, Workbook& book) {
         fromAttribute = shownText.data() != nullptr;
         if (fromAttribute) appendXmlText(text, shownText);
       }
+      if (x.selfClosing()) endCell();  // its value, if any, in its attributes
     } else if (!inCell || kind != Cell::Kind::Text || fromAttribute) {
       continue;
     } else if (name == "p" || name == "h") {

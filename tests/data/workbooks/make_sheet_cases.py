@@ -65,7 +65,7 @@ def sources(work):
         'activa': (SETTINGS % '2023',
                    table('Oculta', [which('Oculta')], 'oculta') + table('2022', [which('2022')]) +
                    table('2023', [which('2023')])),
-        'relleno': ('', table('Hoja', [[number(n), '<table:table-cell table:formula="of:=CONCATENATE(&quot;P&quot;;[.A%d])"/>' % (n + 1)]
+        'relleno': ('', table('Hoja', [[number(n), '<table:table-cell table:formula="of:=CONCATENATE(&quot;P&quot;;[.A%d])"/>' % n]
                                        for n in range(1, 7)])),
         'vacio': ('', table('Hoja', [[text('uno'), text('dos')],
                                      [text('tres'), '<table:table-cell office:value-type="string"><text:p/></table:table-cell>', text('cuatro')]])),
