@@ -21,14 +21,13 @@ class Filler {
   static constexpr size_t kMostCells = Workbook::kMostCells;
   explicit Filler(Workbook& book) : book_(book) {}
   // A text among the workbook's; its place. Throws SheetError past kMostTextCharacters.
-  uint32_t keep(QString text) {
+  uint32_t keep(QStringView text) {
     characters_ += static_cast<size_t>(text.size());
     if (characters_ > kMostTextCharacters) tooLarge("sus textos pasan de " + std::to_string(kMostTextCharacters) + " caracteres");
-    book_.texts_.push_back(std::move(text));
-    return static_cast<uint32_t>(book_.texts_.size() - 1);
+    return book_.addText(text);
   }
-  size_t texts() const { return book_.texts_.size(); }
-  const QString& text(uint32_t i) const { return book_.texts_[i]; }
+  size_t texts() const { return book_.textCount(); }
+  QStringView text(uint32_t i) const { return book_.textAt(i); }
   Stored& at(int row, int column) { return book_.at(row, column); }
   // The cells kept so far, empty ones in their rows' room included.
   size_t cells() const { return book_.cells_.size(); }

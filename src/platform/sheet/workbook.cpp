@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 #include <zip.h>
@@ -492,12 +493,14 @@ class XlsxReader {
         sheets.push_back({xmlText(x.attribute("id")), state.data() != nullptr && state != "visible"});
       }
     }
+    std::unordered_map<std::string_view, const Relation*> worksheets;  // by relation
+    for (const Relation& r : relations) {
+      const std::string_view type = r.type;
+      if (type.size() >= 10 && type.substr(type.size() - 10) == "/worksheet") worksheets.emplace(r.id, &r);
+    }
     auto worksheetOf = [&](const Sheet& sheet) {
-      for (const Relation& r : relations) {
-        const std::string_view type = r.type;
-        if (r.id == sheet.id && type.size() >= 10 && type.substr(type.size() - 10) == "/worksheet") return partOf(part, r.target);
-      }
-      return std::string();
+      const auto r = worksheets.find(sheet.id);
+      return r == worksheets.end() ? std::string() : partOf(part, r->second->target);
     };
     if (active >= 0 && static_cast<size_t>(active) < sheets.size() && !sheets[static_cast<size_t>(active)].hidden)
       if (std::string found = worksheetOf(sheets[static_cast<size_t>(active)]); !found.empty()) return found;
@@ -957,6 +960,7 @@ void readOds(const std::string& path, Workbook& book) {
     if (name == "style") {
       style = x.attribute("family") == "table" ? xmlText(x.attribute("name")) : std::string();
     } else if (name == "table-properties" && !style.empty() && x.attribute("display") == "false") {
+      if (hiddenStyles.size() >= kMostFormats) tooLarge("tiene más de " + std::to_string(kMostFormats) + " estilos de hoja");
       hiddenStyles.insert(style);
     } else if (name == "table" && tableDepth == 0) {
       ++tables;
@@ -982,7 +986,7 @@ void readOds(const std::string& path, Workbook& book) {
       rowCells.clear();
       if (x.selfClosing()) row = advance(row, rowRepeat - 1, kLastRow);
     } else if (name == "table-cell" || name == "covered-table-cell") {
-      cellRepeat = repeat("number-columns-repeated");
+      cellRepeat = 1;
       ++column;
       inCell = true;
       paragraphs = 0;
@@ -1002,6 +1006,8 @@ void readOds(const std::string& path, Workbook& book) {
           value = v;
         } else if (local == "string-value") {
           shownText = v;
+        } else if (local == "number-columns-repeated") {
+          cellRepeat = std::max(1, parseIndex(v, std::numeric_limits<int>::max()));
         }
       });
       if (!error.empty()) {
@@ -1156,13 +1162,22 @@ Cell Workbook::cell(int row, int column) const {
     case Cell::Kind::Number:
       return Cell::ofNumber(s->number);
     case Cell::Kind::Text:
-      return Cell::ofText(texts_[s->text]);
+      return Cell::ofText(textAt(s->text).toString());
     case Cell::Kind::DateTime:
       return Cell::ofDateTime(serialToDateTime(s->number, kEpoch));
     case Cell::Kind::Empty:
       break;
   }
   return {};
+}
+
+uint32_t Workbook::addText(QStringView text) {
+  if (textStart_.empty()) textStart_.push_back(0);
+  if (textChars_.size() + static_cast<size_t>(text.size()) > UINT32_MAX || textStart_.size() > UINT32_MAX)
+    tooLarge("sus textos no caben en memoria");
+  textChars_.insert(textChars_.end(), text.utf16(), text.utf16() + text.size());
+  textStart_.push_back(static_cast<uint32_t>(textChars_.size()));
+  return static_cast<uint32_t>(textStart_.size() - 2);
 }
 
 Workbook::Stored& Workbook::at(int row, int column) {
@@ -1211,8 +1226,7 @@ void Workbook::set(int row, int column, Cell cell) {
       s.number = cell.number;
       break;
     case Cell::Kind::Text:
-      texts_.push_back(std::move(cell.text));
-      s.text = static_cast<uint32_t>(texts_.size() - 1);
+      s.text = addText(cell.text);
       break;
     case Cell::Kind::DateTime:
       s.number = serialOf(cell.dateTime);

@@ -1,6 +1,6 @@
 #pragma once
-// The cells of a workbook's first sheet, read from an .xlsx, .ods or .xls file, behind one
-// interface: each cell is empty, a number, a text or a date-time. Dates are told by the cell's
+// The cells of the sheet a workbook was saved showing (its first sheet shown when it does not
+// say), read from an .xlsx, .ods or .xls file, behind one interface: each cell is empty, a number, a text or a date-time. Dates are told by the cell's
 // number format (.xlsx, .xls) or by the cell's own type (.ods), in whichever date system the
 // workbook uses (1900 or 1904).
 #include <QDateTime>
@@ -37,7 +37,9 @@ class SheetError : public std::runtime_error {
 
 class Workbook {
  public:
-  // Reads the first sheet of the file, chosen by its extension. Throws SheetError.
+  // Reads the sheet the file shows, its format told by its extension. Throws SheetError, whose
+  // text says why: a damaged or cut file (naming the damaged part), a book too large to read
+  // ("el libro es demasiado grande…", saying which limit), a value that cannot be read.
   static Workbook open(const QString& path);
 
   // Rows and columns are numbered from 1, as the sheet shows them. The last row and column
@@ -63,7 +65,7 @@ class Workbook {
   struct Stored {
     union {
       double number = 0;  // the number, or the date-time's serial day counted from 1899-12-30
-      uint32_t text;      // the text's place among texts_
+      uint32_t text;      // the text's place among the workbook's texts
     };
     uint16_t column = 0;  // from 1
     Cell::Kind kind = Cell::Kind::Empty;
@@ -91,7 +93,15 @@ class Workbook {
   // after a later row moves to the end): a sheet of many rows costs no allocation each.
   std::vector<Row, core::LargeArray<Row>> rows_;
   std::vector<Stored, core::LargeArray<Stored>> cells_;
-  std::vector<QString> texts_;
+  // The workbook's texts side by side, with no allocation of their own (a book may have
+  // millions): text i is textChars_ from textStart_[i] to textStart_[i + 1].
+  std::vector<char16_t, core::LargeArray<char16_t>> textChars_;
+  std::vector<uint32_t, core::LargeArray<uint32_t>> textStart_;
+  uint32_t addText(QStringView text);
+  QStringView textAt(uint32_t i) const {
+    return QStringView(textChars_.data() + textStart_[i], static_cast<qsizetype>(textStart_[i + 1] - textStart_[i]));
+  }
+  size_t textCount() const { return textStart_.empty() ? 0 : textStart_.size() - 1; }
   int lastRow_ = 0;
   int lastColumn_ = 0;
   size_t widest_ = 0;  // the most cells a row holds

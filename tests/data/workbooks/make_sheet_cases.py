@@ -4,7 +4,8 @@
 # working every formula out first as a user's save would. Run here with Calc installed; the
 # tests read only the saved files.
 #
-#   activa.*   three sheets: "Oculta" (hidden, first), "2022" and "2023", saved while showing
+#   activa.*   (and activa95.xls, in the .xls form before 1997, written by gnumeric's ssconvert
+#              from Calc's .ods, as Calc no longer writes that form) three sheets: "Oculta" (hidden, first), "2022" and "2023", saved while showing
 #              "2023"; its A1 says which sheet it is, B1 is =1/0 (an error), C1 a date.
 #   relleno.*  one sheet whose column B is a text formula filled down from B1 to B6.
 #   vacio.*    one sheet with an empty text in B2 among other texts.
@@ -117,6 +118,8 @@ def calc_save_all(work, names):
 def main():
     work = tempfile.mkdtemp()
     calc_save_all(work, sources(work))
+    subprocess.run(['ssconvert', '-T', 'Gnumeric_Excel:excel_biff7', os.path.join(HERE, 'activa.ods'),
+                    os.path.join(HERE, 'activa95.xls')], check=True, capture_output=True)
     subprocess.run(['rm', '-rf', work], check=True)
 
 

@@ -55,10 +55,11 @@ std::string refusal(const QString& path) {
   return {};
 }
 
-// Calc saved the book showing "2023", its third sheet, after a hidden one and "2022". Each
-// sheet's A1 names it; B1 is 1/0, C1 a date.
+// Calc saved the book showing "2023", its third sheet, after a hidden one and "2022" (and
+// gnumeric saved it again in the .xls form before 1997). Each sheet's A1 names it; B1 is 1/0,
+// C1 a date.
 TEST(WorkbookBounds, TheSheetShownIsRead) {
-  for (const char* name : {"activa.xlsx", "activa.xls", "activa.ods"}) {
+  for (const char* name : {"activa.xlsx", "activa.xls", "activa.ods", "activa95.xls"}) {
     SCOPED_TRACE(name);
     const Workbook b = Workbook::open(fixture(name));
     EXPECT_EQ(b.cell(1, 1).kind, Cell::Kind::Number);
