@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 # Writes the source sheets of the reader's special cases as flat OpenDocument files and has
-# LibreOffice Calc (through its UNO bridge, python3-uno) save each as .xlsx, .xls and .ods,
-# working every formula out first as a user's save would. Run here with Calc installed; the
-# tests read only the saved files.
+# LibreOffice Calc (through its UNO bridge, python3-uno, as make_workbooks.py does) save each
+# as .xlsx, .xls and .ods, working every formula out first as a user's save would. Run here
+# with Calc and gnumeric installed; the tests read only the saved files.
 #
-#   activa.*   (and activa95.xls, in the .xls form before 1997, written by gnumeric's ssconvert
-#              from Calc's .ods, as Calc no longer writes that form) three sheets: "Oculta" (hidden, first), "2022" and "2023", saved while showing
+#   activa.*   three sheets: "Oculta" (hidden, first), "2022" and "2023", saved while showing
 #              "2023"; its A1 says which sheet it is, B1 is =1/0 (an error), C1 a date.
+#              activa95.xls: the same in the .xls form before 1997, written by gnumeric's
+#              ssconvert from Calc's .ods (Calc no longer writes that form).
 #   relleno.*  one sheet whose column B is a text formula filled down from B1 to B6.
 #   vacio.*    one sheet with an empty text in B2 among other texts.
 #   largo.*    one sheet with a text of 30,000 characters in A2.
-import html, os, subprocess, tempfile, time
+import html, os, subprocess, tempfile
+
+from make_workbooks import calc_save_all
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -78,46 +81,14 @@ def sources(work):
     return books.keys()
 
 
-def calc_save_all(work, names):
-    import uno
-    from com.sun.star.beans import PropertyValue
-    profile = 'file://' + os.path.join(work, 'profile')
-    office = subprocess.Popen(['soffice', '-env:UserInstallation=' + profile, '--headless', '--invisible',
-                               '--norestore', '--accept=pipe,name=agrocases;urp;'])
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-        for _ in range(120):
-            try:
-                ctx = resolver.resolve('uno:pipe,name=agrocases;urp;StarOffice.ComponentContext')
-                break
-            except Exception:
-                time.sleep(1)
-        desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
-
-        def prop(n, v):
-            p = PropertyValue(); p.Name = n; p.Value = v; return p
-        for name in names:
-            # Loaded with a view (the office itself runs headless), so the book is saved showing
-            # the sheet the view shows.
-            doc = desktop.loadComponentFromURL('file://' + os.path.join(work, name + '.fods'), '_blank', 0, ())
-            doc.calculateAll()
-            if name == 'activa':
-                doc.getCurrentController().setActiveSheet(doc.getSheets().getByName('2023'))
-            for ext, filt in (('xlsx', 'Calc MS Excel 2007 XML'), ('xls', 'MS Excel 97'), ('ods', 'calc8')):
-                doc.storeToURL('file://' + os.path.join(HERE, name + '.' + ext), (prop('FilterName', filt),))
-            doc.close(True)
-        try:
-            desktop.terminate()
-        except Exception:
-            pass
-    finally:
-        office.wait(timeout=60)
+def show_2023(name, doc):
+    if name == 'activa':
+        doc.getCurrentController().setActiveSheet(doc.getSheets().getByName('2023'))
 
 
 def main():
     work = tempfile.mkdtemp()
-    calc_save_all(work, sources(work))
+    calc_save_all(work, sources(work), suffix='', view=True, before_save=show_2023)
     subprocess.run(['ssconvert', '-T', 'Gnumeric_Excel:excel_biff7', os.path.join(HERE, 'activa.ods'),
                     os.path.join(HERE, 'activa95.xls')], check=True, capture_output=True)
     subprocess.run(['rm', '-rf', work], check=True)

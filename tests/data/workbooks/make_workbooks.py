@@ -83,9 +83,11 @@ parcels = [{1: 'LISTADO'}, {1: 'CABECERA'}, {1: 'NIF', 4: 'PROV'}] + [
     {1: '99999999R', 4: 4, 5: 91, 6: 1, 7: 1, 8: 1, 10: 1},
 ]
 
-def calc_save_all(work, names):
-    """Calc opens each source, works every formula out again (as a user's save would have them
-    computed) and saves it in the three formats."""
+def calc_save_all(work, names, suffix='_calc', view=False, before_save=None):
+    """Calc opens each source (work/NAME.fods), works every formula out again (as a user's save
+    would have them computed) and saves it in the three formats as NAME+suffix. With `view`, the
+    book is loaded in a view (the office itself still headless) and saved showing the sheet the
+    view shows; `before_save(name, doc)` may change it first."""
     import time, uno
     from com.sun.star.beans import PropertyValue
     profile = 'file://' + os.path.join(work, 'profile')
@@ -105,10 +107,12 @@ def calc_save_all(work, names):
             p = PropertyValue(); p.Name = n; p.Value = v; return p
         for name in names:
             doc = desktop.loadComponentFromURL('file://' + os.path.join(work, name + '.fods'), '_blank', 0,
-                                               (prop('Hidden', True),))
+                                               () if view else (prop('Hidden', True),))
             doc.calculateAll()
+            if before_save:
+                before_save(name, doc)
             for ext, filt in (('xlsx', 'Calc MS Excel 2007 XML'), ('xls', 'MS Excel 97'), ('ods', 'calc8')):
-                doc.storeToURL('file://' + os.path.join(HERE, name + '_calc.' + ext), (prop('FilterName', filt),))
+                doc.storeToURL('file://' + os.path.join(HERE, name + suffix + '.' + ext), (prop('FilterName', filt),))
             doc.close(True)
         try:
             desktop.terminate()
@@ -131,4 +135,5 @@ def main():
     shutil.copy(os.path.join(work, 'parcelas.fods'), HERE)
     shutil.rmtree(work)
 
-main()
+if __name__ == '__main__':
+    main()
