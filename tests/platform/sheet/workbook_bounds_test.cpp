@@ -201,8 +201,6 @@ TEST(WorkbookBounds, BooksMadeToFloodTheReaderAreRefused) {
       {"celdas.xlsx",
        {QStringLiteral("xl/worksheets/sheet1.xml=W+b''.join(b'<row r=\"%d\"><c r=\"A%d\" t=\"inlineStr\"><is><t>%d'%(r,r,r)+%1+b'</t></is></c></row>' for r in range(1,2500))+E").arg(text30k)},
        "sus textos pasan de"},
-      // A sheet that inflates beyond what any sheet of cells needs.
-      {"hinchada.xlsx", {QStringLiteral("xl/worksheets/sheet1.xml=(p for p in [W]+[b' '*(1<<24)]*33+[E])")}, "pasa de 512 MB descomprimida"},
       // Number formats by the hundred thousand.
       {"formatos.xlsx",
        {QStringLiteral("xl/styles.xml=b'<styleSheet><numFmts>'+b''.join(b'<numFmt numFmtId=\"%d\" formatCode=\"[$-409]d-mmm-yy;@\"/>'%i for i in range(100000))+b'</numFmts></styleSheet>'")},
@@ -216,6 +214,21 @@ TEST(WorkbookBounds, BooksMadeToFloodTheReaderAreRefused) {
     EXPECT_EQ(why.rfind("el libro es demasiado grande para leerlo: ", 0), 0u) << why;
     EXPECT_NE(why.find(c.limit), std::string::npos) << why;
   }
+
+  // A sheet that says it inflates beyond what any sheet of cells needs (said in the package's
+  // headers, as a book that does would say it) is refused before it is inflated.
+  const QString swollen = folder + "/hinchada.xlsx";
+  python(xlsx, {swollen});
+  python(QStringLiteral("import sys,struct\n"
+                        "b=bytearray(open(sys.argv[1],'rb').read()); name=b'xl/worksheets/sheet1.xml'\n"
+                        "for sig,size,head in ((b'PK\\x03\\x04',22,30),(b'PK\\x01\\x02',24,46)):\n"
+                        "  i=b.find(sig)\n"
+                        "  while b[i+head:i+head+len(name)]!=name: i=b.find(sig,i+4)\n"
+                        "  struct.pack_into('<I',b,i+size,600<<20)\n"
+                        "open(sys.argv[1],'wb').write(b)\n"),
+         {swollen});
+  EXPECT_EQ(refusal(swollen), "el libro es demasiado grande para leerlo: su parte xl/worksheets/sheet1.xml pasa de 512 MB "
+                              "descomprimida; guarde en un libro aparte solo la hoja que se importa");
 
   // An .ods of a few hundred bytes whose one cell repeats over the whole sheet.
   const QString ods = folder + "/repetida.ods";
