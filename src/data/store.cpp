@@ -239,6 +239,10 @@ auto Store::openAloneOrShared(Open open, bool& alone) -> decltype(open(OpenMode:
   return openWaiting([&] { return open(OpenMode::Shared); });
 }
 
+namespace {
+std::vector<std::string> layoutDifferences(const Dbf& dbf, const TableDef& def);
+}  // namespace
+
 bool Store::indexMatches(platform::db::Table& table, const TableDef& def) {
   return tagsAsDefined(table, tagSpecs(def)) || tagsAsDefined(table, tagSpecs(def, true));
 }
@@ -247,6 +251,7 @@ std::vector<std::string> Store::INDEXAFI() {
   std::vector<std::string> indexed;
   std::vector<std::string> rebuilt, pending;
   unindexed_.clear();
+  outdated_.clear();
   for (const std::string& name : indexBuildOrder()) {
     const TableDef* def = findTable(name);
     const std::string dbfPath = file(name + ".DBF");
@@ -261,7 +266,16 @@ std::vector<std::string> Store::INDEXAFI() {
       // damage, and a sound index is left as it is.
       std::string problem;
       bool alone = false;
-      auto table = openAloneOrShared([&](OpenMode mode) { return Table::openChecked(dbfPath, mode, problem); }, alone);
+      std::shared_ptr<Table> table;
+      try {
+        table = openAloneOrShared([&](OpenMode mode) { return Table::openChecked(dbfPath, mode, problem); }, alone);
+      } catch (const DbError& e) {
+        // Tags that name fields the table lacks (an older table file beside a newer index):
+        // the index is unusable, and is rebuilt below as far as the table allows.
+        if (e.kind() != DbError::Kind::Expression) throw;
+        table = openAloneOrShared([&](OpenMode mode) { return Table::open(dbfPath, mode, false); }, alone);
+        problem = e.what();
+      }
       bool usable = problem.empty() && table->index() && indexMatches(*table, *def);
       if (usable && alone && !UseMark::cleanEnd(dbfPath, UseMark::standOf(dbfPath, cdxPath)))
         usable = table->checkIndexDeeply().empty();
@@ -281,9 +295,19 @@ std::vector<std::string> Store::INDEXAFI() {
       pending.push_back(fileNameOf(cdxPath));
       continue;
     }
+    try {
+      table->createIndex(tagSpecs(*def));
+    } catch (const DbError& e) {
+      // A table file of an older layout can lack a field one of its tags uses: no index can be
+      // built on it until the reorganisation brings it to the current layout. Until then it is
+      // used without its index, as beside another copy that has it open.
+      if (e.kind() != DbError::Kind::Expression || layoutDifferences(table->dbf(), *def).empty()) throw;
+      table->close();
+      outdated_.insert(name);
+      continue;
+    }
     if (present) rebuilt.push_back(fileNameOf(cdxPath));
     recounted_.erase(name);
-    table->createIndex(tagSpecs(*def));
     if (name == tables::CONCEPTO::kName && table->recordCount() == 0) table->append(seedRecord(table->dbf(), conceptoSeedRow()));
     table->close();
     UseMark::markClean(dbfPath, UseMark::standOf(dbfPath, file(name + ".CDX")));
@@ -310,10 +334,24 @@ void Store::noticeUnindexed(const std::vector<std::string>& files) {
       kIndexNoticeTitle);
 }
 
+bool Store::stillOutdated(const std::string& table) {
+  if (!outdated_.count(table)) return false;
+  const TableDef* def = findTable(table);
+  auto dbf = openWaiting([&] { return Dbf::open(file(table + ".DBF"), OpenMode::Shared); });
+  const bool older = def && !layoutDifferences(*dbf, *def).empty();
+  dbf->close();
+  if (!older) outdated_.erase(table);  // reorganised meanwhile: its index is the current one
+  return older;
+}
+
 void Store::ABREFI() {
   std::vector<std::string> pending;
   std::exception_ptr failure;  // the first table that does not open; the others still do
+  std::set<std::string> checked;
   for (const CursorDef& c : cursorOrder()) {
+    // A table of an older layout whose index could not be built keeps out of its index file
+    // (missing, or another layout's) until it takes the current layout.
+    if (outdated_.count(c.table) && checked.insert(c.table).second && stillOutdated(c.table)) unindexed_.insert(c.table);
     const bool withIndex = unindexed_.count(c.table) == 0;
     try {
       try {
@@ -525,8 +563,27 @@ Store::StartReport Store::startUpSteps(const StartOptions& options) {
   } else {
     report.indexed = INDEXAFI();
     ABREFI();
+    offerReorganisation(options);
   }
+  report.outdated.assign(outdated_.begin(), outdated_.end());
   return report;
+}
+
+void Store::offerReorganisation(const StartOptions& options) {
+  if (outdated_.empty() || !services_.prompter) return;
+  std::vector<std::string> files;
+  for (const std::string& t : outdated_) files.push_back(fileNameOf(file(t + ".DBF")));
+  const QString text =
+      QStringLiteral("Estas tablas tienen la estructura de una versión anterior del programa, sin campos que usan sus "
+                     "índices, y se usan sin índice:") +
+      fileList(files) +
+      QStringLiteral("\n\n\"Reorganizar archivos\" las pasa a la estructura actual conservando sus datos. Para ello no "
+                     "debe haber otros puestos trabajando con el programa.\n\n¿Quiere reorganizar los archivos ahora?");
+  if (!services_.prompter->yesNo(text, kTablesNoticeTitle, false)) return;
+  // Either way every table is open again afterwards; one still of the older layout stays
+  // without its index (ABREFI).
+  if (options.automaticReorganisation) options.automaticReorganisation(*this);
+  else INDEXAYA(*this);
 }
 
 }  // namespace data

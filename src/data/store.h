@@ -88,7 +88,9 @@ class Store {
   // other copies close. When the table can be had to itself, a sound-looking index is also
   // checked against its records (Table::checkIndex: key counts, first and last keys), so an
   // index copied from another folder or with damaged pages is rebuilt too. Each case ends in
-  // one notice listing the files. A damaged table file throws (DbError Damaged naming it).
+  // one notice listing the files. A table of an older layout that lacks a field one of its tags
+  // uses gets no index (ABREFI opens it without); the start offers the reorganisation for it.
+  // A damaged table file throws (DbError Damaged naming it).
   std::vector<std::string> INDEXAFI();
   // ABREFI: opens the 46 cursors shared; EXPLOTA is selected at the end. A table whose index
   // cannot be used opens without it, with a notice. A table file that does not open is
@@ -106,10 +108,15 @@ class Store {
     bool freshInstallation = false;
     std::vector<std::string> created;  // by CREAFI
     std::vector<std::string> indexed;  // by INDEXAFI (ordinary path only)
+    // Tables of an older layout, without a field their tags use, left without their index
+    // (after the reorganisation offered at start, those it did not convert).
+    std::vector<std::string> outdated;
   };
   // The start-up sequence: finishes a reorganisation that a crash cut short, looks at the table
   // files (checkTableFiles), CREAFI, CONTROL's flag, then either the automatic reorganisation
-  // and the notice, or INDEXAFI and ABREFI.
+  // and the notice, or INDEXAFI and ABREFI. A table of an older layout that lacks a field its
+  // tags use opens without its index; the start says so and offers the reorganisation, which
+  // brings it to the current layout (run through `automaticReorganisation` when given).
   // Every table is open when it returns. Failures to create or open a table file throw DbError
   // (a damaged one with what to do about it); they are written to stderr as well.
   StartReport startUp(const StartOptions& options);
@@ -142,6 +149,11 @@ class Store {
   // Tables whose index file could not be used nor rebuilt (another copy has them open): set by
   // INDEXAFI, used and cleared by the next ABREFI.
   std::set<std::string> unindexed_;
+  // Tables of an older layout whose index could not be built (a field a tag uses is missing):
+  // set by INDEXAFI; ABREFI keeps them without their index while their layout is still older.
+  std::set<std::string> outdated_;
+  bool stillOutdated(const std::string& table);
+  void offerReorganisation(const StartOptions& options);
   // Tables whose every record is counted only now (checkTableFiles): their index is rebuilt by
   // the next INDEXAFI whatever it looks like.
   std::set<std::string> recounted_;

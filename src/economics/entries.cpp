@@ -328,7 +328,9 @@ Sale recomputeProduction(ProductionForm& p, bool directEstimation) {
       {Pr::ImporJorT, s.totalWages},  {Pr::PreJorT, s.meanDayPrice},   {Pr::TotalGas, s.totalCosts},
       {Pr::ImporDC, s.discount},      {Pr::BaseIV, s.vatBase},         {Pr::ImporIV, s.vat},
       {Pr::BaseIR, s.withholdingBase}, {Pr::ImporIR, s.withholding},   {Pr::ImporNE, s.netAmount}};
-  for (const auto& [field, v] : out) p.f.set(field, v);
+  // Each field holds its figure to the cent: rounded here, on the decimal value, not by the
+  // table's writing of the binary one.
+  for (const auto& [field, v] : out) p.f.set(field, cents(v));
   return s;
 }
 
@@ -355,6 +357,11 @@ std::vector<FieldValue> productionValues(const ProductionForm& p) {
   return out;
 }
 
+namespace {
+// A yield factor as the same yield in per cent (0.9 is 90 %).
+double asPercentage(double factor) { return platform::text::roundHalfAway(factor * 100.0, 2); }
+}  // namespace
+
 std::array<BreakdownLine, kBreakdownLines> breakdownLines(const ProductionForm& p) {
   std::array<BreakdownLine, kBreakdownLines> lines{};
   for (size_t i = 0; i < kLineGross.size(); ++i) lines[i] = {p.f.get(kLineGross[i]), p.f.get(kLineYield[i])};
@@ -365,7 +372,8 @@ std::array<BreakdownLine, kBreakdownLines> breakdownStart(const ProductionForm& 
   std::array<BreakdownLine, kBreakdownLines> lines = breakdownLines(p);
   bool others = false;
   for (size_t i = 1; i < kLineGross.size(); ++i) others = others || lines[i].gross != 0;
-  if (!others) lines[0] = {p.f.get(Pr::CantiBru), p.f.get(Pr::Rendto)};
+  // The breakdown's yields are percentages: an entry whose yield is a factor lends it as one.
+  if (!others) lines[0] = {p.f.get(Pr::CantiBru), p.f.get(Pr::FactorR) ? asPercentage(p.f.get(Pr::Rendto)) : p.f.get(Pr::Rendto)};
   return lines;
 }
 
@@ -373,11 +381,17 @@ void applyBreakdown(ProductionForm& p, const std::array<BreakdownLine, kBreakdow
   for (size_t i = 0; i < kLineGross.size(); ++i) {
     p.f.set(kLineGross[i], lines[i].gross);
     p.f.set(kLineYield[i], lines[i].yield);
-    p.f.set(kLineNet[i], b.nets[i]);
+    p.f.set(kLineNet[i], cents(b.nets[i]));
   }
   p.f.set(Pr::CantiBru, b.totalGross);
   p.f.set(Pr::Rendto, b.yield);
-  p.f.set(Pr::Cantidad, b.totalNet);
+  p.f.set(Pr::Cantidad, cents(b.totalNet));
+  // Yield 1 is now a percentage: an entry that took its yields as factors takes them as
+  // percentages from here on, its yield 2 with the same meaning as before.
+  if (p.f.get(Pr::FactorR)) {
+    p.f.set(Pr::FactorR, false);
+    p.f.set(Pr::RendtoX, asPercentage(p.f.get(Pr::RendtoX)));
+  }
 }
 
 SaveOutcome saveProduction(data::Store& store, ProductionForm& p, bool isNew) {

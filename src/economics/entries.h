@@ -107,8 +107,10 @@ inline constexpr std::array<platform::db::Field<double>, kBreakdownLines> kLineN
     tables::PRODU::Cantidad5};
 // The breakdown lines of the form, and taking a breakdown back into the entry.
 std::array<BreakdownLine, kBreakdownLines> breakdownLines(const ProductionForm& p);
-// Lines 2-5 empty: line 1 is the entry's gross quantity and yield 1.
+// Lines 2-5 empty: line 1 is the entry's gross quantity and yield 1 (a factor in per cent).
 std::array<BreakdownLine, kBreakdownLines> breakdownStart(const ProductionForm& p);
+// The lines, the total gross, the overall yield as yield 1 and the total net; an entry whose
+// yields were factors takes them as percentages from then on (yield 2 in per cent too).
 void applyBreakdown(ProductionForm& p, const std::array<BreakdownLine, kBreakdownLines>& lines, const Breakdown& b);
 
 // Saves the entry (breakdown lines with it), then the holding's invoice counter (skipped

@@ -360,11 +360,12 @@ void ProductionDialog::showIndicator() {
 
 void ProductionDialog::openBreakdown() {
   if (!breakdownAvailable(isNew_, form_.f.get(Pr::Cantidad))) return;
-  BreakdownDialog dlg(breakdownStart(form_), form_.f.get(Pr::FactorR), this);
+  BreakdownDialog dlg(breakdownStart(form_), this);
   if (dlg.exec() == QDialog::Accepted) {
     // Kept with the entry: written when the entry is accepted, dropped with it when cancelled.
     applyBreakdown(form_, dlg.lines(), dlg.result());
-    for (ui::TGet* g : {ui_->CantiBru, ui_->Rendto}) g->refresh();
+    for (ui::TGet* g : {ui_->CantiBru, ui_->Rendto, ui_->RendtoX}) g->refresh();
+    ui_->FactorR->setChecked(form_.f.get(Pr::FactorR));
     recompute();
   }
   ui_->CantiBru->setFocus();
@@ -388,8 +389,8 @@ void ProductionDialog::accept() {
 // ---------------------------------------------------------------------------------------------
 // Same-day breakdown
 
-BreakdownDialog::BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines>& lines, bool factor, QWidget* parent)
-    : QDialog(parent), lines_(lines), factor_(factor), ui_(std::make_unique<Ui::VARIASCAN>()) {
+BreakdownDialog::BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines>& lines, QWidget* parent)
+    : QDialog(parent), lines_(lines), ui_(std::make_unique<Ui::VARIASCAN>()) {
   ui_->setupUi(this);
   setWindowTitle(QStringLiteral(" Desglose de cantidades en la misma fecha "));
   const QString gross = fittedPicture(Pr::CantiBru1, QStringLiteral("@E 99,999,999.99"));
@@ -438,7 +439,7 @@ BreakdownDialog::BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines
 BreakdownDialog::~BreakdownDialog() = default;
 
 void BreakdownDialog::recompute() {
-  result_ = computeBreakdown(lines_, factor_);
+  result_ = computeBreakdown(lines_);
   for (int i = 0; i < kBreakdownLines; ++i) values_[static_cast<size_t>(i * 3 + 2)] = Value::ofNum(result_.nets[static_cast<size_t>(i)]);
   totalGross_ = Value::ofNum(result_.totalGross);
   totalYield_ = Value::ofNum(result_.yield);

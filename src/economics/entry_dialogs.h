@@ -76,7 +76,7 @@ class ProductionDialog : public QDialog {
 class BreakdownDialog : public QDialog {
   Q_OBJECT
  public:
-  BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines>& lines, bool factor, QWidget* parent = nullptr);
+  BreakdownDialog(const std::array<BreakdownLine, kBreakdownLines>& lines, QWidget* parent = nullptr);
   ~BreakdownDialog() override;
   const std::array<BreakdownLine, kBreakdownLines>& lines() const { return lines_; }
   const Breakdown& result() const { return result_; }
@@ -85,7 +85,6 @@ class BreakdownDialog : public QDialog {
   void recompute();
 
   std::array<BreakdownLine, kBreakdownLines> lines_;
-  bool factor_;
   Breakdown result_;
   std::array<Value, kBreakdownLines * 3> values_;
   Value totalGross_, totalYield_, totalNet_;

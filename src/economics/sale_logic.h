@@ -26,10 +26,13 @@ struct SaleInput {
   bool directEstimation = false;  // EXPLOTA->EDirecta
 };
 
+// The figures as the computation gives them: the amounts it rounds are in cents; the net
+// quantity, the wage lines, their total and the costs are not rounded (their fields store them
+// to the cent, and every figure worked out from them uses them whole).
 struct Sale {
-  double net = 0;     // Cantidad, to the cent
-  double amount = 0;  // Importe
-  std::array<double, 3> wages{};  // ImporJor..3, to the cent
+  double net = 0;     // Cantidad
+  double amount = 0;  // Importe, cents of the price times the net quantity
+  std::array<double, 3> wages{};  // ImporJor..3
   double totalDays = 0;
   double totalWages = 0;
   double meanDayPrice = 0;   // PreJorT
@@ -57,15 +60,15 @@ struct BreakdownLine {
   double gross = 0;
   double yield = 0;
 };
+// The breakdown's yields are percentages, whatever the entry's factor box says.
 struct Breakdown {
-  std::array<double, kBreakdownLines> nets{};
+  std::array<double, kBreakdownLines> nets{};  // gross x yield / 100, not rounded
   double totalGross = 0;
-  double yield = 0;     // the overall yield, at Rendto's two decimals
-  double totalNet = 0;  // from the rounded yield
+  double yield = 0;     // the overall yield, rounded to Rendto's two decimals
+  double totalNet = 0;  // from the rounded yield, not rounded
 };
-// ACTUPROVAR. With `factor` the line yields and the overall yield are factors (line net =
-// gross x yield); otherwise percentages.
-Breakdown computeBreakdown(const std::array<BreakdownLine, kBreakdownLines>& lines, bool factor);
+// ACTUPROVAR.
+Breakdown computeBreakdown(const std::array<BreakdownLine, kBreakdownLines>& lines);
 
 // The breakdown indicator: "5".."2" for the highest of lines 5..2 with gross above 0; blank
 // otherwise and for a new entry.

@@ -58,19 +58,7 @@ YearStep stepYear(int year, int direction) {
   return s;
 }
 
-bool CALCULAPARCELAS(data::Store& store) {
-  Cursor& h = store.cursor(tables::alias::EXPLOTA);
-  if (h.eof()) return false;
-  data::OwnCursor plots(store.workspace(), std::string(P::kName), P::Tag::PARCELAS.number);
-  plots->setScope(Value::ofChar(h.get(X::NExplota).toStdString()));
-  double surface = 0, plants = 0;
-  const platform::db::ReadSession reading(plots->tablePtr());
-  for (plots->goTop(); !plots->eof(); plots->skip()) {
-    surface += plots->get(P::Superficie);
-    plants += plots->get(P::Plantas);
-  }
-  return data::saveFields(store.services(), h, RowValues().set(X::Superficie, surface).set(X::Plantas, plants));
-}
+bool CALCULAPARCELAS(data::Store& store) { return writeHoldingTotals(Holdings(store)); }
 
 HoldingsRegisterWindow::HoldingsRegisterWindow(data::Store& store, int startYear, int year, const QString& mode, QWidget* parent)
     : QDialog(parent), store_(store), ui_(std::make_unique<Ui::GENERALGES>()), startYear_(startYear), year_(year), mode_(mode) {

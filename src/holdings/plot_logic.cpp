@@ -2,19 +2,70 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 #include "data/locks.h"
 #include "data/numbering.h"
+#include "data/totals.h"
 #include "data/tables.h"
 #include "holdings/notes_logic.h"
 #include "platform/text/codepage.h"
+#include "platform/text/rounding.h"
 
 namespace holdings {
 
 using P = tables::PARCELAS;
 using R = tables::RECINTOS;
+using X = tables::EXPLOTA;
 
 namespace {
+
+struct PlotTotals {
+  double surface = 0;
+  double plants = 0;
+};
+
+// What the holding's plots add up to, read now; the plot `replaced` (0: none) counted with the
+// values `instead` (a new plot: counted besides them).
+PlotTotals plotTotals(const Holdings& h, const std::string& nexplota, uint32_t replaced = 0,
+                      const PlotTotals* instead = nullptr) {
+  platform::db::Cursor plots(h.parcelas.tablePtr(), "~TOTALESPARCELAS");
+  plots.setOrder(P::Tag::PARCELAS);
+  plots.setScope(Value::ofChar(nexplota));
+  PlotTotals t;
+  const platform::db::ReadSession reading(plots.tablePtr());
+  for (plots.goTop(); !plots.eof(); plots.skip()) {
+    if (plots.recno() == replaced) continue;
+    t.surface += plots.get(P::Superficie);
+    t.plants += plots.get(P::Plantas);
+  }
+  if (instead) {
+    t.surface += instead->surface;
+    t.plants += instead->plants;
+  }
+  // Four decimals and whole plants at most: the sums are those decimal values.
+  t.surface = platform::text::roundHalfAway(t.surface, 4);
+  t.plants = platform::text::roundHalfAway(t.plants, 0);
+  return t;
+}
+
+// The message when the totals cannot be stored in the holding's row.
+std::optional<QString> totalsMisfit(const PlotTotals& t) {
+  if (auto m = data::totalMisfit(QStringLiteral("La superficie total de la explotación"), t.surface, X::Superficie,
+                                 QStringLiteral(" ha")))
+    return m;
+  return data::totalMisfit(QStringLiteral("El número total de plantas de la explotación"), t.plants, X::Plantas,
+                           QStringLiteral(" plantas"));
+}
+
+void refuse(const platform::Services& services, const QString& message) {
+  data::failureTones(services.sound);
+  if (services.prompter) services.prompter->stop(message, data::kAttentionTitle);
+}
+
+platform::db::RowValues totalsRow(const PlotTotals& t) {
+  return platform::db::RowValues().set(X::Superficie, t.surface).set(X::Plantas, t.plants);
+}
 
 // What a new enclosure takes from the plot's last one.
 const std::vector<std::string>& lentFields() {
@@ -58,17 +109,61 @@ Fields newPlotFields(platform::db::Cursor& plots, const std::string& nexplota) {
 Fields plotFieldsOf(platform::db::Cursor& plots) { return readFields(plots, plotFields()); }
 
 bool savePlot(const Holdings& h, Fields& f, data::ShownRow& shown) {
+  const std::string nexplota = at(f, P::NExplota).str;
+  // The holding's row, through a cursor of its own: the window's keeps its row and filter.
+  platform::db::Cursor holding(h.explota.tablePtr(), "~EXPLOTACIONPARCELA");
+  if (!h.explota.eof() && h.explota.get(X::NExplota.name).str == nexplota) {
+    holding.go(h.explota.recno());
+  } else {
+    holding.setOrder(X::Tag::NEXPLOTA);
+    holding.seek(Value::ofChar(nexplota));
+  }
+  // Held until the totals are written, so no other station's plot change comes in between.
+  std::optional<data::SaveLock> lock;
+  if (!holding.eof()) {
+    lock.emplace(holding, data::SaveLock::Record, *h.services.clock);
+    if (!*lock) {
+      data::saveFailed(h.services, shown.empty() ? data::SaveKind::NewRow : data::SaveKind::Change);
+      return false;
+    }
+    const PlotTotals plot{number(f, P::Superficie), number(f, P::Plantas)};
+    if (const std::optional<QString> misfit = totalsMisfit(plotTotals(h, nexplota, shown.recno(), &plot))) {
+      refuse(h.services, *misfit + QStringLiteral("\nNo se ha grabado nada: corrija la superficie o las plantas de la parcela."));
+      return false;
+    }
+  }
+
   platform::db::Cursor& plots = h.parcelas;
-  if (!shown.empty()) return data::saveChange(h.services, plots, shown, rowValuesOf(P::kLayout, f, plotFields()));
-  const std::optional<QString> number = data::saveNewNumbered(
-      h.services, plots, tables::PARCELAS::NParcela,
-      data::NumberScope::plotsOf(h.numbered, text(f, P::NExplota)),
-      rowValuesOf(P::kLayout, f, without(plotFields(), {P::NParcela.name})));
-  if (!number) return false;
-  setText(f, P::NParcela, *number);
-  shown = data::ShownRow(plots);
-  retireInheritedNotes(h, {trimmed(f, P::NExplota), number->trimmed()});
+  if (!shown.empty()) {
+    if (!data::saveChange(h.services, plots, shown, rowValuesOf(P::kLayout, f, plotFields()))) return false;
+  } else {
+    const std::optional<QString> number = data::saveNewNumbered(
+        h.services, plots, tables::PARCELAS::NParcela, data::NumberScope::plotsOf(h.numbered, text(f, P::NExplota)),
+        rowValuesOf(P::kLayout, f, without(plotFields(), {P::NParcela.name})));
+    if (!number) return false;
+    setText(f, P::NParcela, *number);
+    shown = data::ShownRow(plots);
+    retireInheritedNotes(h, {trimmed(f, P::NExplota), number->trimmed()});
+  }
+  if (!holding.eof()) data::saveFields(h.services, holding, totalsRow(plotTotals(h, nexplota)));
   return true;
+}
+
+bool writeHoldingTotals(const Holdings& h) {
+  platform::db::Cursor& holding = h.explota;
+  if (holding.eof()) return false;
+  data::SaveLock lock(holding, data::SaveLock::Record, *h.services.clock);
+  if (!lock) {
+    data::saveFailed(h.services, data::SaveKind::Change);
+    return false;
+  }
+  const PlotTotals t = plotTotals(h, holding.get(X::NExplota.name).str);
+  if (const std::optional<QString> misfit = totalsMisfit(t)) {
+    refuse(h.services, *misfit + QStringLiteral("\nLa explotación conserva sus totales anteriores: corrija la superficie o las "
+                                                "plantas de sus parcelas."));
+    return false;
+  }
+  return data::saveFields(h.services, holding, totalsRow(t));
 }
 
 QString folderOf(const QString& path) {

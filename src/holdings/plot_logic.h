@@ -17,11 +17,22 @@ const std::vector<std::string>& enclosureFields();
 Fields newPlotFields(platform::db::Cursor& plots, const std::string& nexplota);
 Fields plotFieldsOf(platform::db::Cursor& plots);  // the positioned plot
 
-// Saves the plot (the save pattern). A new plot is numbered one above the highest in use in
-// its holding and PARCELAS stands on it; notes a deleted plot left under that number are set
-// aside. False (after the message) when the row could not be written. `shown` as for
+// Saves the plot (the save pattern) and its holding's totals as one save: with the holding's
+// row locked, a plot that would bring the holding's surface or plants beyond what their fields
+// hold is refused with a message in the user's terms before anything is written; otherwise the
+// plot is written and then the holding's new totals. A holding row that cannot be locked
+// refuses the plot with the save pattern's message. A new plot is numbered one above the
+// highest in use in its holding and PARCELAS stands on it; notes a deleted plot left under that
+// number are set aside. False (after the message) when nothing was written. `shown` as for
 // saveHolding: none for a new plot, the new row once written.
 bool savePlot(const Holdings& h, Fields& f, data::ShownRow& shown);
+
+// CALCULAPARCELAS: the sums of Superficie and Plantas of the positioned holding's plots (read
+// through a cursor of its own, so neither the plots pane nor a filter changes them), worked out
+// and written under the holding row's lock. Sums the holding's fields cannot hold are not
+// written: the message says so in the user's terms and the holding keeps its totals. False
+// after a failed lock or such a refusal.
+bool writeHoldingTotals(const Holdings& h);
 
 // The folder part of a document's path ("" for an empty path).
 QString folderOf(const QString& path);

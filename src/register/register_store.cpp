@@ -3,6 +3,7 @@
 #include "data/locks.h"
 #include "data/own_cursor.h"
 #include "data/store.h"
+#include "data/totals.h"
 #include "platform/core/strings.h"
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
@@ -344,6 +345,22 @@ bool saveGroupRow(const platform::Services& services, Cursor& current, int year,
   if (current.eof()) return false;
   const QString letter = current.get(E::Identi2);
   const Sums sums = groupSums(enclosureRows(current), letter);
+  // Sums the row's fields cannot hold are said in the user's terms, and nothing is written.
+  const QString group = QStringLiteral(" de la agrupación TODAS ") + letter.trimmed();
+  const std::optional<QString> misfits[] = {
+      data::totalMisfit(QStringLiteral("La superficie SIGPAC") + group, sums.superficie, E::Superficie, QStringLiteral(" ha")),
+      data::totalMisfit(QStringLiteral("La superficie cultivada") + group, sums.superCul, E::SuperCul, QStringLiteral(" ha")),
+      data::totalMisfit(QStringLiteral("La superficie a tratar") + group, sums.superTra, E::SuperTra, QStringLiteral(" ha")),
+      data::totalMisfit(QStringLiteral("El número de plantas") + group, sums.plantas, E::Plantas, QStringLiteral(" plantas"))};
+  for (const std::optional<QString>& misfit : misfits) {
+    if (!misfit) continue;
+    data::failureTones(services.sound);
+    if (services.prompter)
+      services.prompter->stop(*misfit + QStringLiteral("\nNo se ha grabado la agrupación: sus recintos suman más de lo que "
+                                                      "puede guardar."),
+                              data::kAttentionTitle);
+    return false;
+  }
   // The dialog's values hold only the descriptive fields; identification and sums are ours.
   RowValues row = edited ? *edited : RowValues();
   row.set(E::CAMPANA, QString::fromStdString(campaignKey(year)))

@@ -102,7 +102,7 @@ int modifyEntryEfficacy(data::Store& store, platform::db::Cursor& treatments, co
 // A new group-total row "TODAS <letter>" copying the current CUADERNO row's descriptive fields
 // (with the date, notes and descriptive texts of `edited` when given: the enclosure-row
 // dialog's values) and holding the sums of the ordinary rows of that letter. False after a
-// failed lock.
+// failed lock, or (with the message, nothing written) when a sum is more than its field holds.
 bool saveGroupRow(const platform::Services& services, platform::db::Cursor& enclosures, int year,
                   const platform::db::RowValues* edited = nullptr);
 

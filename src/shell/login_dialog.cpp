@@ -73,6 +73,7 @@ void LoginDialog::tryLogin() {
   Session& session = currentSession();
   session.login = account->login;
   session.name = account->name;
+  session.userRecord = Accounts(store_).users.recno();  // the check leaves USUARIOS on the user's row
   session.loggedIn = true;
   try {
     saveRememberedLogin(store_, login_, ui_->remember->isChecked());

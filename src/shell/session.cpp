@@ -1,6 +1,7 @@
 #include "shell/session.h"
 
 #include <exception>
+#include <utility>
 
 #include "data/locks.h"
 #include "data/tables.h"
@@ -20,6 +21,28 @@ namespace {
 
 QString timeOfDay(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
+using U = tables::USUARIOS;
+
+// The logged user's login and name as the user's row holds them now. That row is the one
+// remembered at login; a reorganisation during the run may have given that number to another
+// user, so a row there under another login is taken only when the login itself is gone (it was
+// changed). A user whose row is gone is written as at login.
+std::pair<QString, QString> userAtExit(platform::db::Cursor& users, const Session& session) {
+  if (!session.loggedIn) return {};
+  const auto rowThere = [&] {
+    if (session.userRecord == 0) return false;
+    users.go(session.userRecord);
+    return !users.eof() && !users.deleted();
+  };
+  const auto current = [&] { return std::pair{users.trimmed(U::Clave), users.trimmed(U::Nombre)}; };
+  if (rowThere() && users.trimmed(U::Clave) == session.login) return current();
+  users.setOrder(U::Tag::Clave);
+  if (!session.login.isEmpty() && users.seek(session.login.leftJustified(static_cast<int>(U::Clave.width))))
+    return current();
+  if (rowThere()) return current();
+  return {session.login, session.name};
+}
+
 }  // namespace
 
 void appendAccessLog(const Accounts& accounts, const Session& session, const QDateTime& end) {
@@ -28,13 +51,14 @@ void appendAccessLog(const Accounts& accounts, const Session& session, const QDa
   const QDateTime started = session.started.isValid() ? session.started : end;
   const QDate day = started.date();
   try {
+    const auto [login, name] = userAtExit(accounts.users, session);
     using Log = tables::ACCESOS;
     const platform::db::RowValues row = platform::db::RowValues()
                                             .set(Log::Fecha, platform::text::Date::fromYmd(day.year(), day.month(), day.day()))
                                             .set(Log::Inicio, timeOfDay(started.time()))
                                             .set(Log::Fin, timeOfDay(end.time()))
-                                            .set(Log::Clave, session.loggedIn ? session.login : QString())
-                                            .set(Log::Nombre, session.loggedIn ? session.name : QString());
+                                            .set(Log::Clave, login)
+                                            .set(Log::Nombre, name);
     platform::db::Cursor& log = accounts.accessLog;
     data::SaveLock lock(log, data::SaveLock::Append, *services.clock);
     if (!lock) {

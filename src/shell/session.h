@@ -3,6 +3,7 @@
 // the access log written when the program ends.
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 
 #include "shell/accounts.h"
 
@@ -22,6 +23,7 @@ struct Session {
   QString name;
   QDateTime started;
   bool loggedIn = false;
+  uint32_t userRecord = 0;  // the user's row in USUARIOS at login (0: not known)
 };
 Session& currentSession();
 
@@ -33,8 +35,9 @@ Session& currentSession();
 bool ACCESO(data::Store& store, QWidget* parent);
 
 // The access-log row of a run: the start date and time of `session`, `end` as its end time, and
-// the user by login and name (blank when nobody logged in). A failed lock sounds the two tones
-// and shows the change message; an error writing the table is shown. Neither stops the exit.
+// the user by login and name as the user's row holds them at the end (a name changed during the
+// run shows), blank when nobody logged in. A failed lock sounds the two tones and shows the
+// change message; an error writing the table is shown. Neither stops the exit.
 void appendAccessLog(const Accounts& accounts, const Session& session, const QDateTime& end);
 
 // The ribbon's users button: the users dialog "USUARIOS" for a new account, until the users

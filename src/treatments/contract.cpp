@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "data/locks.h"
 #include "data/store.h"
@@ -74,6 +75,11 @@ const std::array<QString, 18>& defaultClauses() {
   return lines;
 }
 
+std::array<QString, 18> clausesOrDefaults(const std::array<QString, 18>& stored) {
+  const bool anySet = std::any_of(stored.begin(), stored.end(), [](const QString& l) { return !l.trimmed().isEmpty(); });
+  return anySet ? stored : defaultClauses();
+}
+
 data::FieldSet contractFields() {
   data::FieldSet set = data::fieldSet(Set::PlagaA, Set::Tecnica, Set::DiasDifA, Set::PlazoA, Set::PrecioA, Set::LugarA, Set::LImporteA);
   for (const auto& f : kClauseFields) set.indexes.push_back(f.index);
@@ -83,8 +89,11 @@ data::FieldSet contractFields() {
 Record contractShown(const Record& stored, const QString& operatorTown) {
   Record r = stored;
   if (r.trimmed(Set::LugarA).isEmpty()) r.set(Set::LugarA, operatorTown.trimmed().left(Set::LugarA.width));
-  if (r.trimmed(Set::Pie1A).isEmpty())
-    for (size_t i = 0; i < kClauseFields.size(); ++i) r.set(kClauseFields[i], defaultClauses()[i]);
+  std::array<QString, 18> clauses;
+  for (size_t i = 0; i < kClauseFields.size(); ++i) clauses[i] = r.get(kClauseFields[i]);
+  const std::array<QString, 18> lines = clausesOrDefaults(clauses);
+  if (lines != clauses)
+    for (size_t i = 0; i < kClauseFields.size(); ++i) r.set(kClauseFields[i], lines[i]);
   return r;
 }
 

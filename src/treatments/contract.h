@@ -26,11 +26,14 @@ struct Firm;
 
 // The 18 clause lines a contract starts with.
 const std::array<QString, 18>& defaultClauses();
+// The clause lines as stored, or the default ones when no line is set at all (a blank line
+// among set ones is the user's: it stays blank).
+std::array<QString, 18> clausesOrDefaults(const std::array<QString, 18>& stored);
 
 // The settings fields the window edits.
 data::FieldSet contractFields();
 // What the window shows: the stored settings with the place taken from the operator's town
-// and the 18 default clauses where they are empty.
+// and the 18 default clauses when no clause line is set.
 data::Record contractShown(const data::Record& stored, const QString& operatorTown);
 // The warnings of an operator without representative, applicator or machine, in order.
 QStringList contractWarnings(const Firm& firm);

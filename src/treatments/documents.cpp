@@ -435,8 +435,9 @@ ContractSettings readContractSettings(Cursor& c) {
   const std::array pies{Set::Pie1A,  Set::Pie2A,  Set::Pie3A,  Set::Pie4A,  Set::Pie5A,  Set::Pie6A,
                         Set::Pie7A,  Set::Pie8A,  Set::Pie9A,  Set::Pie10A, Set::Pie11A, Set::Pie12A,
                         Set::Pie13A, Set::Pie14A, Set::Pie15A, Set::Pie16A, Set::Pie17A, Set::Pie18A};
-  if (!c.get(Set::Pie1A).trimmed().isEmpty())
-    for (size_t i = 0; i < pies.size(); ++i) s.clauses[i] = c.get(pies[i]);
+  std::array<QString, 18> stored;
+  for (size_t i = 0; i < pies.size(); ++i) stored[i] = c.get(pies[i]);
+  s.clauses = clausesOrDefaults(stored);
   return s;
 }
 

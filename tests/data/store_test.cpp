@@ -477,6 +477,62 @@ TEST(StoreStart, HelpersOfTheShell) {
   EXPECT_GE(data::raiseOpenFileLimit(170), 170);
 }
 
+// FITOSA of an older layout, without the field a tag of today's index uses, with its index file
+// gone or of today's layout: the start does not stop. The table opens without its index, the
+// start says so and offers the reorganisation; declined, it asks again at the next start;
+// accepted, the table takes the current layout with its rows and its index.
+TEST(StartUp, AnOlderLayoutLackingATagsFieldOpensWithoutItsIndexAndIsOfferedTheReorganisation) {
+  for (const bool keepIndex : {false, true}) {
+    SCOPED_TRACE(keepIndex ? "today's index file, announced" : "no index file");
+    Folder f;
+    f.start();
+    f.s().closeAll();
+    const data::TableDef& def = *data::findTable("FITOSA");
+    std::vector<platform::db::FieldSpec> older;
+    for (const auto& field : def.fields)
+      if (field.name != "Formulado") older.push_back(field);
+    fs::remove(f.file("FITOSA.DBF"));
+    if (!keepIndex) fs::remove(f.file("FITOSA.CDX"));
+    {
+      auto old = Dbf::create(f.path() + "/FITOSA.DBF", older, def.codePage, keepIndex);
+      std::string rec = old->blankRecord();
+      old->putField(rec, old->fieldIndex("Registro"), Value::ofChar("ES-00123"));
+      old->putField(rec, old->fieldIndex("Nombre"), Value::ofChar("COBRE 50"));
+      old->appendRecord(rec);
+      old->close();
+    }
+
+    f.fakes.prompter.answers = {false};
+    data::Store::StartReport report;
+    ASSERT_NO_THROW(report = f.s().startUp());
+    EXPECT_EQ(report.outdated, std::vector<std::string>{"FITOSA"});
+    Cursor& fito = f.c("FITOSA");
+    EXPECT_EQ(fito.table().index(), nullptr);
+    fito.goTop();
+    EXPECT_EQ(fito.trimmed("Nombre"), "COBRE 50");
+    const QString offer = f.fakes.prompter.lastText();
+    EXPECT_TRUE(offer.contains(QStringLiteral("FITOSA.DBF"))) << offer.toStdString();
+    EXPECT_TRUE(offer.endsWith(QStringLiteral("¿Quiere reorganizar los archivos ahora?"))) << offer.toStdString();
+    EXPECT_TRUE(f.c("EXPLOTA").table().index());  // the other tables as always
+
+    f.fakes.prompter.shown.clear();
+    f.fakes.prompter.answers = {true};
+    ASSERT_NO_THROW(report = f.s().startUp());
+    EXPECT_TRUE(report.outdated.empty());
+    Cursor& now = f.c("FITOSA");
+    ASSERT_TRUE(now.table().index());
+    EXPECT_TRUE(data::Store::indexMatches(now.table(), def));
+    EXPECT_EQ(now.table().dbf().fields().size(), def.fields.size());
+    now.setOrder(1);
+    now.goTop();
+    EXPECT_EQ(now.trimmed("Nombre"), "COBRE 50");
+    EXPECT_EQ(now.trimmed("Formulado"), "");
+    f.fakes.prompter.shown.clear();
+    EXPECT_TRUE(f.s().startUp().outdated.empty());
+    for (const auto& m : f.fakes.prompter.shown) EXPECT_FALSE(m.text.contains(QStringLiteral("reorganizar"))) << m.text.toStdString();
+  }
+}
+
 }  // namespace
 
 // A header that counts fewer records than the file holds (a count lost in a crash): the start

@@ -5,6 +5,7 @@
 
 #include "data/tables.h"
 #include "economics/codes_logic.h"
+#include "economics/entries.h"
 #include "economics/expense_logic.h"
 #include "economics/money.h"
 #include "economics/sale_logic.h"
@@ -81,6 +82,37 @@ TEST(EconomicsSale, WagesCostsAndPerUnitFigures) {
   EXPECT_DOUBLE_EQ(s.margin, 700);
 }
 
+// Only the amounts are rounded: the net quantity and each wage line enter the figures made from
+// them whole; their own fields hold them to the cent.
+TEST(EconomicsSale, RoundedWhereTheAmountIsStoredOnly) {
+  SaleInput in;
+  in.gross = 1.01;
+  in.yield1 = 50.5;
+  in.price = 1000;
+  in.days = {0.5, 0.5, 0.5};
+  in.dayPrices = {0.29, 0.29, 0.29};  // 0.145 a line
+  const Sale s = computeSale(in);
+  EXPECT_NEAR(s.net, 0.51005, 1e-12);
+  EXPECT_DOUBLE_EQ(s.amount, 510.05);
+  EXPECT_NEAR(s.wages[0], 0.145, 1e-12);
+  EXPECT_NEAR(s.totalWages, 0.435, 1e-12);
+  EXPECT_DOUBLE_EQ(s.meanDayPrice, 0.29);
+  EXPECT_NEAR(s.netPerUnit, 510.05 / 0.51005, 1e-9);
+
+  ProductionForm p;
+  p.f = data::Record::blank(productionFields());
+  using Pr = tables::PRODU;
+  const std::pair<platform::db::Field<double>, double> typed[] = {
+      {Pr::CantiBru, 1.01}, {Pr::Rendto, 50.5}, {Pr::Precio, 1000}, {Pr::Jornales, 0.5},  {Pr::PreJor, 0.29},
+      {Pr::Jornales2, 0.5}, {Pr::PreJor2, 0.29}, {Pr::Jornales3, 0.5}, {Pr::PreJor3, 0.29}};
+  for (const auto& [field, v] : typed) p.f.set(field, v);
+  recomputeProduction(p, false);
+  const std::pair<platform::db::Field<double>, double> stored[] = {
+      {Pr::Cantidad, 0.51}, {Pr::Importe, 510.05}, {Pr::ImporJor, 0.15}, {Pr::ImporJor3, 0.15},
+      {Pr::ImporJorT, 0.44}, {Pr::TotalGas, 0.44},  {Pr::PreJorT, 0.29}, {Pr::JornalesT, 1.5}};
+  for (const auto& [field, v] : stored) EXPECT_DOUBLE_EQ(p.f.get(field), v) << field.name;
+}
+
 TEST(EconomicsSale, ANewEntryStartsWithZerosAndNoDivisionFails) {
   const Sale s = computeSale(SaleInput{});
   for (double v : {s.net, s.amount, s.meanDayPrice, s.grossPerDay1, s.grossPerDayAll, s.netPerUnit, s.costsPerUnit,
@@ -88,28 +120,56 @@ TEST(EconomicsSale, ANewEntryStartsWithZerosAndNoDivisionFails) {
     EXPECT_EQ(v, 0.0);
 }
 
-TEST(EconomicsBreakdown, PercentagesAndFactors) {
+TEST(EconomicsBreakdown, YieldsArePercentages) {
   std::array<BreakdownLine, kBreakdownLines> lines{};
   lines[0] = {1000, 90};
   lines[1] = {500, 80};
-  Breakdown b = computeBreakdown(lines, false);
+  Breakdown b = computeBreakdown(lines);
   EXPECT_DOUBLE_EQ(b.nets[0], 900);
   EXPECT_DOUBLE_EQ(b.nets[1], 400);
   EXPECT_DOUBLE_EQ(b.totalGross, 1500);
   EXPECT_DOUBLE_EQ(b.yield, 86.67);
   EXPECT_NEAR(b.totalNet, 1300.05, 1e-9);
 
-  lines[0] = {1000, 0.9};
-  lines[1] = {500, 0.8};
-  b = computeBreakdown(lines, true);
-  EXPECT_DOUBLE_EQ(b.nets[0], 900);
-  EXPECT_DOUBLE_EQ(b.nets[1], 400);
-  EXPECT_DOUBLE_EQ(b.yield, 0.87);
-  EXPECT_NEAR(b.totalNet, 1305, 1e-9);
+  // line nets are not rounded before they are summed: 0.51005 + 0.0001 over 2.01 is 25.38 %
+  // (25.37 % from nets in cents)
+  lines = {};
+  lines[0] = {1.01, 50.5};
+  lines[1] = {1, 0.01};
+  b = computeBreakdown(lines);
+  EXPECT_NEAR(b.nets[0], 0.51005, 1e-12);
+  EXPECT_DOUBLE_EQ(b.yield, 25.38);
 
-  const Breakdown empty = computeBreakdown({}, false);
+  const Breakdown empty = computeBreakdown({});
   EXPECT_EQ(empty.yield, 0.0);
   EXPECT_EQ(empty.totalNet, 0.0);
+}
+
+// An entry whose yields are factors: the breakdown shows its yield in per cent and the entry
+// takes the overall yield back as a percentage, so its amount stays the breakdown's.
+TEST(EconomicsBreakdown, AFactorEntryTakesTheYieldBackAsAPercentage) {
+  using Pr = tables::PRODU;
+  ProductionForm p;
+  p.f = data::Record::blank(productionFields());
+  p.f.set(Pr::CantiBru, 1000.0);
+  p.f.set(Pr::Rendto, 0.9);
+  p.f.set(Pr::RendtoX, 0.05);
+  p.f.set(Pr::FactorR, true);
+  p.f.set(Pr::Precio, 1.0);
+  recomputeProduction(p, false);
+  EXPECT_DOUBLE_EQ(p.f.get(Pr::Cantidad), 950);
+
+  auto lines = breakdownStart(p);
+  EXPECT_DOUBLE_EQ(lines[0].yield, 90);
+  lines[1] = {500, 80};
+  applyBreakdown(p, lines, computeBreakdown(lines));
+  EXPECT_FALSE(p.f.get(Pr::FactorR));
+  EXPECT_DOUBLE_EQ(p.f.get(Pr::Rendto), 86.67);
+  EXPECT_DOUBLE_EQ(p.f.get(Pr::RendtoX), 5);
+  EXPECT_DOUBLE_EQ(p.f.get(Pr::Cantidad), 1300.05);
+  recomputeProduction(p, false);
+  EXPECT_DOUBLE_EQ(p.f.get(Pr::Cantidad), 1375.05);  // 1500 x (86.67 + 5) / 100
+  EXPECT_DOUBLE_EQ(p.f.get(Pr::Importe), 1375.05);
 }
 
 TEST(EconomicsBreakdown, IndicatorAndButton) {

@@ -309,4 +309,21 @@ TEST(GroupRow, SumsTheLetterOnceAndCopiesTheCurrentRow) {
   EXPECT_DOUBLE_EQ(surfaceTotals(f.c(al::CUADERNO)).sigpac, 12.5);
 }
 
+// Enclosures whose sums are more than a row holds: the group row is refused in the user's
+// terms and nothing is written.
+TEST(GroupRow, SumsBeyondTheRowsFieldsAreRefusedWhole) {
+  Register f;
+  f.holding(1, "LOS OLIVOS");
+  f.enclosureRow(2022, 1, 1, 1, 600.0, "A");
+  f.enclosureRow(2022, 1, 1, 2, 400.0, "A");
+  f.openRegister(2022, 1);
+  EXPECT_FALSE(saveGroupRow(f.s().services(), f.c(al::CUADERNO), 2022));
+  EXPECT_EQ(f.fakes.prompter.lastText(),
+            QStringLiteral("La superficie SIGPAC de la agrupación TODAS A sería 1.001,0000 ha y el programa solo puede "
+                           "guardar hasta 999,9999 ha.\nNo se ha grabado la agrupación: sus recintos suman más de lo que "
+                           "puede guardar."));
+  EXPECT_EQ(f.fakes.sound.tones.size(), 2u);
+  EXPECT_EQ(f.column(al::CUADERNO, Enc::Identifi), (QStringList{"111", "112"}));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "data/store_testing.h"
@@ -237,6 +238,56 @@ TEST_F(LoginTest, AccessLogRowNamesTheUserByLogin) {
   EXPECT_EQ(rows[0], "2026121409:05:07  13:45:00  ANA       " + std::string("ANA GARCIA") + std::string(25, ' '));
   EXPECT_EQ(rows[1], "2026121409:05:07  00:00:01  " + std::string(10 + 35, ' '));
   EXPECT_TRUE(shown().empty());
+}
+
+// The row carries the user as the users table holds it when the program ends, not as at login.
+TEST_F(LoginTest, AccessLogNamesTheUserAsTheUserRowStandsAtExit) {
+  const auto put = [this](uint32_t r, const char* field, const char* value) {
+    auto& users = f.c("USUARIOS");
+    users.go(r);
+    users.put(field, value);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(uint32_t ana)> meanwhile;
+    std::string clave, nombre;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](uint32_t) {}, "ANA", "ANA GARCIA"},
+      {"name changed", [&](uint32_t r) { put(r, "Nombre", "ANA GARCIA LOPEZ"); }, "ANA", "ANA GARCIA LOPEZ"},
+      {"login and name changed", [&](uint32_t r) {
+         put(r, "Clave", "ANAG");
+         put(r, "Nombre", "ANA G.");
+       }, "ANAG", "ANA G."},
+      // a reorganisation closed the rows up: the number now names another user
+      {"row moved", [&](uint32_t r) {
+         put(r, "Clave", "LUIS");
+         put(r, "Nombre", "LUIS PEREZ");
+         addUser("ANA", "ANA RUIZ", "");
+       }, "ANA", "ANA RUIZ"},
+      {"row deleted", [this](uint32_t r) { f.erase("USUARIOS", r); }, "ANA", "ANA GARCIA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t ana = addUser("ANA", "ANA GARCIA", "");
+    shell::Session session;
+    session.started = QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0));
+    session.login = "ANA";
+    session.name = "ANA GARCIA";
+    session.userRecord = ana;
+    session.loggedIn = true;
+    c.meanwhile(ana);
+    shell::appendAccessLog(f.s(), session, QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
+    const auto rows = storetest::liveRecords(f.path(), "ACCESOS");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().substr(28), QString::fromStdString(c.clave).leftJustified(10).toStdString() +
+                                          QString::fromStdString(c.nombre).leftJustified(35).toStdString());
+    auto& users = f.c("USUARIOS");  // only the seeded account stays for the next case
+    for (uint32_t r = 2; r <= users.table().recordCount(); ++r) {
+      users.go(r);
+      if (!users.deleted()) users.markDeleted();
+    }
+  }
 }
 
 TEST_F(LoginTest, AccessLogUnderAnotherCopysAppendLockWritesNothing) {

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <map>
 
 #include "platform/gui/data_grid.h"
 #include "products/browoper.h"
@@ -251,6 +252,46 @@ TEST(ContractSettings, DefaultsAndWarnings) {
   firm.nombreRe.clear();
   EXPECT_EQ(treatments::contractWarnings(firm),
             QStringList{QStringLiteral("Debe consignar los datos del representante de la empresa en los datos adicionales de la ficha del operador")});
+}
+
+// The default clauses stand in only while no clause line is set: a user who blanks one line
+// (the first included) keeps it blank and keeps every other line, in the window and on paper.
+TEST(ContractSettings, DefaultClausesOnlyWhenNoLineIsSet) {
+  const auto& defaults = treatments::defaultClauses();
+  struct Case {
+    const char* what;
+    std::map<int, QString> lines;  // clause number (0-based) -> stored text; the rest blank
+  };
+  const Case cases[] = {
+      {"none set", {}},
+      {"first blanked", {{1, QStringLiteral("MIS CONDICIONES")}, {9, QStringLiteral("5.- Precio pactado")}}},
+      {"only the last set", {{17, QStringLiteral("Firmado en el campo")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Farm f;
+    Cursor& set = f.s().cursor(alias::FRECU2);
+    set.goTop();
+    const std::array pies{Set::Pie1A,  Set::Pie2A,  Set::Pie3A,  Set::Pie4A,  Set::Pie5A,  Set::Pie6A,
+                          Set::Pie7A,  Set::Pie8A,  Set::Pie9A,  Set::Pie10A, Set::Pie11A, Set::Pie12A,
+                          Set::Pie13A, Set::Pie14A, Set::Pie15A, Set::Pie16A, Set::Pie17A, Set::Pie18A};
+    RowValues row;
+    for (size_t i = 0; i < pies.size(); ++i) {
+      const auto it = c.lines.find(static_cast<int>(i));
+      row.set(pies[i], it == c.lines.end() ? QString() : it->second);
+    }
+    ASSERT_TRUE(data::saveFields(f.fakes.services(), set, row));
+
+    const Record shown = treatments::contractShown(Record::read(set, treatments::contractFields()), QString());
+    const treatments::ContractSettings printed = treatments::readContractSettings(set);
+    for (size_t i = 0; i < pies.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const auto it = c.lines.find(static_cast<int>(i));
+      const QString expected = c.lines.empty() ? defaults[i] : it == c.lines.end() ? QString() : it->second;
+      EXPECT_EQ(shown.trimmed(pies[i]), expected.trimmed());
+      EXPECT_EQ(printed.clauses[i].trimmed(), expected.trimmed());
+    }
+  }
 }
 
 // The settings window: an edit-free Aceptar stores what it showed; a typed price is stored; a
