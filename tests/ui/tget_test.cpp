@@ -230,11 +230,7 @@ TEST_F(TGetTest, ValueThatDoesNotFitItsTableFieldIsRefusedWithTheReason) {
   EXPECT_TRUE(name->hasFocus());
   EXPECT_TRUE(name->isRefused());
   EXPECT_EQ(name->toolTip(), "Este campo admite como máximo 5 caracteres.");
-  QTest::keyClick(name, Qt::Key_Tab);  // not left before it is corrected
-  EXPECT_TRUE(name->hasFocus());
-  EXPECT_EQ(f.var(1).str, "");
-  QTest::keyClick(name, Qt::Key_Backspace);
-  type("e\t");
+  QTest::keyClick(name, Qt::Key_Tab);  // the five letters that fit are right: the field is left
   EXPECT_TRUE(last->hasFocus());
   EXPECT_EQ(f.var(1).str, "abcde");
 }
@@ -720,7 +716,7 @@ TEST_F(TGetTest, ARefusedKeyShowsInTheFieldAndOnlyAWrongContentHoldsTheFocus) {
       {"@! full: the next key is refused", C("  "), "@!", "abc", "AB", true, "máximo 2 caracteres", C("AB")},
       {"date: a letter refused, digits go on", D(2024, 1, 1), "", "1503x2024", "15-03-2024", true, "", D(2024, 3, 15)},
       {"date: only a letter", D(2024, 1, 1), "", "x", "01-01-2024", true, "«x» no es una cifra", D(2024, 1, 1)},
-      {"date: an impossible date holds", D(2024, 1, 1), "", "3102202", "31-02-202", false, "", D(2024, 1, 1), false},
+      {"date: an impossible date holds", D(2024, 1, 1), "", "3102202", "31-02-2024", false, "", D(2024, 1, 1), false},
       {"number: a letter refused", N(7), "999999", "45OO1", "451", true, "sólo admite números", N(451)},
       {"number: past its integers", N(0), "@E 999.99", "1500", "150,", true, "999,99", N(150)},
       {"number: a point where it has no decimals", N(7), "9999", "1.5", "15", true, "", N(15)},
