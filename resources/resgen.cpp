@@ -421,10 +421,11 @@ QImage drawAgenda() {
   return c.done();
 }
 
-QImage drawAyuda() {
+// Help: a question mark on a disc (green on the main window, blue on a dialog's small button).
+QImage drawAyuda(const QColor& disc) {
   Canvas c(96);
   QPainter& p = c.p;
-  shape(p, circle(24, 24, 19), kGreen, 1.2, 140);
+  shape(p, circle(24, 24, 19), disc, 1.2, 140);
   text(p, QRectF(5, 4, 38, 40), QStringLiteral("?"), Qt::white, 24);
   return c.done();
 }
@@ -669,15 +670,6 @@ QImage drawZoom() {
   plusMark(p, 20, 20, 6, kBlueDark, 2.6);
   p.end();
   return img;
-}
-
-// Help on a small button: a blue question mark.
-QImage drawMayuda() {
-  Canvas c(96);
-  QPainter& p = c.p;
-  shape(p, circle(24, 24, 19), kBlue, 1.2, 140);
-  text(p, QRectF(5, 4, 38, 40), QStringLiteral("?"), Qt::white, 24);
-  return c.done();
 }
 
 // A button's pressed picture: the same drawing, darker.
@@ -1818,7 +1810,7 @@ int main(int argc, char** argv) {
       {QStringLiteral("CANDADO3"), [] { return drawCandado(2); }},
       {QStringLiteral("AGENDA2"), drawAgenda},
       {QStringLiteral("AGENDA1"), [] { return pressed(drawAgenda()); }},
-      {QStringLiteral("AYUDA"), drawAyuda},
+      {QStringLiteral("AYUDA"), [] { return drawAyuda(kGreen); }},
       {QStringLiteral("ALERT2"), drawInfo},
       {QStringLiteral("SALIDA"), [] { return drawSalida(false); }},
       {QStringLiteral("USUA2"), drawUsuarios},
@@ -1897,7 +1889,7 @@ int main(int argc, char** argv) {
       {QStringLiteral("VER3"), [] { return flat::image(flat::eye); }},
       {QStringLiteral("FOLDER"), [] { return flat::image(flat::folder); }},
       {QStringLiteral("ZOOM"), drawZoom},
-      {QStringLiteral("MAYUDA"), drawMayuda},
+      {QStringLiteral("MAYUDA"), [] { return drawAyuda(kBlue); }},
       {QStringLiteral("CONTRATO"), [] { return drawLabelledSheet(kBlueDark, QStringLiteral("CONT"), 4); }},
       {QStringLiteral("ACTA"), [] { return drawLabelledSheet(kTeal, QStringLiteral("ACTA"), 4); }},
       {QStringLiteral("GUIA"), [] { return drawLibro(kGreen, QStringLiteral("G")); }},

@@ -744,6 +744,24 @@ TEST_F(TGetTest, ARefusedKeyShowsInTheFieldAndOnlyAWrongContentHoldsTheFocus) {
   }
 }
 
+// A year, a date or a code is drawn as wide as what it holds, not stretched to the width of the
+// 100-character field beside it; the whole of what it holds still shows.
+TEST_F(TGetTest, AShortFieldIsDrawnAsWideAsWhatItHolds) {
+  Form f;
+  TGet* wide = f.add(C(std::string(100, 'x')));
+  TGet* date = f.add(D(2024, 12, 31));
+  TGet* year = f.add(N(2022), "@E 9999");
+  TGet* code = f.add(C("   "), "!!!");
+  year->setSpinner(true);
+  f.dlg.resize(900, 200);
+  ASSERT_TRUE(f.open(date));
+  for (TGet* g : {date, year, code}) {
+    EXPECT_LT(g->width(), wide->width() / 3);
+    const int room = g->width() - (g->hasSpinner() ? 16 : 0) - 8;
+    EXPECT_GE(room, g->fontMetrics().horizontalAdvance(g->text().trimmed())) << g->text().toStdString();
+  }
+}
+
 // A click in the blanks after a text puts the caret right after it: the next key goes on there,
 // not at the field's end, where no key has room.
 TEST_F(TGetTest, AClickPastTheTextPutsTheCaretRightAfterIt) {
