@@ -1863,6 +1863,7 @@ int main(int argc, char** argv) {
       {QStringLiteral("LIBROR"), [] { return drawLibro(kBlue, QStringLiteral("R")); }},
       {QStringLiteral("LIBROCP"), [] { return drawLibro(kTeal, QStringLiteral("P")); }},
       {QStringLiteral("FERTILI2"), [] { return drawLabelledSheet(kBrown, QStringLiteral("NPK"), 3); }},
+      {QStringLiteral("FERTILI"), [] { return pressed(drawLabelledSheet(kBrown, QStringLiteral("NPK"), 3)); }},
       {QStringLiteral("EXPLOTAS"), [] { return drawLabelledSheet(kGreen, QStringLiteral("XLS"), 3); }},
       // the official register's window
       {QStringLiteral("OFICIAL"), drawOficial},

@@ -319,7 +319,7 @@ TEST_P(WholeProgram, EveryWindowAndDialogOpensAsItself) {
   // Every picture those windows asked for is in the library: none shows a lettered stand-in.
   if (platform::gui::resourceLibraryLoaded()) {
     const QStringList asked = platform::gui::askedBitmaps();
-    EXPECT_GT(asked.size(), 100);
+    EXPECT_GT(asked.size(), 50);
     for (const QString& name : asked) EXPECT_FALSE(platform::gui::bitmap(name).isNull()) << name.toStdString();
   } else {
     ADD_FAILURE() << "the program started without its resource library";

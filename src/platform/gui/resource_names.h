@@ -7,7 +7,7 @@
 namespace platform::gui::resource_names {
 
 // Bitmaps, at ":/bitmaps/NAME" and ":/NAME": button pictures, static pictures and the background brush.
-inline constexpr std::array<std::string_view, 111> kBitmaps = {
+inline constexpr std::array<std::string_view, 112> kBitmaps = {
     // ribbon of the main window
     "EXPLOTA", "RECIBOS", "SOCIOS", "ALERTAS", "ORGANIZA", "CANDADO", "AGENDA2", "AYUDA", "ALERT2", "SALIDA",
     "USUA2", "ACCESOS", "CANDADO2", "CANDADO3", "ALERTASH", "PCALCULA", "PCALENDA", "EDITOR", "PRINT",
@@ -23,7 +23,7 @@ inline constexpr std::array<std::string_view, 111> kBitmaps = {
     "LEVELC", "CONCEP", "USUA", "TRACTOR", "ALMACEN", "FITOSA1", "FITOSA",
     // the farm register's buttons
     "LEVELA", "LEVELV", "PDF2", "IMPRET", "FITOSA2", "GIP", "LIBROT", "LIBROA", "LIBROC", "LIBROF", "LIBROL", "LIBROR",
-    "LIBROCP", "FERTILI2",
+    "LIBROCP", "FERTILI2", "FERTILI",
     // the holdings window of the register and products editions: the holdings import
     "EXPLOTAS",
     // the holdings windows: pane heads, counters, document and SIGPAC buttons, selection marks
