@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QShowEvent>
+#include <QStyleOptionFrame>
 #include <QStyleFactory>
 #include <QTextEdit>
 #include <QTimer>
@@ -1560,9 +1561,17 @@ void TGet::fitShortField() {
     fittedWidth_ = 0;
     return;
   }
+  // As the line edit reckons its own size: the text, its margins (the spin arrows' room) and the
+  // caret's, then the frame the style draws around it.
   const QFontMetrics fm = fontMetrics();
   const int perChar = std::max(fm.horizontalAdvance(u'0'), type_ == 'C' ? fm.horizontalAdvance(u'M') : 0);
-  fittedWidth_ = std::max(perChar * std::max(chars, 1) + 14 + (spinner_ ? kSpinWidth : 0), minimumWidth());
+  const QMargins text = textMargins();
+  const QMargins contents = contentsMargins();
+  const int inner = perChar * std::max(chars, 1) + 2 * 2 + 2 + text.left() + text.right() + contents.left() + contents.right();
+  QStyleOptionFrame frame;
+  initStyleOption(&frame);
+  const int outer = style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(inner, fm.height()), this).width();
+  fittedWidth_ = std::max(outer, minimumWidth());
   setMaximumWidth(fittedWidth_);
 }
 

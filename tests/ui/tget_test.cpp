@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 #include <QCloseEvent>
@@ -757,8 +758,13 @@ TEST_F(TGetTest, AShortFieldIsDrawnAsWideAsWhatItHolds) {
   ASSERT_TRUE(f.open(date));
   for (TGet* g : {date, year, code}) {
     EXPECT_LT(g->width(), wide->width() / 3);
-    const int room = g->width() - (g->hasSpinner() ? 16 : 0) - 8;
-    EXPECT_GE(room, g->fontMetrics().horizontalAdvance(g->text().trimmed())) << g->text().toStdString();
+    // Room for what it shows, beside the spin arrows and inside the frame the style draws.
+    QStyleOptionFrame frame;
+    frame.initFrom(g);
+    frame.lineWidth = g->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, g);
+    const int text = g->fontMetrics().horizontalAdvance(g->text()) + (g->hasSpinner() ? 16 : 0);
+    EXPECT_GE(g->width(), g->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(text, 10), g).width())
+        << g->text().toStdString();
   }
 }
 
