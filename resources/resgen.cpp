@@ -421,10 +421,11 @@ QImage drawAgenda() {
   return c.done();
 }
 
-QImage drawAyuda() {
+// Help: a question mark on a disc (green on the main window, blue on a dialog's small button).
+QImage drawAyuda(const QColor& disc) {
   Canvas c(96);
   QPainter& p = c.p;
-  shape(p, circle(24, 24, 19), kGreen, 1.2, 140);
+  shape(p, circle(24, 24, 19), disc, 1.2, 140);
   text(p, QRectF(5, 4, 38, 40), QStringLiteral("?"), Qt::white, 24);
   return c.done();
 }
@@ -658,6 +659,30 @@ QImage drawBuscar() {
   p.setPen(QPen(QColor(255, 255, 255, 190), 2.2, Qt::SolidLine, Qt::RoundCap));
   p.drawArc(QRectF(12, 12, 12, 12), 100 * 16, 70 * 16);
   return c.done();
+}
+
+// The magnifier with a plus: the zoom on a product's picture.
+QImage drawZoom() {
+  QImage img = drawBuscar();
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(img.width() / 48.0, img.height() / 48.0);
+  plusMark(p, 20, 20, 6, kBlueDark, 2.6);
+  p.end();
+  return img;
+}
+
+// A button's pressed picture: the same drawing, darker.
+QImage pressed(QImage img) {
+  img = img.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = QColor::fromRgba(row[x]).darker(135);
+      row[x] = qRgba(c.red(), c.green(), c.blue(), qAlpha(row[x]));
+    }
+  }
+  return img;
 }
 
 QImage drawAceptar() {
@@ -1784,7 +1809,8 @@ int main(int argc, char** argv) {
       {QStringLiteral("CANDADO2"), [] { return drawCandado(1); }},
       {QStringLiteral("CANDADO3"), [] { return drawCandado(2); }},
       {QStringLiteral("AGENDA2"), drawAgenda},
-      {QStringLiteral("AYUDA"), drawAyuda},
+      {QStringLiteral("AGENDA1"), [] { return pressed(drawAgenda()); }},
+      {QStringLiteral("AYUDA"), [] { return drawAyuda(kGreen); }},
       {QStringLiteral("ALERT2"), drawInfo},
       {QStringLiteral("SALIDA"), [] { return drawSalida(false); }},
       {QStringLiteral("USUA2"), drawUsuarios},
@@ -1815,12 +1841,14 @@ int main(int argc, char** argv) {
       {QStringLiteral("LevelT"), [] { return drawLevel(kTeal); }},
       {QStringLiteral("LevelN"), [] { return drawLevel(kOrange); }},
       {QStringLiteral("LevelC"), [] { return drawLevel(kGrey); }},
+      {QStringLiteral("LEVELBL"), [] { return drawLevel(kBlueDark); }},
       {QStringLiteral("LEVELC"), drawLevelC},
       {QStringLiteral("CONCEP"), drawConcep},
       {QStringLiteral("USUA"), drawUsua},
       {QStringLiteral("TRACTOR"), drawTractor},
       {QStringLiteral("ALMACEN"), drawAlmacen},
       {QStringLiteral("FITOSA1"), drawFitosa1},
+      {QStringLiteral("FITOSA"), [] { return pressed(drawFitosa1()); }},
       {QStringLiteral("LEVELA"), [] { return drawLevel(kYellow); }},
       {QStringLiteral("LEVELV"), [] { return drawLevel(kGreen); }},
       {QStringLiteral("PDF2"), [] { return drawLabelledSheet(kRed, QStringLiteral("PDF"), 3); }},
@@ -1835,6 +1863,7 @@ int main(int argc, char** argv) {
       {QStringLiteral("LIBROR"), [] { return drawLibro(kBlue, QStringLiteral("R")); }},
       {QStringLiteral("LIBROCP"), [] { return drawLibro(kTeal, QStringLiteral("P")); }},
       {QStringLiteral("FERTILI2"), [] { return drawLabelledSheet(kBrown, QStringLiteral("NPK"), 3); }},
+      {QStringLiteral("FERTILI"), [] { return pressed(drawLabelledSheet(kBrown, QStringLiteral("NPK"), 3)); }},
       {QStringLiteral("EXPLOTAS"), [] { return drawLabelledSheet(kGreen, QStringLiteral("XLS"), 3); }},
       // the official register's window
       {QStringLiteral("OFICIAL"), drawOficial},
@@ -1858,6 +1887,14 @@ int main(int argc, char** argv) {
       {QStringLiteral("SIGPAC"), [] { return flat::image(flat::sigpacPrint); }},
       {QStringLiteral("SIGPAC2"), [] { return flat::image(flat::sigpacInfo); }},
       {QStringLiteral("VER"), [] { return flat::image(flat::eye); }},
+      {QStringLiteral("VER3"), [] { return flat::image(flat::eye); }},
+      {QStringLiteral("FOLDER"), [] { return flat::image(flat::folder); }},
+      {QStringLiteral("ZOOM"), drawZoom},
+      {QStringLiteral("MAYUDA"), [] { return drawAyuda(kBlue); }},
+      {QStringLiteral("CONTRATO"), [] { return drawLabelledSheet(kBlueDark, QStringLiteral("CONT"), 4); }},
+      {QStringLiteral("ACTA"), [] { return drawLabelledSheet(kTeal, QStringLiteral("ACTA"), 4); }},
+      {QStringLiteral("GUIA"), [] { return drawLibro(kGreen, QStringLiteral("G")); }},
+      {QStringLiteral("COOLER"), [] { return drawLabelledSheet(kOrange, QStringLiteral("APL"), 3); }},
       {QStringLiteral("OPEN"), [] { return flat::image(flat::folder); }},
       {QStringLiteral("PARCELA"), [] { return flat::image(flat::field); }},
       {QStringLiteral("RECINTOS"), [] { return flat::image(flat::parcels); }},

@@ -437,20 +437,12 @@ void CodesWindow::deleteRow(std::string_view table, const QString& description) 
                    : table == alias::CONCEPTO.name ? ui_->conceptsGrid
                    : table == alias::PROVEEDO.name ? ui_->suppliersGrid
                                                    : ui_->logGrid;
-  bool deleted = false;
+  const int row = grid->currentRow();
   ui::guarded(store_.services(), [&] {
     if (store_.cursor(table).eof()) return;
-    deleted = data::BORRAREGISTRO(store_, table, description) == data::DeleteOutcome::Deleted;
+    data::BORRAREGISTRO(store_, table, description);
   });
-  if (deleted) {
-    // The row that took the deleted one's place becomes the current row.
-    const int row = std::max(grid->currentRow(), 0);
-    grid->refresh();
-    const int count = grid->cursorModel()->rowCount();
-    if (count > 0) grid->cursorModel()->positionCursor(std::min(row, count - 1));
-    else store_.cursor(table).goTop();
-  }
-  grid->refresh();
+  grid->refreshAfterDelete(row);
   if (table == alias::CODIGOS.name) groupChanged();
   else if (table == alias::CONCEPTO.name) conceptChanged();
   else if (table == alias::ALMACEN.name) enableLog();

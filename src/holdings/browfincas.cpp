@@ -244,13 +244,18 @@ void HoldingsWindow::buildGrids() {
   holdingsModel_->setRowColors(alternating);
   plotsModel_->setRowColors(alternating);
 
+  // A SIGPAC code shows whole: its column is never narrower than its digits.
+  const QFontMetrics cellMetrics(ui_->enclosuresGrid->font());
+  auto digits = [&cellMetrics, w](int narrowest, int count) {
+    return std::max(w(narrowest), cellMetrics.horizontalAdvance(QString(count, u'0')) + 10);
+  };
   enclosuresModel_ = new CursorModel(store_.alias(al::RECINTOS), this);
   enclosuresModel_->setColumns(fit({
       column(QStringLiteral(" Núm."), R::NRecinto, w(25)),
       column(QStringLiteral(" Prov."), R::Provincia, w(25)),
       column(QStringLiteral("Munic."), R::Municipio, w(30)),
       column(QStringLiteral("Pol."), R::Poligono, w(30)),
-      column(QStringLiteral("Parc"), R::Parcela, w(30)),
+      column(QStringLiteral("Parc"), R::Parcela, digits(30, R::Parcela.width)),
       column(QStringLiteral("Recinto"), R::Recinto, w(30)),
       column(QStringLiteral("Especie/Var."), R::UsoSig, w(65)),
       number(QStringLiteral("Sup.Cultiv"), R::SuperTra, w(50), QStringLiteral("999.9999")),
@@ -691,23 +696,21 @@ void HoldingsWindow::deleteRow(std::string_view alias, const QString& descriptio
                    : alias == al::RECINTOS.name ? ui_->enclosuresGrid
                    : alias == al::GASTOS.name   ? ui_->expensesGrid
                                          : ui_->productionGrid;
-  bool deleted = false;
+  auto outcome = data::DeleteOutcome::Cancelled;
   uint32_t record = 0;
+  const int row = grid->currentRow();
   ui::guarded(store_.services(), [&] {
     if (store_.cursor(alias).eof()) return;
     record = store_.cursor(alias).recno();
-    deleted = data::BORRAREGISTRO(store_, alias, description) == data::DeleteOutcome::Deleted;
+    outcome = data::BORRAREGISTRO(store_, alias, description);
   });
-  if (!deleted) return;  // a refused or cancelled deletion leaves the panes as they were
+  // The grid shows the rows as they are whatever came of it: another station may have deleted
+  // the row first.
+  ui::guarded(store_.services(), [grid, row] { grid->refreshAfterDelete(row); });
+  // A refused or cancelled deletion leaves the other panes as they were.
+  if (outcome != data::DeleteOutcome::Deleted && outcome != data::DeleteOutcome::Gone) return;
   // A deleted plot is no longer anybody's selection (its record must not be booked).
   if (alias == al::PARCELAS.name && shared().selection.drop(record)) selectionChanged();
-  // The row that took the deleted one's place becomes the current row.
-  const int row = std::max(grid->currentRow(), 0);
-  grid->refresh();
-  const int count = grid->cursorModel()->rowCount();
-  if (count > 0) grid->cursorModel()->positionCursor(std::min(row, count - 1));
-  else store_.cursor(alias).goTop();
-  grid->refresh();
   if (alias == al::EXPLOTA.name) {
     holdingChanged();
   } else if (alias == al::PARCELAS.name) {

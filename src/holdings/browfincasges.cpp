@@ -119,8 +119,20 @@ void HoldingsRegisterWindow::build() {
   spin->setAccessor(ui::bindTo(spinner_));
   spin->setPicture(QStringLiteral("@E 9999"));
   spin->setColors(Qt::black, QColor(0xFF, 0xFF, 0x96));
-  spin->setReadOnly(true);  // the year moves by its steps only
   spin->setSpinner(true, [this](ui::TGet&) { stepYear(+1); }, [this](ui::TGet&) { stepYear(-1); });
+  // A year typed takes effect when the field is left, under the arrows' floor.
+  spin->setValid([this](ui::TGet& g) {
+    const std::optional<Value> typed = g.bufferValue();
+    if (!typed || static_cast<int>(typed->num) == year_) return true;
+    const YearStep step = holdings::stepYear(static_cast<int>(typed->num) + 1, -1);
+    if (step.refused) {
+      if (platform::Prompter* p = store_.services().prompter) p->stop(step.message, data::kAttentionTitle);
+      return false;
+    }
+    year_ = step.year;
+    plotChanged();
+    return true;
+  });
   spin->setMaximumWidth(90);
 
   // Grids
@@ -229,13 +241,14 @@ void HoldingsRegisterWindow::build() {
   connect(u.holdingsGrid, &QAbstractItemView::doubleClicked, this, [editHoldingRow] { editHoldingRow(false); });
   connect(u.holdingsGrid, &DataGrid::editRequested, this, [editHoldingRow] { editHoldingRow(false); });
   connect(hDel, &QPushButton::clicked, this, [this] {
+    const int row = ui_->holdingsGrid->currentRow();
     ui::guarded(store_.services(), [this] {
       Cursor& h = store_.cursor(tables::alias::EXPLOTA);
       if (h.eof()) return;
       data::BORRAREGISTRO(store_, tables::alias::EXPLOTA,
                           QStringLiteral("Explotación: ") + h.get(X::NExplota) + QStringLiteral(" - ") + h.get(X::Nombre));
     });
-    ui_->holdingsGrid->refresh();
+    ui::guarded(store_.services(), [this, row] { ui_->holdingsGrid->refreshAfterDelete(row); });
     holdingChanged();
   });
   connect(hNotes, &QPushButton::clicked, this, [this] {
@@ -287,15 +300,15 @@ void HoldingsRegisterWindow::build() {
   connect(u.plotsGrid, &QAbstractItemView::doubleClicked, this, change);
   connect(u.plotsGrid, &DataGrid::editRequested, this, change);
   connect(plotDelete_, &QPushButton::clicked, this, [this] {
-    bool deleted = false;
+    const int row = ui_->plotsGrid->currentRow();
     ui::guarded(store_.services(), [&] {
       Cursor& p = store_.cursor(tables::alias::PARCELAS);
       if (p.eof()) return;
-      deleted = data::BORRAREGISTRO(store_, tables::alias::PARCELAS,
-                                    QStringLiteral("Finca: ") + p.get(P::NParcela) + QStringLiteral(" - ") + p.get(P::Nombre)) ==
-                data::DeleteOutcome::Deleted;
+      data::BORRAREGISTRO(store_, tables::alias::PARCELAS,
+                          QStringLiteral("Finca: ") + p.get(P::NParcela) + QStringLiteral(" - ") + p.get(P::Nombre));
     });
-    if (deleted) afterPlotChange(true);
+    ui::guarded(store_.services(), [this, row] { ui_->plotsGrid->refreshAfterDelete(row); });
+    afterPlotChange(true);
   });
   connect(plotNotes_, &QPushButton::clicked, this, [this] {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();

@@ -28,8 +28,10 @@ QString openFailureText(const QString& fileOrUrl, int code) {
       return QStringLiteral("No hay ningún programa en el escritorio para abrir %1.").arg(what);
     case 5:
       return QStringLiteral("No tiene permiso para leer %1.").arg(what);
+    case 4:
+      return QStringLiteral("El programa del escritorio para %1 ha fallado al abrirlo.").arg(what);
     default:
-      return QStringLiteral("El escritorio no ha podido abrir %1 (código %2).").arg(what).arg(code);
+      return QStringLiteral("El escritorio no ha podido abrir %1.").arg(what);
   }
 }
 

@@ -226,9 +226,7 @@ void OperatorsWindow::buildGrids() {
     grid->setSpaceTogglesSelection(false);
     grid->installEventFilter(this);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    grid->resizeColumnsToContents();
-    for (int c = 0; c < model->columnCount(); ++c)
-      grid->setColumnWidth(c, std::clamp(grid->columnWidth(c) + 8, 40, 260));
+    grid->fitColumnsToContents([](int, int needed) { return std::clamp(needed + 8, 40, 260); });
   }
   // Space belongs to the type-ahead text in these two grids; rows are selected with Ctrl+click,
   // Shift+click, Ctrl+Space or the right button.
@@ -516,13 +514,10 @@ bool OperatorsWindow::eventFilter(QObject* watched, QEvent* event) {
 void OperatorsWindow::deleteRow(const std::string& alias, DataGrid* grid, const QString& description) {
   try {
     if (store_.cursor(alias).eof()) return;
-    const int row = std::max(grid->currentRow(), 0);
-    if (data::BORRAREGISTRO(store_, alias, description) != data::DeleteOutcome::Deleted) return;
-    grid->refresh();
-    const int count = grid->cursorModel()->rowCount();
-    if (count > 0) grid->cursorModel()->positionCursor(std::min(row, count - 1));
-    else store_.cursor(alias).goTop();
-    grid->refresh();
+    const int row = grid->currentRow();
+    data::BORRAREGISTRO(store_, alias, description);
+    // Whatever came of it: another station may have deleted the row first.
+    grid->refreshAfterDelete(row);
   } catch (const std::exception& e) {
     if (platform::Prompter* p = store_.services().prompter) p->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
   }

@@ -502,9 +502,8 @@ void ADQUISITODAS(data::Store& store, int year, const QString& table, QWidget* p
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     w.rescope(c);
-    grid->resizeColumnsToContents();
     // Room for the footer's sums, which grow past the widest row.
-    for (int k = 0; k < model->columnCount(); ++k) grid->setColumnWidth(k, std::min(grid->columnWidth(k) + 24, 320));
+    grid->fitColumnsToContents([](int, int needed) { return std::min(needed + 24, 320); });
 
     u.checkAmounts->hide();
     u.label441->setText(lots ? QStringLiteral("Filtrar por suministrador") : QStringLiteral("Filtrar por comprador"));

@@ -765,28 +765,27 @@ void RegisterWindow::toggleSamePlotCrop() {
 }
 
 void RegisterWindow::deleteEnclosure() {
-  bool deleted = false;
+  auto outcome = data::DeleteOutcome::Cancelled;
   uint32_t recno = 0;
+  const int row = ui_->grid109->currentRow();
   ui::guarded(store_.services(), [&] {
     Cursor& r = store_.cursor(kEnclosures);
     if (r.eof()) return;
     recno = r.recno();
     const QString sep = QStringLiteral(" - ");
-    deleted = data::BORRAREGISTRO(store_, kEnclosures, QStringLiteral("Recinto SIGPAC: ") + r.get(E::Provincia) + sep +
+    outcome = data::BORRAREGISTRO(store_, kEnclosures, QStringLiteral("Recinto SIGPAC: ") + r.get(E::Provincia) + sep +
                                                           r.get(E::Municipio) + sep + r.get(E::Poligono) + sep +
-                                                          r.get(E::Parcela) + sep + r.get(E::Recinto)) == data::DeleteOutcome::Deleted;
+                                                          r.get(E::Parcela) + sep + r.get(E::Recinto));
   });
-  if (!deleted) return;
-  selection().remove(recno);
-  ui_->grid109->refresh();
-  ui::guarded(store_.services(), [this] {
-    Cursor& r = store_.cursor(kEnclosures);
-    if (r.eof()) r.goTop();
-    ui_->grid109->refresh();
+  // Deleted here or at another station, the row is gone from the grid and the selection.
+  const bool gone = outcome == data::DeleteOutcome::Deleted || outcome == data::DeleteOutcome::Gone;
+  if (gone) selection().remove(recno);
+  ui::guarded(store_.services(), [this, row] {
+    ui_->grid109->refreshAfterDelete(row);
     refreshTotals();
     rescopeSections();
   });
-  selectionChanged();
+  if (gone) selectionChanged();
 }
 
 void RegisterWindow::deleteSectionRow(int i) {

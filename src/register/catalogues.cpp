@@ -216,11 +216,9 @@ CatalogueWindow::CatalogueWindow(data::Store& store, Kind kind, int startYear, Q
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  for (int c = 0; c < g->cursorModel()->columnCount(); ++c)
-    if (g->cursorModel()->column(c).width == 0) {
-      g->resizeColumnToContents(c);
-      g->setColumnWidth(c, std::clamp(g->columnWidth(c) + 8, 50, 260));
-    }
+  g->fitColumnsToContents([model = g->cursorModel()](int c, int needed) {
+    return model->column(c).width == 0 ? std::clamp(needed + 8, 50, 260) : -1;
+  });
   connect(g, &DataGrid::rowChanged, this, [this] { rowChanged(); });
   connect(g, &DataGrid::editRequested, this, [this] { edit(false); });
   connect(g, &QAbstractItemView::doubleClicked, this, [this] { edit(false); });
@@ -336,14 +334,10 @@ void CatalogueWindow::deleteRow() {
     Cursor& c = store_.cursor(alias_);
     if (c.eof()) return;
     DataGrid* g = ui_->grid509;
-    const int row = std::max(g->currentRow(), 0);
+    const int row = g->currentRow();
     const QString name = kind_ == Kind::Products ? c.get(P::Concepto) : c.get(F::Concepto);
-    if (data::BORRAREGISTRO(store_, alias_, QStringLiteral("Nombre :") + name) != data::DeleteOutcome::Deleted) return;
-    g->refresh();
-    // The row that took the deleted one's place becomes the current one.
-    const int count = g->cursorModel()->rowCount();
-    if (count > 0) g->cursorModel()->positionCursor(std::min(row, count - 1));
-    else c.goTop();
+    data::BORRAREGISTRO(store_, alias_, QStringLiteral("Nombre :") + name);
+    g->refreshAfterDelete(row);
   });
   afterDialog();
 }

@@ -1,5 +1,6 @@
 #include "shell/about_dialog.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "platform/gui/colors.h"
@@ -114,6 +115,10 @@ AboutDialog::AboutDialog(const QString& caption, const Edition& edition, const I
     if (maintenance) maintenance();
   });
   ui_->c101->setDefault(true);
+  // The window is as wide as its caption needs beside the frame's buttons: never cut in the title bar.
+  QFont titleFont = font();
+  titleFont.setBold(true);
+  ui_->titlePanel->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(caption) + 160);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -136,6 +136,12 @@ MaintenanceBrowser::MaintenanceBrowser(data::Store& store, const QString& table,
   header_->setText(look.header);
   QToolButton* close = flatButton(107);
   setFlatBitmap(close, look.bitmap);
+  if (isRegister && !close->icon().isNull()) {
+    // The register's button shows its pressed picture while the mouse is on it.
+    QIcon shown = close->icon();
+    shown.addPixmap(platform::gui::bitmap(QStringLiteral("FITOSA")), QIcon::Active);
+    close->setIcon(shown);
+  }
   connect(close, &QToolButton::clicked, this, &QDialog::accept);
   if (isRegister) {
     for (const char* t : {"Núm. Registro ", "Nombre ", "Formulado", "Empresa", "Fecha"}) tabs->addTab(QString::fromUtf8(t));
@@ -345,6 +351,7 @@ void MaintenanceBrowser::changeRow() {
 }
 
 void MaintenanceBrowser::deleteRow() {
+  const int row = grid_->currentRow();
   try {
     if (names(table_, al::USUARIOS)) {
       platform::db::Cursor& c = store_.cursor(al::USUARIOS);
@@ -355,6 +362,7 @@ void MaintenanceBrowser::deleteRow() {
         data::BORRAREGISTRO(store_, al::ALERTAS.name,
                             c.get(Alerts::Fecha).toText() + QStringLiteral(" - ") + c.trimmed(Alerts::Texto));
     }
+    grid_->refreshAfterDelete(row);
   } catch (const std::exception& e) {
     stop(QString::fromUtf8(e.what()));
   }

@@ -537,14 +537,9 @@ void ELIGEPATRON(data::Store& store, QWidget* parent) {
   QObject::connect(remove, &QPushButton::clicked, &d, [&store, &templates, grid, after] {
     ui::guarded(store.services(), [&] {
       if (templates.eof()) return;
-      const int row = std::max(grid->currentRow(), 0);
-      if (data::BORRAREGISTRO(store, alias::PATRON, QStringLiteral("Nombre plantilla : ") + templates.get(Tpl::Nombre)) !=
-          data::DeleteOutcome::Deleted)
-        return;
-      grid->refresh();
-      const int count = grid->cursorModel()->rowCount();
-      if (count > 0) grid->cursorModel()->positionCursor(std::min(row, count - 1));
-      else templates.goTop();
+      const int row = grid->currentRow();
+      data::BORRAREGISTRO(store, alias::PATRON, QStringLiteral("Nombre plantilla : ") + templates.get(Tpl::Nombre));
+      grid->refreshAfterDelete(row);
     });
     after();
   });

@@ -88,26 +88,21 @@ std::vector<uint32_t> ELIGERECINTOS(data::Store& store, int year, QWidget* paren
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   top->addWidget(grid, 1);
-  // Ctrl+click (or Space) adds or removes a row; no more than NumeRec can count.
-  auto toggle = [&d, model, &store](int row) {
-    if (row < 0) return;
-    if (!model->isSelected(model->recnoAt(row)) && model->selection().size() >= static_cast<size_t>(kMaxEnclosures)) {
-      if (platform::Prompter* p = store.services().prompter) p->stop(kTooManyEnclosures, data::kAttentionTitle);
-      return;
-    }
-    model->toggleSelection(row);
-    d.update();
-  };
+  // As in the hub: a plain click chooses its row alone, Ctrl+click (or Ctrl+Space, or a right
+  // click) adds or removes one, so that what is highlighted is what is chosen. No more rows than
+  // NumeRec can count.
   grid->setSpaceTogglesSelection(false);
-  QObject::connect(grid, &QAbstractItemView::clicked, &d, [grid, toggle](const QModelIndex& i) {
-    if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
-      toggle(i.row());
-      grid->viewport()->update();
-    }
+  grid->setDesktopSelection(true);
+  QObject::connect(grid, &DataGrid::selectionToggled, &d, [grid, model, &store](int row, bool on) {
+    if (!on || model->selection().size() <= static_cast<size_t>(kMaxEnclosures)) return;
+    model->toggleSelection(row);
+    grid->repaintRows();
+    if (platform::Prompter* p = store.services().prompter) p->stop(kTooManyEnclosures, data::kAttentionTitle);
   });
-  QObject::connect(grid, &DataGrid::rightClicked, &d, [grid, toggle](int row) {
-    toggle(row);
-    grid->viewport()->update();
+  QObject::connect(grid, &DataGrid::rightClicked, &d, [grid, model](int row) {
+    if (row < 0) return;
+    emit grid->selectionToggled(row, model->toggleSelection(row));
+    grid->repaintRows();
   });
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

@@ -56,9 +56,9 @@ void fitColumns(platform::gui::DataGrid* grid) {
     for (int c = 0; c < grid->cursorModel()->columnCount(); ++c) w.push_back(grid->cursorModel()->column(c).width);
     return w;
   }();
-  grid->resizeColumnsToContents();
-  for (int c = 0; c < static_cast<int>(wanted.size()); ++c)
-    grid->setColumnWidth(c, std::min(std::max(wanted[static_cast<size_t>(c)], grid->columnWidth(c) + 10), 320));
+  grid->fitColumnsToContents([wanted](int c, int needed) {
+    return c < static_cast<int>(wanted.size()) ? std::min(std::max(wanted[static_cast<size_t>(c)], needed + 10), 320) : -1;
+  });
 }
 
 // The orders or applications grid of the yearly windows (the applications add the applicator).

@@ -315,7 +315,11 @@ void AgendaDialog::remove() {
   Cursor& c = store_.cursor(tables::alias::AGENDA);
   if (c.eof()) return;
   const QString description = c.trimmed(A::Texto);
-  guarded(store_.services(), [&] { data::BORRAREGISTRO(store_, tables::alias::AGENDA, description); });
+  const int row = ui_->grid->currentRow();
+  guarded(store_.services(), [&] {
+    data::BORRAREGISTRO(store_, tables::alias::AGENDA, description);
+    ui_->grid->refreshAfterDelete(row);
+  });
   reload();
 }
 

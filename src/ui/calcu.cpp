@@ -1,7 +1,6 @@
 #include "ui/calcu.h"
 
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -11,6 +10,7 @@
 #include "ui/dialog_support.h"
 #include "ui/otroscal.h"
 #include "ui/services.h"
+#include "ui/tget.h"
 #include "ui_CALCU.h"
 #include "ui_PORCIEN.h"
 
@@ -175,16 +175,30 @@ bool CalcuDialog::runPercent(int& mode, QString& percent) {
   Ui::PORCIEN form;
   form.setupUi(&dialog);
   dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  form.c102->setValue(percent.toDouble());
+  using platform::expr::Value;
+  // The percentage is an edit field like every other: the first key replaces the old figure,
+  // and a key the picture cannot take is refused in the field.
+  Value typed = Value::ofNum(percent.toDouble());
+  TGet* field = form.c102;
+  field->setAccessor(bindTo(typed));
+  field->setPicture(QStringLiteral("99.99"));
+  field->setSpinner(true, {}, {}, [] { return Value::ofNum(0); }, [] { return Value::ofNum(99.99); });
+  field->setValid([](TGet& g) {
+    const std::optional<Value> v = g.bufferValue();
+    return v && v->num >= 0;
+  });
+  // The dialog has no cancel: closing it in any way applies what it shows, so Escape asks nothing.
+  escapeNeverCloses(&dialog);
   QRadioButton* modes[] = {form.c103, form.c104, form.c105};
   modes[std::clamp(mode, 1, 3) - 1]->setChecked(true);
   connect(form.c1, &QPushButton::clicked, &dialog, &QDialog::accept);
   dialog.move(percentPlace());
+  field->setFocus();
   dialog.exec();
-  // The dialog has no cancel: closing it in any way applies what it shows.
   for (int i = 0; i < 3; ++i)
     if (modes[i]->isChecked()) mode = i + 1;
-  percent = QString::number(form.c102->value(), 'f', 2);
+  if (const std::optional<Value> v = field->bufferValue(); v && v->num >= 0 && v->num <= 99.99) typed = *v;
+  percent = QString::number(typed.num, 'f', 2);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QShowEvent>
+#include <QStyleOptionFrame>
 #include <QStyleFactory>
 #include <QTextEdit>
 #include <QTimer>
@@ -54,6 +56,7 @@ const char* const kEscapeKeeps = "agroEscapeKeeps";
 constexpr int kBlankWidth = 30;  // a variable holding nothing becomes this many blanks
 constexpr int kOwnWidth = 50;    // the text of a field without accessor
 constexpr int kSpinWidth = 16;
+constexpr int kShortField = 12;  // characters: years, dates, codes, small numbers
 
 // The caret is a block in insert mode and a thin bar in overwrite mode; the line edit asks its
 // style for the width every time it paints.
@@ -63,6 +66,11 @@ class CaretStyle : public QProxyStyle {
   int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override {
     if (m == PM_TextCursorWidth) return gInsert ? 6 : 2;
     return QProxyStyle::pixelMetric(m, o, w);
+  }
+  // A password shows one "•" per character, whatever the desktop's style would draw.
+  int styleHint(StyleHint h, const QStyleOption* o, const QWidget* w, QStyleHintReturn* r) const override {
+    if (h == SH_LineEdit_PasswordCharacter) return 0x2022;
+    return QProxyStyle::styleHint(h, o, w, r);
   }
 };
 
@@ -215,6 +223,18 @@ void escapeNeverCloses(QDialog* dialog) {
 }
 
 namespace {
+
+// The buttons that leave a dialog without taking what it shows.
+bool leavesTheDialog(QWidget* w) {
+  auto* b = qobject_cast<QAbstractButton*>(w);
+  if (!b) return false;
+  if (auto* box = qobject_cast<QDialogButtonBox*>(b->parentWidget()))
+    return box->buttonRole(b) == QDialogButtonBox::RejectRole;
+  QString caption = b->text();
+  caption.remove(u'&');
+  caption = caption.trimmed();
+  return caption.compare(u"Cancelar", Qt::CaseInsensitive) == 0 || caption.compare(u"Salir", Qt::CaseInsensitive) == 0;
+}
 
 void guardDiscard(QWidget* window) {
   auto* dialog = qobject_cast<QDialog*>(window);
@@ -400,6 +420,7 @@ void TGet::reparse() {
     const int integers = width - (decimals > 0 ? decimals + 1 : 0);
     if (pic_.integerDigits() < integers) pic_ = Picture::parse(Picture::widened(pictureText_, integers), type_, width, decimals);
   }
+  fitShortField();
 }
 
 void TGet::setWhen(WhenFn f) {
@@ -460,6 +481,7 @@ void TGet::setSpinner(bool on, ActionFn up, ActionFn down, LimitFn min, LimitFn 
   setTextMargins(0, 0, kSpinWidth, 0);
   placeSpinner();
   arrows->show();
+  fitShortField();
 }
 
 void TGet::setLimits(LimitFn min, LimitFn max) {
@@ -860,17 +882,18 @@ void TGet::typeChar(QChar c, int key, Qt::KeyboardModifiers mods) {
     return;
   }
   if (o == Picture::Outcome::Refused) {
-    // In a number, a letter or sign the picture refuses leaves digits that would read as
-    // another number ("45O01" as 4501): the field refuses it where the user looks, and the
-    // number must be corrected before the field is left. A blank is simply not taken. In a
-    // text, a character the picture refuses is ignored; one the file cannot store is said by
-    // name, so that the text is not quietly stored without it (never for a password, whose
-    // characters are not shown anywhere).
-    if (type_ == 'N' && !c.isSpace()) {
-      refuseCharacter(c);
-    } else if (type_ == 'C' && !isPassword()) {
-      if (const QString m = unstorableMessage(QStringLiteral("El texto escrito"), QString(c)); !m.isEmpty()) say(m);
+    // A character the picture refuses leaves the characters around it closing up into another
+    // value ("45O01" as 451 in a postcode, as 4501 in a number): it is refused where the user
+    // looks, whatever the field's type. A blank is simply not taken. One the file cannot store
+    // is said by name, so that a text is not quietly stored without it (never for a password,
+    // whose characters are not shown anywhere).
+    if (type_ == 'C' && !isPassword()) {
+      if (const QString m = unstorableMessage(QStringLiteral("El texto escrito"), QString(c)); !m.isEmpty()) {
+        say(m);
+        return;
+      }
     }
+    if (!c.isSpace()) refuseCharacter(c, trial.pos);
     return;
   }
   firstKey_ = false;
@@ -961,12 +984,17 @@ void TGet::refuseForRoom() {
 }
 
 QString TGet::refusedCharText() const {
-  return QStringLiteral("«%1» no es una cifra: este campo sólo admite números. Corrija el número antes de seguir.")
-      .arg(charRefused_);
+  const QString c = QString(charRefused_);
+  if (type_ == 'N') return QStringLiteral("«%1» no es una cifra: este campo sólo admite números.").arg(c);
+  if (type_ == 'D') return QStringLiteral("«%1» no es una cifra: la fecha se teclea como día, mes y año en cifras.").arg(c);
+  if (refusedSlotDigits_) return QStringLiteral("«%1» no es una cifra: en este campo sólo caben cifras.").arg(c);
+  return QStringLiteral("«%1» no se admite en esta posición del campo.").arg(c);
 }
 
-void TGet::refuseCharacter(QChar c) {
+void TGet::refuseCharacter(QChar c, int pos) {
   charRefused_ = c;
+  const int at = pic_.isEditable(pos) ? pos : pic_.nextEditable(pos);
+  refusedSlotDigits_ = at >= 0 && pic_.accepts(at, u'0') && !pic_.accepts(at, u'A');
   setRefused(true);
   showTip(refusedCharText());
   beep();
@@ -1065,16 +1093,13 @@ void TGet::setRefused(bool on) {
 bool TGet::checkAndStore(bool runValid, bool forAccept) {
   const QString judged = candidate();
   const bool same = checked_ && sameJudged(pic_, checked_->text, judged);
-  // A key the field refused is answered in the field itself (mark, tip, beep), never by a
-  // message box: a box would take the keys the user types next. The focus stays.
-  if ((roomRefused_ || !charRefused_.isNull()) && editing_) {
-    beep();
-    markChecked(false, false);
-    showTip(roomRefused_ ? (type_ == 'N' ? QStringLiteral("El número tecleado no cabe en este campo. %1 Corríjalo antes de seguir.")
-                                         : QStringLiteral("El texto tecleado no cabe en este campo. %1 Corríjalo antes de seguir."))
-                               .arg(roomText())
-                         : refusedCharText());
-    return false;
+  // A refused key was answered in the field when it was typed (mark, tip, beep) and is
+  // forgotten now: what the field holds is judged as it is, and a value that is right may go.
+  if (roomRefused_ || !charRefused_.isNull()) {
+    roomRefused_ = false;
+    charRefused_ = QChar();
+    showTip({});
+    setRefused(false);
   }
   std::optional<Value> v = bufferValue();
   if (!v) {
@@ -1111,8 +1136,10 @@ bool TGet::checkAndStore(bool runValid, bool forAccept) {
   }
   // The window's validation runs once for each text it judges: a text it passed is not judged
   // again (its side effects, such as values copied from a look-up, would overwrite later
-  // corrections). Aceptar leaves a value the window itself set to the window.
-  const bool passedBefore = same && checked_->ok && (checked_->validated || forAccept);
+  // corrections). Aceptar leaves a value the window itself set to the window, except a date:
+  // the date a window proposes (today) is the value a year check most often refuses, and date
+  // checks copy nothing into other fields.
+  const bool passedBefore = same && checked_->ok && (checked_->validated || (forAccept && type_ != 'D'));
   if (runValid && valid_ && !passedBefore) {
     bool ok = false;
     try {
@@ -1195,6 +1222,10 @@ void TGet::focusOutEvent(QFocusEvent* e) {
   }
   // A message box or a menu over the window: the field is still being edited.
   if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  // A click on Cancelar or Salir leaves the dialog: the field's check does not run (its
+  // message would keep the dialog open). Should the dialog stay after all, the field is still
+  // being edited and Aceptar asks it.
+  if (reason == Qt::MouseFocusReason && leavesTheDialog(QApplication::focusWidget())) return;
   if (leaving_ || (gReclaiming && gReclaiming != this)) {
     endEdit();
     return;
@@ -1263,6 +1294,16 @@ void TGet::mousePressEvent(QMouseEvent* e) {
   edit_.pos = cursorPosition();
   if ((type_ == 'C' || type_ == 'D') && edit_.pos == 0 && !hasSelectedText())
     moveCaret(std::max(pic_.firstEditable(), 0), false);
+  else if (!hasSelectedText())
+    afterTheText();
+}
+
+// The buffer runs to the field's whole width: a click in the blanks after a text puts the caret
+// right after it, where the next key goes on, not at the field's end, where no key has room.
+void TGet::afterTheText() {
+  if (type_ != 'C') return;
+  const int end = rtrimmedLength(edit_.buffer);
+  if (cursorPosition() > end) moveCaret(end, false);
 }
 
 void TGet::mouseReleaseEvent(QMouseEvent* e) {
@@ -1282,6 +1323,7 @@ void TGet::mouseReleaseEvent(QMouseEvent* e) {
     moveCaret(std::max(pic_.firstEditable(), 0), false);
     firstKey_ = pic_.clearsOnFirstKey();  // typing over an empty value starts it afresh
   } else {
+    afterTheText();
     edit_.pos = cursorPosition();
   }
 }
@@ -1509,6 +1551,30 @@ void TGet::setInsertMode(bool on) {
   if (QWidget* w = QApplication::focusWidget()) w->update();
 }
 
+// A short field (a year, a date, a code) is drawn as wide as what it holds, not stretched to the
+// width of the longest field beside it. A width the form gives the field itself stays.
+void TGet::fitShortField() {
+  if (maximumWidth() != QWIDGETSIZE_MAX && maximumWidth() != fittedWidth_) return;
+  const int chars = std::max<int>(pic_.length(), static_cast<int>(pic_.display(read()).size()));
+  if (chars > kShortField) {
+    if (fittedWidth_ > 0) setMaximumWidth(QWIDGETSIZE_MAX);
+    fittedWidth_ = 0;
+    return;
+  }
+  // As the line edit reckons its own size: the text, its margins (the spin arrows' room) and the
+  // caret's, then the frame the style draws around it.
+  const QFontMetrics fm = fontMetrics();
+  const int perChar = std::max(fm.horizontalAdvance(u'0'), type_ == 'C' ? fm.horizontalAdvance(u'M') : 0);
+  const QMargins text = textMargins();
+  const QMargins contents = contentsMargins();
+  const int inner = perChar * std::max(chars, 1) + 2 * 2 + 2 + text.left() + text.right() + contents.left() + contents.right();
+  QStyleOptionFrame frame;
+  initStyleOption(&frame);
+  const int outer = style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(inner, fm.height()), this).width();
+  fittedWidth_ = std::max(outer, minimumWidth());
+  setMaximumWidth(fittedWidth_);
+}
+
 QSize TGet::sizeHint() const {
   QSize s = QLineEdit::sizeHint();
   const int chars = std::max<int>(pic_.length(), static_cast<int>(pic_.display(read()).size()));
@@ -1549,6 +1615,7 @@ void TGet::hideEvent(QHideEvent* e) {
 void TGet::showEvent(QShowEvent* e) {
   QLineEdit::showEvent(e);
   if (e->spontaneous()) return;
+  fitShortField();
   guardDiscard(window());
   evalWhen();
   if (!editing_) showIdle();
@@ -1556,6 +1623,7 @@ void TGet::showEvent(QShowEvent* e) {
 
 void TGet::changeEvent(QEvent* e) {
   QLineEdit::changeEvent(e);
+  if (e->type() == QEvent::FontChange) fitShortField();
   if (e->type() == QEvent::EnabledChange && !isEnabled() && editing_ && !hasFocus()) endEdit();
 }
 

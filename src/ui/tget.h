@@ -18,10 +18,12 @@
 //
 // Enter, once it has moved the focus on, goes on to the dialog, which presses its default
 // button (in a QDialog also a push button that has just taken the focus, unless the form
-// turns its autoDefault off). Esc always goes to the dialog.
+// turns its autoDefault off). Esc always goes to the dialog. Leaving a dialog by Esc, its close
+// box, or a click on Cancelar or Salir never runs the field's checks.
 //
 // Every check the field makes is remembered with the text it judged. A value the window set
-// (binding, varPut, refresh) counts as checked. The window's validation does not run again on
+// (binding, varPut, refresh) counts as checked, except that a date's validation still runs on
+// Aceptar (a proposed date of another year is refused there). The window's validation does not run again on
 // a text it has already passed (a look-up that copies values into other fields would
 // overwrite what the user corrected since); a refused text is checked again, since what it
 // depends on may have changed. A refused value marks the field (red frame, pale red when it
@@ -30,13 +32,15 @@
 //
 // Text stored by other programs may hold control bytes (NUL padding, TAB, 0x81): NUL shows and
 // reads as a blank, and a text the user has not touched can always be left as it is. A typed
-// character a text's picture refuses is ignored; one the file cannot store (outside
-// Windows-1252) is said by name, so that a text is never stored quietly without it.
+// character the file cannot store (outside Windows-1252) is said by name, so that a text is
+// never stored quietly without it.
 //
-// A key the field cannot take because it is full, or a letter or sign typed into a number, is
-// refused in the field itself: it beeps, turns red and its tooltip says why, and the field
-// cannot be left until the user corrects it (deletes, or types over the value or a selection).
-// No message box opens, so the keys typed next still reach the field.
+// A key the field cannot take because it is full, or a character its picture refuses (a letter
+// in a number, a date or a digits-only code), is refused in the field itself: it beeps, turns
+// red and its tooltip says why. No message box opens, so the keys typed next still reach the
+// field. The refusal is then forgotten: the field keeps what it holds, and Tab, Enter or a
+// click elsewhere leave it as usual when that content is right. Only a content that is itself
+// wrong (an impossible date, a failed check) holds the focus.
 #include <QColor>
 #include <QLineEdit>
 #include <QString>
@@ -211,6 +215,7 @@ class TGet : public QLineEdit {
   void showBuffer();
   void showIdle();
   void takeCaretFromView();
+  void afterTheText();
   void selectRange(int from, int to);  // caret ends at `to`
   bool hasSelection() const;
   std::pair<int, int> selection() const;  // [from, to) in buffer positions
@@ -238,12 +243,13 @@ class TGet : public QLineEdit {
   QString tooWide(const Value& v) const;
   QString roomText() const;
   void refuseForRoom();
-  void refuseCharacter(QChar c);
+  void refuseCharacter(QChar c, int pos);
   QString refusedCharText() const;
   void edited();  // the user changed the buffer: a refusal for room is answered
   void showTip(const QString& text);  // empty: the field's own tooltip again
   void applyPalette(bool focused);
   void placeSpinner();
+  void fitShortField();
   void moveCaret(int pos, bool extend);
   int wordLeft(int pos) const;
   int wordRight(int pos) const;
@@ -288,7 +294,8 @@ class TGet : public QLineEdit {
   bool refused_ = false;
   bool refusedLeaving_ = false;  // refused as the focus left, and not reclaimed since
   bool roomRefused_ = false;     // a key was dropped for want of room and not corrected since
-  QChar charRefused_;            // a character a number cannot take, typed and not corrected since
+  QChar charRefused_;            // a character the picture refused, typed and not corrected since
+  bool refusedSlotDigits_ = false;  // it was refused where only digits go
   bool tipShown_ = false;        // the tooltip says why the value was refused
   QString ownTip_;
 
@@ -296,6 +303,7 @@ class TGet : public QLineEdit {
   bool readOnly_ = false;
   bool password_ = false;
   QWidget* spinner_ = nullptr;
+  int fittedWidth_ = 0;  // the maximum width fitShortField gave, 0 when none
 };
 
 // Escape on a dialog whose fields were changed asks "¿Desea salir sin guardar los cambios?"

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
@@ -172,6 +174,11 @@ std::string describe(const char* ribbon, const std::vector<const char*>& steps) 
 }
 
 Run::Run(Edition edition) {
+  // The program folder holds the built resource library, as an installation's does, so that
+  // the windows show (and ask for) the real pictures.
+  const QString library = QFileInfo(QStringLiteral(AGRO_TEST_HELPER)).dir().filePath(QStringLiteral("../resources/TARNELO.rcc"));
+  if (QFileInfo::exists(library))
+    QFile::copy(library, QString::fromStdString(dir_.path().string()) + QStringLiteral("/TARNELO.rcc"));
   shell::ProgramOptions o;
   o.argv0 = QString::fromStdString(dir_.path().string()) + QLatin1Char('/') + editionName(edition);
   o.workingFolder = QStringLiteral("/");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_testing.h"
+#include "platform/gui/resources.h"
 
 namespace {
 
@@ -315,6 +316,14 @@ TEST_P(WholeProgram, EveryWindowAndDialogOpensAsItself) {
     if (c.field) EXPECT_TRUE(o.shown.contains(QString::fromLatin1(c.field))) << c.field << " not shown in the dialog";
   }
   EXPECT_TRUE(run.leftOpen().isEmpty()) << run.leftOpen().toStdString();
+  // Every picture those windows asked for is in the library: none shows a lettered stand-in.
+  if (platform::gui::resourceLibraryLoaded()) {
+    const QStringList asked = platform::gui::askedBitmaps();
+    EXPECT_GT(asked.size(), 50);
+    for (const QString& name : asked) EXPECT_FALSE(platform::gui::bitmap(name).isNull()) << name.toStdString();
+  } else {
+    ADD_FAILURE() << "the program started without its resource library";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, WholeProgram, ::testing::Values(Edition::Tarnelo, Edition::Quindar, Edition::Plexira),

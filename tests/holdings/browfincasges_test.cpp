@@ -11,6 +11,7 @@
 #include "holdings_testing.h"
 #include "platform/gui/data_grid.h"
 #include "support/dialogs.h"
+#include "ui/tget.h"
 
 using namespace holdingstest;
 using holdings::HoldingsRegisterWindow;
@@ -28,6 +29,46 @@ TEST(HoldingsRegisterWindow, YearStepsDownStopAt2000) {
     EXPECT_EQ(s.refused, c.refused) << c.year;
   }
   EXPECT_EQ(holdings::stepYear(2000, -1).message, QStringLiteral("Año 1999 fuera de rango"));
+}
+
+// The year field carries arrows that step the year the window opens the register for; below
+// 2000 the step is refused with the message, and a year typed in takes effect when the field is left.
+TEST(HoldingsRegisterWindow, TheYearArrowsAndATypedYearChangeTheYear) {
+  Farm f;
+  f.holding(1, "LOS OLIVOS");
+  f.activate(1);
+  HoldingsRegisterWindow w(f.s(), 2022, 2001, QString(), nullptr);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto* year = w.findChild<ui::TGet*>(QStringLiteral("field603"));
+  ASSERT_NE(year, nullptr);
+  ASSERT_TRUE(year->hasSpinner());
+  QToolButton* up = nullptr;
+  QToolButton* down = nullptr;
+  for (QToolButton* b : year->findChildren<QToolButton*>()) (b->arrowType() == Qt::UpArrow ? up : down) = b;
+  ASSERT_TRUE(up && down && up->isVisible());
+  QTest::mouseClick(up, Qt::LeftButton);
+  EXPECT_EQ(w.year(), 2002);
+  EXPECT_EQ(year->text().trimmed(), QStringLiteral("2002"));
+  QTest::mouseClick(down, Qt::LeftButton);
+  QTest::mouseClick(down, Qt::LeftButton);
+  EXPECT_EQ(w.year(), 2000);
+  EXPECT_TRUE(f.fakes.prompter.shown.empty());
+  QTest::mouseClick(down, Qt::LeftButton);
+  EXPECT_EQ(w.year(), 2000);
+  EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Año 1999 fuera de rango"));
+
+  // Typed: a year from 2000 on is taken when the field is left; 1999 is refused and kept there.
+  year->setFocus();
+  year->selectAll();
+  QTest::keyClicks(year, QStringLiteral("2019"));  // typed full: the field is left
+  EXPECT_EQ(w.year(), 2019);
+  year->setFocus();
+  year->selectAll();
+  QTest::keyClicks(year, QStringLiteral("1999"));
+  EXPECT_TRUE(year->hasFocus());
+  EXPECT_EQ(w.year(), 2019);
+  EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Año 1999 fuera de rango"));
 }
 
 TEST(HoldingsRegisterWindow, HoldingSurfaceIsTheSumOfItsPlotsWhateverTheFilter) {

@@ -50,3 +50,32 @@ TEST(HubScreenshots, EachOperatorType) {
   }
   w.accept();
 }
+
+// The hub opened on empty tables, then given its rows: the columns fitted while the grids were
+// empty take what the rows need (hub-after-empty.png, held as above).
+TEST(HubScreenshots, RowsAddedToEmptyGrids) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  platform::gui::ScreenFit fit;
+  Shop shop;
+  if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
+  products::OperatorsWindow w(shop.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::qWait(300);
+  shop.op("201", "TRATAMIENTOS FITOSANITARIOS DEL SUR", "B41000002", "2");
+  shop.product("P1", "AZUFRE MOJABLE", "11111", "III");
+  shop.product("P2", "OXICLORURO DE COBRE 50", "22222", "II ");
+  shop.lot("B41000002", "AZUFRE MOJABLE", "L1", 10, 2);
+  shop.c("OPERADOR").goTop();
+  for (auto* g : w.findChildren<platform::gui::DataGrid*>()) g->refresh();
+  w.ACTUALIZAOPER();
+  QTest::qWait(500);
+  std::fprintf(stderr, "hub after empty shown\n");
+  std::fflush(stderr);
+  QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
+  EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-after-empty.png"))));
+  w.accept();
+}

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <string>
 
 #include "data/store.h"
 #include "data/tables.h"
@@ -18,6 +19,7 @@
 #include "products/browoper.h"
 #include "products/dialogs.h"
 #include "products_testing.h"
+#include "support/child.h"
 #include "support/dialogs.h"
 #include "ui/openers.h"
 
@@ -104,6 +106,50 @@ TEST(OperatorsHub, RowsAreSelectedWithCtrlShiftAndCtrlSpaceWhereSeveralAreAllowe
   clickRow(lots, 1, 3, Qt::ShiftModifier);
   clickRow(lots, 0, 3, Qt::NoModifier);
   EXPECT_TRUE(lots->cursorModel()->selection().empty());
+  w.accept();
+}
+
+AGRO_CHILD(hub_delete_product) {
+  platform::db::Workspace ws(args.at(0));
+  platform::db::Cursor& c = ws.open("PRODUFI", "PRODUFI");
+  c.go(static_cast<uint32_t>(std::stoul(args.at(1))));
+  if (!c.lock()) return 1;
+  c.markDeleted();
+  c.commit();
+  ws.closeAll();
+  return 0;
+}
+
+// A row another station deleted while the grid showed it: Borrar says so, and the grid shows the
+// rows as they are, standing on one that exists; Ver/Modif. opens that one, never the deleted row.
+TEST(OperatorsHub, ARowDeletedAtAnotherStationLeavesTheGridOnDelete) {
+  Shop s;
+  s.op("201", "TRATAMIENTOS DEL SUR", "B41000002", "2");
+  s.product("P1", "AZUFRE", "11111");
+  const uint32_t p2 = s.product("P2", "COBRE", "22222");
+  const uint32_t p3 = s.product("P3", "MANCOZEB", "33333");
+  products::OperatorsWindow w(s.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  DataGrid* cat = grid(w, "catalogueGrid");
+  ASSERT_EQ(cat->cursorModel()->rowCount(), 3);
+  cat->setCurrentIndex(cat->model()->index(1, 3));
+  ASSERT_EQ(s.c("PRODUFI").recno(), p2);
+  ASSERT_EQ(testsupport::runChildren("hub_delete_product", {{s.path(), std::to_string(p2)}}), std::vector<int>{0});
+
+  s.fakes.prompter.answers = {true};
+  click(w, "btnProductDelete");
+  EXPECT_EQ(s.fakes.prompter.lastText(), QStringLiteral("Otro puesto ya ha eliminado este registro."));
+  EXPECT_EQ(cat->cursorModel()->rowCount(), 2);
+  EXPECT_EQ(s.c("PRODUFI").recno(), p3);
+  EXPECT_EQ(cat->currentRow(), 1);
+  QString opened;
+  onNextDialog([&opened](QDialog* d) {
+    opened = d->windowTitle();
+    d->reject();
+  });
+  click(w, "btnProductEdit");
+  EXPECT_TRUE(opened.startsWith(QStringLiteral("Ver/Modificar producto fitosanitario MANCOZEB"))) << opened.toStdString();
   w.accept();
 }
 

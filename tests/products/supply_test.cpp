@@ -251,6 +251,37 @@ TEST(SupplyDialog, AnExhaustedLotIsRefusedAndATypedQuantityIsSupplied) {
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 6);
 }
 
+// A new lot and a new supply propose today's date: Aceptar runs the date's year check on it as
+// on a typed date, before anything is written.
+TEST(SupplyDialog, AceptarChecksTheDateTheDialogProposed) {
+  using namespace testsupport::dialogs;
+  for (const bool lot : {true, false}) {
+    SCOPED_TRACE(lot ? "lot" : "supply");
+    SupplyShop s;
+    s.fakes.clock.current = QDateTime(QDate(2026, 12, 15), QTime(9, 30, 0));
+    s.c("ADQUISI").go(s.lotRecno);
+    const auto rows = [&s, lot] { return s.column(lot ? "ADQUISI" : "SUMINIS", "Fecha").size(); };
+    const auto before = rows();
+    bool openAfterAceptar = false;
+    QString said;
+    onNextDialog([&](QDialog* d) {
+      if (lot) type(d, "Lote", "L-9");
+      type(d, "Cantidad", "1", Typing::Replace);
+      accept(d);
+      openAfterAceptar = d->isVisible();
+      said = s.fakes.prompter.lastText();
+      type(d, "Fecha", "02052024", Typing::Replace);
+      accept(d, AfterAccept::MustClose);
+    });
+    const bool saved = lot ? ADQUISI(s.s(), "Alta de nuevo apunte de Adquisición ", true, 2024, nullptr)
+                           : SUMINIS(s.s(), "Alta de nuevo apunte de Suministro ", true, 2024, nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(openAfterAceptar);
+    EXPECT_EQ(said, QStringLiteral("El año de la fecha debe ser 2024 ó 2023"));
+    EXPECT_EQ(rows(), before + 1);
+  }
+}
+
 TEST(SupplyDialog, ANegativeQuantityIsRefusedInItsField) {
   using namespace testsupport::dialogs;
   SupplyShop s;

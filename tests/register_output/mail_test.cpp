@@ -252,14 +252,14 @@ TEST(DesktopMailer, DoesNotWaitForTheMailProgramAndTellsAFailureWhenItEnds) {
     QFile(QString::fromStdString(release)).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.fakes.prompter.shown.empty(); }, 10000));
     EXPECT_EQ(f.fakes.prompter.shown[0].kind, testsupport::Shown::Stop);
-    EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(QStringLiteral("código 4")));
+    EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(QStringLiteral("ha fallado al preparar el mensaje")));
     EXPECT_TRUE(f.fakes.prompter.shown[0].text.contains(QStringLiteral("CUADERNO2022_3.pdf")));
   }
   {
     StandIn standIn(3);  // xdg-email: no mail program configured
     register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.fakes.prompter.shown.size() == 2; }, 10000));
-    EXPECT_TRUE(f.fakes.prompter.shown[1].text.contains(QStringLiteral("código 3")));
+    EXPECT_TRUE(f.fakes.prompter.shown[1].text.contains(QStringLiteral("ningún programa de correo configurado")));
   }
   // No hand-over program at all: said at once, naming the file.
   platform::mail::DesktopMailer absent(QStringLiteral("xdg-email-que-no-existe"));

@@ -49,7 +49,8 @@ TEST(DesktopOpen, TellsWhatTheOpenerAnswersNamingTheFile) {
   } cases[] = {
       {0, QString()},
       {3, QStringLiteral("No hay ningún programa en el escritorio para abrir el archivo %1.").arg(file)},
-      {4, QStringLiteral("El escritorio no ha podido abrir el archivo %1 (código 4).").arg(file)},
+      {4, QStringLiteral("El programa del escritorio para el archivo %1 ha fallado al abrirlo.").arg(file)},
+      {1, QStringLiteral("El escritorio no ha podido abrir el archivo %1.").arg(file)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);

@@ -137,9 +137,12 @@ TEST(OrderWindows, ShowWindowsForScreenshot) {
   if (which == QLatin1String("chooser")) {
     whenShown(QStringLiteral("ELIGERECINTOS"), [closeLater](QWidget* d) {
       auto* grid = child<platform::gui::DataGrid>(d, "grid509");
-      grid->cursorModel()->toggleSelection(0);
-      grid->cursorModel()->toggleSelection(1);
       d->move(0, 0);
+      QTest::qWait(200);
+      // A plain click on the first row, then Ctrl+click on the second: both chosen.
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 6)).center());
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                        grid->visualRect(grid->model()->index(1, 6)).center());
       closeLater();
     });
     treatments::ELIGERECINTOS(f.s(), 2026, nullptr);
@@ -300,6 +303,34 @@ TEST(OrderWindows, WizardWithATemplateOffersItsSlotsAndIgnoresTheCatalogueSelect
   EXPECT_TRUE(question.contains(QStringLiteral("33333    - SIN CADUCIDAD    Fecha de caducidad:  "))) << question.toStdString();
   EXPECT_FALSE(question.contains(QStringLiteral("CUPRITAL       Fecha"))) << question.toStdString();
   EXPECT_EQ(f.count(tables::ORDENES::kName), 0);
+}
+
+// The chooser selects as the hub does: a plain click chooses its row alone (and clears what
+// Ctrl+click chose before), Ctrl+click adds or removes a row; what is highlighted is chosen.
+TEST(OrderWindows, TheChooserChoosesWhatIsClickedAsTheHubDoes) {
+  Farm f;
+  whenShown(QStringLiteral("ELIGERECINTOS"), [&f](QWidget* d) {
+    auto* grid = child<platform::gui::DataGrid>(d, "grid509");
+    ASSERT_EQ(grid->cursorModel()->rowCount(), 2);
+    auto click = [grid](int row, Qt::KeyboardModifiers mods) {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, grid->visualRect(grid->model()->index(row, 6)).center());
+    };
+    using Sel = std::vector<uint32_t>;
+    const Sel& chosen = grid->cursorModel()->selection();
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(chosen, Sel{f.enc1});
+    click(1, Qt::NoModifier);
+    EXPECT_EQ(chosen, Sel{f.enc2});
+    EXPECT_EQ(grid->currentRow(), 1);
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(chosen, (Sel{f.enc2, f.enc1}));
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(chosen, Sel{f.enc2});
+    click(0, Qt::NoModifier);
+    click(1, Qt::NoModifier);
+    QTest::mouseClick(child<QPushButton>(d, "btn102"), Qt::LeftButton);
+  });
+  EXPECT_EQ(treatments::ELIGERECINTOS(f.s(), 2026, nullptr), std::vector<uint32_t>{f.enc2});
 }
 
 TEST(OrderWindows, TheChooserRefusesAHundredthEnclosure) {

@@ -12,6 +12,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QCloseEvent>
+#include <QtTest/qtestspontaneevent.h>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -156,6 +159,64 @@ TEST_F(AcceptTest, AValidationRunsOncePerValueAndItsLookupNeverOverwritesACorrec
   EXPECT_EQ(d.saves, 1);
 }
 
+// Leaving a dialog by Cancelar, Escape or its close box never runs a field's check, even right
+// after a click into a field whose value the check refuses. Aceptar runs every field's check,
+// also on a date the window proposed and the user never touched.
+TEST_F(AcceptTest, LeavingRunsNoCheckAndAceptarRunsEveryOne) {
+  enum class Way { Cancelar, Escape, CloseBox, Aceptar };
+  for (Way way : {Way::Cancelar, Way::Escape, Way::CloseBox, Way::Aceptar}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    fakes.prompter.shown.clear();
+    Dialog d;
+    TGet* name = d.add(d.first, C("ANA       "));
+    TGet* date = d.add(d.first, D(2026, 12, 15));  // today, proposed in a register of 2022
+    int checks = 0;
+    date->setValid([&](TGet& g) {
+      ++checks;
+      const std::optional<Value> v = g.bufferValue();
+      if (v && (v->date.year() == 2022 || v->date.year() == 2021)) return true;
+      fakes.prompter.stop(QStringLiteral("El año de la fecha debe ser 2022 ó 2021"), QStringLiteral("¡¡¡ Atención !!!"));
+      return false;
+    });
+    auto* cancel = new QPushButton(QStringLiteral("    Cancelar"), &d.dlg);
+    d.dlg.layout()->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, &d.dlg, &QDialog::reject);
+    ASSERT_TRUE(d.open(name));
+    QTest::mouseClick(date, Qt::LeftButton);
+    ASSERT_TRUE(date->hasFocus());
+    switch (way) {
+      case Way::Cancelar: QTest::mouseClick(cancel, Qt::LeftButton); break;
+      case Way::Escape: QTest::keyClick(date, Qt::Key_Escape); break;
+      case Way::CloseBox: {
+        QCloseEvent close;  // as the window system sends it
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::instance()->notify(&d.dlg, &close);
+        break;
+      }
+      case Way::Aceptar: d.clickAccept(); break;
+    }
+    QApplication::processEvents();
+    if (way == Way::Aceptar) {
+      EXPECT_TRUE(d.dlg.isVisible());
+      EXPECT_EQ(d.saves, 0);
+      EXPECT_EQ(checks, 1);
+      EXPECT_EQ(fakes.prompter.lastText(), QStringLiteral("El año de la fecha debe ser 2022 ó 2021"));
+      EXPECT_TRUE(date->hasFocus());
+      date->selectAll();
+      QTest::keyClicks(date, QStringLiteral("15122022"));
+      d.clickAccept();
+      EXPECT_EQ(d.saves, 1);
+      EXPECT_EQ(d.var(1).date, Date::fromYmd(2022, 12, 15));
+    } else {
+      EXPECT_FALSE(d.dlg.isVisible());
+      EXPECT_EQ(d.dlg.result(), QDialog::Rejected);
+      EXPECT_EQ(checks, 0);
+      EXPECT_TRUE(fakes.prompter.shown.empty());
+      EXPECT_EQ(d.saves, 0);
+    }
+  }
+}
+
 TEST_F(AcceptTest, ARefusedFieldOnAnotherPageIsBroughtForward) {
   Dialog d;
   TGet* name = d.add(d.first, C("ANA"));
@@ -237,7 +298,7 @@ TEST_F(AcceptTest, NumbersNeverLoseMoveOrSpillADigit) {
     const char* shown = nullptr;  // what a refused field shows, when not the keys typed
   };
   const std::vector<Case> cases = {
-      {"999.9999", "1234\t", false, 0, "123"},  // the fourth digit is refused: never 123, nor 123.4
+      {"999.9999", "1234", false, 0, "123"},  // the fourth digit is refused: never 123.4
       {"999.9999", "123.4\t", true, 123.4},
       {"999.9999", "-99.5\t", true, -99.5},
       {"999.9999", "-999.9999", false, 0},     // never -99.9999

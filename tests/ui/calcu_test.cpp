@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include "support/dialogs.h"
+#include "support/fakes.h"
 #include "ui/calcu.h"
 #include "ui/calcu_logic.h"
+#include "ui/services.h"
+#include "ui/tget.h"
 
 namespace {
 
@@ -166,6 +171,52 @@ TEST(DeskCalculator, WindowButtonsKeysAndPercentPlace) {
   EXPECT_EQ(calcu.state().currency, ui::kCalcuPesetas);
   EXPECT_EQ(w.pesetaLine()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
   EXPECT_EQ(w.euroLine()->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+}
+
+// The percentage is an edit field like every other: the figures typed replace the old one whole
+// (21 is 21, not 20; 5 is 5, not 50), a digit past 99.99 is refused in the field, and the
+// dialog shows the last percentage used.
+TEST(DeskCalculator, ThePercentageIsTypedAsInEveryField) {
+  testsupport::FakeServices fakes;
+  ui::setServices(fakes.services());
+  ui::Calcu calcu;
+  calcu.state().percentMode = 1;
+  calcu.state().percent = QStringLiteral("0");
+  ui::CalcuDialog w(calcu);
+  w.show();
+  const struct {
+    const char* typed;
+    const char* mode;   // the radio button
+    const char* before;  // the field at opening
+    const char* result;
+    int beeps;
+  } cases[] = {
+      {"21", "c105", "0.00", "82.64", 0},   // 100 before 21 % was added
+      {"5", "c104", "21.00", "105.00", 0},  // 100 plus 5 %
+      {"123", "c103", "5.00", "12.00", 1},  // the 3 has no room: 12 %
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fakes.sound.beeps = 0;
+    QTest::keyClick(&w, Qt::Key_C);
+    for (int id : {201, 200, 200}) w.button(id)->click();
+    QString shownAtOpening;
+    testsupport::dialogs::onNextDialog([&](QDialog* d) {
+      auto* field = d->findChild<ui::TGet*>(QStringLiteral("c102"));
+      ASSERT_NE(field, nullptr);
+      ASSERT_TRUE(field->hasSpinner());
+      shownAtOpening = field->text().trimmed();
+      field->setFocus();
+      QTest::keyClicks(field, QString::fromLatin1(c.typed));
+      d->findChild<QAbstractButton*>(QString::fromLatin1(c.mode))->click();
+      QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("c1")), Qt::LeftButton);
+    });
+    w.button(306)->click();
+    EXPECT_EQ(shownAtOpening, QString::fromLatin1(c.before));
+    EXPECT_EQ(calcu.state().display, QString::fromLatin1(c.result));
+    EXPECT_EQ(fakes.sound.beeps, c.beeps);
+  }
+  ui::setServices({});
 }
 
 }  // namespace

@@ -4,14 +4,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 
 #include "data/store_testing.h"
 #include "data/tables.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
+#include "support/dialogs.h"
 #include "ui/agenda.h"
 #include "ui/calcu.h"
 #include "ui/maingoogle.h"
@@ -39,6 +42,19 @@ TEST(ToolScreenshots, CalculatorAgendaAndMap) {
   calc.button(1)->click();
   QTest::qWait(200);
   EXPECT_TRUE(calc.grab().save(QDir(folder).filePath(QStringLiteral("calculadora.png"))));
+  // The percentage dialog with 21 typed over the old figure, beside the calculator.
+  testsupport::dialogs::onNextDialog([&folder](QDialog* d) {
+    auto* field = d->findChild<QWidget*>(QStringLiteral("c102"));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("21"));
+    d->findChild<QAbstractButton*>(QStringLiteral("c105"))->click();
+    QTest::qWait(200);
+    std::fprintf(stderr, "percentage shown\n");
+    QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
+    EXPECT_TRUE(d->grab().save(QDir(folder).filePath(QStringLiteral("calculadora-porcentaje.png"))));
+    QTest::mouseClick(d->findChild<QAbstractButton*>(QStringLiteral("c1")), Qt::LeftButton);
+  });
+  calc.button(306)->click();
   calc.findChild<QAbstractButton*>(QStringLiteral("c400"))->click();
   QTest::qWait(100);
   EXPECT_TRUE(calc.grab().save(QDir(folder).filePath(QStringLiteral("calculadora-pesetas.png"))));

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 #include <QCloseEvent>
@@ -115,7 +116,7 @@ TEST_F(TGetTest, TypingThroughPicturesStoresTheValue) {
       {"sign before the digits", N(7), "@E 999.999", "-1,5\t", N(-1.5)},
       {"first key replaces a number", N(4321), "9999", "7\t", N(7)},
       {"field typed full moves on without Tab", N(0), "9999", "1234", N(1234)},
-      {"a letter in a number holds the field", N(5), "999", "a1b2\t", N(5), false},
+      {"a letter in a number is refused, the digits taken", N(5), "999", "a1b2\t", N(12)},
       {"@! upper-cases what is typed", C("abc"), "@!", "xy\t", C("XYC")},
       {"@K! replaces the old text", C("old text  "), "@K!", "n\t", C("N         ")},
       {"overwrite keeps the rest", C("abcdef"), "", "XY\t", C("XYcdef")},
@@ -230,11 +231,7 @@ TEST_F(TGetTest, ValueThatDoesNotFitItsTableFieldIsRefusedWithTheReason) {
   EXPECT_TRUE(name->hasFocus());
   EXPECT_TRUE(name->isRefused());
   EXPECT_EQ(name->toolTip(), "Este campo admite como máximo 5 caracteres.");
-  QTest::keyClick(name, Qt::Key_Tab);  // not left before it is corrected
-  EXPECT_TRUE(name->hasFocus());
-  EXPECT_EQ(f.var(1).str, "");
-  QTest::keyClick(name, Qt::Key_Backspace);
-  type("e\t");
+  QTest::keyClick(name, Qt::Key_Tab);  // the five letters that fit are right: the field is left
   EXPECT_TRUE(last->hasFocus());
   EXPECT_EQ(f.var(1).str, "abcde");
 }
@@ -481,8 +478,7 @@ TEST_F(TGetTest, PasswordShowsOneMarkPerCharacter) {
   EXPECT_TRUE(get->font().bold());
   ASSERT_TRUE(f.open(get));
   type("abc");
-  EXPECT_EQ(get->displayText().size(), 3);
-  EXPECT_EQ(get->displayText().indexOf('a'), -1);
+  EXPECT_EQ(get->displayText(), QStringLiteral("•••"));
   get->selectAll();
   get->copy();
   EXPECT_NE(QApplication::clipboard()->text(), "abc");  // a password never reaches the clipboard
@@ -696,83 +692,99 @@ TEST_F(TGetTest, DeletingInsideANumberKeepsItsDigitsTogether) {
   EXPECT_EQ(f.var(0).num, 137.25);
 }
 
-// A digit or letter the field has no room for is refused where the user sees it (mark, tip,
-// beep), never by a message box that would take the keys typed next, and the field is not left
-// with what remains until it is corrected.
-TEST_F(TGetTest, AKeyRefusedForRoomMarksTheFieldSaysTheLimitAndHoldsTheFocus) {
-  Form f;
-  TGet* dose = f.add(N(0), "@E 999.99");
-  TGet* next = f.add(C("next"));
-  ASSERT_TRUE(f.open(dose));
-  type("1500");
-  EXPECT_EQ(dose->text().trimmed(), "150,");
-  EXPECT_TRUE(dose->isRefused());
-  EXPECT_EQ(dose->toolTip(), "Este campo admite como máximo 999,99.");
-  EXPECT_EQ(fakes.sound.beeps, 1);
-  QTest::keyClick(dose, Qt::Key_Tab);
-  EXPECT_TRUE(dose->hasFocus());
-  EXPECT_EQ(f.var(0).num, 0);  // never 150
-  EXPECT_EQ(fakes.sound.beeps, 2);
-  EXPECT_NE(dose->toolTip().indexOf("999,99"), -1);
-  EXPECT_NE(dose->toolTip().indexOf("Corríjalo"), -1);
-  QTest::keyClick(dose, Qt::Key_Return);  // still not before it is corrected
-  EXPECT_TRUE(dose->hasFocus());
-  EXPECT_TRUE(fakes.prompter.shown.empty());
-  // The keys typed right after the refusal land in the field.
-  QTest::keyClick(dose, Qt::Key_Backspace);
-  type(",5");
-  EXPECT_EQ(dose->text().trimmed(), "15,5");
-  EXPECT_FALSE(dose->isRefused());
-  EXPECT_EQ(dose->toolTip(), "");
-  type("\t");
-  EXPECT_TRUE(next->hasFocus());
-  EXPECT_EQ(f.var(0).num, 15.5);
-}
-
-// A letter or sign typed into a number is refused as a full field refuses a digit: the digits
-// around it would otherwise make another number ("45O01" read as 4501).
-TEST_F(TGetTest, ALetterTypedIntoANumberIsRefusedNotDropped) {
+// A key the picture refuses, or one a full field has no room for, is refused where the user
+// sees it (mark, tip, beep), never by a message box that would take the keys typed next, and
+// never dropped unseen. It is then forgotten: a content that is right leaves on Tab as usual;
+// only a content that is itself wrong holds the focus. Every kind of picture.
+TEST_F(TGetTest, ARefusedKeyShowsInTheFieldAndOnlyAWrongContentHoldsTheFocus) {
   struct Case {
+    const char* name;
+    Value initial;
     const char* picture;
     const char* typed;
-    const char* shown;       // after the typing
-    const char* correction;  // keys that mend it, then Tab
-    double stored;
+    const char* shown;   // the field's text after the typing (trimmed)
+    bool refusal;        // a refusal showed (beep, mark, tip)
+    const char* tip;     // part of the tooltip while refused ("" for none)
+    Value stored;        // after Tab
+    bool leaves = true;  // Tab (or the typing itself) took the focus to the next field
   };
   const std::vector<Case> cases = {
-      {"999999", "45OO1", "451", "\b001", 45001},
-      {"@E 999.99", "2x,5", "2,5", "\b5", 2.5},
-      {"9999", "1.5", "15", "\b", 1},  // no decimals: the point is no digit either
+      {"postcode: letters refused", C("     "), "99999", "45OO1", "451", true, "«O» no es una cifra", C("451  ")},
+      {"postcode: digits", C("     "), "99999", "45001", "45001", false, "", C("45001")},
+      {"province of a NAF typed on past its end", C("  "), "99", "281234567", "28", true, "máximo 2 caracteres", C("28")},
+      {"! upper-cases letters and digits", C("   "), "!!!", "ab1", "AB1", false, "", C("AB1")},
+      {"! full: the next key is refused", C("   "), "!!!", "abcd", "ABC", true, "máximo 3 caracteres", C("ABC")},
+      {"@! full: the next key is refused", C("  "), "@!", "abc", "AB", true, "máximo 2 caracteres", C("AB")},
+      {"date: a letter refused, digits go on", D(2024, 1, 1), "", "1503x2024", "15-03-2024", true, "", D(2024, 3, 15)},
+      {"date: only a letter", D(2024, 1, 1), "", "x", "01-01-2024", true, "«x» no es una cifra", D(2024, 1, 1)},
+      {"date: an impossible date holds", D(2024, 1, 1), "", "3102202", "31-02-2024", false, "", D(2024, 1, 1), false},
+      {"number: a letter refused", N(7), "999999", "45OO1", "451", true, "sólo admite números", N(451)},
+      {"number: past its integers", N(0), "@E 999.99", "1500", "150,", true, "999,99", N(150)},
+      {"number: a point where it has no decimals", N(7), "9999", "1.5", "15", true, "", N(15)},
+      {"number: typed full moves on", N(0), "9999", "1234", "1234", false, "", N(1234)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.picture) + " typed " + c.typed);
+    SCOPED_TRACE(c.name);
     fakes.sound.beeps = 0;
     Form f;
-    TGet* get = f.add(N(7), QString::fromLatin1(c.picture));
+    TGet* get = f.add(c.initial, QString::fromLatin1(c.picture));
     TGet* next = f.add(C("next"));
     ASSERT_TRUE(f.open(get));
-    type(QString::fromLatin1(c.typed));
-    EXPECT_EQ(get->text().trimmed(), QString::fromLatin1(c.shown));
-    EXPECT_TRUE(get->isRefused());
-    EXPECT_GE(fakes.sound.beeps, 1);
-    EXPECT_NE(get->toolTip().indexOf("sólo admite números"), -1) << get->toolTip().toStdString();
-    QTest::keyClick(get, Qt::Key_Tab);
-    EXPECT_TRUE(get->hasFocus());
-    EXPECT_EQ(f.var(0).num, 7);  // nothing stored
-    QTest::mouseClick(next, Qt::LeftButton);  // nor by a click elsewhere
-    QApplication::processEvents();
-    EXPECT_TRUE(get->hasFocus());
-    EXPECT_EQ(f.var(0).num, 7);
-    EXPECT_TRUE(fakes.prompter.shown.empty());
-    for (QChar k : QString::fromLatin1(c.correction)) {
-      if (k == u'\b') QTest::keyClick(get, Qt::Key_Backspace);
-      else QTest::keyClicks(get, QString(k));
+    type(QString::fromUtf8(c.typed));
+    if (get->hasFocus()) {
+      EXPECT_EQ(get->text().trimmed(), QString::fromUtf8(c.shown));
+      EXPECT_EQ(get->isRefused(), c.refusal);
+      EXPECT_NE(get->toolTip().indexOf(QString::fromUtf8(c.tip)), -1) << get->toolTip().toStdString();
+      type("\t");
     }
-    EXPECT_FALSE(get->isRefused());
-    type("\t");
-    EXPECT_TRUE(next->hasFocus());
-    EXPECT_EQ(f.var(0).num, c.stored);
+    EXPECT_EQ(fakes.sound.beeps > 0, c.refusal || !c.leaves);
+    EXPECT_EQ(next->hasFocus(), c.leaves);
+    EXPECT_EQ(show(f.var(0)), show(c.stored));
+    EXPECT_TRUE(fakes.prompter.shown.empty());  // never a message box
+    if (c.leaves) EXPECT_FALSE(get->isRefused());  // forgotten once left
   }
+}
+
+// A year, a date or a code is drawn as wide as what it holds, not stretched to the width of the
+// 100-character field beside it; the whole of what it holds still shows.
+TEST_F(TGetTest, AShortFieldIsDrawnAsWideAsWhatItHolds) {
+  Form f;
+  TGet* wide = f.add(C(std::string(100, 'x')));
+  TGet* date = f.add(D(2024, 12, 31));
+  TGet* year = f.add(N(2022), "@E 9999");
+  TGet* code = f.add(C("   "), "!!!");
+  year->setSpinner(true);
+  f.dlg.resize(900, 200);
+  ASSERT_TRUE(f.open(date));
+  for (TGet* g : {date, year, code}) {
+    EXPECT_LT(g->width(), wide->width() / 3);
+    // Room for what it shows, beside the spin arrows and inside the frame the style draws.
+    QStyleOptionFrame frame;
+    frame.initFrom(g);
+    frame.lineWidth = g->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, g);
+    const int text = g->fontMetrics().horizontalAdvance(g->text()) + (g->hasSpinner() ? 16 : 0);
+    EXPECT_GE(g->width(), g->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(text, 10), g).width())
+        << g->text().toStdString();
+  }
+}
+
+// A click in the blanks after a text puts the caret right after it: the next key goes on there,
+// not at the field's end, where no key has room.
+TEST_F(TGetTest, AClickPastTheTextPutsTheCaretRightAfterIt) {
+  Form f;
+  TGet* name = f.add(C(std::string("FINCA EL OLIVO") + std::string(26, ' ')));
+  TGet* next = f.add(C("next"));
+  ASSERT_TRUE(f.open(next));
+  QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(name->width() - 6, name->height() / 2));
+  EXPECT_EQ(name->caret(), 14);
+  type("S\t");
+  EXPECT_EQ(fakes.sound.beeps, 0);
+  EXPECT_TRUE(next->hasFocus());
+  EXPECT_EQ(QString::fromStdString(f.var(0).str).trimmed(), "FINCA EL OLIVOS");
+  // End still goes to the field's last position.
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_End);
+  EXPECT_EQ(name->caret(), 39);
 }
 
 TEST_F(TGetTest, AnImpossibleDateSaysWhatIsWrong) {
@@ -876,10 +888,11 @@ TEST_F(TGetTest, APictureNarrowerThanItsTableFieldTakesWhatTheFieldHolds) {
   type("1500\t");
   EXPECT_EQ(f.var(0).num, 1500);
   EXPECT_EQ(notes->pictureEngine().length(), 20);  // a text takes no more than its field
-  type("Riego por goteo en fila\t");
-  EXPECT_TRUE(notes->hasFocus());
-  EXPECT_EQ(notes->text(), "Riego por goteo en f");
-  EXPECT_EQ(f.var(1).str, "");
+  type("Riego por goteo en fila");
+  EXPECT_EQ(notes->text(), "Riego por goteo en f");  // the rest refused in the field
+  EXPECT_TRUE(notes->isRefused());
+  type("\t");
+  EXPECT_EQ(f.var(1).str, "Riego por goteo en f");
 }
 
 }  // namespace

@@ -396,6 +396,9 @@ void DataGrid::setCursorModel(CursorModel* model) {
     // cursor, which the grid follows again once the model is done.
     connect(model, &CursorModel::aboutToRefresh, this, [this] { syncing_ = true; });
     connect(model, &CursorModel::refreshed, this, &DataGrid::syncToCursor);
+    connect(model, &CursorModel::refreshed, this, [this] {
+      if (fitRule_ && fittedEmpty_ && model_ && model_->rowCount() > 0) applyFit();
+    });
     connect(model, &CursorModel::footersChanged, footer_, qOverload<>(&QWidget::update));
     connect(model, &QAbstractItemModel::headerDataChanged, this, [this] {
       horizontalHeader()->viewport()->update();
@@ -425,6 +428,21 @@ void DataGrid::modelShapeChanged() {
   frozen_->follow();
   layoutOverlays();
   footer_->update();
+}
+
+void DataGrid::fitColumnsToContents(WidthRule rule) {
+  fitRule_ = std::move(rule);
+  applyFit();
+}
+
+void DataGrid::applyFit() {
+  if (!model_ || !fitRule_) return;
+  fittedEmpty_ = model_->rowCount() == 0;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const int needed = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+    const int w = fitRule_(c, needed);
+    if (w >= 0) setColumnWidth(c, w);
+  }
 }
 
 void DataGrid::applyEstilo() {
@@ -464,6 +482,23 @@ int DataGrid::currentRow() const {
 
 void DataGrid::refresh() {
   if (model_) model_->refresh();  // emits refreshed(), which brings the current row along
+}
+
+void DataGrid::refreshAfterDelete(int formerRow) {
+  if (!model_) return;
+  model_->refresh();
+  try {
+    db::Cursor& c = *model_->alias();
+    const bool stays = !c.eof() && !c.deleted() && model_->rowOfCursor() >= 0;
+    if (!stays) {
+      const int count = model_->rowCount();
+      if (count > 0) model_->positionCursor(std::clamp(formerRow, 0, count - 1));
+      else c.goTop();
+    }
+  } catch (const std::exception&) {
+    // the table is closed now: the rows shown are what the model could read
+  }
+  refresh();
 }
 
 void DataGrid::syncToCursor() {

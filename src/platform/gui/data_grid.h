@@ -87,11 +87,21 @@ class DataGrid : public QTableView {
 
   // Re-reads the model and puts the current row on the cursor's record.
   void refresh();
+  // After a delete, whatever came of it (done, refused, cancelled, or the row deleted meanwhile
+  // by another station): shows the rows as they are now, on the cursor's record while it is
+  // still shown, else on the row that took the place of `formerRow`.
+  void refreshAfterDelete(int formerRow);
   void syncToCursor();
   // Paints every shown row again, the frozen columns included: for what a row shows that
   // changed without the model saying so (a selection the window keeps itself).
   void repaintRows();
   int currentRow() const;
+
+  // Column widths from what the rows and headers show: `rule` gives a column's width from the
+  // width its texts need (a negative answer leaves the column as it is). A grid fitted while it
+  // has no rows is fitted again when its first rows come, so that nothing stays cut.
+  using WidthRule = std::function<int(int column, int contentWidth)>;
+  void fitColumnsToContents(WidthRule rule);
 
   // Columns that stay in place when the grid scrolls sideways: ESTILO's two, fewer when the
   // grid has fewer.
@@ -145,6 +155,7 @@ class DataGrid : public QTableView {
   void layoutOverlays();
   int frozenWidth() const;
   int lineHeight() const;
+  void applyFit();
 
   QPointer<CursorModel> model_;  // the window may drop its model before the grid
   detail::FrozenView* frozen_ = nullptr;
@@ -159,6 +170,8 @@ class DataGrid : public QTableView {
   QColor unfocusedText_;
   QColor unfocusedBack_;
   QStringList widthsFor_;  // the headers the column widths were set for
+  WidthRule fitRule_;
+  bool fittedEmpty_ = false;  // fitted to contents while there were no rows
 };
 
 // ESTILO: the common look, given a grid.

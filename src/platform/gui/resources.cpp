@@ -1,6 +1,9 @@
 #include "platform/gui/resources.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QResource>
 
 #include "platform/files.h"
@@ -13,6 +16,17 @@ QString& loadedFile() {
   static QString file;
   return file;
 }
+
+QSet<QString>& asked() {
+  static QSet<QString> names;
+  return names;
+}
+
+// The library's bitmap names by their lower-case form, made on first need after each load.
+QHash<QString, QString>& byLowerCase() {
+  static QHash<QString, QString> names;
+  return names;
+}
 }  // namespace
 
 bool loadResourceLibrary(const QString& programFolder) {
@@ -21,6 +35,7 @@ bool loadResourceLibrary(const QString& programFolder) {
       QString::fromStdString(platform::findFile(programFolder.toStdString(), kResourceLibrary.toStdString()));
   if (!QFileInfo(file).isFile() || !QResource::registerResource(file)) return false;
   loadedFile() = file;
+  byLowerCase().clear();
   return true;
 }
 
@@ -28,13 +43,29 @@ void releaseResourceLibrary() {
   if (loadedFile().isEmpty()) return;
   QResource::unregisterResource(loadedFile());
   loadedFile().clear();
+  byLowerCase().clear();
 }
 
 bool resourceLibraryLoaded() { return !loadedFile().isEmpty(); }
 
 QPixmap bitmap(const QString& name) {
   if (name.isEmpty()) return {};
-  return QPixmap(QStringLiteral(":/bitmaps/") + name);
+  asked().insert(name);
+  QPixmap pix(QStringLiteral(":/bitmaps/") + name);
+  if (!pix.isNull() || !resourceLibraryLoaded()) return pix;
+  // Windows name their pictures in any case ("LEVELAZ" for "LevelAZ"); a name held in one case
+  // only is found in another, while names held in both cases ("LEVELC", "LevelC") stay apart.
+  QHash<QString, QString>& lower = byLowerCase();
+  if (lower.isEmpty())
+    for (const QString& held : QDir(QStringLiteral(":/bitmaps")).entryList(QDir::Files)) lower.insert(held.toLower(), held);
+  const auto it = lower.constFind(name.toLower());
+  return it == lower.constEnd() ? pix : QPixmap(QStringLiteral(":/bitmaps/") + *it);
+}
+
+QStringList askedBitmaps() {
+  QStringList names(asked().begin(), asked().end());
+  names.sort();
+  return names;
 }
 
 QIcon windowIcon(const QString& name) {

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace platform::gui {
 
@@ -18,8 +19,11 @@ bool loadResourceLibrary(const QString& programFolder);
 void releaseResourceLibrary();
 bool resourceLibraryLoaded();
 
-// ":/bitmaps/NAME" (the library holds each bitmap at ":/NAME" as well).
+// ":/bitmaps/NAME" (the library holds each bitmap at ":/NAME" as well); a name the library holds
+// in another case only is found in that case.
 QPixmap bitmap(const QString& name);
+// Every name bitmap() was asked for in this run, sorted: what the windows ask the library for.
+QStringList askedBitmaps();
 // ":/icons/NAME".
 QIcon windowIcon(const QString& name);
 // The "Hand" cursor over buttons and links (the kit's pointing hand without the library).

@@ -26,12 +26,14 @@ QString handOverFailure(int code, QProcess::ExitStatus status) {
   if (status != QProcess::NormalExit) return QStringLiteral("El programa de correo se ha cerrado sin preparar el mensaje.");
   switch (code) {
     case 3:
-      return QStringLiteral("No hay ningún programa de correo configurado en el escritorio (código 3).");
+      return QStringLiteral("No hay ningún programa de correo configurado en el escritorio.");
     case 2:
     case 5:
-      return QStringLiteral("El programa de correo no ha podido leer el archivo adjunto (código %1).").arg(code);
+      return QStringLiteral("El programa de correo no ha podido leer el archivo adjunto.");
+    case 4:
+      return QStringLiteral("El programa de correo del escritorio ha fallado al preparar el mensaje.");
     default:
-      return QStringLiteral("El programa de correo no ha podido preparar el mensaje (código %1).").arg(code);
+      return QStringLiteral("El programa de correo no ha podido preparar el mensaje.");
   }
 }
 

@@ -574,6 +574,38 @@ TEST(DataGrid, KeysRowsAndSorting) {
   EXPECT_EQ(grid.currentRow(), 3);  // Olivar Núñez, after Almendros, Cereal Peña, Huerta
 }
 
+// Columns fitted to what a grid shows while it has no rows are fitted again when the first rows
+// come: names and dates are not left cut until the window is opened again. Once fitted on
+// rows, a width the user set stays.
+TEST(DataGrid, ColumnsFittedWhileEmptyFitAgainWhenRowsCome) {
+  testsupport::TempDir dir;
+  makePlots(dir, {});
+  Workspace ws(dir.path().string());
+  Cursor& c = ws.open("PARCELAS", "PARCELAS");
+  c.setOrder("CODIGO");
+  CursorModel m(Alias(ws, "PARCELAS"));
+  m.setColumns(plotColumns());
+  DataGrid grid;
+  grid.resize(700, 260);
+  grid.setCursorModel(&m);
+  ESTILO(grid);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  grid.fitColumnsToContents([](int, int needed) { return needed + 8; });
+  const int emptyWidth = grid.columnWidth(1);
+
+  const QString name = QStringLiteral("Olivar de regadío junto al río");
+  c.append(valuesOf({"000001", name.toStdString(), "001", 12.5, Date::fromYmd(2024, 5, 5), true}));
+  m.refresh();
+  EXPECT_GE(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance(name));
+  EXPECT_GT(grid.columnWidth(1), emptyWidth);
+
+  grid.setColumnWidth(1, 120);  // the user narrows it
+  c.append(valuesOf({"000002", "Otra", "001", 1, Date::fromYmd(2024, 5, 6), true}));
+  m.refresh();
+  EXPECT_EQ(grid.columnWidth(1), 120);
+}
+
 TEST(DataGrid, ExportsTheRowsToAWorkbook) {
   testsupport::TempDir dir;
   makePlots(dir, smallSet());
