@@ -107,6 +107,23 @@ TEST_F(CatalogueListTest, OperatorsPrintTwoLinesPerRecord) {
   ASSERT_TRUE(next && find(all, "28001-MADRID (MADRID)"));
   EXPECT_GT(next->anchor.y(), town->anchor.y());
 
+  // Without postcode, town or province the second line is empty, not "- ()"; a part alone
+  // prints alone.
+  op("003", "SIN DIRECCIÓN", "", "", "", "");
+  op("004", "SOLO PUEBLO", "", "", "CARMONA", "");
+  op("005", "SOLO PROVINCIA", "", "", "", "HUELVA");
+  output.previewed.clear();
+  ui::IMPRIMIR(f.s(), "OPERADOR");
+  ASSERT_EQ(output.previewed.size(), 1u);
+  const auto more = items(output.previewed[0]);
+  EXPECT_TRUE(find(more, "CARMONA"));
+  EXPECT_TRUE(find(more, "(HUELVA)"));
+  for (const auto& t : more) {
+    EXPECT_NE(t.text.trimmed(), "- ()");
+    EXPECT_NE(t.text.trimmed(), "-");
+    EXPECT_FALSE(t.text.contains("()"));
+  }
+
   // The caller's table and record are back.
   EXPECT_EQ(f.s().workspace().selected(), al::EXPLOTA.name);
   EXPECT_EQ(operators.recno(), second);
