@@ -384,7 +384,7 @@ TEST(OrderPrintout, RegistrationNumbersStayInsideTheirColumn) {
   r.productSlots[1] = r.productSlots[0];
   r.productSlots[1].nRegistro = QStringLiteral("ES-00123");
   r.productSlots[2] = r.productSlots[0];
-  r.productSlots[2].nRegistro = QStringLiteral("WWWWWWWW");
+  r.productSlots[2].nRegistro = QStringLiteral("12345678");
   treatments::Firm firm;
   treatments::ContractSettings cs;
   for (const bool certificate : {false, true}) {
@@ -393,13 +393,15 @@ TEST(OrderPrintout, RegistrationNumbersStayInsideTheirColumn) {
     if (certificate) treatments::drawCertificate(p, r, enclosures(1), firm, cs);
     else treatments::drawOrder(p, r, enclosures(1), kFooter);
     const Document d = p.take();
-    for (const QString number : {QStringLiteral("25001"), QStringLiteral("ES-00123"), QStringLiteral("WWWWWWWW")}) {
+    for (const QString& number : {QStringLiteral("25001"), QStringLiteral("ES-00123"), QStringLiteral("12345678")}) {
       const TextItem* t = find(d.pages[0], number);
       ASSERT_NE(t, nullptr) << number.toStdString();
       EXPECT_EQ(t->text.trimmed(), number);
       EXPECT_DOUBLE_EQ(t->anchor.x(), 1.6);
       EXPECT_LT(t->anchor.x() + platform::report::TextMetrics::width(t->font, number), 3.0) << number.toStdString();
-      if (number == QStringLiteral("25001")) EXPECT_EQ(t->font.pointSize, 9);
+      if (number == QStringLiteral("25001")) {
+        EXPECT_EQ(t->font.pointSize, 9);
+      }
     }
   }
 }

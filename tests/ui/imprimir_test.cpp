@@ -107,6 +107,10 @@ TEST_F(CatalogueListTest, OperatorsPrintTwoLinesPerRecord) {
   ASSERT_TRUE(next && find(all, "28001-MADRID (MADRID)"));
   EXPECT_GT(next->anchor.y(), town->anchor.y());
 
+  // The caller's table and record are back.
+  EXPECT_EQ(f.s().workspace().selected(), al::EXPLOTA.name);
+  EXPECT_EQ(operators.recno(), second);
+
   // Without postcode, town or province the second line is empty, not "- ()"; a part alone
   // prints alone.
   op("003", "SIN DIRECCIÓN", "", "", "", "");
@@ -123,10 +127,6 @@ TEST_F(CatalogueListTest, OperatorsPrintTwoLinesPerRecord) {
     EXPECT_NE(t.text.trimmed(), "-");
     EXPECT_FALSE(t.text.contains("()"));
   }
-
-  // The caller's table and record are back.
-  EXPECT_EQ(f.s().workspace().selected(), al::EXPLOTA.name);
-  EXPECT_EQ(operators.recno(), second);
 }
 
 TEST_F(CatalogueListTest, MachineryLogTotalsItsAmounts) {
