@@ -366,6 +366,22 @@ TEST(InvoicePage, PartiesPrintOnlyThePartsGiven) {
   }
 }
 
+// The invoice of a holding without address or phones, as a PDF in the folder named by
+// AGRO_SCREENSHOTS (skipped without it): for looking at.
+TEST(InvoicePage, ToLookAt) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  InvoiceData d = sale();
+  d.seller.address.clear();
+  d.seller.postcode.clear();
+  d.seller.town.clear();
+  d.seller.province.clear();
+  d.seller.phone1.clear();
+  d.buyer.postcode.clear();
+  rp::PagePrinter p;
+  rp::writePdf(invoiceDocument(d, p), folder + QStringLiteral("/factura-sin-direccion.pdf"));
+}
+
 TEST(InvoicePage, TheEdgeCases) {
   {  // a second copy: 15.5 cm lower, frame 16.0-29.0, the cutting line at 14.8
     InvoiceData d = sale();

@@ -4,6 +4,7 @@
 
 #include "data/store_testing.h"
 #include "data/tables.h"
+#include "platform/report/painter.h"
 #include "platform/report/report_testing.h"
 #include "ui/filtexto.h"
 #include "ui/imprimir.h"
@@ -122,6 +123,9 @@ TEST_F(CatalogueListTest, OperatorsPrintTwoLinesPerRecord) {
   const auto more = items(output.previewed[0]);
   EXPECT_TRUE(find(more, "CARMONA"));
   EXPECT_TRUE(find(more, "(HUELVA)"));
+  if (const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS"); !folder.isEmpty()) {
+    platform::report::writePdf(output.previewed[0], folder + QStringLiteral("/operadores.pdf"));
+  }
   for (const auto& t : more) {
     EXPECT_NE(t.text.trimmed(), "- ()");
     EXPECT_NE(t.text.trimmed(), "-");
