@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QHeaderView>
 #include <cmath>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -105,6 +106,8 @@ CodesWindow::CodesWindow(data::Store& store, int campaign, QWidget* parent)
     return f;
   }());
 
+  arrangePanes();
+
   store_.cursor(alias::CODIGOS).setOrder(Cod::Tag::Codigo);
   store_.cursor(alias::CONCEPTO).setOrder(Con::Tag::NCODIGO);
   store_.cursor(alias::ALMACEN).setOrder(Alm::Tag::NCODIGO);
@@ -121,6 +124,10 @@ CodesWindow::CodesWindow(data::Store& store, int campaign, QWidget* parent)
   ui_->groupsPane->setMinimumWidth(groupsWidth);
   ui_->groupsPane->setMaximumWidth(groupsWidth);
   ui_->conceptsPane->setMinimumWidth(std::max(paneWidth(concepts_, ui_->conceptsPane), 470));
+  // The window opens as large as it is with the machinery pane: showing the pane for group 004
+  // never makes it grow, which would push its title bar off the top of the screen.
+  ui_->machineryPane->setVisible(true);
+  resize(size().expandedTo(layout()->totalMinimumSize()));
 
   // Opening: the stored supplier order, every grid on its first row, the first group's panes.
   Cursor& settingsRow = store_.cursor(alias::FRECU2);
@@ -139,6 +146,23 @@ CodesWindow::CodesWindow(data::Store& store, int campaign, QWidget* parent)
 
 CodesWindow::~CodesWindow() {
   store_.workspace().select(selectedBefore_);
+}
+
+void CodesWindow::arrangePanes() {
+  // Beside the groups and the concepts, whose button rows are wide, the machinery pane would
+  // make the window wider than a laptop's screen: it goes beside the suppliers, whose grid
+  // leaves room. Its machine gets a line of its own under the group and the total.
+  auto* root = qobject_cast<QBoxLayout*>(layout());
+  if (!root) return;
+  ui_->layout27->removeWidget(ui_->machineryPane);
+  root->removeWidget(ui_->suppliersPane);
+  auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(ui_->layout27->spacing());
+  bottom->addWidget(ui_->suppliersPane, 3);
+  bottom->addWidget(ui_->machineryPane, 2);
+  root->addLayout(bottom);
+  ui_->layout37->removeWidget(ui_->machineLabel);
+  ui_->layout36->insertWidget(1, ui_->machineLabel);
 }
 
 QString CodesWindow::groupCode() {

@@ -42,6 +42,7 @@ class CodesWindow : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void arrangePanes();
   void buildGrids();
   void connectButtons();
   void enableLog();

@@ -96,7 +96,9 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
     platform::db::Cursor& plot = store.cursor(tables::alias::PARCELAS);
     single_->plotHeader->setText(plotHeader(plot));
     ui::paint(single_->plotHeader, kPlotColour);
-    setWindowTitle(title + QStringLiteral(" en la finca ") + plotHeader(plot));
+    // The plot number is stored right-aligned; in a sentence it stands without its leading blanks.
+    setWindowTitle(title + QStringLiteral(" en la finca ") + plot.get(Par::NParcela).trimmed() + QStringLiteral(" - ") +
+                   plot.trimmed(Par::Nombre));
   }
   auto* holding = findChild<QLabel*>(QStringLiteral("holdingHeader"));
   holding->setText(holdingHeader(store.cursor(tables::alias::EXPLOTA)));

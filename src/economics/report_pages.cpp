@@ -2,6 +2,7 @@
 
 #include "economics/money.h"
 #include "platform/text/picture.h"
+#include "ui/party_text.h"
 
 namespace economics {
 
@@ -207,12 +208,9 @@ rp::Document invoiceDocument(const InvoiceData& d, PagePrinter& p) {
   auto storedPct = [](double v) { return QString::number(v, 'f', 2).rightJustified(5, u' '); };
   // Without an entry the invoice prints its frame and titles with empty values.
   auto figure = [&d](double v, const QString& picture) { return d.entry ? pictured(v, picture) : amountText(v, picture); };
-  auto place = [](const InvoiceParty& who, bool provinceWhenSet) {
-    QString s = who.postcode + u'-' + who.town.trimmed();
-    if (!who.province.trimmed().isEmpty()) s += QStringLiteral(" (") + who.province.trimmed() + u')';
-    else if (!provinceWhenSet) s = who.postcode + u'-' + who.town;
-    return s;
-  };
+  // Each part of a party only when given: a holding without address or phones prints no stray
+  // separators.
+  auto place = [](const InvoiceParty& who) { return ui::placeText(who.postcode, who.town, who.province); };
   p.setJobName(kInvoiceJob);
   p.setPaper(QSizeF(21.0, 30.0));
   p.startPage();
@@ -224,8 +222,9 @@ rp::Document invoiceDocument(const InvoiceData& d, PagePrinter& p) {
     p.say(o + 2.3, 1.2, d.seller.name.trimmed(), small);
     p.say(o + 2.6, 1.2, QStringLiteral("N.I.F.: ") + d.seller.nif.trimmed(), small);
     p.say(o + 3.0, 1.2, d.seller.address.trimmed(), small);
-    p.say(o + 3.3, 1.2, place(d.seller, false), small);
-    p.say(o + 3.7, 1.2, QStringLiteral("Tfnos.: ") + d.seller.phone1 + QStringLiteral(" - ") + d.seller.phone2, small);
+    p.say(o + 3.3, 1.2, place(d.seller), small);
+    const QString phones = ui::joinParts(d.seller.phone1, QStringLiteral(" - "), d.seller.phone2);
+    if (!phones.isEmpty()) p.say(o + 3.7, 1.2, QStringLiteral("Tfnos.: ") + phones, small);
     if (!d.seller.mail.trimmed().isEmpty()) p.say(o + 4.0, 1.2, QStringLiteral("e-mail : ") + d.seller.mail.trimmed(), small);
     // Number and date
     p.say(o + 1, 15.5, QStringLiteral("Número.....:"), small);
@@ -247,7 +246,7 @@ rp::Document invoiceDocument(const InvoiceData& d, PagePrinter& p) {
     p.say(o + 2.35, 8.3, d.buyer.name.left(42).trimmed(), normal);
     p.say(o + 2.35, 17.5, d.buyer.nif.trimmed(), normal);
     p.say(o + 3.15, 8.3, d.buyer.address.trimmed(), normal);
-    if (!d.buyer.postcode.trimmed().isEmpty() || !d.buyer.town.trimmed().isEmpty()) p.say(o + 3.95, 8.3, place(d.buyer, true), normal);
+    p.say(o + 3.95, 8.3, place(d.buyer), normal);
     // The product
     if (c > 0) p.say(o + 5.2, 2.5, QStringLiteral("Concepto:   ") + d.conceptText.trimmed(), small);
     const double b = o + c;

@@ -16,6 +16,7 @@
 #include "platform/report/column_report.h"
 #include "platform/report/painter.h"
 #include "platform/text/codepage.h"
+#include "ui/party_text.h"
 #include "ui/dialog_support.h"
 
 namespace economics {
@@ -311,7 +312,7 @@ std::optional<Document> expenseReport(data::Store& store, const ReportOptions& o
     g.key = [&] { return row().supplier; };
     g.header = [&book](const QString& code) {
       const CodeBook::Entry& e = book(code);
-      return e.found ? QStringLiteral("Proveedor ") + code + u'-' + e.name.trimmed() + QStringLiteral(" - ") + e.nif.trimmed()
+      return e.found ? QStringLiteral("Proveedor ") + code + u'-' + ui::joinParts(e.name, QStringLiteral(" - "), e.nif)
                      : QStringLiteral("Grupo inexistente");
     };
     const QString dots = o.everyCampaign() ? QStringLiteral("............................") : QStringLiteral("...............");

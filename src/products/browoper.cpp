@@ -128,6 +128,12 @@ OperatorsWindow::OperatorsWindow(data::Store& store, int startYear, int activeYe
   ui_->catalogueFilter->setStyleSheet(QStringLiteral("QLabel { color: red; background: yellow; font-weight: bold; padding: 1px 4px; }"));
   ui_->lotsFilter->setStyleSheet(ui_->catalogueFilter->styleSheet());
   ui_->catalogueFilter->hide();
+  // What the user types shows beside the panel titles within the width the window already has:
+  // a label asks for its whole text as its least width, and a long filter would widen the window.
+  for (QLabel* l : {ui_->catalogueFilter, ui_->lotsFilter}) {
+    l->setMinimumWidth(1);
+    l->setSizePolicy(QSizePolicy::Preferred, l->sizePolicy().verticalPolicy());
+  }
   // The typing hint gets a line of its own above the catalogue's buttons: beside them it asked
   // for the width of its whole text and pushed the window past a laptop's screen.
   ui_->labelHint->setWordWrap(true);

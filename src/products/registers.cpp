@@ -120,7 +120,7 @@ auto registerDocument(data::Store& store, int year, bool lots, bool byProduct, L
       g.header = [&cur](const QString&) {
         return QStringLiteral(" Producto : ") + cur.trimmed(Sup::Concepto) + QStringLiteral(" - ") + cur.get(Sup::NRegistro) +
                QStringLiteral("   Lote :  ") + cur.get(Sup::Lote) + QStringLiteral("  Adquirido el ") + cur.get(Sup::Fecha1).toText() +
-               QStringLiteral(" a ") + cur.trimmed(Sup::Nombre1) + QStringLiteral(" - ") + cur.get(Sup::Nif1);
+               yearlist::seller(cur.get(Sup::Nombre1), cur.get(Sup::Nif1));
       };
       // The printed label's leading blanks only pushed it towards the quantity column.
       g.footer = [](const QString&) { return QStringLiteral("Total.............."); };
@@ -174,6 +174,11 @@ auto amountsDocument(data::Store& store, bool lots, const ListFilters& f, Lay la
 namespace yearlist {
 
 QString yearText(int year) { return QString::number(year).rightJustified(4, QLatin1Char('0')); }
+
+QString seller(const QString& name, const QString& nif) {
+  const QString who = ui::joinParts(name, QStringLiteral(" - "), nif);
+  return who.isEmpty() ? QString() : QStringLiteral(" a ") + who;
+}
 
 rp::Font groupFont() {
   rp::Font f = rp::Font::arial(12, true);

@@ -110,6 +110,9 @@ void ADQUISITODAS(data::Store& store, int year, const QString& table, QWidget* p
 namespace yearlist {
 // The year in four digits.
 QString yearText(int year);
+// " a " + the seller's name and tax number of a lot's group line, each only when given;
+// nothing for a lot without either.
+QString seller(const QString& name, const QString& nif);
 // Group lines: Arial 12 bold, blue.
 platform::report::Font groupFont();
 // A list with cell grid lines: heading and title lines in Arial 16 bold, the page footer, the body

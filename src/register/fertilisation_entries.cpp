@@ -283,7 +283,15 @@ FertilisationDialog::FertilisationDialog(const platform::Services& services, con
   unit_ = new QLabel(form_);
   unit_->setObjectName(QStringLiteral("label410"));
   place(unit_, {});
-  days_ = numberField(206, v_.days, QString(), QStringLiteral("@E 999"), false);
+  // Blank, not "0", without fertigation or days; the days kept meanwhile come back with it.
+  days_ = numberField(206, v_.days, QString(), QStringLiteral("@EZ 999"), false);
+  days_->setAccessor({[this] { return platform::expr::Value::ofNum(v_.fertigation ? v_.days : 0); },
+                      [this](const platform::expr::Value& x) {
+                        if (x.type != platform::core::Type::Num) return;
+                        v_.days = x.num;
+                        recompute();
+                      }});
+  days_->refresh();
   daysLabel_ = lastCaption_;
   daysLabel_->setObjectName(QStringLiteral("label411"));
   place(nullptr, {});
@@ -371,6 +379,7 @@ void FertilisationDialog::showFertigation() {
   unit_->setText(v_.fertigation ? kPerIrrigationDay : kPerHectare);
   if (daysLabel_) daysLabel_->setText(v_.fertigation ? kDaysCaption : QString());
   days_->setReadOnly(!v_.fertigation);
+  days_->refresh();
 }
 
 void FertilisationDialog::setType(int tipoFer) {

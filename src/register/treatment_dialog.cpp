@@ -16,6 +16,7 @@
 #include "data/locks.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "platform/gui/qt_services.h"
 #include "register/register.h"
 #include "register/register_store.h"
 #include "register/section_support.h"
@@ -360,6 +361,8 @@ std::optional<QString> chooseEfficacy(const QString& title, QWidget* parent) {
   v->addLayout(row);
   QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+  // Its few controls would make it narrower than its title, whose date would not show.
+  platform::gui::widenToTitle(dlg);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return list->currentText();
 }

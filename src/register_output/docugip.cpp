@@ -15,6 +15,7 @@
 #include "register_output/register_output.h"
 #include "ui/accept.h"
 #include "ui/dialog_support.h"
+#include "ui/party_text.h"
 #include "ui/tget.h"
 #include "ui_DOCUGIP.h"
 
@@ -70,10 +71,9 @@ platform::report::Document contractDocument(data::Store& store, Date date) {
   p.say(7.8, 2.0, QStringLiteral("con N.I.F. / C.I.F."), text);
   p.say(7.8, 5.0, rtrim(h.get(X::Nif)), value);
   p.say(7.8, 7.0, QStringLiteral(", y domicilio social en"), text);
-  const QString province = h.get(X::Provincia).trimmed();
   p.say(8.3, 2.0,
-        h.get(X::Domicilio).trimmed() + QStringLiteral("  ") + h.get(X::Cpostal) + QLatin1Char('-') + h.get(X::Localidad).trimmed() +
-            (province.isEmpty() ? QString() : QStringLiteral(" (") + province + QLatin1Char(')')),
+        ui::joinParts(h.get(X::Domicilio), QStringLiteral("  "),
+                      ui::placeText(h.get(X::Cpostal), h.get(X::Localidad), h.get(X::Provincia))),
         value);
   const char* const declaration[] = {
       "Declara realizar el asesoramiento en la gestión integrada de plagas de acuerdo con lo indicado en el",

@@ -52,7 +52,9 @@ std::vector<GuideBranch> guideBranches(const std::string& programFolder) {
     if (dir.exists()) {
       // A folder listing has no order of its own here: by name, as a user looks for them.
       for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase))
-        branch.items.push_back({QLatin1Char('\\') + QString::fromLatin1(b.folder) + QLatin1Char('\\') + f.fileName().toLower(),
+        // Written with the separator of the system the user sees it on ("/GUIAS/...", "\\GUIAS\\...").
+        branch.items.push_back({QDir::toNativeSeparators(QLatin1Char('/') + QString::fromLatin1(b.folder) + QLatin1Char('/') +
+                                                         f.fileName().toLower()),
                                 f.absoluteFilePath()});
     }
     out.push_back(std::move(branch));

@@ -71,22 +71,32 @@ QStringList storedMailText(data::Store& store) {
 }
 
 QString mailBody(const QStringList& lines) {
-  // The stored lines are padded to their field's width; the padding is no part of the text.
-  auto line = [&lines](int n) {
-    if (n > lines.size()) return QString();
-    QString l = lines[n - 1];
+  // The stored lines are padded to their field's width; the padding is no part of the text,
+  // except that where a paragraph runs on from a padded line one blank of it stays, or that
+  // line's last word and the next one's first would be glued together.
+  auto trimmed = [&lines](int n, bool* padded = nullptr) {
+    QString l = n <= lines.size() ? lines[n - 1] : QString();
+    const qsizetype full = l.size();
     while (!l.isEmpty() && l.back() == QLatin1Char(' ')) l.chop(1);
+    if (padded) *padded = l.size() < full;
     return l;
   };
+  auto paragraph = [&trimmed](int first, int last) {
+    QString out;
+    bool padded = false;
+    for (int n = first; n <= last; ++n) {
+      bool thisPadded = false;
+      const QString l = trimmed(n, &thisPadded);
+      if (l.isEmpty()) continue;
+      if (padded) out += QLatin1Char(' ');
+      out += l;
+      padded = thisPadded;
+    }
+    return out;
+  };
   QString body;
-  for (int n = 1; n <= 10; ++n) {
-    if (n > 1) body += kCrLf;
-    body += line(n);
-  }
-  for (int n = 11; n <= 14; ++n) body += line(n);
-  body += kCrLf + kCrLf;
-  for (int n = 15; n <= 17; ++n) body += line(n);
-  return body;
+  for (int n = 1; n <= 9; ++n) body += trimmed(n) + kCrLf;
+  return body + paragraph(10, 14) + kCrLf + kCrLf + paragraph(15, 17);
 }
 
 QString mailSubject(const QString& fileName) { return QStringLiteral("Cuaderno de explotación año ") + fileName.mid(8, 4); }

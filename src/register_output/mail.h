@@ -26,7 +26,8 @@ QStringList defaultMailText();
 QStringList storedMailText(data::Store& store);
 
 // Lines 1 to 10 joined by CR LF, 11 to 14 appended to the tenth, CR LF twice, then 15 to 17
-// appended to one another; each line without the trailing blanks its stored width adds.
+// appended to one another; each line without the trailing blanks its stored width adds, but a
+// line the next one runs on from keeps one of them as the blank between their words.
 QString mailBody(const QStringList& lines);
 // "Cuaderno de explotación año " + characters 9 to 12 of the register's file name.
 QString mailSubject(const QString& fileName);

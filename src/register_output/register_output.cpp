@@ -272,6 +272,16 @@ bool IMPRIMETODO(data::Store& store, int year, const QString& windowMode, const 
       return;
     }
     const std::string workFolder = path(work.path());
+    // The previous register of the year goes first: a build that fails leaves no register
+    // behind that could be opened, copied or mailed as if it were this one.
+    const QString name = registerFileName(year);
+    const fs::path pdfFolder = fs::path(store.folder()) / "PDF";
+    const fs::path built = pdfFolder / path(name);
+    std::error_code ec;
+    if (fs::remove(built, ec); ec || fs::exists(built, ec)) {
+      stop(store, QStringLiteral("No se puede borrar el Cuaderno anterior %1; el Cuaderno no se ha generado.").arg(qpath(built)));
+      return;
+    }
     for (const SheetStep& step : sheetPlan(store, year, windowMode, amounts)) {
       const std::string file = (fs::path(workFolder) / path(step.file)).string();
       try {
@@ -295,15 +305,11 @@ bool IMPRIMETODO(data::Store& store, int year, const QString& windowMode, const 
            kSheetWaitMs);
     }
 
-    const fs::path pdfFolder = fs::path(store.folder()) / "PDF";
-    std::error_code ec;
     fs::create_directories(pdfFolder, ec);
     if (!fs::is_directory(pdfFolder, ec)) {
       stop(store, QStringLiteral("No se puede crear la carpeta %1.").arg(qpath(pdfFolder)));
       return;
     }
-    const QString name = registerFileName(year);
-    const fs::path built = pdfFolder / path(name);
     const auto join = hooks().join ? hooks().join : platform::pdf::joinPdfs;
     const platform::pdf::Result joined = join(workFolder, "HOJA*.PDF", built.string());
     if (!joined || !readablePdf(built)) {

@@ -46,7 +46,8 @@ QString yearText(int year) { return QString::number(year).rightJustified(4, QLat
 QString campaignText(int year) { return yearText(year) + QLatin1Char('/') + QString::number(year + 1); }
 
 // STR(n, 8, 4): the figure right-aligned in eight characters with four decimals.
-QString str84(double v) { return QString::number(v, 'f', 4).rightJustified(8); }
+// A surface in 8 characters with 4 decimals, with the decimal comma of every other figure.
+QString str84(double v) { return QString::number(v, 'f', 4).replace(QLatin1Char('.'), QLatin1Char(',')).rightJustified(8); }
 
 Column col(QStringList titles, std::vector<CellFn> data, int width, Align align, QString picture = {},
            bool total = false) {

@@ -67,6 +67,17 @@ class Sheet {
   PagePrinter& printer() { return p_; }
 
   void text(double row, double col, const QString& s, const Font& f) { p_.say(row, col, s, f); }
+  // A text of a column that ends at the rule `ruleCol`: in the font given when it fits before
+  // the rule, otherwise in the largest size down to 6 points that does, so that no character
+  // goes under the rule or into the next column.
+  void within(double row, double col, double ruleCol, const QString& s, const Font& f) {
+    Font fitted = f;
+    QString shown = s;
+    while (shown.endsWith(QLatin1Char(' '))) shown.chop(1);
+    while (fitted.pointSize > 6 && platform::report::TextMetrics::width(fitted, shown) > ruleCol - 0.05 - col)
+      fitted.pointSize -= 0.5;
+    p_.say(row, col, s, fitted);
+  }
   // A number of a column that ends at the rule `ruleCol`: its figures end where a usual value,
   // blank-padded to the width as the column prints it, would end from `col`, and never past the
   // rule; a wider value grows to the left.
@@ -250,7 +261,7 @@ void productTable(Sheet& s, const ProductTable& t, const OrderRecord& r) {
   bool first = true;
   for (size_t i : printedSlots(r)) {
     const Slot& p = r.productSlots[i];
-    s.text(row, 1.6, p.nRegistro, kItemFont);
+    s.within(row, 1.6, 3.0, p.nRegistro, kItemFont);
     s.text(row, 3.1, p.nombre, kItemFont);
     s.text(row, 6.2, p.materia, kItemFont);
     s.text(row, 9.4, dosageText(p, first && t.firstDoseWide ? 6 : 5), kItemFont);

@@ -236,7 +236,7 @@ auto withApplicationBook(data::Store& store, int year, bool byProduct, Lay lay) 
     g.header = [&cur](const QString&) {
       return QStringLiteral(" Producto : ") + cur.trimmed(De::FitoNom) + QStringLiteral(" - ") + cur.get(De::FitoNum) +
              QStringLiteral("   Lote :  ") + cur.get(De::Lote) + QStringLiteral("  Adquirido el ") + cur.get(De::FechaAd).toText() +
-             QStringLiteral(" a ") + cur.trimmed(De::NombreAd) + QStringLiteral(" - ") + cur.get(De::NifAd);
+             products::yearlist::seller(cur.get(De::NombreAd), cur.get(De::NifAd));
     };
     // The printed label's leading blanks only pushed it towards the quantity column.
     g.footer = [](const QString&) { return QStringLiteral("Total.............."); };

@@ -9,6 +9,7 @@
 #include "platform/core/strings.h"
 #include "platform/report/column_report.h"
 #include "platform/report/painter.h"
+#include "ui/party_text.h"
 #include "ui/services.h"
 
 namespace ui {
@@ -166,8 +167,7 @@ std::optional<Listing> listingFor(data::Store& store, const QString& key) {
     cols.push_back(col({QStringLiteral("Domicilio"), QStringLiteral("Cód.Postal - Localidad - Provincia")},
                        {x.text(T::Domicilio),
                         [cur]() -> CellValue {
-                          return cur->get(T::Cpostal) + QStringLiteral("-") + cur->trimmed(T::Localidad) +
-                                 QStringLiteral(" (") + cur->trimmed(T::Provincia) + QStringLiteral(")");
+                          return ui::placeText(cur->get(T::Cpostal), cur->get(T::Localidad), cur->get(T::Provincia));
                         }},
                        36));
   } else if (key == QLatin1String("PRODUFI")) {

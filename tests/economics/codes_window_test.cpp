@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 #include <functional>
 
@@ -172,8 +173,15 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
 
 // On a laptop's screen the window opens with every caption whole, the machinery pane's too: a
 // button or label narrower than its text cuts the caption off.
+// The machinery group shows its pane within the screen too, with a machine of a long name and
+// its total, and the window needs no scrolling sideways for it.
 AGRO_LAPTOP_TEST(CodesWindow, CaptionsShowWholeAtFirstOpeningOnALaptop) {
   Farm f;
+  f.add("CONCEPTO", Row().set("NExplota", "   1").set("NCodigo", "004").set("NConcepto", "  1")
+                        .set("Concepto", "Atomizador arrastrado 2000 l con barra"));
+  f.add("ALMACEN", Row().set("NExplota", "   1").set("NCodigo", "004").set("NConcepto", "  1")
+                       .set("Fecha", Date::fromYmd(2022, 3, 14)).set("Concepto", "Cambio de neumáticos traseros")
+                       .set("Importe", 123456.78));
   QStringList cut;
   const auto check = [&cut](QDialog* w) {
     for (QWidget* c : w->findChildren<QWidget*>()) {
@@ -189,7 +197,11 @@ AGRO_LAPTOP_TEST(CodesWindow, CaptionsShowWholeAtFirstOpeningOnALaptop) {
     toGroup(w, "004");
     QTest::qWait(50);
     EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("machineryPane"))->isVisible());
+    QTest::qWait(300);
     check(w);
+    if (w->findChild<QScrollArea*>()) cut << QStringLiteral("la ventana necesita desplazarse con el grupo 004");
+    if (w->frameGeometry().width() > testsupport::laptop::kWidth || w->minimumSizeHint().width() > testsupport::laptop::kWidth)
+      cut << QStringLiteral("la ventana pide %1 de ancho con el grupo 004").arg(w->minimumSizeHint().width());
     w->accept();
   });
   economics::BROWCODIGAS(f.s(), 2022, nullptr);

@@ -326,6 +326,62 @@ TEST(InvoicePage, TheSaleWithItsBlocksOnASheetOf210By300) {
   for (const rp::Item& i : page.items) EXPECT_FALSE(std::holds_alternative<rp::PictureItem>(i));  // no stamp, no logo
 }
 
+// A holding or buyer with parts of its address or phones missing: each part only when given,
+// no separator alone.
+TEST(InvoicePage, PartiesPrintOnlyThePartsGiven) {
+  const struct {
+    const char *postcode, *town, *province, *phone1, *phone2;
+    const char *place, *phones;  // what the seller block prints; "" for nothing
+  } cases[] = {
+      {"41400", "Écija", "Sevilla", "955000000", "600111222", "41400-Écija (Sevilla)", "Tfnos.: 955000000 - 600111222"},
+      {"41400", "Écija", "", "955000000", "", "41400-Écija", "Tfnos.: 955000000"},
+      {"", "Écija", "", "", "600111222", "Écija", "Tfnos.: 600111222"},
+      {"", "", "Sevilla", "", "", "(Sevilla)", ""},
+      {"", "", "", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.place) + "|" + c.phones);
+    InvoiceData d = sale();
+    d.seller.address.clear();
+    d.seller.postcode = QString::fromUtf8(c.postcode).leftJustified(5);
+    d.seller.town = QString::fromUtf8(c.town).leftJustified(20);
+    d.seller.province = QString::fromUtf8(c.province).leftJustified(15);
+    d.seller.phone1 = QString::fromUtf8(c.phone1).leftJustified(10);
+    d.seller.phone2 = QString::fromUtf8(c.phone2).leftJustified(10);
+    d.buyer.postcode = d.seller.postcode;
+    d.buyer.town = d.seller.town;
+    d.buyer.province = d.seller.province;
+    const rp::Page page = invoicePage(d);
+    QStringList sellerBlock, buyerPlace;
+    for (const rp::TextItem& t : textItems(page)) {
+      if (t.anchor.x() == 1.2 && t.anchor.y() >= 3.0 && t.anchor.y() <= 3.8 && !t.text.trimmed().isEmpty()) sellerBlock << t.text;
+      if (t.anchor.x() == 8.3 && t.anchor.y() == 3.95 && !t.text.trimmed().isEmpty()) buyerPlace << t.text;
+    }
+    QStringList expected;
+    if (*c.place) expected << QString::fromUtf8(c.place);
+    if (*c.phones) expected << QString::fromUtf8(c.phones);
+    EXPECT_EQ(sellerBlock, expected);
+    EXPECT_EQ(buyerPlace, *c.place ? QStringList{QString::fromUtf8(c.place)} : QStringList{});
+    for (const QString& t : page.texts()) EXPECT_FALSE(t.trimmed() == QStringLiteral("-") || t.contains(QStringLiteral("Tfnos.:  -")));
+  }
+}
+
+// The invoice of a holding without address or phones, as a PDF in the folder named by
+// AGRO_SCREENSHOTS (skipped without it): for looking at.
+TEST(InvoicePage, ToLookAt) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  InvoiceData d = sale();
+  d.seller.address.clear();
+  d.seller.postcode.clear();
+  d.seller.town.clear();
+  d.seller.province.clear();
+  d.seller.phone1.clear();
+  d.buyer.postcode.clear();
+  rp::PagePrinter p;
+  rp::writePdf(invoiceDocument(d, p), folder + QStringLiteral("/factura-sin-direccion.pdf"));
+}
+
 TEST(InvoicePage, TheEdgeCases) {
   {  // a second copy: 15.5 cm lower, frame 16.0-29.0, the cutting line at 14.8
     InvoiceData d = sale();

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -150,6 +152,34 @@ TEST(OperatorsHub, ARowDeletedAtAnotherStationLeavesTheGridOnDelete) {
   });
   click(w, "btnProductEdit");
   EXPECT_TRUE(opened.startsWith(QStringLiteral("Ver/Modificar producto fitosanitario MANCOZEB"))) << opened.toStdString();
+  w.accept();
+}
+
+// Typing to filter shows what was typed beside the panel titles, inside the window as it is:
+// however long the text, the window keeps its width.
+TEST(OperatorsHub, TheFilterLabelsNeverWidenTheWindow) {
+  Shop s;
+  s.op("201", "TRATAMIENTOS DEL SUR", "B41000002", "2");
+  s.product("P1", "AZUFRE", "11111");
+  s.lot("B41000002", "AZUFRE", "L1", 10, 0);
+  products::OperatorsWindow w(s.s(), 2026, 2026);
+  w.resize(1300, 700);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const int width = w.width();
+  for (const char* name : {"catalogueGrid", "lotsGrid"}) {
+    SCOPED_TRACE(name);
+    DataGrid* g = grid(w, name);
+    g->setFocus();
+    QTest::keyClicks(g, QStringLiteral("materia activa de un nombre muy largo que nadie escribe entero"));
+    QLabel* label = w.findChild<QLabel*>(QString::fromLatin1(name).replace(QStringLiteral("Grid"), QStringLiteral("Filter")));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(w.width(), width);
+    EXPECT_LE(w.minimumSizeHint().width(), width);
+    QTest::keyClick(g, Qt::Key_Delete);
+  }
   w.accept();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <array>
 #include <cmath>
 #include <QTest>
 #include <QToolButton>
@@ -109,7 +110,7 @@ TEST(Registers, TheSuppliesRegisterByProductGroupsEachLotWithItsTotalAndNoGrandT
   const QStringList t = texts(acquisitionRegisterDocument(s.s(), 2024, "SUMINIS", true));
   EXPECT_TRUE(t.contains(QStringLiteral("Operador : DISTRIBUCIONES SUR  -  Núm. R.O.P.O. :  ") + QString(14, u' ')));
   const int a = static_cast<int>(t.indexOf(QStringLiteral(" Producto : PRODUCTO 25001 - 25001      Lote :  L-A") + QString(14, u' ') +
-                                           QStringLiteral("Adquirido el 01-12-2023 a FABRICANTE SA - A11111111 ")));
+                                           QStringLiteral("Adquirido el 01-12-2023 a FABRICANTE SA - A11111111")));
   const int b = static_cast<int>(t.indexOf(QRegularExpression(QStringLiteral(" Producto : PRODUCTO 25002.*"))));
   ASSERT_GE(a, 0);
   ASSERT_GT(b, a);
@@ -241,6 +242,13 @@ TEST(Registers, EmptyPartiesPrintNothingWhereBothPartsAreEmpty) {
   EXPECT_TRUE(t.contains(QStringLiteral("06800-MERIDA (BADAJOZ)")));
   EXPECT_TRUE(t.contains(QStringLiteral("B11111111  -  R-7")));
   EXPECT_TRUE(t.contains(QStringLiteral("B22222222")));
+  // A lot's seller on the group lines of the registers by product.
+  const std::array<std::array<const char*, 3>, 4> sellers = {{{"FABRICANTE SA", "A11111111", " a FABRICANTE SA - A11111111"},
+                                                              {"FABRICANTE SA  ", "          ", " a FABRICANTE SA"},
+                                                              {"", "A11111111 ", " a A11111111"},
+                                                              {"    ", "", ""}}};
+  for (const auto& [name, nif, line] : sellers)
+    EXPECT_EQ(products::yearlist::seller(QString::fromUtf8(name), QString::fromUtf8(nif)), QString::fromUtf8(line));
   const QStringList cover = texts(listCoverDocument(s.s(), 2024, "ADQUISI"));
   for (const QStringList& list : {t, cover})
     for (const QString& text : list) {

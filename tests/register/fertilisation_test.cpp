@@ -266,6 +266,7 @@ TEST(FertilisationWindow, RecordsOneFertilisationForTwoSelectedEnclosuresAndChan
     EXPECT_EQ(shown(*d, "field218"), QStringLiteral("50"));
     EXPECT_EQ(find<QLabel>(*d, "label410")->text(), QStringLiteral("por Ha."));
     EXPECT_TRUE(find<ui::TGet>(*d, "field206")->isReadOnly());
+    EXPECT_EQ(shown(*d, "field206"), QString());  // no fertigation: the days are blank, not "0"
     auto* dlg = static_cast<FertilisationDialog*>(d);
     auto* list = find<QComboBox>(*d, "combo120");
     ASSERT_EQ(list->count(), 3);
@@ -281,10 +282,13 @@ TEST(FertilisationWindow, RecordsOneFertilisationForTwoSelectedEnclosuresAndChan
     EXPECT_FALSE(find<ui::TGet>(*d, "field206")->isReadOnly());
     EXPECT_EQ(find<QLabel>(*d, "label410")->text(), QStringLiteral(" por Ha. y dia de riego"));
     EXPECT_EQ(find<QLabel>(*d, "label411")->text(), QStringLiteral("Días riego"));
+    EXPECT_EQ(shown(*d, "field206"), QString());  // fertigation without days yet: blank too
     type(*d, "field206", QStringLiteral("10"));
     EXPECT_EQ(shown(*d, "field315"), QStringLiteral("300,00"));
+    EXPECT_EQ(shown(*d, "field206"), QStringLiteral("10"));
     click(*d, "radio303");
     EXPECT_TRUE(find<ui::TGet>(*d, "field206")->isReadOnly());
+    EXPECT_EQ(shown(*d, "field206"), QString());
     EXPECT_EQ(shown(*d, "field315"), QStringLiteral("30,00"));
 
     type(*d, "field201", QStringLiteral("15-03-2024"));

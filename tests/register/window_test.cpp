@@ -16,6 +16,7 @@
 #include "register/browcuaderno.h"
 #include "register/register.h"
 #include "register/cover_logic.h"
+#include "platform/gui/qt_services.h"
 #include "register/treatment_dialog.h"
 #include "register_testing.h"
 #include "support/dialogs.h"
@@ -260,6 +261,22 @@ TEST(RegisterWindow, ActionsRegisterButtonsCheckTheCurrentTreatment) {
     ASSERT_EQ(f.fakes.prompter.shown.size(), 1u) << button;
     EXPECT_EQ(f.fakes.prompter.lastText(), wrong) << button;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The efficacy chooser, whose controls are few, is as wide as its title with the date at its end.
+TEST(RegisterWindow, TheEfficacyChooserShowsItsWholeTitle) {
+  const QString title = QStringLiteral("Modificar apuntes de tratamiento fitosanitario del día 15-05-2022");
+  int width = 0;
+  testsupport::dialogs::onNextDialog([&](QDialog* d) {
+    width = d->width();
+    d->reject();
+  });
+  EXPECT_FALSE(farmregister::chooseEfficacy(title, nullptr).has_value());
+  EXPECT_GE(width, platform::gui::titleWidth(title));
 }
 
 }  // namespace

@@ -198,7 +198,14 @@ TEST(CompleteRegister, AFailedJoinIsToldAndNothingIsOpenedCopiedOrMailed) {
     r.message = QStringLiteral("Disco lleno.");
     return r;
   };
+  // A register of an earlier build is there: it must not pass for this one.
+  fs::create_directories(f.built().parent_path());
+  QFile earlier(QString::fromStdString(f.built().string()));
+  ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+  earlier.write("%PDF-1.4 earlier");
+  earlier.close();
   EXPECT_FALSE(register_output::IMPRIMETODO(f.s(), 2023, QString(), {}, Choices{true, true, true}));
+  EXPECT_FALSE(fs::exists(f.built()));
   EXPECT_FALSE(mailed);
   EXPECT_TRUE(f.fakes.shell.opened.empty());
   EXPECT_FALSE(fs::exists(f.dir.path() / "B41000007" / "CUADERNO2023.pdf"));
@@ -218,8 +225,11 @@ TEST(CompleteRegister, AFailedJoinIsToldAndNothingIsOpenedCopiedOrMailed) {
   EXPECT_TRUE(f.fakes.shell.opened.empty());
 }
 
+// A build that fails leaves no register of the year behind: the previous one is gone first.
 TEST(CompleteRegister, AFailedSheetStopsTheRegister) {
   RegisterFarm f;
+  ASSERT_TRUE(register_output::IMPRIMETODO(f.s(), 2023, QString(), {}, Choices{}));
+  ASSERT_TRUE(fs::exists(f.built()));
   fs::remove(f.dir.path() / "CUADERNO2.PDF");
   EXPECT_FALSE(register_output::IMPRIMETODO(f.s(), 2023, QString(), {}, Choices{true, false, false}));
   EXPECT_FALSE(fs::exists(f.built()));

@@ -432,8 +432,9 @@ TEST(CropGuides, ListsFilesInLowerCaseSortedAndOpensTheRealOne) {
   ASSERT_EQ(branches.size(), 2u);
   EXPECT_EQ(branches[0].title, QStringLiteral("Guias de cultivos"));
   ASSERT_EQ(branches[0].items.size(), 2u);
-  EXPECT_EQ(branches[0].items[0].text, QStringLiteral("\\GUIAS\\almendro.pdf"));
-  EXPECT_EQ(branches[0].items[1].text, QStringLiteral("\\GUIAS\\olivar_gip.pdf"));
+  // The folder and the name as the system writes paths: "/GUIAS/..." here, "\\GUIAS\\..." on Windows.
+  EXPECT_EQ(branches[0].items[0].text, QDir::toNativeSeparators(QStringLiteral("/GUIAS/almendro.pdf")));
+  EXPECT_EQ(branches[0].items[1].text, QDir::toNativeSeparators(QStringLiteral("/GUIAS/olivar_gip.pdf")));
   EXPECT_TRUE(QFile::exists(branches[0].items[1].path));
   EXPECT_TRUE(branches[0].items[1].path.endsWith(QStringLiteral("/Olivar_GIP.PDF")));
   EXPECT_EQ(branches[1].title, QStringLiteral("Varios"));  // missing folder: no items

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <optional>
 
 #include "platform/mail/mailer.h"
 #include "register_output/generarpdf.h"
@@ -81,10 +83,10 @@ TEST(MailMessage, BodySubjectRecipientAndAPrivateCopyOfTheRegister) {
   ASSERT_EQ(m.sent.size(), 1u);
   const Message sent = m.sent[0];
   // Lines 1 to 10 one under another, 11 to 14 run on from the tenth, one empty line, 15 to 17
-  // run on; the stored lines' padding is left out.
+  // run on; of the stored lines' padding only the blank between run-on lines is kept.
   QStringList expected;
   for (int n = 1; n <= 9; ++n) expected << QStringLiteral("L%1").arg(n);
-  expected << QStringLiteral("L10L11L12L13L14") << QString() << QStringLiteral("L15L16L17");
+  expected << QStringLiteral("L10 L11 L12 L13 L14") << QString() << QStringLiteral("L15 L16 L17");
   EXPECT_EQ(sent.body, expected.join(kCrLf));
   EXPECT_EQ(sent.subject, QStringLiteral("Cuaderno de explotación año 2022"));
   EXPECT_EQ(sent.to, QStringLiteral("finca@olivar.example"));
@@ -110,6 +112,47 @@ TEST(MailMessage, BodySubjectRecipientAndAPrivateCopyOfTheRegister) {
   EXPECT_EQ(m.sent.size(), 2u);
   ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
   EXPECT_TRUE(f.fakes.prompter.lastText().contains(QStringLiteral("CUADERNO2022.pdf")));
+}
+
+// The paragraphs run on from one stored line to the next: the words at each seam stay apart
+// however the line was stored, and nothing but the text and those blanks goes out.
+TEST(MailMessage, RunOnLinesKeepTheirWordsApart) {
+  const QStringList defaults = register_output::defaultMailText();
+  QStringList stored;
+  for (const QString& l : defaults) stored << wide(l);
+  const QString body = register_output::mailBody(stored);
+  EXPECT_TRUE(body.contains(QStringLiteral("le informa que su dirección de correo")));
+  EXPECT_TRUE(body.contains(QStringLiteral("del que es responsable xxx")));
+  EXPECT_TRUE(body.contains(QStringLiteral("comunicaciones electrónicas profesionales")));
+  EXPECT_TRUE(body.contains(QStringLiteral("de acceso, rectificación")));
+  EXPECT_TRUE(body.contains(QStringLiteral("protegido por disposiciones legales")));
+  EXPECT_TRUE(body.contains(QStringLiteral("le solicitamos que nos lo indique")));
+  EXPECT_TRUE(body.endsWith(QStringLiteral("procediendo a su destrucción.")));
+  EXPECT_TRUE(body.contains(QStringLiteral("xxxxxx") + kCrLf + kCrLf + QStringLiteral("     Confidencialidad.")));
+
+  // Seams of one paragraph (lines 10 and 11), as stored.
+  const struct {
+    const char* line10;
+    const char* line11;
+    const char* paragraph;
+  } seams[] = {
+      {"que su", "dirección", "que su dirección"},       // padding: one blank kept
+      {"que su   ", "dirección", "que su dirección"},    // the user's own blanks are padding too
+      {"", "dirección", "dirección"},                    // an empty line adds nothing
+      {"que su", "", "que su"},                          // nor does one after the last words
+  };
+  for (const auto& c : seams) {
+    SCOPED_TRACE(c.line10);
+    QStringList lines(17, QString(150, QLatin1Char(' ')));
+    lines[9] = wide(QString::fromUtf8(c.line10));
+    lines[10] = wide(QString::fromUtf8(c.line11));
+    EXPECT_EQ(register_output::mailBody(lines), kCrLf.repeated(9) + QString::fromUtf8(c.paragraph) + kCrLf + kCrLf);
+  }
+  // A line typed to its field's very end has no padding: it runs on as typed.
+  QStringList full(17, QString(150, QLatin1Char(' ')));
+  full[14] = QString(146, QLatin1Char('x')) + QStringLiteral("dire");
+  full[15] = wide(QStringLiteral("cción"));
+  EXPECT_TRUE(register_output::mailBody(full).endsWith(QStringLiteral("xdirección")));
 }
 
 TEST(MailMessage, RepresentativeAddressBlankBodyAndRefusal) {
@@ -180,16 +223,58 @@ TEST(DesktopMailer, HandsTheMessageOverAsOneArgumentEachWithNothingThatEscapes) 
   EXPECT_EQ(a[1], QStringLiteral("--subject"));
   EXPECT_EQ(a[2], QStringLiteral("Cuaderno de explotación año 2022"));
   EXPECT_EQ(a[3], QStringLiteral("--body"));
-  EXPECT_TRUE(a[4].startsWith(QStringLiteral("L1") + kCrLf + QStringLiteral("a＼＼0047,bcc='x@y.es'  b") + kCrLf + "L3"))
-      << a[4].left(80).toStdString();
+  // Each line end as one LF: the hand-over makes it the mail's CR LF itself.
+  EXPECT_TRUE(a[4].startsWith(QStringLiteral("L1\na＼＼0047,bcc='x@y.es'  b\nL3"))) << a[4].left(80).toStdString();
   EXPECT_FALSE(a[4].contains(QLatin1Char('\\')));
-  EXPECT_TRUE(a[4].contains(QStringLiteral("L14") + kCrLf + kCrLf + QStringLiteral("L15")));
+  EXPECT_FALSE(a[4].contains(QLatin1Char('\r')));
+  EXPECT_TRUE(a[4].contains(QStringLiteral("L14\n\nL15")));
   EXPECT_EQ(a[5], QStringLiteral("--attach"));
   EXPECT_TRUE(a[6].endsWith(QStringLiteral("/CUADERNO2022_3.pdf")));
   EXPECT_TRUE(platform::mail::isHandOverPath(a[6]));
   EXPECT_EQ(a[7], QStringLiteral("mailto:finca.olivar+cuaderno@correo-agro.example"));
   QTest::qWait(50);
   EXPECT_TRUE(f.fakes.prompter.shown.empty());
+}
+
+// Through the desktop's real hand-over (its mailto: address caught where it would open the
+// mail program): every line end of the body arrives as one CR LF.
+TEST(DesktopMailer, EachLineEndReachesTheMailProgramOnce) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty()) GTEST_SKIP() << "xdg-email not installed";
+  MailFarm f;
+  writeRegister(f, "%PDF-1.4");
+  f.storeLines();
+  f.addresses(QStringLiteral("finca@olivar.example"), QString());
+  testsupport::TempDir home;
+  const std::string url = home.file("url");
+  const std::string browser = home.file("browser");
+  QFile script(QString::fromStdString(browser));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QByteArray::fromStdString(url) + ".part'\nmv '" +
+               QByteArray::fromStdString(url) + ".part' '" + QByteArray::fromStdString(url) + "'\n");
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // No desktop and no mailto handler: the hand-over falls back to $BROWSER with the address.
+  const QByteArray names[] = {"BROWSER", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+                              "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                              "MATE_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP", "DE"};
+  std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved;
+  for (const QByteArray& n : names) {
+    saved.emplace_back(n, qEnvironmentVariableIsSet(n.constData()) ? std::optional(qgetenv(n.constData())) : std::nullopt);
+    qunsetenv(n.constData());
+  }
+  qputenv("BROWSER", QByteArray::fromStdString(browser));
+  qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+  qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(home.file("none")));
+  register_output::ENVIARMAIL(f.s(), f.path(), QStringLiteral("CUADERNO2022.pdf"));
+  const bool arrived = QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(url)); }, 20000);
+  for (const auto& [n, v] : saved)
+    if (v) qputenv(n.constData(), *v);
+    else qunsetenv(n.constData());
+  ASSERT_TRUE(arrived);
+  const QString mailto = QString::fromUtf8(readAll(QString::fromStdString(url)));
+  EXPECT_TRUE(mailto.contains(QStringLiteral("body=L1%0D%0AL2%0D%0AL3"))) << mailto.toStdString();
+  EXPECT_TRUE(mailto.contains(QStringLiteral("L10%20L11%20L12%20L13%20L14%0D%0A%0D%0AL15%20L16%20L17")));
+  EXPECT_FALSE(mailto.contains(QStringLiteral("%0D%0D")));
 }
 
 // Stored addresses that would add recipients, headers or options, or swap the attachment, in

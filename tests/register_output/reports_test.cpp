@@ -87,9 +87,11 @@ TEST(SectionReports, IrrigationDaysOfFertilisationAreTotalledOnlyByDate) {
   EXPECT_FALSE(byGroup.contains(QStringLiteral("42")));
   EXPECT_TRUE(byGroup.contains(QStringLiteral("42,25")));  // nitrogen still totalled
   EXPECT_TRUE(byGroup.contains(QStringLiteral(" Recinto 111 A")));
-  // Narrow columns wrap at blanks: "En" / "cobertera", "1.2500" / "Ha.".
+  // Narrow columns wrap at blanks: "En" / "cobertera", "1,2500" / "Ha." (a decimal comma as in
+  // every other figure).
   EXPECT_TRUE(byDate.join(u' ').contains(QStringLiteral("En cobertera")));
-  EXPECT_TRUE(byDate.join(u' ').contains(QStringLiteral("1.2500 Ha.")));
+  EXPECT_TRUE(byDate.join(u' ').contains(QStringLiteral("1,2500 Ha.")));
+  EXPECT_FALSE(byDate.join(u' ').contains(QStringLiteral("1.2500")));
 }
 
 TEST(SectionReports, EnclosuresLeaveGroupRowsOutAndShowEachRowsWaterDistance) {

@@ -377,6 +377,35 @@ TEST(ContractPrintout, ClausesNeverSetPrintAsTheSettingsWindowOffersThem) {
   EXPECT_TRUE(find(page, QStringLiteral("5.- El precio unitario"))->text.endsWith(QStringLiteral("  7.00 €")));
 }
 
+// Registration numbers as long as the field holds end before the rule that closes their column,
+// whole, on the order and the certificate; a short one keeps the usual font.
+TEST(OrderPrintout, RegistrationNumbersStayInsideTheirColumn) {
+  OrderRecord r = order();
+  r.productSlots[1] = r.productSlots[0];
+  r.productSlots[1].nRegistro = QStringLiteral("ES-00123");
+  r.productSlots[2] = r.productSlots[0];
+  r.productSlots[2].nRegistro = QStringLiteral("12345678");
+  treatments::Firm firm;
+  treatments::ContractSettings cs;
+  for (const bool certificate : {false, true}) {
+    SCOPED_TRACE(certificate);
+    platform::report::PagePrinter p(treatments::kOrderJob);
+    if (certificate) treatments::drawCertificate(p, r, enclosures(1), firm, cs);
+    else treatments::drawOrder(p, r, enclosures(1), kFooter);
+    const Document d = p.take();
+    for (const QString& number : {QStringLiteral("25001"), QStringLiteral("ES-00123"), QStringLiteral("12345678")}) {
+      const TextItem* t = find(d.pages[0], number);
+      ASSERT_NE(t, nullptr) << number.toStdString();
+      EXPECT_EQ(t->text.trimmed(), number);
+      EXPECT_DOUBLE_EQ(t->anchor.x(), 1.6);
+      EXPECT_LT(t->anchor.x() + platform::report::TextMetrics::width(t->font, number), 3.0) << number.toStdString();
+      if (number == QStringLiteral("25001")) {
+        EXPECT_EQ(t->font.pointSize, 9);
+      }
+    }
+  }
+}
+
 // An application of more than seven enclosures: both documents point to the attached sheet.
 TEST(ContractPrintout, EightEnclosuresGoToTheAttachedSheet) {
   OrderRecord r = order();

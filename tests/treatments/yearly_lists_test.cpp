@@ -133,7 +133,8 @@ TEST(YearlyLists, TheBookSelectsByTheYearOfTheDateAndGroupsByProductAndLot) {
   const int second = static_cast<int>(t.indexOf(QRegularExpression(QStringLiteral(" Producto : PRODUCTO 25002 - 25002.*"))));
   ASSERT_GE(first, 0);
   ASSERT_GT(second, first);
-  EXPECT_TRUE(t[first].contains(QStringLiteral("  Adquirido el 05-01-2021 a DISTRIBUIDORA - ")));
+  // The seller without a tax number: its name alone, no separator after it.
+  EXPECT_TRUE(t[first].endsWith(QStringLiteral("  Adquirido el 05-01-2021 a DISTRIBUIDORA")));
   // The lot's rows oldest first, then its total; the next lot; no grand total.
   const QStringList group1 = t.mid(first, second - first);
   EXPECT_LT(group1.indexOf(QStringLiteral("03-05-2021")), group1.indexOf(QStringLiteral("30-12-2021")));

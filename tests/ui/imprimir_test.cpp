@@ -4,6 +4,7 @@
 
 #include "data/store_testing.h"
 #include "data/tables.h"
+#include "platform/report/painter.h"
 #include "platform/report/report_testing.h"
 #include "ui/filtexto.h"
 #include "ui/imprimir.h"
@@ -110,6 +111,26 @@ TEST_F(CatalogueListTest, OperatorsPrintTwoLinesPerRecord) {
   // The caller's table and record are back.
   EXPECT_EQ(f.s().workspace().selected(), al::EXPLOTA.name);
   EXPECT_EQ(operators.recno(), second);
+
+  // Without postcode, town or province the second line is empty, not "- ()"; a part alone
+  // prints alone.
+  op("003", "SIN DIRECCIÓN", "", "", "", "");
+  op("004", "SOLO PUEBLO", "", "", "CARMONA", "");
+  op("005", "SOLO PROVINCIA", "", "", "", "HUELVA");
+  output.previewed.clear();
+  ui::IMPRIMIR(f.s(), "OPERADOR");
+  ASSERT_EQ(output.previewed.size(), 1u);
+  const auto more = items(output.previewed[0]);
+  EXPECT_TRUE(find(more, "CARMONA"));
+  EXPECT_TRUE(find(more, "(HUELVA)"));
+  if (const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS"); !folder.isEmpty()) {
+    platform::report::writePdf(output.previewed[0], folder + QStringLiteral("/operadores.pdf"));
+  }
+  for (const auto& t : more) {
+    EXPECT_NE(t.text.trimmed(), "- ()");
+    EXPECT_NE(t.text.trimmed(), "-");
+    EXPECT_FALSE(t.text.contains("()"));
+  }
 }
 
 TEST_F(CatalogueListTest, MachineryLogTotalsItsAmounts) {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,14 +12,55 @@
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 
 namespace platform::gui {
+
+namespace {
+
+// What a window frame takes beside its title: the frame's icon and its buttons.
+constexpr int kFrameAllowance = 160;
+
+}  // namespace
+
+int messageBoxLimit(const QWidget& box) {
+  // The widest a message box makes itself on its screen.
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  const int width = screen ? screen->availableGeometry().width() : 1366;
+  return width <= 1024 ? width : std::min(width - 480, 1000);
+}
+
+int titleWidth(const QString& title) {
+  // Window frames usually draw their titles bold, in a font no smaller than the program's.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + kFrameAllowance;
+}
+
+void fitTitle(QMessageBox& box) {
+  // A message box sizes itself to its text and would cut a longer title in the frame; a strut
+  // across the bottom of its grid holds it as wide as the title needs. The box still caps its
+  // width to the screen.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const int margins = grid->contentsMargins().left() + grid->contentsMargins().right();
+  grid->addItem(new QSpacerItem(std::max(0, std::min(titleWidth(box.windowTitle()), messageBoxLimit(box)) - margins), 0,
+                                QSizePolicy::Fixed, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void widenToTitle(QWidget& window) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  const int most = screen ? screen->availableGeometry().width() : 1366;
+  window.setMinimumWidth(std::max(window.minimumWidth(), std::min(titleWidth(window.windowTitle()), most)));
+}
 
 namespace {
 
 void box(QMessageBox::Icon icon, const QString& text, const QString& title) {
   QMessageBox m(icon, title, text, QMessageBox::Ok, QtPrompter::owner());
   m.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+  fitTitle(m);
   m.exec();
 }
 
@@ -49,6 +92,7 @@ bool QtPrompter::yesNo(const QString& text, const QString& title, bool defaultYe
   m.button(QMessageBox::No)->setText(QStringLiteral("&No"));
   m.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
   m.setEscapeButton(QMessageBox::No);
+  fitTitle(m);
   return m.exec() == QMessageBox::Yes;
 }
 

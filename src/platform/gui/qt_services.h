@@ -3,6 +3,7 @@
 // the primary screen's size. Sounds are in platform/sound, the desktop in platform/shell.
 #include "platform/services.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace platform::gui {
@@ -11,6 +12,15 @@ namespace platform::gui {
 // the program's lists becomes "*" outside Windows, where a file needs no extension (a "*.*"
 // filter there would hide every file without a dot). Everything else stays as written.
 QString localFilters(const QString& filters);
+
+// The width a window needs for its whole title to show in its frame, in pixels.
+int titleWidth(const QString& title);
+// The widest a message box makes itself on the screen it shows on, in pixels.
+int messageBoxLimit(const QWidget& box);
+// A message box made at least as wide as its title needs (up to the box's own screen limit).
+void fitTitle(QMessageBox& box);
+// A window made at least as wide as its title needs, but never wider than its screen.
+void widenToTitle(QWidget& window);
 
 // Message boxes over the window the user works in (the active modal dialog, else the active
 // window). Question buttons read "Sí" and "No"; Esc answers No.

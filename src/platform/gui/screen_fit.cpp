@@ -22,6 +22,7 @@ namespace {
 const QMargins kUsualFrame(4, 30, 4, 4);
 // Time for the window manager to map the window and tell its frame.
 constexpr int kSettleMs = 150;
+constexpr int kSettleTries = 10;
 const char* const kScrollName = "screenFitScroll";
 
 // A row of the dialog's closing buttons: push buttons (at least one), other buttons, captions and
@@ -163,6 +164,26 @@ void refit(QWidget* w) {
   if (at != f.topLeft()) w->move(at);
 }
 
+// Brings a shown window's frame inside the area once the window manager has framed it. A frame
+// not known yet (a slow window manager reparents the window later) is waited for a while: the
+// title bar it adds could otherwise stay above the top edge.
+void settle(QWidget* w, int tries) {
+  QTimer::singleShot(kSettleMs, w, [w, tries] {
+    const QScreen* s = w->screen();
+    if (!s || !w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    const QRect f = w->frameGeometry();
+    if (f == w->geometry() && !(w->windowFlags() & Qt::FramelessWindowHint) && tries > 1) {
+      settle(w, tries - 1);
+      return;
+    }
+    const QRect area = s->availableGeometry();
+    QPoint at = f.topLeft();
+    at.setX(std::max(std::min(at.x(), area.right() + 1 - f.width()), area.left()));
+    at.setY(std::max(std::min(at.y(), area.bottom() + 1 - f.height()), area.top()));
+    if (at != f.topLeft()) w->move(at);
+  });
+}
+
 }  // namespace
 
 bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
@@ -177,6 +198,13 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  // The window manager frames and places a window after it shows: a frame it leaves reaching out
+  // of the area (a title bar above the top edge) is brought in once it has done so.
+  if (event->type() == QEvent::Move) {
+    if (w->isWindow() && w->isVisible() && fittable(w) && !w->property(kRefitPending).toBool())
+      if (const QScreen* s = w->screen(); s && !s->availableGeometry().contains(w->frameGeometry())) settle(w, 1);
+    return false;
+  }
   if (event->type() != QEvent::Show || event->spontaneous()) return false;
   if (!fittable(w)) return false;
   const QScreen* screen = w->screen();
@@ -188,16 +216,7 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
   // the screen, the window manager places the others): moving it now would stop that. Once it
   // is on the screen and its frame is known, a frame that reaches out of the area (a title bar
   // above the top edge) is brought in.
-  QTimer::singleShot(kSettleMs, w, [w] {
-    const QScreen* s = w->screen();
-    if (!s || !w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
-    const QRect area = s->availableGeometry();
-    const QRect f = w->frameGeometry();
-    QPoint at = f.topLeft();
-    at.setX(std::max(std::min(at.x(), area.right() + 1 - f.width()), area.left()));
-    at.setY(std::max(std::min(at.y(), area.bottom() + 1 - f.height()), area.top()));
-    if (at != f.topLeft()) w->move(at);
-  });
+  settle(w, kSettleTries);
   return false;
 }
 

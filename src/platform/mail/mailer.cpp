@@ -64,10 +64,16 @@ bool isPlainAddress(const QString& address) {
 QString handOverText(const QString& text) {
   QString out;
   out.reserve(text.size());
-  for (const QChar c : text) {
-    if (c == QLatin1Char('\\')) out += QChar(0xFF3C);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    // The hand-over writes every line end as CR LF itself: a CR LF given to it would arrive
+    // as CR CR LF, so each line end goes as one LF.
+    if (c == QLatin1Char('\r')) {
+      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+      out += QLatin1Char('\n');
+    } else if (c == QLatin1Char('\\')) out += QChar(0xFF3C);
     else if (c == QLatin1Char('\t')) out += QLatin1Char(' ');
-    else if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || !(c.category() == QChar::Other_Control || c.category() == QChar::Other_Format))
+    else if (c == QLatin1Char('\n') || !(c.category() == QChar::Other_Control || c.category() == QChar::Other_Format))
       out += c;
   }
   return out;

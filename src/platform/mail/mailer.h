@@ -36,7 +36,8 @@ class Mailer {
 // address: the mail program's hand-over would read them as further recipients or headers.
 bool isPlainAddress(const QString& address);
 
-// Text as the hand-over may carry it: CR and LF kept, tabs as blanks, other control
+// Text as the hand-over may carry it: each line end (CR LF, CR or LF) as one LF, which the
+// hand-over turns into the mail's own line end, tabs as blanks, other control
 // characters dropped, and each backslash replaced by its full-width twin (U+FF3C), since the
 // hand-over's shell echoes would read backslash sequences as escapes and could rebuild quotes.
 QString handOverText(const QString& text);

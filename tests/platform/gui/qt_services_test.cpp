@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QRegularExpression>
@@ -57,6 +58,31 @@ TEST(FolderChooser, ListsFoldersInSpanish) {
   ASSERT_EQ(kinds, QStringList{"Carpeta"});
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d$")).match(dates.value(0)).hasMatch())
       << dates.value(0).toStdString();
+}
+
+// A message box is at least as wide as its title needs in the window's frame, as far as its
+// screen lets it be: a short text under a long title would otherwise cut the title.
+TEST(MessageBoxes, AreAsWideAsTheirTitles) {
+  const QString titles[] = {QStringLiteral("Modificar apuntes de tratamiento fitosanitario del día 15-05-2022"),
+                            QStringLiteral("¡¡¡ Atención !!!"), QString(300, QLatin1Char('M'))};
+  for (const QString& title : titles) {
+    for (const bool question : {false, true}) {
+      int width = 0, limit = 0;
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        width = box->width();
+        limit = platform::gui::messageBoxLimit(*box);
+        box->done(QMessageBox::No);
+      });
+      platform::gui::QtPrompter prompter;
+      if (question) prompter.yesNo(QStringLiteral("¿Seguir?"), title, false);
+      else prompter.info(QStringLiteral("Hecho."), title);
+      ASSERT_GT(limit, 0) << title.toStdString();
+      EXPECT_GE(width, std::min(platform::gui::titleWidth(title), limit)) << title.toStdString();
+      EXPECT_LE(width, limit);
+    }
+  }
 }
 
 }  // namespace
