@@ -289,6 +289,31 @@ void Cdx::flush() {
   d.file.sync();
 }
 
+void Cdx::setMender(std::function<void()> mender) { impl_->mender = std::move(mender); }
+
+void Cdx::rebuildInPlace(const std::vector<SortedKeys>& keys) {
+  Impl& d = *impl_;
+  if (!d.mending) d.usage("solo se reconstruye en su sitio un índice que otro programa dejó a medias");
+  try {
+    d.rebuildInPlace(keys);
+  } catch (...) {
+    d.afterFailedWrite();
+    throw;
+  }
+}
+
+void Cdx::writeOut() {
+  Impl& d = *impl_;
+  d.requireOpen();
+  if (!d.changed || d.mode != OpenMode::Shared || !d.holdsWrite()) return;
+  try {
+    d.writeDirty();
+  } catch (...) {
+    d.afterFailedWrite();
+    throw;
+  }
+}
+
 void Cdx::setScratch() {
   Impl& d = *impl_;
   d.requireOpen();

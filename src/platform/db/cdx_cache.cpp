@@ -275,9 +275,15 @@ void Cdx::Impl::refresh() {
 }
 
 void Cdx::Impl::lockRead() {
-  requireOpen();
+  if (!(broken && canMend())) requireOpen();
   if (mode == OpenMode::Exclusive) return;
   if (locks.empty()) {
+    if (broken || (canMend() && markedOnDisk())) {
+      // Readers never mend under a read lock: the write lock (and the mending) comes and goes
+      // first, then the read lock is taken as usual.
+      lockWrite();
+      unlock();
+    }
     file.lockWait(kLockByte, 1, File::LockType::Shared);
     try {
       refresh();
@@ -290,20 +296,80 @@ void Cdx::Impl::lockRead() {
 }
 
 void Cdx::Impl::lockWrite() {
-  requireOpen();
+  if (!(broken && canMend())) requireOpen();
   if (mode == OpenMode::Exclusive) return;
   if (!holdsWrite()) {
     // Never upgrade in place: two readers upgrading would wait for each other forever.
     if (!locks.empty()) file.unlock(kLockByte, 1);
     file.lockWait(kLockByte, 1, File::LockType::Exclusive);
     try {
-      refresh();
+      if (canMend() && (broken || markedOnDisk()))
+        mend();
+      else
+        refresh();
     } catch (...) {
       releaseAfterWrite();
       throw;
     }
   }
   locks.push_back('W');
+}
+
+bool Cdx::Impl::markedOnDisk() {
+  uint8_t mark = 0;
+  return file.readSome(kUpdatingAt, &mark, 1) == 1 && mark == kUpdatingMark;
+}
+
+// Holding the write lock, no update is being written: a mark on the file is an update whose
+// writer died or failed half way. This copy rebuilds the index where it lies (the same tags
+// and headers, new trees) while every other copy waits for the lock; they find the change
+// counter moved and read the new trees.
+void Cdx::Impl::mend() {
+  if (!markedOnDisk()) {
+    // Mended by another copy since this one failed: what the file holds is the truth.
+    broken = marked = pagesOut = false;
+    dropCache();
+    return;
+  }
+  mending = true;
+  try {
+    mender();
+  } catch (...) {
+    mending = false;
+    throw;
+  }
+  mending = false;
+}
+
+void Cdx::Impl::rebuildInPlace(const std::vector<SortedKeys>& keys) {
+  if (keys.size() != tags.size()) usage("las claves no corresponden a las etiquetas");
+  broken = marked = pagesOut = false;
+  releaseCache();
+  dirtyList.clear();
+  freedPending.clear();
+  diskSize = file.size();
+  fileEnd = (diskSize + kPageSize - 1) / kPageSize * kPageSize;
+  sizePages();
+  markHeader(0);
+  for (auto& t : tags) markHeader(t.header);
+  readHeader(0, dir);
+  dir.root = get32(dir.raw.data());
+  // The counter as the file has it: the one written below must differ from every value any
+  // copy has seen.
+  counter = get32be(dir.raw.data() + 8);
+  // The old trees' pages are left unused (a reorganisation gives the room back): the free list
+  // may run through pages the dead writer had half written.
+  freeHead = 0;
+  for (size_t i = 0; i < tags.size(); ++i) {
+    Tree& t = tags[i];
+    readHeader(t.header, t);
+    t.root = bulkWrite(t, keys[i]);
+    t.headerDirty = true;
+  }
+  changed = true;
+  writeDirty();
+  ++gen;
+  ++changesSeen;
 }
 
 void Cdx::Impl::releaseAfterWrite() {

@@ -40,6 +40,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
@@ -339,6 +340,16 @@ struct Cdx::Impl {
   bool holdsWrite() const { return std::find(locks.begin(), locks.end(), 'W') != locks.end(); }
 
   void lockWrite();
+
+  // Mending an update left half written by a copy that is gone (see Cdx::setMender): whether
+  // this open may, whether the file carries the mark, and the mending itself (under the write
+  // lock, which proves the writer gone).
+  std::function<void()> mender;
+  bool mending = false;
+  bool canMend() const { return mode == OpenMode::Shared && mender && !single && !mending && isOpen; }
+  bool markedOnDisk();
+  void mend();
+  void rebuildInPlace(const std::vector<SortedKeys>& keys);
 
   // The outermost write lock ended (written or not): back to a read lock or none.
   void releaseAfterWrite();

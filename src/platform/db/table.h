@@ -138,6 +138,11 @@ class Table {
   // tables of tens of megabytes is most of the time closing them takes. Everything is still
   // written to the files.
   void setScratch();
+  // Shared: what any save does first and nothing else: a save another copy left unfinished is
+  // undone from its journal, an index it left half written mended. For a copy about to read the
+  // table whole that must find no half save in it (a backup). Throws as a save would when the
+  // table refuses writes.
+  void settle();
   void pack();  // drops deleted records and rebuilds the index (exclusive)
   void zap();   // removes every record (exclusive)
   void flush();
@@ -217,6 +222,8 @@ class Table {
   // was gone: the change counter goes up again, so that no other program keeps what it may have
   // read of the failed save meanwhile. Best effort, never throws.
   void announceQuietly();
+  // Shared index left half written by a copy that is gone (see Cdx::setMender).
+  void mendIndex();
   bool flushTogether();
   // Shared, inside a save's index write lock: its writes to both files put on disk before the
   // lock goes (the save's journal is removed only then).
