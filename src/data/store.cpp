@@ -445,6 +445,7 @@ void Store::checkTableFiles() {
     // Alone, the open undid a save that never finished (its journal): its records are as
     // before it, what it appended is gone, and the index is rebuilt.
     const platform::db::Journal::Rollback& back = dbf->rolledBack();
+    if (!dbf->refusal().empty()) undone.push_back(dbf->refusal());
     if (back.restored > 0 || back.dropped > 0) {
       undone.push_back(name + ": un guardado que no terminó se ha deshecho; " + std::to_string(back.restored) +
                        " registros vuelven a como estaban y " + std::to_string(back.dropped) +

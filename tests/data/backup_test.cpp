@@ -707,6 +707,7 @@ AGRO_CHILD(store_torn_save) {
   std::fill(rec.begin() + 1, rec.end(), 'Z');
   platform::db::File::endProcessAtWrite(std::stoull(args.at(2)));
   t->write(1, rec);
+  platform::db::File::endProcessAtWrite(0);  // saved: the station lives on
   return 0;
 }
 

@@ -293,7 +293,8 @@ void Cdx::setMender(std::function<void()> mender) { impl_->mender = std::move(me
 
 void Cdx::rebuildInPlace(const std::vector<SortedKeys>& keys) {
   Impl& d = *impl_;
-  if (!d.mending) d.usage("solo se reconstruye en su sitio un índice que otro programa dejó a medias");
+  if (!d.mending && !(d.mode == OpenMode::Shared && d.holdsWrite() && !d.changed))
+    d.usage("reconstruir el índice en su sitio exige el bloqueo de escritura y ningún cambio a medias");
   try {
     d.rebuildInPlace(keys);
   } catch (...) {

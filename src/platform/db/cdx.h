@@ -182,6 +182,7 @@ class Cdx {
   // write failed half way) is not refused but mended by the next lock of this open: with the
   // write lock held, `mender` is called, and it must call rebuildInPlace with every tag's keys
   // made from the records as they stand. Until then, and when it fails, locks fail as before.
+  // rebuildInPlace may also be called within a shared write lock with no change in progress.
   void setMender(std::function<void()> mender);
   void rebuildInPlace(const std::vector<SortedKeys>& keys);
   // Shared: pages this program wrote are not yet synced.

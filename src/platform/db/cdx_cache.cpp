@@ -278,18 +278,24 @@ void Cdx::Impl::lockRead() {
   if (!(broken && canMend())) requireOpen();
   if (mode == OpenMode::Exclusive) return;
   if (locks.empty()) {
-    if (broken || (canMend() && markedOnDisk())) {
-      // Readers never mend under a read lock: the write lock (and the mending) comes and goes
-      // first, then the read lock is taken as usual.
-      lockWrite();
-      unlock();
-    }
+    // Readers never mend under a read lock: the write lock (and the mending) comes and goes
+    // first, then the read lock is taken as usual.
+    if (broken) mendBetweenLocks();
     file.lockWait(kLockByte, 1, File::LockType::Shared);
     try {
       refresh();
-    } catch (...) {
+    } catch (const DbError&) {
+      const bool mendable = canMend() && markedOnDisk();
       file.unlock(kLockByte, 1);
-      throw;
+      if (!mendable) throw;
+      mendBetweenLocks();
+      file.lockWait(kLockByte, 1, File::LockType::Shared);
+      try {
+        refresh();
+      } catch (...) {
+        file.unlock(kLockByte, 1);
+        throw;
+      }
     }
   }
   locks.push_back('R');
@@ -303,16 +309,27 @@ void Cdx::Impl::lockWrite() {
     if (!locks.empty()) file.unlock(kLockByte, 1);
     file.lockWait(kLockByte, 1, File::LockType::Exclusive);
     try {
-      if (canMend() && (broken || markedOnDisk()))
+      if (broken) {
         mend();
-      else
-        refresh();
+      } else {
+        try {
+          refresh();
+        } catch (const DbError&) {
+          if (!canMend() || !markedOnDisk()) throw;
+          mend();
+        }
+      }
     } catch (...) {
       releaseAfterWrite();
       throw;
     }
   }
   locks.push_back('W');
+}
+
+void Cdx::Impl::mendBetweenLocks() {
+  lockWrite();
+  unlock();
 }
 
 bool Cdx::Impl::markedOnDisk() {

@@ -349,6 +349,7 @@ struct Cdx::Impl {
   bool canMend() const { return mode == OpenMode::Shared && mender && !single && !mending && isOpen; }
   bool markedOnDisk();
   void mend();
+  void mendBetweenLocks();  // no lock held
   void rebuildInPlace(const std::vector<SortedKeys>& keys);
 
   // The outermost write lock ended (written or not): back to a read lock or none.

@@ -277,6 +277,7 @@ struct Dbf::Impl {
   uint32_t tie = 0;                     // Journal::tieOf this file
   std::string refusal;                  // see Dbf::refusal
   bool untold = false;                  // `recovered` is a shared save's undoing not yet told
+  uint64_t undoings = 0;                // journals undone that put anything back
   uint32_t diskCount = 0;               // exclusive: the count the header on disk gives
   std::vector<uint32_t> changed;        // exclusive: records on disk overwritten in the cache, not yet journaled
   std::unordered_set<uint32_t> kept;    // exclusive: records whose old image the journal holds
@@ -391,6 +392,7 @@ struct Dbf::Impl {
     if (back.restored == 0 && back.dropped == 0) return;
     // Whoever undid it, the index may hold keys of the save: the next start checks it through.
     UseMark::markInDoubt(path);
+    ++undoings;
     recovered = back;
     untold = shared();
     if (shared()) {
@@ -1008,6 +1010,7 @@ void Dbf::tellRecovered() noexcept {
 }
 
 bool Dbf::undoneUntold() const { return impl_->untold; }
+uint64_t Dbf::undone() const { return impl_->undoings; }
 
 bool Dbf::hotJournal() {
   Impl& d = *impl_;

@@ -88,6 +88,8 @@ class Dbf {
   // told through Journal::tell; once. Never throws.
   void tellRecovered() noexcept;
   bool undoneUntold() const;
+  // How many journals of other copies' saves this object has undone (to know an undoing since).
+  uint64_t undone() const;
   // Shared: a journal lies beside the table that no save holds (its writer is gone): what the
   // files hold now includes half a save until a writer undoes it.
   bool hotJournal();

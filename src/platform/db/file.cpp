@@ -103,12 +103,6 @@ void File::syncFolderOf(const std::string& path) {
   ++folderSyncs;
 }
 
-uint64_t File::identity() const {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) fail(path_, "leer", errno);
-  return (static_cast<uint64_t>(st.st_dev) << 40) ^ static_cast<uint64_t>(st.st_ino);
-}
-
 File::~File() { close(); }
 
 File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), unsynced_(o.unsynced_) { o.fd_ = -1; }

@@ -58,10 +58,6 @@ class File {
   void lockWait(uint64_t offset, uint64_t len, LockType type);  // blocks until granted
   void unlock(uint64_t offset, uint64_t len);
 
-  // What names the file on its disk (device and file number): a file renamed or copied over
-  // this one's name is told apart. 0 where the system has no such number.
-  uint64_t identity() const;
-
   // Process-wide counts, for benchmarks and crash tests: syncs that reached the system, and
   // writes made (writeExact and truncate).
   static uint64_t syncCount();

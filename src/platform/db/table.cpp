@@ -722,11 +722,28 @@ void Table::syncSession() {
 void Table::mendIndex() {
   dbf_->beginSave();
   dbf_->endSave();
+  rebuildHeldIndex();
+}
+
+void Table::rebuildHeldIndex() {
   dbf_->endCachedReads();  // the records as the file holds them, not as a session read them
   std::vector<bool> unique;
   for (int i = 0; i < tagCount(); ++i) unique.push_back(cdx_->tag(i).unique);
   cdx_->rebuildInPlace(gatherKeys(tags_, unique));
+  undoneMended_ = dbf_->undone();
   forgetUniqueMaps();
+}
+
+void Table::mendAfterUndo() {
+  if (!cdx_ || dbf_->mode() != OpenMode::Shared || dbf_->undone() == undoneMended_) return;
+  rebuildHeldIndex();
+  if (sessionLocked_) syncSession();
+}
+
+void Table::settleBeforeAppend() {
+  if (dbf_->mode() != OpenMode::Shared) return;
+  std::error_code ec;
+  if (fs::exists(Journal::pathFor(dbf_->path()), ec)) settleHeld();
 }
 
 void Table::announceQuietly() {
@@ -846,6 +863,7 @@ uint32_t Table::append(const std::string& rec, int standTag, IndexPos* pos) {
 uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos) {
   const bool shared = dbf_->mode() == OpenMode::Shared;
   holdUseMark();
+  settleBeforeAppend();
   // Under the append lock no other program appends: the record gets the next number.
   const uint32_t recno = dbf_->recordCount() + 1;
   dbf_->prepareAppend();
@@ -870,6 +888,7 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
     // one write), but it must not write past another copy's unfinished save: its journal is
     // undone first, under the save lock.
     SaveJournal journal(*dbf_, shared);
+    mendAfterUndo();
     try {
       for (int i = 0; i < n; ++i) {
         const auto& [has, key] = keys[static_cast<size_t>(i)];
@@ -950,6 +969,7 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
   if (records.size() != size_t{count} * length)
     throw DbError(DbError::Kind::Usage, "Registros de longitud distinta de la de " + name() + ".");
   holdUseMark();
+  settleBeforeAppend();
   const uint32_t first = dbf_->recordCount() + 1;
   const int n = static_cast<int>(tags_.size());
   std::vector<std::vector<std::pair<uint32_t, std::string>>> byTag(static_cast<size_t>(n));
@@ -967,6 +987,7 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
       if (um.built && um.generation != cdx_->generation()) um.built = false;
     // All or none across a kill or a power cut: the count before the records is on disk first.
     SaveJournal journal(*dbf_, shared);
+    mendAfterUndo();
     try {
       for (int i = 0; i < n; ++i) {
         for (const auto& [recno, k] : byTag[static_cast<size_t>(i)]) insertKey(i, k, recno);
@@ -1066,6 +1087,7 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
     // The record as it was is on disk before the first byte of the new one: a write cut in
     // half is put back at the next start.
     SaveJournal journal(*dbf_, shared);
+    mendAfterUndo();
     try {
       for (size_t i = 0; i < tags_.size(); ++i) {
         const auto& [had, oldKey] = oldKeys[i];
@@ -1178,10 +1200,16 @@ void Table::setScratch() {
 }
 
 void Table::settle() {
-  if (dbf_->mode() != OpenMode::Shared) return;
   TellRecovered tell(*dbf_);
+  settleHeld();
+}
+
+// settle() for a caller that tells of an undoing itself once its locks are gone.
+void Table::settleHeld() {
+  if (dbf_->mode() != OpenMode::Shared) return;
   IndexUpdate update(cdx_.get(), true);
   SaveJournal journal(*dbf_, true);
+  mendAfterUndo();
   // Records put back: every other copy drops what it read of them.
   if (cdx_ && dbf_->undoneUntold()) cdx_->touch();
   journal.end();

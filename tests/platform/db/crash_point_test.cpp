@@ -69,12 +69,14 @@ std::vector<std::string> records(const std::string& path) {
 
 // The save, cut at write `n` (0: not cut). args: dbf, mode (S/E), kind, n, and optionally the
 // sync (counted from the save's start) that fails as a failing disk would: the save's failure
-// is then reported (ends 3) and the copy goes on to close the table.
+// is then reported (ends 3; 5 when the save was through and the table's close failed) and the
+// copy goes on to close the table.
 //  change: one record rewritten in place; changes: three records rewritten as one save (an
 //  exclusive open writes them back together); many: three records appended as one save
 //  (appendMany); append: one record appended.
 AGRO_CHILD(cut_save) {
   const bool failing = args.size() > 4 && args.at(4) != "0";
+  bool saved = false;
   try {
     const std::string path = args.at(0);
     const OpenMode mode = args.at(1) == "S" ? OpenMode::Shared : OpenMode::Exclusive;
@@ -97,13 +99,14 @@ AGRO_CHILD(cut_save) {
     } else {
       t->append(record(*t, 100, "SUELTA", "NUEVA"));
     }
+    saved = true;
     t->flush();
     File::endProcessAtWrite(0);
     t->close();
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    return failing ? 3 : 1;
+    return !failing ? 1 : saved ? 5 : 3;
   }
 }
 
@@ -419,8 +422,12 @@ TEST_P(HotJournal, IsUndoneByTheNextWriterAndNothingWrittenAfterItIsLost) {
     SCOPED_TRACE("A dies at write " + std::to_string(n));
     ASSERT_LT(n, 40) << "the save never got through";
     putBack(dir.path().string(), pristine);
-    std::shared_ptr<Table> b;
-    if (c.openBefore) b = Table::open(path, OpenMode::Shared);
+    std::shared_ptr<Table> b, reader;
+    if (c.openBefore) {
+      b = Table::open(path, OpenMode::Shared);
+      reader = Table::open(path, OpenMode::Shared);
+      ASSERT_TRUE(indextest::tagsMatchTable(*reader));  // its pages cached from before the death
+    }
     const std::vector<int> rc = testsupport::runChildren("cut_save", {{path, "S", c.kind, std::to_string(n)}});
     if (rc == std::vector<int>{0}) break;
     ASSERT_NE(rc, std::vector<int>{1});
@@ -435,6 +442,12 @@ TEST_P(HotJournal, IsUndoneByTheNextWriterAndNothingWrittenAfterItIsLost) {
     ASSERT_EQ(testsupport::runChildren("add_rows", {{path, "C", "1", "checked"}}), std::vector<int>{0});
     added.push_back("C 1");
     EXPECT_FALSE(fs::exists(Journal::pathFor(path))) << "a journal outlived the copies' writes";
+    if (reader) {
+      // A copy that only read meanwhile finds the mended index and every row, without reopening.
+      EXPECT_TRUE(indextest::tagsMatchTable(*reader));
+      EXPECT_EQ(reader->recordCount(), b->recordCount());
+      reader->close();
+    }
     if (b) b->close();
     EXPECT_TRUE(wholeThenAdded(records(path), before, after, added));
     if (b) {
@@ -474,16 +487,17 @@ TEST(HotJournal, ASaveFailedAtAnySyncIsUndoneBeforeTheNextWrite) {
     auto b = Table::open(path, OpenMode::Shared);
     const std::vector<int> rc = testsupport::runChildren("cut_save", {{path, "S", "change", "0", std::to_string(k)}});
     if (rc == std::vector<int>{0}) break;
-    ASSERT_EQ(rc, std::vector<int>{3});
-    ++failed;
+    ASSERT_TRUE(rc == std::vector<int>{3} || rc == std::vector<int>{5});
+    const bool acknowledged = rc == std::vector<int>{5};
+    failed += acknowledged ? 0 : 1;
     ASSERT_NO_THROW(b->append(record(*b, 301, "B 1", "AÑADIDA")));
     ASSERT_EQ(testsupport::runChildren("add_rows", {{path, "C", "2", "index"}}), std::vector<int>{0});
     b->close();
-    EXPECT_TRUE(wholeThenAdded(records(path), before, before, {"B 1", "C 1", "C 2"}));
+    const std::vector<std::string>& saved = acknowledged ? after : before;
+    EXPECT_TRUE(wholeThenAdded(records(path), saved, saved, {"B 1", "C 1", "C 2"}));
   }
   // The mark of use, the journal and the folder after it, the table, the folder after the removal.
-  EXPECT_GE(failed, 4);
-  (void)after;
+  EXPECT_GE(failed, 5);
 }
 
 // A save's syncs: the journal and the table (the index is written, not synced: after a power cut
