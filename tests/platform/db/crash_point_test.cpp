@@ -591,7 +591,11 @@ TEST(HotJournal, ADamagedJournalOverAHalfSaveStopsWritesNamingTheTable) {
         } catch (const DbError& e) {
           refusal = e.what();
         }
-        t->close();
+        try {
+          t->close();
+        } catch (const DbError&) {
+          // its index, left to mend, is left marked
+        }
       } else {
         auto t = Table::open(path, OpenMode::Exclusive, false);
         refusal = t->dbf().refusal();
