@@ -275,7 +275,7 @@ void Cdx::Impl::refresh() {
 }
 
 void Cdx::Impl::lockRead() {
-  if (!(broken && canMend())) requireOpen();
+  requireOpen();
   if (mode == OpenMode::Exclusive) return;
   if (locks.empty()) {
     // Readers never mend under a read lock: the write lock (and the mending) comes and goes
@@ -302,7 +302,7 @@ void Cdx::Impl::lockRead() {
 }
 
 void Cdx::Impl::lockWrite() {
-  if (!(broken && canMend())) requireOpen();
+  requireOpen();
   if (mode == OpenMode::Exclusive) return;
   if (!holdsWrite()) {
     // Never upgrade in place: two readers upgrading would wait for each other forever.

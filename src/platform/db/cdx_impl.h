@@ -203,7 +203,8 @@ struct Cdx::Impl {
     damaged("la página " + std::to_string(off) + " está fuera de lugar");
   }
   void requireOpen() const {
-    if (!isOpen || broken) closedError();
+    // A shared index to be mended passes: every use takes a lock first, which mends it.
+    if (!isOpen || (broken && !canMend())) closedError();
   }
 
   Tree& firstTree() { return single ? tags.front() : dir; }
