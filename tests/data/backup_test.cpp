@@ -789,6 +789,16 @@ TEST(Wipe, ACutAfterTheSharedRowsLeavesTheirIndexCheckedAtTheNextStart) {
 
 // ---- the backup's reads ------------------------------------------------------------------------
 
+// Every entry of the archive, into `folder`.
+bool unpack(const QString& archive, const fs::path& folder) {
+  platform::zip::Reader reader;
+  std::vector<platform::zip::Entry> entries;
+  if (!reader.open(archive) || !reader.entries(entries)) return false;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!reader.extract(static_cast<int64_t>(i), q(folder / entries[i].name.toStdString()))) return false;
+  return true;
+}
+
 TEST(Backup, AnotherCopysSaveWaitsForTheArchiveAndIsNotHalfInIt) {
   Folder f;
   f.start();
@@ -811,12 +821,7 @@ TEST(Backup, AnotherCopysSaveWaitsForTheArchiveAndIsNotHalfInIt) {
   EXPECT_EQ(liveRecords(f.path(), "PATRON").size(), before.at("PATRON").size() + 1);
 
   testsupport::TempDir unpacked;
-  platform::zip::Reader reader;
-  std::vector<platform::zip::Entry> entries;
-  ASSERT_TRUE(reader.open(archive));
-  ASSERT_TRUE(reader.entries(entries));
-  for (size_t i = 0; i < entries.size(); ++i)
-    ASSERT_TRUE(reader.extract(static_cast<int64_t>(i), q(unpacked.path() / entries[i].name.toStdString())));
+  ASSERT_TRUE(unpack(archive, unpacked.path()));
   EXPECT_EQ(liveRecords(unpacked.path().string(), "PATRON"), before.at("PATRON"));
   auto patron = Table::open(platform::findFile(unpacked.path().string(), "PATRON.DBF"), OpenMode::Exclusive);
   EXPECT_EQ(patron->checkIndex(), "");
@@ -846,12 +851,7 @@ TEST(Backup, AStationsHalfSaveIsUndoneBeforeTheTableIsArchived) {
     const data::ArchiveResult r = data::backUp(filesOf(f.path(), false), archive, [](int, int) {});
     ASSERT_TRUE(r) << r.error.toStdString();
     testsupport::TempDir unpacked;
-    platform::zip::Reader reader;
-    std::vector<platform::zip::Entry> entries;
-    ASSERT_TRUE(reader.open(archive));
-    ASSERT_TRUE(reader.entries(entries));
-    for (size_t i = 0; i < entries.size(); ++i)
-      ASSERT_TRUE(reader.extract(static_cast<int64_t>(i), q(unpacked.path() / entries[i].name.toStdString())));
+    ASSERT_TRUE(unpack(archive, unpacked.path()));
     EXPECT_EQ(liveRecords(unpacked.path().string(), "CUADER1"), before.at("CUADER1"));
     EXPECT_EQ(liveRecords(f.path(), "CUADER1"), before.at("CUADER1"));
   }
