@@ -87,17 +87,19 @@ double median(const std::function<void()>& fn, int rounds) {
 }
 
 // The treatment's save beside SQLite's: best of a few, then the median of many rounds with our
-// syncs per save.
+// syncs per save (the files' data, and apart the folder's).
 void reportSave(const char* what, const std::function<void()>& ours, const std::function<void()>& sqlite) {
   const double o = best(ours, kRounds);
   const double t = best(sqlite, kRounds);
   report(what, o, t);
   const uint64_t syncs = platform::db::File::syncCount();
+  const uint64_t folderSyncs = platform::db::File::folderSyncCount();
   const double om = median(ours, kSaveRounds);
   const double perSave = static_cast<double>(platform::db::File::syncCount() - syncs) / kSaveRounds;
+  const double folderPerSave = static_cast<double>(platform::db::File::folderSyncCount() - folderSyncs) / kSaveRounds;
   const double tm = median(sqlite, kSaveRounds);
-  std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f   syncs per save %.1f\n",
-              ("  median of " + std::to_string(kSaveRounds) + " rounds").c_str(), om, tm, om / tm, perSave);
+  std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f   syncs per save %.1f (+ folder %.1f)\n",
+              ("  median of " + std::to_string(kSaveRounds) + " rounds").c_str(), om, tm, om / tm, perSave, folderPerSave);
   std::fflush(stdout);
 }
 
@@ -661,7 +663,8 @@ int main(int argc, char** argv) {
     sqlWritten += sqlSave.written;
   }
   // The line above leaves SQLite's commits unsynced (synchronous=NORMAL) while a save of ours
-  // ends with both of its files synced; the fair line beside it has SQLite sync each commit too.
+  // ends with its journal and its table synced; the fair line beside it has SQLite sync each
+  // commit too.
   exec(db, "PRAGMA synchronous=FULL");
   {
     SqliteTreatment sqlSave(db, ids, entry);
@@ -669,6 +672,27 @@ int main(int argc, char** argv) {
     sqlWritten += sqlSave.written;
   }
   std::printf("  (rows written: register %d, sqlite %d; characters read: %zu / %zu)\n", written, sqlWritten, sink1, sink2);
+
+  // What the folder syncs of a save cost: one after a journal is made in the register's folder,
+  // one after it is removed, each the median of as many rounds as the save's.
+  {
+    const std::string journal = folder + "/MEDIDA.JNL";
+    std::vector<double> made, removed;
+    for (int r = 0; r < kSaveRounds; ++r) {
+      {
+        platform::db::File f = platform::db::File::create(journal);
+        f.writeExact(0, "x", 1);
+        f.sync();
+      }
+      made.push_back(seconds([&] { platform::db::File::syncFolderOf(journal); }));
+      platform::db::File::remove(journal);
+      removed.push_back(seconds([&] { platform::db::File::syncFolderOf(journal); }));
+    }
+    std::sort(made.begin(), made.end());
+    std::sort(removed.begin(), removed.end());
+    std::printf("%-58s after a journal is made %8.5f s   after it is removed %8.5f s\n", "folder sync, median",
+                made[made.size() / 2], removed[removed.size() / 2]);
+  }
 
   check(db, sqlite3_close(db), "close");
   store.closeAll();

@@ -21,6 +21,7 @@
 #include "platform/db/error.h"
 #include "platform/db/file.h"
 #include "platform/db/table.h"
+#include "platform/db/use_mark.h"
 #include "platform/files.h"
 
 namespace data {
@@ -214,12 +215,21 @@ ArchiveResult backUp(const std::vector<platform::zip::File>& files, const QStrin
     if (fi.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) != 0) continue;
     const std::string folder = QFile::encodeName(fi.absolutePath()).toStdString();
     const std::string index = QFile::encodeName(fi.completeBaseName()).toStdString() + ".CDX";
-    if (!present(platform::findFile(folder, index))) continue;  // nothing to hold it by
+    const bool held = present(platform::findFile(folder, index));  // else nothing to hold it by
+    std::shared_ptr<platform::db::Table> table;
     try {
-      tables.push_back(platform::db::Table::open(QFile::encodeName(f.path).toStdString(), OpenMode::Shared));
+      table = platform::db::Table::open(QFile::encodeName(f.path).toStdString(), OpenMode::Shared, held);
     } catch (const DbError&) {
-      // a table that does not open is archived as it lies; the restore's check refuses it
+      continue;  // a table that does not open is archived as it lies; the restore's check refuses it
     }
+    // A save another copy left half done is undone first, as the next save would: the archive
+    // holds the table as that undoing leaves it, never the half save without its journal.
+    try {
+      table->settle();
+    } catch (const DbError& e) {
+      return {QStringLiteral("No se puede hacer la copia de seguridad: ") + QString::fromUtf8(e.what())};
+    }
+    if (held) tables.push_back(std::move(table));
   }
   std::optional<platform::db::ReadSession> reading;
   try {
@@ -230,6 +240,12 @@ ArchiveResult backUp(const std::vector<platform::zip::File>& files, const QStrin
     reading.reset();
     return {QStringLiteral("No se pueden leer las tablas para la copia: ") + QString::fromUtf8(e.what())};
   }
+  // A copy that died in a save since: its half save stays out of the archive.
+  for (const auto& t : tables)
+    if (t->dbf().hotJournal())
+      return {QStringLiteral("No se puede hacer la copia de seguridad: la tabla ") + QString::fromStdString(t->name()) +
+              QStringLiteral(" tiene un guardado a medias de un puesto que se acaba de cerrar sin terminarlo. "
+                             "Vuelva a hacer la copia.")};
   // The other copies wait only while the files are read, not while the archive is copied.
   return archiveThen(files, target, progress, [&] {
     reading.reset();
@@ -812,6 +828,9 @@ WipeResult wipeTables(Store& store, const WipeHooks& hooks) {
     changed = true;
     for (std::string_view t : {tables::CONCEPTO::kName, tables::ALMACEN::kName})
       if (Dbf* dbf = held.get(std::string(t))) {
+        // The rows are marked deleted through the table alone, its index left as it was: a
+        // start after a cut here must check the index through, not trust it.
+        platform::db::UseMark::markInDoubt(store.file(std::string(t) + ".DBF"));
         step(WipeStep::Shared, std::string(t));
         keepOnlyShared(*dbf,
                        t == tables::CONCEPTO::kName ? tables::CONCEPTO::NExplota.name : tables::ALMACEN::NExplota.name);

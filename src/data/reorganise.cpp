@@ -372,6 +372,8 @@ class Rebuild {
     held_.at(def.name)->close();
     held_.erase(def.name);
     swapFile(folder_, work_, def.name + ".DBF", [&] { step(def.name, ReorgStep::SwapTable); });
+    // A journal the old file left (one that could not be undone stops writes) is not the new one's.
+    platform::db::Journal::discard(store_.file(def.name + ".DBF"));
     if (def.hasIndex) {
       step(def.name, ReorgStep::SwapIndex);
       swapFile(folder_, work_, def.name + ".CDX");

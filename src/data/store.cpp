@@ -71,9 +71,21 @@ long raiseOpenFileLimit(long atLeast) {
 }
 
 Store::Store(std::string folder, platform::Services services, Installation installation)
-    : folder_(std::move(folder)), services_(services), installation_(std::move(installation)), workspace_(folder_) {}
+    : folder_(std::move(folder)), services_(services), installation_(std::move(installation)), workspace_(folder_) {
+  // A save of this copy that first undid another copy's unfinished one says so, once.
+  if (platform::Prompter* prompter = services_.prompter)
+    platform::db::Journal::setNotice([prompter](const std::string& table, const platform::db::Journal::Rollback& back) {
+      prompter->alert(QString::fromStdString(table + ": otro puesto dejó a medias un guardado, que se ha deshecho antes de "
+                                                     "seguir; " + std::to_string(back.restored) +
+                                             " registros vuelven a como estaban y " + std::to_string(back.dropped) +
+                                             " añadidos no se conservan."),
+                      kTablesNoticeTitle);
+    });
+}
 
-Store::~Store() = default;
+Store::~Store() {
+  if (services_.prompter) platform::db::Journal::setNotice({});
+}
 
 std::string Store::file(std::string_view name) const { return platform::findFile(folder_, name); }
 
@@ -471,6 +483,7 @@ void Store::checkTableFiles() {
     // Alone, the open undid a save that never finished (its journal): its records are as
     // before it, what it appended is gone, and the index is rebuilt.
     const platform::db::Journal::Rollback& back = dbf->rolledBack();
+    if (!dbf->refusal().empty()) undone.push_back(dbf->refusal());
     if (back.restored > 0 || back.dropped > 0) {
       undone.push_back(name + ": un guardado que no terminó se ha deshecho; " + std::to_string(back.restored) +
                        " registros vuelven a como estaban y " + std::to_string(back.dropped) +

@@ -697,6 +697,20 @@ AGRO_CHILD(store_wipe_crash) {
   return 0;
 }
 
+// args: folder, table, n. Rewrites the table's first row through the engine and dies at the
+// save's n-th write, as a station killed in the middle of a save.
+AGRO_CHILD(store_torn_save) {
+  auto t = Table::open(platform::findFile(args.at(0), args.at(1) + ".DBF"), OpenMode::Shared);
+  if (!t->lock(1)) return 2;
+  std::string rec;
+  t->read(1, rec);
+  std::fill(rec.begin() + 1, rec.end(), 'Z');
+  platform::db::File::endProcessAtWrite(std::stoull(args.at(2)));
+  t->write(1, rec);
+  platform::db::File::endProcessAtWrite(0);  // saved: the station lives on
+  return 0;
+}
+
 // args: folder, table, ready file. Appends a row to the table, saying first that it is about to.
 AGRO_CHILD(store_append_row) {
   ChildStation station(args.at(0));
@@ -756,7 +770,34 @@ TEST(Wipe, ACrashLeftAsItIsWhenTheUserSaysSoAndAskedOnce) {
   EXPECT_TRUE(f.fakes.prompter.shown.empty());
 }
 
+// The wipe marks CONCEPTO's rows deleted through the table alone: cut right after that, and
+// answered "No" at the next start, the index that still holds those rows' keys is checked and
+// rebuilt, never trusted.
+TEST(Wipe, ACutAfterTheSharedRowsLeavesTheirIndexCheckedAtTheNextStart) {
+  Folder f;
+  f.start();
+  populate(f);
+  f.s().closeAll();
+  ASSERT_EQ(testsupport::runChildren("store_wipe_crash", {{f.path(), "Shared", "2"}}), std::vector<int>{9});
+  f.fakes.prompter.answers = {false};
+  f.s().startUp();
+  f.s().closeAll();
+  auto concepto = Table::open(platform::findFile(f.path(), "CONCEPTO.DBF"), OpenMode::Exclusive);
+  EXPECT_EQ(concepto->checkIndexDeeply(), "");
+  concepto->close();
+}
+
 // ---- the backup's reads ------------------------------------------------------------------------
+
+// Every entry of the archive, into `folder`.
+bool unpack(const QString& archive, const fs::path& folder) {
+  platform::zip::Reader reader;
+  std::vector<platform::zip::Entry> entries;
+  if (!reader.open(archive) || !reader.entries(entries)) return false;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!reader.extract(static_cast<int64_t>(i), q(folder / entries[i].name.toStdString()))) return false;
+  return true;
+}
 
 TEST(Backup, AnotherCopysSaveWaitsForTheArchiveAndIsNotHalfInIt) {
   Folder f;
@@ -780,16 +821,41 @@ TEST(Backup, AnotherCopysSaveWaitsForTheArchiveAndIsNotHalfInIt) {
   EXPECT_EQ(liveRecords(f.path(), "PATRON").size(), before.at("PATRON").size() + 1);
 
   testsupport::TempDir unpacked;
-  platform::zip::Reader reader;
-  std::vector<platform::zip::Entry> entries;
-  ASSERT_TRUE(reader.open(archive));
-  ASSERT_TRUE(reader.entries(entries));
-  for (size_t i = 0; i < entries.size(); ++i)
-    ASSERT_TRUE(reader.extract(static_cast<int64_t>(i), q(unpacked.path() / entries[i].name.toStdString())));
+  ASSERT_TRUE(unpack(archive, unpacked.path()));
   EXPECT_EQ(liveRecords(unpacked.path().string(), "PATRON"), before.at("PATRON"));
   auto patron = Table::open(platform::findFile(unpacked.path().string(), "PATRON.DBF"), OpenMode::Exclusive);
   EXPECT_EQ(patron->checkIndex(), "");
   patron->close();
+}
+
+// A station killed in the middle of a save (its journal left, its row half written): the backup
+// archives the table as the undoing of that save leaves it, never the half row without the
+// journal that would undo it.
+TEST(Backup, AStationsHalfSaveIsUndoneBeforeTheTableIsArchived) {
+  Folder f;
+  f.start();
+  populate(f);
+  const Snapshot before = snapshot(f.path());
+  f.s().closeAll();
+  const std::string table = platform::findFile(f.path(), "CUADER1.DBF");
+  const std::string pristine = readAll(table);
+  int hot = 0;
+  for (int n = 1; n < 12; ++n) {
+    SCOPED_TRACE("dies at write " + std::to_string(n));
+    const std::vector<int> rc = testsupport::runChildren("store_torn_save", {{f.path(), "CUADER1", std::to_string(n)}});
+    if (rc == std::vector<int>{0}) break;
+    const bool half = fs::exists(platform::db::Journal::pathFor(table)) && readAll(table) != pristine;
+    hot += half ? 1 : 0;
+    testsupport::TempDir out;
+    const QString archive = q(out.path() / "copia.zip");
+    const data::ArchiveResult r = data::backUp(filesOf(f.path(), false), archive, [](int, int) {});
+    ASSERT_TRUE(r) << r.error.toStdString();
+    testsupport::TempDir unpacked;
+    ASSERT_TRUE(unpack(archive, unpacked.path()));
+    EXPECT_EQ(liveRecords(unpacked.path().string(), "CUADER1"), before.at("CUADER1"));
+    EXPECT_EQ(liveRecords(f.path(), "CUADER1"), before.at("CUADER1"));
+  }
+  EXPECT_GT(hot, 0) << "no kill point left half a save";
 }
 
 }  // namespace

@@ -217,7 +217,10 @@ bool marked(const std::string& cdx) {
   return bytes.size() > 490 && static_cast<unsigned char>(bytes[490]) == 0xA5;
 }
 
-TEST(SharedIndex, AHalfWrittenIndexStaysRefusedUntilAStartRebuildsIt) {
+// One station's death must not stop the others: the next station that writes (or reads) the
+// table rebuilds the index where it lies, under the index's write lock while the others wait,
+// and every station goes on at once, the ones that had it open reading the new one.
+TEST(SharedIndex, AHalfWrittenIndexIsRebuiltByTheNextStationAndEveryStationGoesOn) {
   Folder f;
   f.start();
   Cursor& g = f.c("GASTOS");
@@ -228,31 +231,22 @@ TEST(SharedIndex, AHalfWrittenIndexStaysRefusedUntilAStartRebuildsIt) {
   ASSERT_NE(killed, std::vector<int>{1});
   ASSERT_TRUE(marked(f.file("GASTOS.CDX")));
 
-  // Every save of the surviving stations is refused, again and again, and leaves the mark.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    SCOPED_TRACE(attempt);
-    try {
-      data::saveNew(f.s().services(), g, mine);
-      ADD_FAILURE() << "a save into a half-written index";
-    } catch (const DbError& e) {
-      EXPECT_EQ(e.kind(), DbError::Kind::Damaged);
-      EXPECT_NE(std::string(e.what()).find("GASTOS.CDX"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(testsupport::runChildren("station_add_expense", {{f.path()}}), std::vector<int>{4});
-    EXPECT_TRUE(marked(f.file("GASTOS.CDX")));
-  }
-  EXPECT_EQ(fileRecords(f.path(), "GASTOS"), 2u);
+  ASSERT_TRUE(data::saveNew(f.s().services(), g, mine));
+  EXPECT_FALSE(marked(f.file("GASTOS.CDX")));
+  EXPECT_EQ(testsupport::runChildren("station_add_expense", {{f.path()}}), std::vector<int>{0});
+  EXPECT_EQ(testsupport::runChildren("station_add_expense", {{f.path()}}), std::vector<int>{0});
+  EXPECT_EQ(fileRecords(f.path(), "GASTOS"), 5u);
+  EXPECT_EQ(g.keyCount(), 5u);
+  EXPECT_TRUE(indextest::tagsMatchTable(g.table()));
 
-  // The next start with the table to itself rebuilds it from the table, saying so.
+  // A start afterwards finds nothing to rebuild.
   f.s().closeAll();
   f.fakes.prompter.shown.clear();
   f.s().startUp();
-  EXPECT_FALSE(marked(f.file("GASTOS.CDX")));
-  ASSERT_FALSE(f.fakes.prompter.shown.empty());
-  EXPECT_NE(f.fakes.prompter.shown[0].text.indexOf(QStringLiteral("GASTOS.CDX")), -1);
-  Cursor& rebuilt = f.c("GASTOS");
-  EXPECT_EQ(rebuilt.keyCount(), 2u);
-  EXPECT_TRUE(indextest::tagsMatchTable(rebuilt.table()));
+  for (const auto& shown : f.fakes.prompter.shown)
+    EXPECT_EQ(shown.text.indexOf(QStringLiteral("GASTOS.CDX")), -1) << shown.text.toStdString();
+  Cursor& again = f.c("GASTOS");
+  EXPECT_EQ(again.keyCount(), 5u);
 }
 
 }  // namespace

@@ -289,6 +289,32 @@ void Cdx::flush() {
   d.file.sync();
 }
 
+void Cdx::setMender(std::function<void()> mender) { impl_->mender = std::move(mender); }
+
+void Cdx::rebuildInPlace(const std::vector<SortedKeys>& keys) {
+  Impl& d = *impl_;
+  if (!d.mending && !(d.mode == OpenMode::Shared && d.holdsWrite() && !d.changed))
+    d.usage("reconstruir el índice en su sitio exige el bloqueo de escritura y ningún cambio a medias");
+  try {
+    d.rebuildInPlace(keys);
+  } catch (...) {
+    d.afterFailedWrite();
+    throw;
+  }
+}
+
+void Cdx::writeOut() {
+  Impl& d = *impl_;
+  d.requireOpen();
+  if (!d.changed || d.mode != OpenMode::Shared || !d.holdsWrite()) return;
+  try {
+    d.writeDirty();
+  } catch (...) {
+    d.afterFailedWrite();
+    throw;
+  }
+}
+
 void Cdx::setScratch() {
   Impl& d = *impl_;
   d.requireOpen();

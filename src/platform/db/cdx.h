@@ -5,6 +5,7 @@
 // Entries are ordered by (key bytes, record number); descending tags are stored ascending and
 // walked backwards by the cursor. Every failure throws DbError naming the file.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -175,6 +176,15 @@ class Cdx {
   bool broken() const;
 
   void flush();  // writes cached pages and syncs (a broken index: only the mark, then throws)
+  // Shared, within the outermost write lock: writes the update's pages now, without a sync.
+  void writeOut();
+  // Shared compound index: an update left half written (the file marked, or this open's own
+  // write failed half way) is not refused but mended by the next lock of this open: with the
+  // write lock held, `mender` is called, and it must call rebuildInPlace with every tag's keys
+  // made from the records as they stand. Until then, and when it fails, locks fail as before.
+  // rebuildInPlace may also be called within a shared write lock with no change in progress.
+  void setMender(std::function<void()> mender);
+  void rebuildInPlace(const std::vector<SortedKeys>& keys);
   // Shared: pages this program wrote are not yet synced.
   bool unsynced() const;
   // Exclusive: flush() writes the pages without asking the disk to keep them (see

@@ -278,12 +278,24 @@ void Cdx::Impl::lockRead() {
   requireOpen();
   if (mode == OpenMode::Exclusive) return;
   if (locks.empty()) {
+    // Readers never mend under a read lock: the write lock (and the mending) comes and goes
+    // first, then the read lock is taken as usual.
+    if (broken) mendBetweenLocks();
     file.lockWait(kLockByte, 1, File::LockType::Shared);
     try {
       refresh();
-    } catch (...) {
+    } catch (const DbError&) {
+      const bool mendable = canMend() && markedOnDisk();
       file.unlock(kLockByte, 1);
-      throw;
+      if (!mendable) throw;
+      mendBetweenLocks();
+      file.lockWait(kLockByte, 1, File::LockType::Shared);
+      try {
+        refresh();
+      } catch (...) {
+        file.unlock(kLockByte, 1);
+        throw;
+      }
     }
   }
   locks.push_back('R');
@@ -297,13 +309,84 @@ void Cdx::Impl::lockWrite() {
     if (!locks.empty()) file.unlock(kLockByte, 1);
     file.lockWait(kLockByte, 1, File::LockType::Exclusive);
     try {
-      refresh();
+      if (broken) {
+        mend();
+      } else {
+        try {
+          refresh();
+        } catch (const DbError&) {
+          if (!canMend() || !markedOnDisk()) throw;
+          mend();
+        }
+      }
     } catch (...) {
       releaseAfterWrite();
       throw;
     }
   }
   locks.push_back('W');
+}
+
+void Cdx::Impl::mendBetweenLocks() {
+  lockWrite();
+  unlock();
+}
+
+bool Cdx::Impl::markedOnDisk() {
+  uint8_t mark = 0;
+  return file.readSome(kUpdatingAt, &mark, 1) == 1 && mark == kUpdatingMark;
+}
+
+// Holding the write lock, no update is being written: a mark on the file is an update whose
+// writer died or failed half way. This copy rebuilds the index where it lies (the same tags
+// and headers, new trees) while every other copy waits for the lock; they find the change
+// counter moved and read the new trees.
+void Cdx::Impl::mend() {
+  if (!markedOnDisk()) {
+    // Mended by another copy since this one failed: what the file holds is the truth.
+    broken = marked = pagesOut = false;
+    dropCache();
+    return;
+  }
+  mending = true;
+  try {
+    mender();
+  } catch (...) {
+    mending = false;
+    throw;
+  }
+  mending = false;
+}
+
+void Cdx::Impl::rebuildInPlace(const std::vector<SortedKeys>& keys) {
+  if (keys.size() != tags.size()) usage("las claves no corresponden a las etiquetas");
+  broken = marked = pagesOut = false;
+  releaseCache();
+  dirtyList.clear();
+  freedPending.clear();
+  diskSize = file.size();
+  fileEnd = (diskSize + kPageSize - 1) / kPageSize * kPageSize;
+  sizePages();
+  markHeader(0);
+  for (auto& t : tags) markHeader(t.header);
+  readHeader(0, dir);
+  dir.root = get32(dir.raw.data());
+  // The counter as the file has it: the one written below must differ from every value any
+  // copy has seen.
+  counter = get32be(dir.raw.data() + 8);
+  // The old trees' pages are left unused (a reorganisation gives the room back): the free list
+  // may run through pages the dead writer had half written.
+  freeHead = 0;
+  for (size_t i = 0; i < tags.size(); ++i) {
+    Tree& t = tags[i];
+    readHeader(t.header, t);
+    t.root = bulkWrite(t, keys[i]);
+    t.headerDirty = true;
+  }
+  changed = true;
+  writeDirty();
+  ++gen;
+  ++changesSeen;
 }
 
 void Cdx::Impl::releaseAfterWrite() {

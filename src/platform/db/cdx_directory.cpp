@@ -91,7 +91,12 @@ void Cdx::Impl::checkRoot(Tree& t) {
 void Cdx::Impl::readFirstHeaderFields() {
   const uint8_t* h = firstTree().raw.data();
   // Checked before the counter is taken: a marked file must look changed to every later lock.
-  if (h[kUpdatingAt] == kUpdatingMark) damaged(kHalfWritten);
+  // A shared compound index opens all the same, to be mended by its first lock (see
+  // Cdx::setMender); it is refused until then.
+  if (h[kUpdatingAt] == kUpdatingMark) {
+    if (mode != OpenMode::Shared || single) damaged(kHalfWritten);
+    broken = true;
+  }
   freeHead = get32(h + 4);
   counter = get32be(h + 8);
 }

@@ -40,6 +40,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
@@ -202,7 +203,8 @@ struct Cdx::Impl {
     damaged("la página " + std::to_string(off) + " está fuera de lugar");
   }
   void requireOpen() const {
-    if (!isOpen || broken) closedError();
+    // A shared index to be mended passes: every use takes a lock first, which mends it.
+    if (!isOpen || (broken && !canMend())) closedError();
   }
 
   Tree& firstTree() { return single ? tags.front() : dir; }
@@ -339,6 +341,17 @@ struct Cdx::Impl {
   bool holdsWrite() const { return std::find(locks.begin(), locks.end(), 'W') != locks.end(); }
 
   void lockWrite();
+
+  // Mending an update left half written by a copy that is gone (see Cdx::setMender): whether
+  // this open may, whether the file carries the mark, and the mending itself (under the write
+  // lock, which proves the writer gone).
+  std::function<void()> mender;
+  bool mending = false;
+  bool canMend() const { return mode == OpenMode::Shared && mender && !single && !mending && isOpen; }
+  bool markedOnDisk();
+  void mend();
+  void mendBetweenLocks();  // no lock held
+  void rebuildInPlace(const std::vector<SortedKeys>& keys);
 
   // The outermost write lock ended (written or not): back to a read lock or none.
   void releaseAfterWrite();

@@ -274,7 +274,10 @@ struct Dbf::Impl {
   // has nothing to protect until it is closed.
   std::unique_ptr<Journal> journal;
   bool journaled = true;
-  uint64_t identity = 0;
+  uint32_t tie = 0;                     // Journal::tieOf this file
+  std::string refusal;                  // see Dbf::refusal
+  bool untold = false;                  // `recovered` is a shared save's undoing not yet told
+  uint64_t undoings = 0;                // journals undone that put anything back
   uint32_t diskCount = 0;               // exclusive: the count the header on disk gives
   std::vector<uint32_t> changed;        // exclusive: records on disk overwritten in the cache, not yet journaled
   std::unordered_set<uint32_t> kept;    // exclusive: records whose old image the journal holds
@@ -341,9 +344,10 @@ struct Dbf::Impl {
   // overwrites and the count on disk are in the journal, on disk.
   void keepBeforeWrite() {
     if (!journaled || shared()) return;
+    refuseIfStopped();
     Journal& j = theJournal();
     if (!j.active())
-      j.begin(diskCount, file.size(), identity, static_cast<uint32_t>(headerLength), static_cast<uint32_t>(recordLength));
+      j.begin(diskCount, file.size(), tie, static_cast<uint32_t>(headerLength), static_cast<uint32_t>(recordLength));
     if (!changed.empty()) {
       std::sort(changed.begin(), changed.end());
       changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
@@ -368,6 +372,33 @@ struct Dbf::Impl {
       changed.clear();
     }
     j.write();
+  }
+
+  void refuseIfStopped() const {
+    if (!refusal.empty()) throw DbError(DbError::Kind::Damaged, refusal);
+  }
+
+  // Holding the save lock (or the file to ourselves): a journal found beside the table is a save
+  // whose writer is gone, undone here before anything is written.
+  void undoHotJournal(const uint8_t* lengths) {
+    refuseIfStopped();
+    Journal::Rollback back = Journal::rollBack(path, file, get16(lengths), get16(lengths + 2), tie);
+    if (!back.found) return;
+    if (!back.refused.empty()) {
+      refusal = back.refused;
+      recovered = back;
+      refuseIfStopped();
+    }
+    if (back.restored == 0 && back.dropped == 0) return;
+    // Whoever undid it, the index may hold keys of the save: the next start checks it through.
+    UseMark::markInDoubt(path);
+    ++undoings;
+    recovered = back;
+    untold = shared();
+    if (shared()) {
+      dropCache();
+      countRead = false;
+    }
   }
 
   // Exclusive: a record of the file overwritten in the cache.
@@ -830,7 +861,7 @@ std::unique_ptr<Dbf> Dbf::create(const std::string& path, const std::vector<Fiel
     if (!d->file.tryLock(kOpenModeByte, 1, File::LockType::Exclusive))
       throw DbError(DbError::Kind::Locked, "El fichero " + name + " está en uso por otro usuario.");
     d->file.writeExact(0, bytes.data(), bytes.size());
-    d->identity = d->file.identity();
+    d->tie = Journal::tieOf(path, d->file, static_cast<uint32_t>(d->headerLength));
   } catch (...) {
     d->file.close();
     std::error_code ec;
@@ -857,15 +888,19 @@ std::unique_ptr<Dbf> Dbf::open(const std::string& path, OpenMode mode) {
   if (!d->file.tryLock(kOpenModeByte, 1, shared ? File::LockType::Shared : File::LockType::Exclusive))
     throw DbError(DbError::Kind::Locked, shared ? "El fichero " + d->name + " está abierto en exclusiva por otro usuario."
                                                 : "El fichero " + d->name + " está en uso por otro usuario.");
-  d->identity = d->file.identity();
-  if (!shared) {
+  uint8_t lengths[4];
+  if (d->file.readSome(8, lengths, 4) == 4) {
+    d->tie = Journal::tieOf(path, d->file, get16(lengths));
     // With the file to ourselves, a journal beside it is a save that never finished: it is
-    // undone before anything reads the records.
-    uint8_t lengths[4];
-    if (d->file.readSome(8, lengths, 4) == 4)
-      d->recovered = Journal::rollBack(path, d->file, get16(lengths), get16(lengths + 2));
-    // Whoever undid it, the index may hold keys of the save: the next start checks it through.
-    if (d->recovered.restored > 0 || d->recovered.dropped > 0) UseMark::markInDoubt(path);
+    // undone before anything reads the records. One that cannot be undone leaves the table to
+    // be read, never written.
+    if (!shared) {
+      try {
+        d->undoHotJournal(lengths);
+      } catch (const DbError&) {
+        if (d->refusal.empty()) throw;
+      }
+    }
   }
   readLayout(*d);
   d->diskCount = d->count;
@@ -965,6 +1000,39 @@ uint32_t Dbf::cutUncounted() {
 }
 
 const Journal::Rollback& Dbf::rolledBack() const { return impl_->recovered; }
+const std::string& Dbf::refusal() const { return impl_->refusal; }
+
+void Dbf::tellRecovered() noexcept {
+  Impl& d = *impl_;
+  if (!d.untold) return;
+  d.untold = false;
+  Journal::tell(d.name, d.recovered);
+}
+
+bool Dbf::undoneUntold() const { return impl_->untold; }
+uint64_t Dbf::undone() const { return impl_->undoings; }
+
+bool Dbf::hotJournal() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  std::error_code ec;
+  if (!std::filesystem::exists(Journal::pathFor(d.path), ec)) return false;
+  if (!d.shared() || d.saveLocked) return true;
+  // A save of a live copy holds the lock while its journal is there.
+  if (!d.file.tryLock(kJournalByte, 1, File::LockType::Shared)) return false;
+  const bool there = std::filesystem::exists(Journal::pathFor(d.path), ec);
+  d.file.unlock(kJournalByte, 1);
+  return there;
+}
+
+void Dbf::journalPending() {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (d.shared() || !d.journaled) return;
+  bool dirty = d.headerDirty;
+  for (auto& [no, b] : d.blocks) dirty = dirty || b.dirtyHi > b.dirtyLo;
+  if (dirty) d.keepBeforeWrite();
+}
 
 void Dbf::beginSave() {
   Impl& d = *impl_;
@@ -973,8 +1041,12 @@ void Dbf::beginSave() {
   d.file.lockWait(kJournalByte, 1, File::LockType::Exclusive);
   d.saveLocked = true;
   try {
+    uint8_t lengths[4];
+    put16(lengths, static_cast<uint32_t>(d.headerLength));
+    put16(lengths + 2, static_cast<uint32_t>(d.recordLength));
+    d.undoHotJournal(lengths);
     const uint32_t n = d.readCount();
-    d.theJournal().begin(n, d.file.size(), d.identity, static_cast<uint32_t>(d.headerLength),
+    d.theJournal().begin(n, d.file.size(), d.tie, static_cast<uint32_t>(d.headerLength),
                          static_cast<uint32_t>(d.recordLength));
   } catch (...) {
     abandonSave();

@@ -81,14 +81,31 @@ class Dbf {
   uint32_t cutUncounted();
   // What the exclusive open found of a save that never finished (its journal) and undid.
   const Journal::Rollback& rolledBack() const;
+  // Not empty: the table holds a save left half done whose journal cannot undo it; every write
+  // is refused with this message (naming the table) until the table is reorganised.
+  const std::string& refusal() const;
+  // Another copy's save left unfinished, that a save of this object undid (see beginSave), is
+  // told through Journal::tell; once. Never throws.
+  void tellRecovered() noexcept;
+  bool undoneUntold() const;
+  // How many journals of other copies' saves this object has undone (to know an undoing since).
+  uint64_t undone() const;
+  // Shared: a journal lies beside the table that no save holds (its writer is gone): what the
+  // files hold now includes half a save until a writer undoes it.
+  bool hotJournal();
+  // Exclusive: the journal of what the cache is about to write back, on disk now (the index
+  // marks its update only after it).
+  void journalPending();
 
   // One save of a shared open, all or none across a kill or a power cut: beginSave() takes the
   // journal's lock (waiting for another program's save to end) and notes the count and size;
   // keepRecord() each record the save overwrites, as it is before; writeJournal() puts that on
   // disk before the first write; endSave(), once the save's writes are synced, removes the
-  // journal and lets the lock go. abandonSave() lets the lock go and leaves the journal for the
-  // next start (the save failed part-way). Exclusive opens journal by themselves as their cache
-  // writes back: these do nothing there.
+  // journal and lets the lock go. abandonSave() lets the lock go and leaves the journal (the save
+  // failed part-way): the next save of any copy undoes it first. beginSave() undoes a journal it
+  // finds, whose writer is gone, before anything else (a journal that cannot be undone while a
+  // save was marked refuses it). Exclusive opens journal by themselves as their cache writes
+  // back: these do nothing there.
   void beginSave();
   void keepRecord(uint32_t recno, std::string_view old);
   void writeJournal();

@@ -46,8 +46,18 @@ void ignoreFileSizeSignal() {
 }
 
 std::atomic<uint64_t> syncs{0};
+std::atomic<uint64_t> folderSyncs{0};
 std::atomic<uint64_t> writes{0};
 std::atomic<uint64_t> endAtWrite{0};
+std::atomic<uint64_t> syncsAsked{0};
+std::atomic<uint64_t> failSyncAt{0};
+
+// An injected failure of the sync being asked now.
+bool syncFailsHere() {
+  const uint64_t n = ++syncsAsked;
+  const uint64_t at = failSyncAt.load(std::memory_order_relaxed);
+  return at != 0 && n == at;
+}
 
 // A crash point reached: half of the write, then the end a power cut would give.
 bool crashHere() {
@@ -64,13 +74,33 @@ bool crashHere() {
 }  // namespace
 
 uint64_t File::syncCount() { return syncs.load(); }
+uint64_t File::folderSyncCount() { return folderSyncs.load(); }
 uint64_t File::writeCount() { return writes.load(); }
 void File::endProcessAtWrite(uint64_t n) { endAtWrite.store(n == 0 ? 0 : writes.load() + n); }
+void File::failAtSync(uint64_t n) { failSyncAt.store(n == 0 ? 0 : syncsAsked.load() + n); }
 
-uint64_t File::identity() const {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) fail(path_, "leer", errno);
-  return (static_cast<uint64_t>(st.st_dev) << 40) ^ static_cast<uint64_t>(st.st_ino);
+void File::remove(const std::string& path) {
+  if (crashHere()) endNow();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(path, "borrar", errno);
+}
+
+void File::syncFolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (syncFailsHere()) fail(folder, "guardar", EIO);
+  int fd;
+  do fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(folder, "guardar", errno);
+  int rc;
+  do rc = ::fsync(fd);
+  while (rc != 0 && errno == EINTR);
+  const int err = errno;
+  ::close(fd);
+  // A folder whose file system keeps no order of its own (some network shares) refuses the
+  // request; its changes reach the server as they are made.
+  if (rc != 0 && err != EINVAL && err != EROFS) fail(folder, "guardar", err);
+  ++folderSyncs;
 }
 
 File::~File() { close(); }
@@ -180,6 +210,7 @@ void File::reserve(uint64_t size) {
 
 void File::sync() {
   if (!unsynced_ || !syncs_) return;
+  if (syncFailsHere()) fail(path_, "guardar", EIO);
   if (::fdatasync(fd_) != 0) fail(path_, "guardar", errno);
   ++syncs;
   unsynced_ = false;

@@ -21,6 +21,12 @@ class File {
 
   // Creates a new empty file; fails when it exists unless `truncate`.
   static File create(const std::string& path, bool truncate = false);
+  // Removes the file at `path` (one that is not there is no failure). Counts as a write for the
+  // crash points: a process ended there leaves the file in place.
+  static void remove(const std::string& path);
+  // Puts the folder that holds `path` on disk: a file made or removed there is made or removed
+  // for good (its name, not only its bytes, survives a power cut).
+  static void syncFolderOf(const std::string& path);
   static File open(const std::string& path, Mode mode = Mode::ReadWrite);
 
   bool isOpen() const { return fd_ >= 0; }
@@ -52,18 +58,18 @@ class File {
   void lockWait(uint64_t offset, uint64_t len, LockType type);  // blocks until granted
   void unlock(uint64_t offset, uint64_t len);
 
-  // What names the file on its disk (device and file number): a file renamed or copied over
-  // this one's name is told apart. 0 where the system has no such number.
-  uint64_t identity() const;
-
   // Process-wide counts, for benchmarks and crash tests: syncs that reached the system, and
   // writes made (writeExact and truncate).
   static uint64_t syncCount();
+  static uint64_t folderSyncCount();
   static uint64_t writeCount();
   // Crash points: the n-th write from now (1 = the next one) puts only the first half of its
   // bytes in its file (a truncation: none of its effect), then the process ends at once, as a
   // kill or a power cut in the middle of that write would leave the files. 0 switches it off.
   static void endProcessAtWrite(uint64_t n);
+  // A failing disk: the n-th sync from now (1 = the next one) fails as an input/output error
+  // would. 0 switches it off.
+  static void failAtSync(uint64_t n);
 
  private:
   int fd_ = -1;

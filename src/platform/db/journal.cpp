@@ -1,12 +1,15 @@
 #include "platform/db/journal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <system_error>
 
 #include "platform/db/error.h"
+#include "platform/files.h"
 
 namespace platform::db {
 
@@ -14,11 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The header: magic, the table's header and record lengths, its count and file size, the file's
-// identity, the length of the segment written with it, then a check sum of all that. A segment: magic, number of entries, payload length,
-// the entries (offset, length, old bytes), a check sum of everything after the magic. A part not
-// in place whole (the sync that would have finished it never ended) fails its sum.
-constexpr char kMagic[4] = {'A', 'G', 'J', '1'};
+// The header: magic, the table's header and record lengths, its count and file size, the tie to
+// its table (tieOf), a zero, the length of the segment written with it, then a check sum of all
+// that. A segment: magic, number of entries, payload length, the entries (offset, length, old
+// bytes), a check sum of everything after the magic. A part not in place whole (the sync that
+// would have finished it never ended) fails its sum. A journal that was refused keeps its bytes
+// with the magic turned into kStopped, so that the refusal outlives whatever showed it.
+constexpr char kMagic[4] = {'A', 'G', 'J', '2'};
+constexpr char kStopped[4] = {'A', 'G', 'J', '!'};
 constexpr char kSegment[4] = {'S', 'E', 'G', '1'};
 constexpr size_t kHeaderSize = 40;
 constexpr uint8_t kEofMark = 0x1A;
@@ -49,12 +55,72 @@ uint32_t checksum(const char* p, size_t n) {
   return h;
 }
 
-void removeQuietly(const std::string& path) {
+// Gone for good: removed, and the folder that named it synced.
+void removeDurably(const std::string& path) {
+  File::remove(path);
+  File::syncFolderOf(path);
+}
+
+std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+// Something says a save had begun writing the table: the index beside it carries the mark of an
+// update being written (made only once the save's journal is synced), or the file holds bytes
+// beyond what its count covers (records of an append being written).
+bool saveWasBeingWritten(const std::string& tablePath, const File& table, uint32_t headerLength, uint32_t recordLength) {
+  uint8_t b[4];
+  if (table.readSome(4, b, 4) == 4) {
+    const uint32_t count = get32(reinterpret_cast<const char*>(b));
+    if (table.size() > uint64_t{headerLength} + uint64_t{count} * recordLength + 1) return true;
+  }
+  const fs::path p(tablePath);
+  const std::string index = platform::findFile(p.parent_path().string(), p.stem().string() + ".CDX");
   std::error_code ec;
-  fs::remove(path, ec);
+  if (!fs::exists(index, ec)) return false;
+  try {
+    // Byte 490 of the index's first header holds the mark (see the index's update protocol).
+    File f = File::open(index, File::Mode::ReadOnly);
+    uint8_t mark = 0;
+    return f.readSome(490, &mark, 1) == 1 && mark == 0xA5;
+  } catch (const DbError&) {
+    return true;  // an index that cannot be read says nothing either way: the doubt stands
+  }
+}
+
+std::mutex noticeLock;
+Journal::Notice& theNotice() {
+  static Journal::Notice notice;
+  return notice;
 }
 
 }  // namespace
+
+uint32_t Journal::tieOf(const std::string& tablePath, const File& table, uint32_t headerLength) {
+  std::string name = fs::path(tablePath).filename().string();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string fields(headerLength > 32 ? headerLength - 32 : 0, '\0');
+  fields.resize(table.readSome(32, fields.data(), fields.size()));
+  return checksum(name.data(), name.size()) ^ (checksum(fields.data(), fields.size()) * 31u);
+}
+
+void Journal::discard(const std::string& tablePath) { removeDurably(pathFor(tablePath)); }
+
+void Journal::setNotice(Notice notice) {
+  std::lock_guard<std::mutex> hold(noticeLock);
+  theNotice() = std::move(notice);
+}
+
+void Journal::tell(const std::string& table, const Rollback& what) noexcept {
+  try {
+    Notice notice;
+    {
+      std::lock_guard<std::mutex> hold(noticeLock);
+      notice = theNotice();
+    }
+    if (notice) notice(table, what);
+  } catch (...) {
+    // telling is not saving: the table is whole either way
+  }
+}
 
 std::string Journal::pathFor(const std::string& tablePath) {
   fs::path p(tablePath);
@@ -65,14 +131,15 @@ Journal::Journal(std::string tablePath) : tablePath_(std::move(tablePath)), path
 
 Journal::~Journal() { file_.close(); }
 
-void Journal::begin(uint32_t count, uint64_t size, uint64_t identity, uint32_t headerLength, uint32_t recordLength) {
+void Journal::begin(uint32_t count, uint64_t size, uint32_t tie, uint32_t headerLength, uint32_t recordLength) {
   header_.clear();
   header_.append(kMagic, 4);
   put32(header_, headerLength);
   put32(header_, recordLength);
   put32(header_, count);
   put64(header_, size);
-  put64(header_, identity);
+  put32(header_, tie);
+  put32(header_, 0);
   put32(header_, 0);
   put32(header_, checksum(header_.data(), header_.size()));
   pending_.clear();
@@ -111,12 +178,24 @@ void Journal::write() {
     put32(out, checksum(out.data(), out.size()));
   }
   out += segment;
-  if (!created_) {
-    file_ = File::create(path_, true);
+  const bool first = !created_;
+  if (first) {
+    // Never over a journal that is there: it is a save of another copy still to be undone,
+    // and every writer undoes it before it gets here.
+    try {
+      file_ = File::create(path_, false);
+    } catch (const DbError&) {
+      std::error_code ec;
+      if (!fs::exists(path_, ec)) throw;
+      throw DbError(DbError::Kind::Locked, "La tabla " + fileNameOf(tablePath_) + " tiene el diario " + fileNameOf(path_) +
+                                               " de un guardado de otro programa; no se ha guardado nada.");
+    }
     created_ = true;
   }
   file_.writeExact(written_, out.data(), out.size());
   file_.sync();
+  // The journal's name must outlive a power cut as surely as its bytes, before the table is touched.
+  if (first) File::syncFolderOf(path_);
   written_ += out.size();
   pending_.clear();
   pendingEntries_ = 0;
@@ -130,10 +209,9 @@ void Journal::end() {
   if (!created_) return;
   file_.close();
   created_ = false;
-  std::error_code ec;
-  fs::remove(path_, ec);
-  if (ec && fs::exists(path_))
-    throw DbError(DbError::Kind::Io, "No se puede borrar el diario " + fs::path(path_).filename().string() + ": " + ec.message());
+  // Gone for good before the save is acknowledged: a journal a power cut brought back would
+  // undo this save, and every save of any copy after it.
+  removeDurably(path_);
 }
 
 void Journal::abandon() noexcept {
@@ -144,7 +222,8 @@ void Journal::abandon() noexcept {
   file_.close();
 }
 
-Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, uint32_t headerLength, uint32_t recordLength) {
+Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, uint32_t headerLength, uint32_t recordLength,
+                                    uint32_t tie) {
   Rollback r;
   const std::string path = pathFor(tablePath);
   std::error_code ec;
@@ -153,7 +232,9 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
   std::string bytes;
   {
     File j = File::open(path, File::Mode::ReadOnly);
-    bytes.resize(static_cast<size_t>(j.size()));
+    // Bounded: a journal holds the old images of one save, never more than the table itself.
+    const uint64_t size = std::min<uint64_t>(j.size(), table.size() + (uint64_t{1} << 20));
+    bytes.resize(static_cast<size_t>(size));
     bytes.resize(j.readSome(0, bytes.data(), bytes.size()));
   }
   uint8_t b[4];
@@ -161,17 +242,27 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
   const uint32_t countNow = static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
   r.count = countNow;
   const char* p = bytes.data();
+  const std::string table_ = fileNameOf(tablePath);
+  auto refuse = [&](const std::string& why) {
+    r.refused = "La tabla " + table_ + " quedó con un guardado a medias que no se puede deshacer: su diario " +
+                fileNameOf(path) + " " + why +
+                ". No se guardará nada en ella hasta que se reorganicen los ficheros (reorganización de ficheros).";
+    if (bytes.size() < 4 || std::memcmp(p, kStopped, 4) != 0) {
+      try {
+        File j = File::open(path);
+        j.writeExact(0, kStopped, 4);
+        j.sync();
+      } catch (const DbError&) {
+        // the journal as it was still fails its checks the same way while the doubt stands
+      }
+    }
+    return r;
+  };
+  if (bytes.size() >= 4 && std::memcmp(p, kStopped, 4) == 0) return refuse("está dañado o no es suyo");
   const bool whole = bytes.size() >= kHeaderSize && std::memcmp(p, kMagic, 4) == 0 &&
                      get32(p + kHeaderSize - 4) == checksum(p, kHeaderSize - 4);
-  const uint64_t identity = whole ? get64(p + 24) : 0;
-  if (!whole || get32(p + 4) != headerLength || get32(p + 8) != recordLength ||
-      (identity != 0 && table.identity() != 0 && identity != table.identity())) {
-    removeQuietly(path);  // nothing it protects was written, or it is another file's
-    return r;
-  }
-  const uint32_t count = get32(p + 12);
-  const uint64_t size = get64(p + 16);
-  const uint32_t firstWrite = get32(p + 32);
+  const bool theirs = whole && get32(p + 4) == headerLength && get32(p + 8) == recordLength && get32(p + 24) == tie;
+  const uint32_t firstWrite = whole ? get32(p + 32) : 0;
   // The segments in place whole, in the order they were written.
   struct Entry {
     uint64_t offset;
@@ -179,7 +270,7 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
   };
   std::vector<std::vector<Entry>> segments;
   size_t at = kHeaderSize;
-  while (at + 12 <= bytes.size() && std::memcmp(p + at, kSegment, 4) == 0) {
+  while (theirs && at + 12 <= bytes.size() && std::memcmp(p + at, kSegment, 4) == 0) {
     const uint32_t n = get32(p + at + 4);
     const uint32_t len = get32(p + at + 8);
     if (at + 12 + len + 4 > bytes.size() || get32(p + at + 12 + len) != checksum(p + at + 4, 8 + size_t{len})) break;
@@ -194,7 +285,7 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
       }
       const uint64_t off = get64(p + e);
       const uint32_t l = get32(p + e + 8);
-      if (e + 12 + l > end) {
+      if (e + 12 + l > end || off < headerLength) {
         sound = false;
         break;
       }
@@ -205,10 +296,18 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
     segments.push_back(std::move(entries));
     at = end + 4;
   }
-  if (firstWrite > 0 && (segments.empty() || kHeaderSize + firstWrite > at)) {
-    removeQuietly(path);  // the first write is not whole: the table was never touched
+  const bool firstWhole = firstWrite == 0 || (!segments.empty() && kHeaderSize + firstWrite <= at);
+  if (!theirs || !firstWhole) {
+    // Its own sync never ended, so the table never saw the save, unless something says the save
+    // was being written: then the journal was damaged or replaced after it, and half a save may
+    // be live with nothing to undo it.
+    if (saveWasBeingWritten(tablePath, table, headerLength, recordLength))
+      return refuse(!whole ? "está incompleto o dañado" : !theirs ? "no es el de esta tabla" : "está incompleto");
+    removeDurably(path);
     return r;
   }
+  const uint32_t count = get32(p + 12);
+  const uint64_t size = get64(p + 16);
   // Latest first: what an earlier segment kept is older and has the last word. Only records
   // that differ count as put back: a save refused before its write reached the table (a full
   // disk) leaves a journal whose images are all still in place, and that is no undone save.
@@ -241,8 +340,9 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
     table.writeExact(dataEnd, &eof, 1);
   }
   r.count = count;
+  // The table as it was is on disk before the journal that brings it back goes.
   table.sync();
-  removeQuietly(path);
+  removeDurably(path);
   return r;
 }
 

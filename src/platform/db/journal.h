@@ -2,11 +2,15 @@
 // The rollback journal of one table file ("<BASE>.JNL" beside it): before a save overwrites
 // records in place or moves the header's count, the old bytes and the old count go to the
 // journal and reach the disk; the save's own writes follow, then their sync, then the journal
-// is removed. A journal found by the next copy that has the table to itself is a save that did
-// not finish: its old bytes and count are put back, so a save of many records is all or none
-// whatever cut it (a kill, a power cut). The journal's name takes no part in the folder's
-// table, note or document names.
+// is removed. A journal whose writer is gone (found by a copy that holds the table's save lock,
+// or has the table to itself) is a save that did not finish: its old bytes and count are put
+// back before anything else is written to the table, so a save of many records is all or none
+// whatever cut it (a kill, a power cut, a failed write), and no copy ever writes past it. The
+// journal names its table by file name and field layout, not by where the file lies on its
+// disk: a folder copied elsewhere keeps it. The folder is synced after the journal is made and
+// after it goes. The journal's name takes no part in the folder's table, note or document names.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,16 +28,20 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  // A save begins: the table's count, its file's size and identity before it. Nothing is
-  // written yet.
-  void begin(uint32_t count, uint64_t size, uint64_t identity, uint32_t headerLength, uint32_t recordLength);
+  // What ties a journal to its table: the table's file name and the field layout in its
+  // header (`table` open, with this header length).
+  static uint32_t tieOf(const std::string& tablePath, const File& table, uint32_t headerLength);
+
+  // A save begins: the table's count and its file's size before it. Nothing is written yet.
+  void begin(uint32_t count, uint64_t size, uint32_t tie, uint32_t headerLength, uint32_t recordLength);
   bool active() const { return active_; }
   // The bytes at `offset` of the table as they stand before the save changes them.
   void keep(uint64_t offset, std::string_view bytes);
   // Puts what was kept since the last call in the journal and syncs it (the first call creates
-  // the file and writes the count). Every table write it protects comes after.
+  // the file, never over one that is there, writes the count and syncs the folder). Every table
+  // write it protects comes after.
   void write();
-  // The save is on disk (synced): the journal goes.
+  // The save is on disk (synced): the journal goes, for good (the folder synced).
   void end();
   // The save failed and its table writes may have landed: the journal stays for the next start
   // (it is closed, not removed). Never throws.
@@ -45,12 +53,28 @@ class Journal {
     uint32_t restored = 0;   // records put back as they were
     uint32_t dropped = 0;    // records of the save that are no longer counted
     uint32_t count = 0;      // the table's count afterwards
+    // Not empty: the journal cannot be applied (cut, damaged, another table's) while something
+    // says its save had begun writing the table; nothing may be written to the table until it
+    // is reorganised. Says so, naming the table. The journal stays.
+    std::string refused;
   };
-  // With the table to itself (`table` its file open for writing, with this header and record
-  // length): applies the journal found beside it, syncs the table and removes the journal. A
-  // journal written only in part (its sync never ended, so nothing it protects was written) or
-  // belonging to another file of that name is removed without touching the table.
-  static Rollback rollBack(const std::string& tablePath, File& table, uint32_t headerLength, uint32_t recordLength);
+  // With the table's save lock or the table to itself (`table` its file open for writing, with
+  // this header and record length and `tie`): applies the journal found beside it, syncs the
+  // table and removes the journal. A journal that cannot be applied is removed without touching
+  // the table when nothing it protects can have been written (its own sync never ended: the
+  // index carries no mark of a save being written and the file holds nothing beyond its count);
+  // otherwise it stays and `refused` says why.
+  static Rollback rollBack(const std::string& tablePath, File& table, uint32_t headerLength, uint32_t recordLength,
+                           uint32_t tie);
+  // The table file was made anew whole (a reorganisation): whatever journal lies beside it
+  // belongs to the file it replaced.
+  static void discard(const std::string& tablePath);
+
+  // Who tells the user that a save another copy left unfinished was undone (the program sets
+  // it once; unset, nobody is told). Called outside every lock, once for each undoing.
+  using Notice = std::function<void(const std::string& table, const Rollback& what)>;
+  static void setNotice(Notice notice);
+  static void tell(const std::string& table, const Rollback& what) noexcept;
 
  private:
   std::string tablePath_;

@@ -142,6 +142,19 @@ class SaveJournal {
   Dbf* dbf_;
 };
 
+// Tells, once the save is over and its locks are gone, of another copy's unfinished save that
+// this one undid on its way.
+class TellRecovered {
+ public:
+  explicit TellRecovered(Dbf& dbf) : dbf_(dbf) {}
+  ~TellRecovered() { dbf_.tellRecovered(); }
+  TellRecovered(const TellRecovered&) = delete;
+  TellRecovered& operator=(const TellRecovered&) = delete;
+
+ private:
+  Dbf& dbf_;
+};
+
 }  // namespace
 
 class Table::FieldSchema : public expr::Schema {
@@ -215,6 +228,7 @@ std::shared_ptr<Table> Table::openWith(const std::string& dbfPath, OpenMode mode
         t->cdx_ = Cdx::open(cdxPath, mode);
         t->compileTags();
         if (mode == OpenMode::Shared) {
+          if (!t->cdx_->single()) t->cdx_->setMender([table = t.get()] { table->mendIndex(); });
           try {
             t->use_ = UseMark::take(dbfPath);
           } catch (const DbError&) {
@@ -702,6 +716,36 @@ void Table::syncSession() {
   dbf_->beginCachedReads(seen);
 }
 
+// With the index's write lock, which proves the writer of its half-written update gone: that
+// writer's save is undone from its journal (under the save lock, as any save would), then every
+// tag is made again from the records as they stand and written where the index lies.
+void Table::mendIndex() {
+  dbf_->beginSave();
+  dbf_->endSave();
+  rebuildHeldIndex();
+}
+
+void Table::rebuildHeldIndex() {
+  dbf_->endCachedReads();  // the records as the file holds them, not as a session read them
+  std::vector<bool> unique;
+  for (int i = 0; i < tagCount(); ++i) unique.push_back(cdx_->tag(i).unique);
+  cdx_->rebuildInPlace(gatherKeys(tags_, unique));
+  undoneMended_ = dbf_->undone();
+  forgetUniqueMaps();
+}
+
+void Table::mendAfterUndo() {
+  if (!cdx_ || dbf_->mode() != OpenMode::Shared || dbf_->undone() == undoneMended_) return;
+  rebuildHeldIndex();
+  if (sessionLocked_) syncSession();
+}
+
+void Table::settleBeforeAppend() {
+  if (dbf_->mode() != OpenMode::Shared) return;
+  std::error_code ec;
+  if (fs::exists(Journal::pathFor(dbf_->path()), ec)) settleHeld();
+}
+
 void Table::announceQuietly() {
   if (!cdx_ || dbf_->mode() != OpenMode::Shared) return;
   try {
@@ -791,6 +835,7 @@ void Table::removeKey(int i, const std::string& key, uint32_t recno) {
 uint32_t Table::append(const std::string& rec) { return append(rec, -1, nullptr); }
 
 uint32_t Table::append(const std::string& rec, int standTag, IndexPos* pos) {
+  TellRecovered tell(*dbf_);
   // Appends of other copies hold the header lock only for a moment: wait for it a while, as
   // an append never asks the user.
   bool locked = lockHeader();
@@ -818,6 +863,7 @@ uint32_t Table::append(const std::string& rec, int standTag, IndexPos* pos) {
 uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos) {
   const bool shared = dbf_->mode() == OpenMode::Shared;
   holdUseMark();
+  settleBeforeAppend();
   // Under the append lock no other program appends: the record gets the next number.
   const uint32_t recno = dbf_->recordCount() + 1;
   dbf_->prepareAppend();
@@ -838,6 +884,11 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
     // The unique maps must be checked before this write moves the generation on.
     for (auto& [i, um] : unique_)
       if (um.built && um.generation != cdx_->generation()) um.built = false;
+    // A single append needs no journal of its own (its count is written after its record, in
+    // one write), but it must not write past another copy's unfinished save: its journal is
+    // undone first, under the save lock.
+    SaveJournal journal(*dbf_, shared);
+    mendAfterUndo();
     try {
       for (int i = 0; i < n; ++i) {
         const auto& [has, key] = keys[static_cast<size_t>(i)];
@@ -873,6 +924,7 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
       throw;  // the update's end takes the keys back
     }
     try {
+      journal.end();
       update.commit();
     } catch (...) {
       undoAppendQuietly(recno);
@@ -889,6 +941,7 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
 uint32_t Table::appendMany(const std::string& records, uint32_t count) {
   if (count == 0) return 0;
   if (count == 1) return append(records);
+  TellRecovered tell(*dbf_);
   bool locked = lockHeader();
   for (int i = 0; !locked && i < 25000; ++i) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -916,6 +969,7 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
   if (records.size() != size_t{count} * length)
     throw DbError(DbError::Kind::Usage, "Registros de longitud distinta de la de " + name() + ".");
   holdUseMark();
+  settleBeforeAppend();
   const uint32_t first = dbf_->recordCount() + 1;
   const int n = static_cast<int>(tags_.size());
   std::vector<std::vector<std::pair<uint32_t, std::string>>> byTag(static_cast<size_t>(n));
@@ -933,6 +987,7 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
       if (um.built && um.generation != cdx_->generation()) um.built = false;
     // All or none across a kill or a power cut: the count before the records is on disk first.
     SaveJournal journal(*dbf_, shared);
+    mendAfterUndo();
     try {
       for (int i = 0; i < n; ++i) {
         for (const auto& [recno, k] : byTag[static_cast<size_t>(i)]) insertKey(i, k, recno);
@@ -988,6 +1043,7 @@ void Table::forgetUniqueMaps() {
 
 void Table::write(uint32_t recno, const std::string& rec) {
   requireLocked(recno);
+  TellRecovered tell(*dbf_);
   std::string& old = oldScratch_;
   dbf_->readRecord(recno, old);
   writeOver(recno, old, rec);
@@ -995,6 +1051,7 @@ void Table::write(uint32_t recno, const std::string& rec) {
 
 void Table::modify(uint32_t recno, const std::function<void(std::string&)>& change, std::string& out) {
   requireLocked(recno);
+  TellRecovered tell(*dbf_);
   // The one read of the record under its lock: the image the change applies to, and the old
   // keys the index update removes.
   std::string& old = oldScratch_;
@@ -1030,6 +1087,7 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
     // The record as it was is on disk before the first byte of the new one: a write cut in
     // half is put back at the next start.
     SaveJournal journal(*dbf_, shared);
+    mendAfterUndo();
     try {
       for (size_t i = 0; i < tags_.size(); ++i) {
         const auto& [had, oldKey] = oldKeys[i];
@@ -1141,6 +1199,23 @@ void Table::setScratch() {
   if (cdx_) cdx_->setScratch();
 }
 
+void Table::settle() {
+  TellRecovered tell(*dbf_);
+  settleHeld();
+}
+
+// settle() for a caller that tells of an undoing itself once its locks are gone.
+void Table::settleHeld() {
+  if (dbf_->mode() != OpenMode::Shared) return;
+  IndexUpdate update(cdx_.get(), true);
+  SaveJournal journal(*dbf_, true);
+  mendAfterUndo();
+  // Records put back: every other copy drops what it read of them.
+  if (cdx_ && dbf_->undoneUntold()) cdx_->touch();
+  journal.end();
+  update.commit();
+}
+
 void Table::pack() {
   requireExclusive("compactarla");
   std::vector<uint32_t> keep;
@@ -1167,7 +1242,12 @@ void Table::flush() {
   // The index is marked as being updated before the records its pages point at are written,
   // and the mark goes with its pages: a failure in between leaves it to be rebuilt, never
   // silently short of keys.
-  if (cdx_ && dbf_->mode() == OpenMode::Exclusive) cdx_->prepareWrite();
+  // The journal of the records goes first, so that an index found marked always has a
+  // journal behind it that was whole.
+  if (cdx_ && dbf_->mode() == OpenMode::Exclusive) {
+    dbf_->journalPending();
+    cdx_->prepareWrite();
+  }
   if (cdx_ && dbf_->mode() == OpenMode::Shared && dbf_->unsynced() && cdx_->unsynced() && flushTogether()) return;
   dbf_->flush();
   if (cdx_) cdx_->flush();
@@ -1201,11 +1281,13 @@ bool Table::flushTogether() {
   return true;
 }
 
+// The table's sync is what the journal's removal waits for. The index's pages are written
+// (so that every other copy reads them at once) but not synced: after a power cut the copy that
+// was writing never closed, its mark of use stays set, and the next start checks every entry of
+// the index against its record and rebuilds it, whatever the disk kept of its pages.
 void Table::syncInsideSave() {
-  if (!cdx_ || !flushTogether()) {
-    dbf_->flush();
-    if (cdx_) cdx_->flush();
-  }
+  if (cdx_) cdx_->writeOut();
+  dbf_->flush();
 }
 
 void Table::holdUseMark() {

@@ -138,6 +138,11 @@ class Table {
   // tables of tens of megabytes is most of the time closing them takes. Everything is still
   // written to the files.
   void setScratch();
+  // Shared: what any save does first and nothing else: a save another copy left unfinished is
+  // undone from its journal, an index it left half written mended. For a copy about to read the
+  // table whole that must find no half save in it (a backup). Throws as a save would when the
+  // table refuses writes.
+  void settle();
   void pack();  // drops deleted records and rebuilds the index (exclusive)
   void zap();   // removes every record (exclusive)
   void flush();
@@ -217,6 +222,18 @@ class Table {
   // was gone: the change counter goes up again, so that no other program keeps what it may have
   // read of the failed save meanwhile. Best effort, never throws.
   void announceQuietly();
+  // Shared index left half written by a copy that is gone (see Cdx::setMender).
+  void mendIndex();
+  // Within a save's index write lock, once its journal lock is taken: a journal of another
+  // copy's save undone there may leave the index holding that save's keys (its pages went out
+  // before it died): the index is made again from the records, where it lies.
+  void mendAfterUndo();
+  // Every tag made again from the records, written where the index lies (write lock held).
+  void rebuildHeldIndex();
+  // Shared, under the append lock: a journal beside the table is undone before the count an
+  // append goes on from is read.
+  void settleBeforeAppend();
+  void settleHeld();
   bool flushTogether();
   // Shared, inside a save's index write lock: its writes to both files put on disk before the
   // lock goes (the save's journal is removed only then).
@@ -235,6 +252,7 @@ class Table {
   bool sessionLocked_ = false;
   uint64_t sessionStamp_ = 0;
   uint64_t version_ = 0;
+  uint64_t undoneMended_ = 0;  // Dbf::undone() as of the index's last mending
   // Unique tags keep one entry per key; when that record leaves the tag another record with the
   // same key must take its place. These maps know every record of each key without a scan.
   struct UniqueMap {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,17 +67,23 @@ std::vector<std::string> records(const std::string& path) {
 
 }  // namespace
 
-// The save, cut at write `n` (0: not cut). args: dbf, mode (S/E), kind, n.
+// The save, cut at write `n` (0: not cut). args: dbf, mode (S/E), kind, n, and optionally the
+// sync (counted from the save's start) that fails as a failing disk would: the save's failure
+// is then reported (ends 3; 5 when the save was through and the table's close failed) and the
+// copy goes on to close the table.
 //  change: one record rewritten in place; changes: three records rewritten as one save (an
 //  exclusive open writes them back together); many: three records appended as one save
 //  (appendMany); append: one record appended.
 AGRO_CHILD(cut_save) {
+  const bool failing = args.size() > 4 && args.at(4) != "0";
+  bool saved = false;
   try {
     const std::string path = args.at(0);
     const OpenMode mode = args.at(1) == "S" ? OpenMode::Shared : OpenMode::Exclusive;
     const std::string kind = args.at(2);
     const uint64_t n = std::stoull(args.at(3));
     auto t = Table::open(path, mode);
+    if (failing) File::failAtSync(std::stoull(args.at(4)));
     File::endProcessAtWrite(n);
     if (kind == "change" || kind == "changes") {
       const std::vector<uint32_t> which = kind == "change" ? std::vector<uint32_t>{3} : std::vector<uint32_t>{3, 7, 11};
@@ -91,13 +99,14 @@ AGRO_CHILD(cut_save) {
     } else {
       t->append(record(*t, 100, "SUELTA", "NUEVA"));
     }
+    saved = true;
     t->flush();
     File::endProcessAtWrite(0);
     t->close();
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    return !failing ? 1 : saved ? 5 : 3;
   }
 }
 
@@ -177,11 +186,11 @@ TEST(Journal, AJournalThatProtectsNothingIsDroppedUnused) {
     recordLength = static_cast<uint32_t>(dbf->recordLength());
     dbf->close();
   }
-  const uint64_t id = File::open(path).identity();
+  const uint32_t id = Journal::tieOf(path, File::open(path), headerLength);
   // Both would cut the table to 2 records of 10 bytes if they were applied.
-  auto leave = [&](uint64_t identity) {
+  auto leave = [&](uint32_t tie) {
     Journal j(path);
-    j.begin(2, 10, identity, headerLength, recordLength);
+    j.begin(2, 10, tie, headerLength, recordLength);
     j.keep(headerLength, std::string(recordLength, 'X'));
     j.write();
     j.abandon();
@@ -328,6 +337,305 @@ TEST(DeepCheck, EveryChangedByteOfTheKeysOrTheTreeIsCaught) {
   }
   EXPECT_GT(caught, 0);
   (void)harmless;
+}
+
+}  // namespace
+
+// ---- several copies and one journal ------------------------------------------------------------
+// A copy that dies in a save leaves its journal "hot" (its lock free). Whichever copy writes the
+// table next undoes it first, under the table's locks; nothing any copy writes afterwards is ever
+// undone by it, and nothing is written over it.
+
+// args: dbf, prefix, count, how ("index": opened with its index; "checked": as the start-up
+// opens it, without an index found damaged). Appends `count` rows one by one (each one
+// acknowledged when append returns); ends 4 when one is refused.
+AGRO_CHILD(add_rows) {
+  try {
+    const std::string path = args.at(0);
+    std::string problem;
+    auto t = args.at(3) == "checked" ? Table::openChecked(path, OpenMode::Shared, problem) : Table::open(path, OpenMode::Shared);
+    for (int k = 1; k <= std::stoi(args.at(2)); ++k)
+      t->append(record(*t, 200 + static_cast<uint32_t>(k), args.at(1) + " " + std::to_string(k), "AÑADIDA"));
+    t->close();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 4;
+  }
+}
+
+namespace {
+
+std::string nameOf(const std::string& rec) { return rec.substr(7, 30); }
+
+// The files of a table as they lie, to put back between cases.
+using Files = std::map<std::string, std::string>;
+Files filesOf(const std::string& folder) {
+  Files out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file()) out[e.path().filename().string()] = indextest::readFile(e.path().string());
+  return out;
+}
+void putBack(const std::string& folder, const Files& files) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file() && !files.count(e.path().filename().string())) fs::remove(e.path());
+  for (const auto& [name, bytes] : files) indextest::writeFile((fs::path(folder) / name).string(), bytes);
+}
+
+// `now` is the save's table before or after it, whole, followed by the rows named `added`.
+::testing::AssertionResult wholeThenAdded(const std::vector<std::string>& now, const std::vector<std::string>& before,
+                                          const std::vector<std::string>& after, const std::vector<std::string>& added) {
+  if (now.size() < added.size()) return ::testing::AssertionFailure() << "only " << now.size() << " records";
+  const std::vector<std::string> head(now.begin(), now.end() - static_cast<std::ptrdiff_t>(added.size()));
+  if (head != before && head != after) return ::testing::AssertionFailure() << "part of the dead copy's save is live";
+  for (size_t i = 0; i < added.size(); ++i) {
+    const std::string got = nameOf(now[head.size() + i]);
+    if (got.substr(0, added[i].size()) != added[i])
+      return ::testing::AssertionFailure() << "acknowledged row " << added[i] << " lost (found " << got << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct HotCase {
+  const char* kind;      // the dead copy's save (see cut_save)
+  bool openBefore;       // a copy had the table and its index open before the death, and writes first
+};
+
+class HotJournal : public ::testing::TestWithParam<HotCase> {};
+
+// Copy A dies at every write of its save in turn (inside its journal's write, after the journal's
+// sync as the index is marked, inside the table's write, before the journal's removal); copy B,
+// whose index was open before, appends two rows; copy C, a third process started afterwards the
+// way the start-up opens tables, appends one; then a lone start. A's save is whole or absent, and
+// every acknowledged row of B and C is there.
+TEST_P(HotJournal, IsUndoneByTheNextWriterAndNothingWrittenAfterItIsLost) {
+  const HotCase c = GetParam();
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const Files pristine = filesOf(dir.path().string());
+  const std::vector<std::string> before = records(path);
+  ASSERT_EQ(testsupport::runChildren("cut_save", {{path, "S", c.kind, "0"}}), std::vector<int>{0});
+  const std::vector<std::string> after = records(path);
+  int hot = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("A dies at write " + std::to_string(n));
+    ASSERT_LT(n, 40) << "the save never got through";
+    putBack(dir.path().string(), pristine);
+    std::shared_ptr<Table> b, reader;
+    if (c.openBefore) {
+      b = Table::open(path, OpenMode::Shared);
+      reader = Table::open(path, OpenMode::Shared);
+      ASSERT_TRUE(indextest::tagsMatchTable(*reader));  // its pages cached from before the death
+    }
+    const std::vector<int> rc = testsupport::runChildren("cut_save", {{path, "S", c.kind, std::to_string(n)}});
+    if (rc == std::vector<int>{0}) break;
+    ASSERT_NE(rc, std::vector<int>{1});
+    if (fs::exists(Journal::pathFor(path))) ++hot;
+    std::vector<std::string> added;
+    if (b) {
+      for (uint32_t k = 1; k <= 2; ++k) {
+        ASSERT_NO_THROW(b->append(record(*b, 300 + k, "B " + std::to_string(k), "AÑADIDA")));
+        added.push_back("B " + std::to_string(k));
+      }
+    }
+    ASSERT_EQ(testsupport::runChildren("add_rows", {{path, "C", "1", "checked"}}), std::vector<int>{0});
+    added.push_back("C 1");
+    EXPECT_FALSE(fs::exists(Journal::pathFor(path))) << "a journal outlived the copies' writes";
+    if (reader) {
+      // A copy that only read meanwhile finds the mended index and every row, without reopening.
+      EXPECT_TRUE(indextest::tagsMatchTable(*reader));
+      EXPECT_EQ(reader->recordCount(), b->recordCount());
+      reader->close();
+    }
+    if (b) b->close();
+    EXPECT_TRUE(wholeThenAdded(records(path), before, after, added));
+    if (b) {
+      // B mended the index A left half written, and C wrote through it.
+      auto check = Table::open(path, OpenMode::Exclusive);
+      EXPECT_TRUE(indextest::tagsMatchTable(*check));
+      EXPECT_EQ(check->checkIndexDeeply(), "");
+      check->close();
+    }
+  }
+  EXPECT_GT(hot, 1) << "no crash point left a journal to undo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, HotJournal,
+                         ::testing::Values(HotCase{"change", true}, HotCase{"many", true}, HotCase{"change", false},
+                                           HotCase{"many", false}),
+                         [](const auto& info) {
+                           return std::string(info.param.kind) + (info.param.openBefore ? "_ThenAnOpenCopy" : "_ThenANewCopy");
+                         });
+
+// A save that fails at any one of its syncs (a network share's input/output error) is reported
+// and leaves its journal to the next writer; the copies that go on lose nothing of what they
+// append after it, and the failed save is never live.
+TEST(HotJournal, ASaveFailedAtAnySyncIsUndoneBeforeTheNextWrite) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const Files pristine = filesOf(dir.path().string());
+  const std::vector<std::string> before = records(path);
+  ASSERT_EQ(testsupport::runChildren("cut_save", {{path, "S", "change", "0"}}), std::vector<int>{0});
+  const std::vector<std::string> after = records(path);
+  int failed = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("sync " + std::to_string(k) + " fails");
+    ASSERT_LT(k, 20);
+    putBack(dir.path().string(), pristine);
+    auto b = Table::open(path, OpenMode::Shared);
+    const std::vector<int> rc = testsupport::runChildren("cut_save", {{path, "S", "change", "0", std::to_string(k)}});
+    if (rc == std::vector<int>{0}) break;
+    ASSERT_TRUE(rc == std::vector<int>{3} || rc == std::vector<int>{5});
+    const bool acknowledged = rc == std::vector<int>{5};
+    failed += acknowledged ? 0 : 1;
+    ASSERT_NO_THROW(b->append(record(*b, 301, "B 1", "AÑADIDA")));
+    ASSERT_EQ(testsupport::runChildren("add_rows", {{path, "C", "2", "index"}}), std::vector<int>{0});
+    b->close();
+    const std::vector<std::string>& saved = acknowledged ? after : before;
+    EXPECT_TRUE(wholeThenAdded(records(path), saved, saved, {"B 1", "C 1", "C 2"}));
+  }
+  // The mark of use, the journal and the folder after it, the table, the folder after the removal.
+  EXPECT_GE(failed, 5);
+}
+
+// A save's syncs: the journal and the table (the index is written, not synced: after a power cut
+// the start checks it through), and the folder after the journal is made and after it goes.
+TEST(HotJournal, ASaveSyncsTheJournalTheTableAndTheFolderTwice) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  auto t = Table::open(path, OpenMode::Shared);
+  t->append(record(*t, 400, "PRIMERA", "MARCA DE USO"));  // the mark of use's one sync
+  struct Case {
+    const char* kind;
+    uint64_t syncs, folderSyncs;
+  };
+  for (const Case& c : {Case{"change", 2, 2}, Case{"many", 2, 2}}) {
+    SCOPED_TRACE(c.kind);
+    const uint64_t syncs = File::syncCount(), folders = File::folderSyncCount();
+    if (std::string(c.kind) == "change") {
+      ASSERT_TRUE(t->lock(2));
+      t->write(2, record(*t, 2, "CAMBIADA", "OTRA"));
+      t->unlock(2);
+    } else {
+      t->appendMany(record(*t, 401, "LOTE 1", "") + record(*t, 402, "LOTE 2", ""), 2);
+    }
+    EXPECT_EQ(File::syncCount() - syncs, c.syncs);
+    EXPECT_EQ(File::folderSyncCount() - folders, c.folderSyncs);
+  }
+  t->close();
+}
+
+// A journal that cannot be applied while the index says its save was being written (A died with
+// its row half written): cut at any length, bytes changed, another table's journal put in its
+// place. Every writer, and the lone start, refuses to write the table, naming it and saying to
+// reorganise; the journal stays. The same journal undamaged is the control: the lone start puts
+// the row back.
+TEST(HotJournal, ADamagedJournalOverAHalfSaveStopsWritesNamingTheTable) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const Files pristine = filesOf(dir.path().string());
+  const std::vector<std::string> before = records(path);
+  // A's kill point inside its write of the row: the journal whole, the row torn.
+  Files torn;
+  int tornAt = 0;
+  for (int n = 1; n < 20 && torn.empty(); ++n) {
+    putBack(dir.path().string(), pristine);
+    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
+    if (!fs::exists(Journal::pathFor(path))) continue;
+    if (indextest::readFile(path) != pristine.at("T.DBF")) {
+      torn = filesOf(dir.path().string());
+      tornAt = n;
+    }
+  }
+  ASSERT_FALSE(torn.empty()) << "no kill point tore the row";
+  const std::string journal = torn.at("T.JNL");
+
+  // Another table's journal of the same layout, from the same death.
+  testsupport::TempDir other;
+  const std::string otherPath = other.file("U.DBF");
+  makeTable(otherPath);
+  testsupport::runChildren("cut_save", {{otherPath, "S", "change", std::to_string(tornAt)}});
+  const std::string otherJournal = indextest::readFile(Journal::pathFor(otherPath));
+  ASSERT_FALSE(otherJournal.empty());
+
+  struct Damage {
+    std::string what;
+    std::string bytes;
+  };
+  std::vector<Damage> damages;
+  for (size_t cut : {size_t{0}, size_t{3}, size_t{20}, size_t{39}, size_t{41}, journal.size() - 1})
+    damages.push_back({"cut at " + std::to_string(cut), journal.substr(0, cut)});
+  for (size_t at : {size_t{1}, size_t{13}, size_t{17}, size_t{26}, size_t{33}, size_t{45}, journal.size() / 2, journal.size() - 2}) {
+    std::string b = journal;
+    b[at] = static_cast<char>(b[at] ^ 0x21);
+    damages.push_back({"byte " + std::to_string(at) + " changed", b});
+  }
+  damages.push_back({"another table's", otherJournal});
+
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    for (const char* who : {"a writing copy", "the lone start"}) {
+      SCOPED_TRACE(who);
+      putBack(dir.path().string(), torn);
+      indextest::writeFile(Journal::pathFor(path), d.bytes);
+      std::string refusal;
+      if (std::string(who) == "a writing copy") {
+        std::string problem;
+        auto t = Table::openChecked(path, OpenMode::Shared, problem);
+        try {
+          t->append(record(*t, 500, "NO DEBE", "ENTRAR"));
+        } catch (const DbError& e) {
+          refusal = e.what();
+        }
+        try {
+          t->close();
+        } catch (const DbError&) {
+          // its index, left to mend, is left marked
+        }
+      } else {
+        auto t = Table::open(path, OpenMode::Exclusive, false);
+        refusal = t->dbf().refusal();
+        t->append(record(*t, 500, "NO DEBE", "ENTRAR"));
+        EXPECT_THROW(t->flush(), DbError);
+        EXPECT_THROW(t->close(), DbError);
+      }
+      EXPECT_NE(refusal.find("T.DBF"), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("reorganic"), std::string::npos) << refusal;
+      EXPECT_TRUE(fs::exists(Journal::pathFor(path))) << "the journal vanished";
+      EXPECT_EQ(indextest::readFile(path), torn.at("T.DBF"));
+      // Once refused, refused for good: an index rebuilt since (its mark gone) changes nothing.
+      std::string index = indextest::readFile(dir.file("T.CDX"));
+      index[490] = 0;
+      indextest::writeFile(dir.file("T.CDX"), index);
+      auto again = Dbf::open(path, OpenMode::Exclusive);
+      EXPECT_FALSE(again->refusal().empty());
+      again->close();
+    }
+  }
+
+  // The control: the journal as A left it puts the row back, once.
+  putBack(dir.path().string(), torn);
+  {
+    auto dbf = Dbf::open(path, OpenMode::Exclusive);
+    EXPECT_EQ(dbf->rolledBack().restored, 1u);
+    EXPECT_TRUE(dbf->refusal().empty());
+    dbf->close();
+  }
+  EXPECT_EQ(records(path), before);
+  EXPECT_FALSE(fs::exists(Journal::pathFor(path)));
+
+  // A folder copied elsewhere after the death (as one moves to a new server) keeps the
+  // journal's protection: it names its table by name and layout, not by where it lay on disk.
+  putBack(dir.path().string(), torn);
+  testsupport::TempDir moved;
+  const std::string copied = (moved.path() / "DATOS").string();
+  ASSERT_EQ(std::system(("cp -a '" + dir.path().string() + "' '" + copied + "'").c_str()), 0);
+  EXPECT_EQ(records(copied + "/T.DBF"), before);
+  EXPECT_FALSE(fs::exists(Journal::pathFor(copied + "/T.DBF")));
 }
 
 }  // namespace

@@ -240,7 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A writer that stopped in the middle of an update (the mark still set) leaves a file that
 // every later open reports as damaged, naming it, so that it is rebuilt.
-TEST(SaveFailure, AnUpdateLeftHalfWrittenIsFoundDamaged) {
+// An index left marked by an update that never ended: the table alone refuses it (the start
+// rebuilds it); a shared open mends it where it lies at its first lock, as the next station to
+// use it after another's death does.
+TEST(SaveFailure, AnUpdateLeftHalfWrittenIsRefusedAloneAndMendedByTheNextStation) {
   testsupport::TempDir dir;
   const std::string dbf = dir.file("T.DBF"), cdx = dir.file("T.CDX");
   makeTable(dbf, Heavy::Index);
@@ -249,15 +252,17 @@ TEST(SaveFailure, AnUpdateLeftHalfWrittenIsFoundDamaged) {
     f.seekp(490);
     f.put(static_cast<char>(0xA5));
   }
-  for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
-    try {
-      Table::open(dbf, mode);
-      ADD_FAILURE() << "opened";
-    } catch (const DbError& e) {
-      EXPECT_EQ(e.kind(), DbError::Kind::Damaged);
-      EXPECT_NE(std::string(e.what()).find("T.CDX"), std::string::npos) << e.what();
-    }
+  try {
+    Table::open(dbf, OpenMode::Exclusive);
+    ADD_FAILURE() << "opened";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.kind(), DbError::Kind::Damaged);
+    EXPECT_NE(std::string(e.what()).find("T.CDX"), std::string::npos) << e.what();
   }
+  auto t = Table::open(dbf, OpenMode::Shared);
+  EXPECT_TRUE(indextest::tagsMatchTable(*t));
+  t->close();
+  EXPECT_NE(indextest::readFile(cdx)[490], static_cast<char>(0xA5));
 }
 
 }  // namespace
