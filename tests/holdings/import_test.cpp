@@ -311,7 +311,9 @@ TEST_F(ImportRun, ReadingRunsInTheBackgroundAndCancelLeavesNothing) {
     EXPECT_LT(shownWhenCancelled, 600);
     EXPECT_EQ(f.column("PARCE", "NIFPRO"), QStringList());
     EXPECT_EQ(f.numbers("PRODUCTOR", "Superficie"), std::vector<double>{0});
-    EXPECT_TRUE(prompter.shown.empty());  // no "Hay ... registros"
+    // The file asked for, and no box after it ("Hay ... registros").
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, testsupport::Shown::Question);
     EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("btnParcels"))->isVisible());
 
     testsupport::dialogs::onNextDialog(acceptOnceOpen, w);

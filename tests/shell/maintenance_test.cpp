@@ -95,7 +95,7 @@ TEST(RegisterExport, DropsTheHeadingsAndCutsLongLines) {
              {QByteArray(kHeadings + exportLine("1", "A", "T", "F") + "\r\n").replace("\r\n", "\r"), "retorno de carro (CR)"},
              {kHeadings + exportLine("1", "ESPA\xD1OLA", "T", "F") + "\r\n",
               "la línea 5 tiene en la posición 16 una \"Ñ\" de Windows, que en MS-DOS sería \"Ð\""},
-             {kHeadings + exportLine("1", "A\xC3\xB1", "T", "F") + "\r\n" + exportLine("2", "B\xA4", "T", "F") + "\r\n",
+             {kHeadings + exportLine("1", "A\xC3\xB1", "T", "F") + " \r\n" + exportLine("2", "B\xA4", "T", "F") + "\r\n",
               "mezcla el texto UTF-8 con otra página de códigos: la línea 6"},
              {kHeadings + exportLine("1", "\xE2\x82\xAC", "T", "F") + "\r\n", "la línea 5 el carácter \"€\""}};
   for (const Case& c : bad) {
