@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <atomic>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -77,7 +78,10 @@ ReadingDialog::ReadingDialog(const QString& title, BookLoader load, BookReader r
   setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
   const QPixmap organiza(QStringLiteral(":/ORGANIZA"));
   if (!organiza.isNull()) ui_->picture->setPixmap(organiza);
-  ui::paint(ui_->progress, QColor(), QColor(0, 0, 128));
+  // Navy text on the dialog's own background.
+  QPalette navy = ui_->progress->palette();
+  navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+  ui_->progress->setPalette(navy);
   ui_->progress->setText(QStringLiteral("Abriendo el libro..."));
   ui_->meter->setRange(0, 0);  // busy until the sheet's rows are known
   ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
