@@ -2,15 +2,17 @@
 // .xlsx files, read, numbered and merged into the holdings register, beside SQLite inserting
 // the same holdings, plots and enclosures in the same run. Prints "<what>  <seconds>" and the
 // ratio to its peer: the reading to the workbook library's own load of the same books, the merge
-// and the whole job to SQLite's inserts of the same rows.
+// and the whole job to SQLite's inserts of the same rows. Every figure is the median of five runs.
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "data/store.h"
@@ -207,21 +209,39 @@ double peer(const bench::TempFolder& dir) {
   return s;
 }
 
+// Each figure is the median of this many runs, each in its own folders: one run's time moves
+// with what else the machine does.
+constexpr int kRuns = 5;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 void runAll() {
-  bench::TempFolder books("import-books"), folder("import"), sqlite("import-sqlite");
+  bench::TempFolder books("import-books");
   const std::string producers = (books / "productores.xlsx").string(), parcels = (books / "parcelas.xlsx").string();
   writeWorkbook(producers, writeProducers);
   writeWorkbook(parcels, writeParcels);
-  const double floor = libraryFloor(producers, parcels);
-  const Ours s = ours(folder, producers, parcels);
-  const double q = peer(sqlite);
+  std::vector<double> floors, reads, merges, wholes, peers;
+  for (int run = 0; run < kRuns; ++run) {
+    bench::TempFolder folder("import-" + std::to_string(run)), sqlite("import-sqlite-" + std::to_string(run));
+    floors.push_back(libraryFloor(producers, parcels));
+    const Ours s = ours(folder, producers, parcels);
+    reads.push_back(s.read);
+    merges.push_back(s.merge);
+    wholes.push_back(s.read + s.merge);
+    peers.push_back(peer(sqlite));
+  }
+  const double floor = median(floors), read = median(reads), merge = median(merges), whole = median(wholes),
+               q = median(peers);
+  std::printf("medians of %d runs\n", kRuns);
   std::printf("%-58s %8.3f   | the library alone: %-35s %8.3f   ratio %.1f\n",
-              "import: both workbooks read into the work tables", s.read, "both workbooks loaded", floor, s.read / floor);
+              "import: both workbooks read into the work tables", read, "both workbooks loaded", floor, read / floor);
   std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n", "import: merged, each holding written whole or not at all",
-              s.merge, "the same rows inserted", q, s.merge / q);
+              merge, "the same rows inserted", q, merge / q);
   std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n",
-              "import: 5,000 producers, 50,000 parcel rows read and merged", s.read + s.merge, "the same rows inserted", q,
-              (s.read + s.merge) / q);
+              "import: 5,000 producers, 50,000 parcel rows read and merged", whole, "the same rows inserted", q, whole / q);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <map>
@@ -26,6 +27,7 @@
 #include "platform/db/table.h"
 #include "platform/files.h"
 #include "platform/sheet/workbook.h"
+#include "platform/text/codepage.h"
 
 namespace holdings {
 
@@ -48,8 +50,12 @@ using R = tables::RECINTOS;
 constexpr int kFirstRow = 4;
 // Sheet columns that are the sheet's own: the holding number (producers' column 17) and the
 // computed fields after the parcels' column 76 are the import's.
-bool producerColumn(int n) { return (n >= 1 && n <= 16) || (n >= 18 && n <= 78); }
+// Producers' column 78 would land in NOTA, where the import marks the producers it leaves out.
+bool producerColumn(int n) { return (n >= 1 && n <= 16) || (n >= 18 && n <= 77); }
 bool parcelColumn(int n) { return n >= 1 && n <= 76; }
+// The columns the import reads or shows in its lists; the others are the sheet's own business.
+bool producerUsed(int n) { return n >= 1 && n <= 16; }
+bool parcelUsed(int n) { return n == 1 || (n >= 4 && n <= 8) || n == 10 || (n >= 74 && n <= 76); }
 constexpr int kSurfaceColumn = 10;
 
 std::string name(std::string_view s) { return std::string(s); }
@@ -95,25 +101,37 @@ std::optional<QString> inField(const QString& text, bool isText, int width) {
   return text.right(width);
 }
 
-// A value of the sheet too long for the work-table field it goes into: the workbook is refused
-// naming the cell rather than the value being cut where nobody sees it.
-struct TooLong : std::runtime_error {
-  TooLong(int row, int column, const QString& value, std::string_view field, int width)
-      : std::runtime_error(QStringLiteral("La celda %1%2 tiene %3 caracteres (\"%4\") y la lista solo admite %5 en %6")
-                               .arg(columnName(column))
-                               .arg(row)
-                               .arg(value.trimmed().size())
-                               .arg(value.trimmed(), QString::number(width),
-                                    QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size())))
-                               .toStdString()) {}
+// A value of the sheet the import cannot take as it stands (too long for the work-table field
+// it goes into, a character the tables cannot hold, a surface that is not a number): the
+// workbook is refused naming the cell rather than the value being cut or guessed at where nobody
+// sees it.
+struct CellRefused : std::runtime_error {
+  CellRefused(int row, int column, const QString& why)
+      : std::runtime_error(QStringLiteral("La celda %1%2 %3").arg(columnName(column)).arg(row).arg(why).toStdString()) {}
 };
+
+QString fieldName(std::string_view field) {
+  return QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size()));
+}
+
+// Why a value cannot go into a text field `width` wide, or empty when it can (see inField).
+QString unfit(const QString& text, bool isText, std::string_view field, int width) {
+  if (!inField(text, isText, width))
+    return QStringLiteral("tiene %1 caracteres (\"%2\") y la lista solo admite %3 en %4")
+        .arg(text.trimmed().size())
+        .arg(text.trimmed(), QString::number(width), fieldName(field));
+  // The work tables keep the Windows code page; plain ASCII needs no look.
+  if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+    if (const QString bad = platform::text::unstorable(text); !bad.isEmpty())
+      return QStringLiteral("tiene caracteres que no se pueden guardar (%1) en \"%2\"").arg(bad, text.trimmed());
+  return {};
+}
 
 // A text set into a work-table field, refused rather than cut.
 template <class F>
 QString checked(const QString& text, bool isText, const F& field, int row, int column) {
-  std::optional<QString> fitted = inField(text, isText, field.width);
-  if (!fitted) throw TooLong(row, column, text, field.name, field.width);
-  return *fitted;
+  if (const QString why = unfit(text, isText, field.name, field.width); !why.isEmpty()) throw CellRefused(row, column, why);
+  return *inField(text, isText, field.width);
 }
 
 // The text fields of a work table by the sheet column that goes into each (column n into field
@@ -169,50 +187,99 @@ class ShownTexts {
 };
 
 // The row of a sheet as work-table values: column n into field n, where the column is the
-// sheet's; a value that does not fit its field throws TooLong.
-template <class Pick>
+// sheet's. A value the import uses that does not fit its field throws CellRefused; one it never
+// reads stays out of the work table when it does not fit, and nobody is asked to mend it.
+template <class Pick, class Use>
 void sheetRow(RowValues& values, const std::vector<const platform::db::Field<QString>*>& fields, const Workbook& book,
-              ShownTexts& shown, int row, Pick sheetBacked, bool surfaceColumn) {
+              ShownTexts& shown, int row, Pick sheetBacked, Use used, bool surfaceColumn) {
   const int last = std::min(book.lastColumn(), static_cast<int>(fields.size()) - 1);
   for (int n = 1; n <= last; ++n) {
     if (!fields[static_cast<size_t>(n)] || book.kind(row, n) == Cell::Kind::Empty || !sheetBacked(n)) continue;
     const platform::db::Field<QString>& f = *fields[static_cast<size_t>(n)];
     const Cell c = book.cell(row, n);
-    values.set(f, checked(shown.text(c, surfaceColumn && n == kSurfaceColumn), c.kind == Cell::Kind::Text, f, row, n));
+    const QString text = shown.text(c, surfaceColumn && n == kSurfaceColumn);
+    const bool isText = c.kind == Cell::Kind::Text;
+    if (used(n)) values.set(f, checked(text, isText, f, row, n));
+    else if (unfit(text, isText, f.name, f.width).isEmpty()) values.set(f, *inField(text, isText, f.width));
   }
 }
 
-// The surface of a parcels row: the number its cell shows with four decimals.
-double hectares(const Cell& c) {
-  if (c.kind != Cell::Kind::Number) return cellText(c, true).trimmed().toDouble();
-  char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, c.number, std::chars_format::fixed, 4);
+// The surface of a parcels row: the number its cell shows with four decimals, or the number a
+// text writes with a decimal comma or point ("2,5" as pasted from the SIGPAC viewer or a CSV);
+// an empty cell is none. Empty (not a value) when the cell holds anything else.
+std::optional<double> hectares(const Cell& c) {
   double value = 0;
-  if (written.ec != std::errc() || std::from_chars(text, written.ptr, value).ec != std::errc()) return 0;
+  switch (c.kind) {
+    case Cell::Kind::Empty:
+      return 0.0;
+    case Cell::Kind::Number:
+      value = c.number;
+      break;
+    case Cell::Kind::Text: {
+      static const QRegularExpression number(QStringLiteral("^[+-]?(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)$"));
+      const QString t = c.text.trimmed();
+      if (t.isEmpty()) return 0.0;
+      if (!number.match(t).hasMatch()) return std::nullopt;
+      const QByteArray digits = t.toLatin1().replace(',', '.');
+      const char* from = digits.constData() + (digits.startsWith('+') ? 1 : 0);
+      if (std::from_chars(from, digits.constData() + digits.size(), value).ec != std::errc()) return std::nullopt;
+      break;
+    }
+    case Cell::Kind::DateTime:
+      return std::nullopt;
+  }
+  // As the work table shows it: four decimals.
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+  if (written.ec != std::errc() || std::from_chars(text, written.ptr, value).ec != std::errc()) return std::nullopt;
   return value;
 }
 
-// Every value of the sheet's rows (those with a key) that does not fit its field: how many, and
-// the first of them.
-template <class Table, class Pick>
-int countTooLong(const Workbook& book, int keyColumn, Pick sheetBacked, std::initializer_list<int> keys,
-                 bool surfaceColumn, QString& first) {
+// Why the surface cell of a parcels row cannot be read, or empty (its hectares in `out`).
+QString surfaceRefusal(const Cell& c, double& out) {
+  const std::optional<double> h = hectares(c);
+  if (!h) return QStringLiteral("tiene \"%1\", que no es una superficie en hectáreas").arg(cellText(c, true).trimmed());
+  // The lists keep a surface in 8 characters with four decimals.
+  if (!(std::abs(*h) < 1000) || *h <= -100)
+    return QStringLiteral("tiene %1 ha, más de lo que admite la superficie de un recinto").arg(cellText(c, true).trimmed());
+  out = *h;
+  return {};
+}
+
+double surfaceAt(const Workbook& book, int row) {
+  double h = 0;
+  if (const QString why = surfaceRefusal(book.cell(row, kSurfaceColumn), h); !why.isEmpty())
+    throw CellRefused(row, kSurfaceColumn, why);
+  return h;
+}
+
+// Every value the import uses of the sheet's rows (those with a key) that it cannot take: how
+// many, and the first of them.
+template <class Table, class Use>
+int countRefused(const Workbook& book, int keyColumn, Use used, std::initializer_list<int> keys, bool surfaceColumn,
+                 QString& first) {
   int count = 0;
   const auto fields = textFields<Table>();
   const int last = std::min(book.lastColumn(), static_cast<int>(fields.size()) - 1);
   ShownTexts shown(book);
+  auto refuse = [&](int r, int n, const QString& why) {
+    if (count++ == 0) first = QString::fromStdString(CellRefused(r, n, why).what());
+  };
   for (int r = kFirstRow; r <= book.lastRow(); ++r) {
     if (shown.trimmed(r, keyColumn).isEmpty()) continue;
     for (int n = 1; n <= last; ++n) {
       const platform::db::Field<QString>* f = fields[static_cast<size_t>(n)];
-      if (!f || book.kind(r, n) == Cell::Kind::Empty) continue;
+      if (!f || !used(n) || book.kind(r, n) == Cell::Kind::Empty) continue;
       const bool key = std::find(keys.begin(), keys.end(), n) != keys.end();
-      if (!key && !sheetBacked(n)) continue;
       const Cell c = book.cell(r, n);
       const QString text = shown.text(c, surfaceColumn && n == kSurfaceColumn);
       // The tax numbers go in trimmed.
-      if (inField(key ? upperTrim(text) : text, c.kind == Cell::Kind::Text, f->width)) continue;
-      if (count++ == 0) first = QString::fromStdString(TooLong(r, n, text, f->name, f->width).what());
+      if (const QString why = unfit(key ? upperTrim(text) : text, c.kind == Cell::Kind::Text, f->name, f->width);
+          !why.isEmpty())
+        refuse(r, n, why);
+      double h = 0;
+      if (surfaceColumn && n == kSurfaceColumn)
+        if (const QString why = surfaceRefusal(c, h); !why.isEmpty()) refuse(r, n, why);
     }
   }
   return count;
@@ -460,7 +527,7 @@ int readProducers(data::Store& store, const Workbook& book, const Progress& prog
     if (dni.isEmpty()) continue;  // no key: nothing to import it by
     RowValues row;
     row.reserve(32);
-    sheetRow(row, fields, book, shown, r, sheetBacked, false);
+    sheetRow(row, fields, book, shown, r, sheetBacked, producerUsed, false);
     row.set(Pro::DNI, checked(dni, true, Pro::DNI, r, kDni));
     const Cell& rep = book.cell(r, kDniRe);
     row.set(Pro::DNIRE, checked(upperTrim(cellText(rep, false)), true, Pro::DNIRE, r, kDniRe));
@@ -525,12 +592,12 @@ QString checkWorkbookShape(const Workbook& book, bool producersBook) {
     return QStringLiteral("El libro no parece el %1: la mayoría de las celdas de su columna %2 no son NIF (%3...).")
         .arg(what, letter, others.join(QStringLiteral(", ")));
   QString first;
-  const int tooLong = producersBook ? countTooLong<Pro>(book, column, producerColumn, {column, Pro::DNIRE.index + 1}, false, first)
-                                    : countTooLong<Par>(book, column, parcelColumn, {column}, true, first);
-  if (tooLong == 1) return first + QStringLiteral(": acórtela en el libro y vuelva a leerlo.");
+  const int tooLong = producersBook ? countRefused<Pro>(book, column, producerUsed, {column, Pro::DNIRE.index + 1}, false, first)
+                                    : countRefused<Par>(book, column, parcelUsed, {column}, true, first);
+  if (tooLong == 1) return first + QStringLiteral(": corríjala en el libro y vuelva a leerlo.");
   if (tooLong > 1)
-    return first + QStringLiteral(", y hay %1 celdas más que no caben en su columna: acórtelas en el libro y vuelva a "
-                                  "leerlo.")
+    return first + QStringLiteral(", y hay %1 celdas más que la lista no puede tomar así: corríjalas en el libro y "
+                                  "vuelva a leerlo.")
                        .arg(tooLong - 1);
   return {};
 }
@@ -598,9 +665,9 @@ int readParcels(data::Store& store, const Workbook& book, const Progress& progre
     if (nif.isEmpty()) continue;
     RowValues row;
     row.reserve(32);
-    sheetRow(row, fields, book, shown, r, sheetBacked, true);
+    sheetRow(row, fields, book, shown, r, sheetBacked, parcelUsed, true);
     row.set(Par::NIFPRO, checked(nif, true, Par::NIFPRO, r, kNif));
-    const double surface = hectares(book.cell(r, kSurfaceColumn));
+    const double surface = surfaceAt(book, r);
     row.set(Par::SUPERFICIE, surface).set(Par::SuperTra, surface);
     const QString sigpac[] = {code(r, Par::NPROVIN), code(r, Par::NLOCA), code(r, Par::POLIGONO), code(r, Par::PARCELA)};
     const Place& place = places.find(sigpac[0], sigpac[1]);

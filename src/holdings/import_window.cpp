@@ -1,7 +1,11 @@
 #include "holdings/import_window.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -51,34 +55,110 @@ constexpr TypedField kTyped[] = {{"c610", 30}, {"c611", 30}, {"c612", 30}, {"c71
 
 }  // namespace
 
-ReadingDialog::ReadingDialog(const QString& title, int rows, std::function<void(const Progress&)> read, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::IMP_XLS>()) {
+struct ReadingDialog::Loading {
+  std::atomic<bool> done{false};
+  LoadedBook result;
+  std::exception_ptr failure;
+};
+
+namespace {
+// A reading the user cancelled: thrown from its progress, it takes back the rows read.
+struct ReadCancelled {};
+}  // namespace
+
+ReadingDialog::ReadingDialog(const QString& title, BookLoader load, BookReader read, QWidget* parent,
+                             std::vector<std::thread>* leftovers)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::IMP_XLS>()),
+      loading_(std::make_shared<Loading>()),
+      leftovers_(leftovers),
+      read_(std::move(read)) {
   ui_->setupUi(this);
   setWindowTitle(title);
   setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
   const QPixmap organiza(QStringLiteral(":/ORGANIZA"));
   if (!organiza.isNull()) ui_->picture->setPixmap(organiza);
-  ui::paint(ui_->progress, QColor(), QColor(0, 0, 128));
-  ui_->meter->setRange(0, std::max(rows, 1));
-  ui_->meter->setValue(0);
+  // Navy text on the dialog's own background.
+  QPalette navy = ui_->progress->palette();
+  navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+  ui_->progress->setPalette(navy);
+  ui_->progress->setText(QStringLiteral("Abriendo el libro..."));
+  ui_->meter->setRange(0, 0);  // busy until the sheet's rows are known
   ui::setPicture(ui_->btnAccept, QStringLiteral("ACEPTAR"));
   ui::setPicture(ui_->btnCancel, QStringLiteral("CANCELAR"));
+  ui_->btnAccept->setEnabled(false);
   ui::useHandCursor(this);
-  connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(ui_->btnAccept, &QPushButton::clicked, this, [this, read] {
-    ui_->btnAccept->setEnabled(false);
-    ui_->btnCancel->setEnabled(false);
-    int done = 0;
-    read([this, &done](const QString& text) {
-      ui_->progress->setText(text);
-      ui_->meter->setValue(++done);
-      if (done % 50 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    accept();
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &ReadingDialog::reject);
+  connect(ui_->btnAccept, &QPushButton::clicked, this, &ReadingDialog::read);
+  // The thread owns what it writes through its own share of `loading_`: a dialog gone meanwhile
+  // costs it nothing.
+  loader_ = std::thread([state = loading_, load = std::move(load)] {
+    try {
+      state->result = load();
+    } catch (...) {
+      state->failure = std::current_exception();
+    }
+    state->done.store(true, std::memory_order_release);
   });
+  poll_ = new QTimer(this);
+  poll_->setInterval(40);
+  connect(poll_, &QTimer::timeout, this, [this] {
+    if (loading_->done.load(std::memory_order_acquire)) loaded();
+  });
+  poll_->start();
 }
 
-ReadingDialog::~ReadingDialog() = default;
+ReadingDialog::~ReadingDialog() {
+  if (!loader_.joinable()) return;
+  if (leftovers_ && !loading_->done.load(std::memory_order_acquire)) leftovers_->push_back(std::move(loader_));
+  else loader_.join();
+}
+
+void ReadingDialog::loaded() {
+  poll_->stop();
+  loader_.join();
+  if (loading_->failure || !loading_->result.refusal.isEmpty()) {
+    failure_ = loading_->failure;
+    refusal_ = loading_->result.refusal;
+    QDialog::reject();
+    return;
+  }
+  const int rows = std::max(0, loading_->result.book.lastRow() - 3);
+  ui_->meter->setRange(0, std::max(rows, 1));
+  ui_->meter->setValue(0);
+  ui_->progress->setText(QStringLiteral("El libro tiene %1 filas de datos.").arg(rows));
+  ui_->btnAccept->setEnabled(true);
+  ui_->btnAccept->setFocus();
+}
+
+void ReadingDialog::read() {
+  ui_->btnAccept->setEnabled(false);
+  reading_ = true;
+  int done = 0;
+  try {
+    rows_ = read_(loading_->result.book, [this, &done](const QString& text) {
+      ui_->progress->setText(text);
+      ui_->meter->setValue(++done);
+      // The window answers (Cancelar among others) while the rows are read.
+      if (done % 50 == 0) QCoreApplication::processEvents();
+      if (cancelled_) throw ReadCancelled{};
+    });
+  } catch (const ReadCancelled&) {
+    rows_ = 0;
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+  reading_ = false;
+  loading_->result.book = {};
+  if (cancelled_ || failure_) QDialog::reject();
+  else accept();
+}
+
+void ReadingDialog::reject() {
+  cancelled_ = true;
+  // A reading under way stops at its next row and closes the dialog itself.
+  if (!reading_) QDialog::reject();
+}
 
 ImportWindow::ImportWindow(data::Store& store, QWidget* parent)
     : QDialog(parent), store_(store), ui_(std::make_unique<Ui::IMPORTARXLS>()) {
@@ -171,7 +251,9 @@ ImportWindow::ImportWindow(data::Store& store, QWidget* parent)
   u.btnProducers->setFocus();
 }
 
-ImportWindow::~ImportWindow() = default;
+ImportWindow::~ImportWindow() {
+  for (std::thread& t : leftovers_) t.join();
+}
 
 ImportValues ImportWindow::values() const {
   auto text = [this](const char* id) { return texts_.at(QString::fromLatin1(id)); };
@@ -205,26 +287,33 @@ void ImportWindow::readWorkbook(bool producers) {
   }
   int rows = 0;
   ui::guarded(s, [&] {
-    platform::sheet::Workbook book;
-    try {
-      book = platform::sheet::Workbook::open(path);
-    } catch (const platform::sheet::SheetError& e) {
-      if (s.prompter)
-        s.prompter->stop(QStringLiteral("No se puede leer el fichero %1: %2.\nNo se ha cambiado nada.")
-                             .arg(path, QString::fromUtf8(e.what())),
-                         data::kAttentionTitle);
-      return;
-    }
-    if (const QString wrong = checkWorkbookShape(book, producers); !wrong.isEmpty()) {
-      if (s.prompter) s.prompter->stop(wrong + QStringLiteral("\nNo se ha leído nada."), data::kAttentionTitle);
-      return;
-    }
     const QString title = producers ? QStringLiteral("Preparar datos de productores para importar")
                                      : QStringLiteral("Preparar datos de parcelas/recintos para importar");
-    ReadingDialog dialog(title, std::max(0, book.lastRow() - 3), [&](const Progress& progress) {
-      rows = producers ? readProducers(store_, book, progress) : readParcels(store_, book, progress);
-    }, this);
+    // Opening and checking the workbook is the file's work alone: it runs in the background.
+    // The work table is written here, on the window's thread, where the grids read it.
+    ReadingDialog dialog(
+        title,
+        [path, producers] {
+          LoadedBook loaded;
+          try {
+            loaded.book = platform::sheet::Workbook::open(path);
+          } catch (const platform::sheet::SheetError& e) {
+            loaded.refusal = QStringLiteral("No se puede leer el fichero %1: %2.\nNo se ha cambiado nada.")
+                                 .arg(path, QString::fromUtf8(e.what()));
+            return loaded;
+          }
+          if (const QString wrong = checkWorkbookShape(loaded.book, producers); !wrong.isEmpty())
+            loaded.refusal = wrong + QStringLiteral("\nNo se ha leído nada.");
+          return loaded;
+        },
+        [this, producers](const platform::sheet::Workbook& book, const Progress& progress) {
+          return producers ? readProducers(store_, book, progress) : readParcels(store_, book, progress);
+        },
+        this, &leftovers_);
     dialog.exec();
+    if (dialog.failure()) std::rethrow_exception(dialog.failure());
+    if (!dialog.refusal().isEmpty() && s.prompter) s.prompter->stop(dialog.refusal(), data::kAttentionTitle);
+    rows = dialog.rows();
   });
   producers_->refresh();
   parcels_->refresh();

@@ -1,12 +1,15 @@
 #include "shell/maintenance.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "data/catalogue.h"
 #include "data/locks.h"
@@ -18,6 +21,7 @@
 #include "platform/db/error.h"
 #include "platform/db/table.h"
 #include "platform/files.h"
+#include "platform/text/codepage.h"
 
 namespace shell {
 
@@ -55,37 +59,6 @@ void renameOrThrow(const fs::path& from, const fs::path& to) {
   if (ec)
     throw std::runtime_error("No se puede renombrar " + from.filename().string() + " a " + to.string() + ": " +
                              ec.message());
-}
-
-// Builds the register in the regular layout in `work`, with its index.
-void buildRegister(const fs::path& work, const std::vector<QByteArray>& lines) {
-  const data::TableDef& def = *data::findTable(Fit::kName);
-  const std::string path = (work / (def.name + ".DBF")).string();
-  {
-    auto dbf = Dbf::create(path, def.fields, def.codePage, false);
-    std::string out;
-    for (const QByteArray& line : lines) {
-      out = dbf->blankRecord();
-      putBytes(*dbf, out, Fit::Registro.index, columns(line, 2, 9));
-      putBytes(*dbf, out, Fit::Nombre.index, columns(line, 12, 51));
-      putBytes(*dbf, out, Fit::Titular.index, columns(line, 55, 99));
-      putBytes(*dbf, out, Fit::Formulado.index, columns(line, 100, 144));
-      putBytes(*dbf, out, Fit::Texto.index, line);
-      dbf->appendRecord(out);
-    }
-    dbf->flush();
-    dbf->close();
-  }
-  auto table = platform::db::Table::open(path, OpenMode::Exclusive);
-  table->createIndex(data::Store::tagSpecs(def));
-  table->close();
-}
-
-// The export written back with full stops for commas, whole or not at all.
-void writeBack(const QString& path, const QByteArray& text) {
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-    throw std::runtime_error("No se puede escribir " + path.toStdString() + ": " + out.errorString().toStdString());
 }
 
 // Swaps the new files in: the old ones go aside first and come back when a rename fails.
@@ -134,55 +107,266 @@ bool foreignByte(char c) {
   return (b < 0x20 && b != '\t') || b == 0x7F;
 }
 
+// The bytes above 127 that the letters and signs of a Spanish register take in the MS-DOS code
+// page (850): accented and other Latin letters, ª º ¿ ¡ « » ° ² ³ µ ©. The rest of that range
+// are lines, blocks and letters of other tongues.
+bool dosLetter(unsigned char b) {
+  static constexpr unsigned char kOthers[] = {0xA9, 0xAD, 0xAE, 0xAF, 0xB5, 0xB6, 0xB7, 0xB8, 0xD2, 0xD3, 0xD4,
+                                              0xD6, 0xD7, 0xD8, 0xDE, 0xE0, 0xE2, 0xE3, 0xE6, 0xE9, 0xEA, 0xEB,
+                                              0xF8, 0xFC, 0xFD};
+  return (b >= 0x80 && b <= 0xA8) || std::find(std::begin(kOthers), std::end(kOthers), b) != std::end(kOthers);
+}
+// The same in the Windows code page (1252): letters from 0xC0 on, and the signs above.
+bool windowsLetter(unsigned char b) {
+  static constexpr unsigned char kOthers[] = {0x80, 0xA1, 0xA9, 0xAA, 0xAB, 0xAE, 0xB0, 0xB2, 0xB3, 0xB5, 0xBA, 0xBB, 0xBF};
+  return (b >= 0xC0 && b != 0xD7 && b != 0xF7) || std::find(std::begin(kOthers), std::end(kOthers), b) != std::end(kOthers);
+}
+
+// How many bytes the UTF-8 sequence at `at` takes, or 0 when no valid one starts there.
+int utf8Sequence(const QByteArray& s, qsizetype at) {
+  const auto b = static_cast<unsigned char>(s[at]);
+  const int n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || at + n > s.size()) return 0;
+  for (int i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return 0;
+  const auto second = static_cast<unsigned char>(s[at + 1]);
+  if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second >= 0xA0) || (b == 0xF0 && second < 0x90) ||
+      (b == 0xF4 && second >= 0x90))
+    return 0;  // overlong forms, surrogates, past U+10FFFF
+  return n;
+}
+
+// A line of the export is kept up to here: more than the widest its 144 characters take in
+// UTF-8, while a line without end (a file that is not text) costs no more than this.
+constexpr qsizetype kKeptBytes = 4096;
+// The pieces the export is read in.
+constexpr qint64 kPiece = 1 << 16;
+
+// Reads the export line by line as the pieces come, telling its code page from what it holds.
+class ExportReader {
+ public:
+  ExportReader(uint64_t mostProducts, const std::function<void(const QByteArray&)>& product)
+      : mostProducts_(mostProducts), product_(product) {}
+
+  // Empty while the text can still be the register, else why not.
+  QString take(const QByteArray& piece, bool first) {
+    if (first) {
+      if (const QString why = sniff(piece); !why.isEmpty()) return why;
+      if (piece.startsWith("\xEF\xBB\xBF")) {
+        utf8_ = true;
+        skip_ = 3;
+      }
+    }
+    for (qsizetype i = skip_; i < piece.size(); ++i) {
+      const char c = piece[i];
+      ++column_;
+      if (endMark_ && c != '\x1A') return controlCharacterAt('\x1A', column_ - 1);  // text after the end mark
+      if (c == '\n') {
+        if (const QString why = endLine(); !why.isEmpty()) return why;
+        continue;
+      }
+      if (pendingCr_) {
+        // A carriage return that no line feed follows: the line ends of old Macintosh files.
+        if (!sawLineFeed_) return QStringLiteral("no tiene los finales de línea de MS-DOS: sus líneas terminan solo con "
+                                                 "un retorno de carro (CR). Guárdelo de nuevo como texto de MS-DOS.");
+        return controlCharacterAt('\r', column_ - 1);
+      }
+      if (c == '\r') {
+        pendingCr_ = true;
+        continue;
+      }
+      if (c == '\x1A') {
+        endMark_ = true;  // the DOS end-of-file mark, and nothing after it
+        continue;
+      }
+      if (foreignByte(c)) return controlCharacter(c);
+      ++length_;
+      if (line_.size() < kKeptBytes) line_ += c;
+    }
+    skip_ = 0;
+    return {};
+  }
+
+  // After the last piece: empty when the text was the register, else why not.
+  QString finish() {
+    // Every line of a whole export ends with its line end: a last line without one is a file
+    // cut short (a copy that stopped, a full disk), and its product would come in partial.
+    if (length_ > 0 || pendingCr_) {
+      if (pendingCr_ && !sawLineFeed_ && number_ == 0)
+        return QStringLiteral("no tiene los finales de línea de MS-DOS: sus líneas terminan solo con un retorno de "
+                              "carro (CR). Guárdelo de nuevo como texto de MS-DOS.");
+      return QStringLiteral("está cortado: su última línea no termina.");
+    }
+    if (products_ == 0)
+      return number_ < kHeadingLines ? QStringLiteral("está vacío o cortado: no llega al final de sus cuatro líneas de "
+                                                      "cabecera.")
+                                     : QStringLiteral("no tiene ningún producto tras sus cuatro líneas de cabecera.");
+    return {};
+  }
+
+ private:
+  // What the first bytes tell at once: text in UTF-16, which no MS-DOS program writes.
+  static QString sniff(const QByteArray& head) {
+    const QString utf16 = QStringLiteral("está guardado como texto Unicode (UTF-16), no como el texto de MS-DOS que da el "
+                                         "registro. Guárdelo de nuevo como texto de MS-DOS.");
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) return utf16;
+    // Without its mark: every other byte nothing, as ASCII letters take in UTF-16.
+    const qsizetype n = std::min<qsizetype>(head.size(), 64) & ~qsizetype{1};
+    if (n >= 4) {
+      bool evenZero = true, oddZero = true;
+      for (qsizetype i = 0; i < n; ++i) {
+        const bool zero = head[i] == '\0';
+        if (i % 2 == 0) evenZero = evenZero && zero;
+        else oddZero = oddZero && zero;
+      }
+      if (evenZero != oddZero) return utf16;
+    }
+    return {};
+  }
+
+  QString controlCharacter(char c) { return controlCharacterAt(c, column_); }
+  QString controlCharacterAt(char c, qint64 column) const {
+    return QStringLiteral("no es una exportación del registro: la línea %1 tiene un carácter de control (código %2) "
+                          "en la posición %3.")
+        .arg(number_ + 1)
+        .arg(static_cast<unsigned char>(c))
+        .arg(column);
+  }
+
+  QString endLine() {
+    sawLineFeed_ = true;
+    pendingCr_ = false;
+    ++number_;
+    QByteArray line = std::exchange(line_, {});
+    qint64 length = std::exchange(length_, 0);
+    column_ = 0;
+    if (number_ <= kHeadingLines) return {};
+    if (line.trimmed().isEmpty()) return {};  // a blank line between products
+    if (const QString why = decodeLine(line, length); !why.isEmpty()) return why;
+    // The export pads every product line to its last column: a shorter one lost part of it.
+    if (length < kLineWidth)
+      return QStringLiteral("está dañado: la línea %1 tiene %2 caracteres y un producto ocupa %3.")
+          .arg(number_)
+          .arg(length)
+          .arg(kLineWidth);
+    if (++products_ > mostProducts_)
+      return QStringLiteral("tiene más productos de los %1 que caben en el registro: no es una exportación del "
+                            "registro.")
+          .arg(mostProducts_);
+    product_(line.left(kLineWidth));
+    return {};
+  }
+
+  // The line in the MS-DOS code page: as it is, or made so from UTF-8, whose sequences no MS-DOS
+  // export holds. `length` becomes its length in characters.
+  QString decodeLine(QByteArray& line, qint64& length) {
+    const auto high = std::find_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high == line.end()) return {};
+    if (!utf8_ && !dos_) {
+      // The first letter above 127 tells the code page.
+      if (utf8Sequence(line, high - line.begin()) > 0) utf8_ = true;
+      else dos_ = true;
+    }
+    if (dos_) {
+      for (qsizetype i = 0; i < line.size(); ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x80 || dosLetter(b) || !windowsLetter(b)) continue;
+        return QStringLiteral("está guardado con la página de códigos de Windows, no con la de MS-DOS en que lo da el "
+                              "registro: la línea %1 tiene en la posición %2 una \"%3\" de Windows, que en MS-DOS sería \"%4\". Expórtelo de nuevo del "
+                              "registro, o guárdelo como texto de MS-DOS.")
+            .arg(number_)
+            .arg(i + 1)
+            .arg(decodeWindows(b),
+                 platform::text::decode(std::string_view(line.constData() + i, 1), platform::text::CodePage::Dos850));
+      }
+      return {};
+    }
+    for (qsizetype i = 0; i < line.size();) {
+      if (static_cast<unsigned char>(line[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const int n = utf8Sequence(line, i);
+      if (n == 0)
+        return QStringLiteral("mezcla el texto UTF-8 con otra página de códigos: la línea %1 tiene en la posición %2 un "
+                              "byte que no es UTF-8. Guárdelo de nuevo como texto de MS-DOS.")
+            .arg(number_)
+            .arg(i + 1);
+      i += n;
+    }
+    const QString text = QString::fromUtf8(line);
+    std::string dos;
+    if (!platform::text::encode(text, platform::text::CodePage::Dos850, dos)) {
+      for (QChar ch : text)
+        if (std::string one; !platform::text::encode(QString(ch), platform::text::CodePage::Dos850, one))
+          return QStringLiteral("tiene en la línea %1 el carácter \"%2\", que el registro no puede guardar.")
+              .arg(number_)
+              .arg(ch);
+    }
+    // Characters after the kept bytes count one byte each: beyond the line's 144th character
+    // they only tell that it is long enough.
+    length -= line.size() - static_cast<qint64>(text.size());
+    line = QByteArray::fromStdString(dos);
+    return {};
+  }
+
+  static QString decodeWindows(unsigned char b) {
+    return platform::text::decode(std::string_view(reinterpret_cast<const char*>(&b), 1),
+                                  platform::text::CodePage::Win1252);
+  }
+
+  const uint64_t mostProducts_;
+  const std::function<void(const QByteArray&)>& product_;
+  QByteArray line_;
+  qint64 length_ = 0, column_ = 0;
+  int number_ = 0;
+  uint64_t products_ = 0;
+  qsizetype skip_ = 0;
+  bool utf8_ = false, dos_ = false, pendingCr_ = false, sawLineFeed_ = false, endMark_ = false;
+};
+
+// A table file ends before the bytes its whole-file lock covers (0x77FFFFFF on; see the lock
+// scheme of the table engine).
+constexpr uint64_t kLargestTable = 0x77FFFFFF;
+
+// The most products the register's table can hold.
+uint64_t mostProducts(const Dbf& dbf) { return (kLargestTable - dbf.headerLength() - 1) / dbf.recordLength(); }
+
 }  // namespace
 
 std::string registerExportName() { return std::string(Fit::kName) + ".PRN"; }
 
+QString readRegisterExport(QIODevice& in, uint64_t mostProducts, const std::function<void(const QByteArray&)>& product,
+                           const std::function<void(const QByteArray&)>& fixed) {
+  ExportReader reader(mostProducts, product);
+  QString why;
+  for (bool first = true;; first = false) {
+    QByteArray piece = in.read(kPiece);
+    if (piece.isEmpty()) {
+      if (in.atEnd() || first) break;
+      why = QStringLiteral("no se puede leer: %1.").arg(in.errorString());
+      break;
+    }
+    piece.replace(',', '.');
+    if (why = reader.take(piece, first); !why.isEmpty()) break;
+    fixed(piece);
+  }
+  if (why.isEmpty()) why = reader.finish();
+  return why.isEmpty() ? why : QStringLiteral("el archivo %1 %2").arg(QString::fromStdString(registerExportName()), why);
+}
+
 RegisterExport readRegisterExport(const QByteArray& text) {
   RegisterExport out;
-  out.fixedText = text;
-  out.fixedText.replace(',', '.');
-  QByteArray body = out.fixedText;
-  while (body.endsWith('\x1A')) body.chop(1);  // the DOS end-of-file mark
-  const QString name = qs(registerExportName());
-  auto refuse = [&](const QString& why) {
+  QByteArray copy = text;
+  QBuffer in(&copy);
+  in.open(QIODevice::ReadOnly);
+  out.error = readRegisterExport(
+      in, std::numeric_limits<uint64_t>::max(), [&](const QByteArray& line) { out.lines.push_back(line); },
+      [&](const QByteArray& piece) { out.fixedText += piece; });
+  if (!out.error.isEmpty()) {
     out.lines.clear();
-    out.error = QStringLiteral("el archivo %1 %2").arg(name, why);
-    return out;
-  };
-  // Every line of a whole export ends with its line end: a last line without one is a file cut
-  // short (a copy that stopped, a full disk), and its product would come in partial.
-  if (!body.isEmpty() && !body.endsWith('\n'))
-    return refuse(QStringLiteral("está cortado: su última línea no termina."));
-  const QList<QByteArray> all = body.split('\n');
-  int number = 0;
-  for (QByteArray line : all) {
-    ++number;
-    if (line.endsWith('\r')) line.chop(1);
-    if (number == all.size() && line.isEmpty()) break;  // after the last line end
-    for (qsizetype i = 0; i < line.size(); ++i)
-      if (foreignByte(line[i]))
-        return refuse(QStringLiteral("no es una exportación del registro: la línea %1 tiene un carácter de control "
-                                     "(código %2) en la posición %3.")
-                          .arg(number)
-                          .arg(static_cast<unsigned char>(line[i]))
-                          .arg(i + 1));
-    if (number <= kHeadingLines) continue;
-    if (line.trimmed().isEmpty()) continue;  // a blank line between products
-    // The export pads every product line to its last column: a shorter one lost part of it.
-    if (line.size() < kLineWidth)
-      return refuse(QStringLiteral("está dañado: la línea %1 tiene %2 caracteres y un producto ocupa %3.")
-                        .arg(number)
-                        .arg(line.size())
-                        .arg(kLineWidth));
-    out.lines.push_back(line.left(kLineWidth));
+    out.fixedText.clear();
   }
-  if (out.lines.empty())
-    out.error = number <= kHeadingLines
-                    ? QStringLiteral("el archivo %1 está vacío o cortado: no llega al final de sus cuatro líneas de "
-                                     "cabecera.")
-                          .arg(name)
-                    : QStringLiteral("el archivo %1 no tiene ningún producto tras sus cuatro líneas de cabecera.").arg(name);
   return out;
 }
 
@@ -198,9 +382,6 @@ QString importRegister(data::Store& store) {
       throw std::runtime_error("no se encuentra el archivo " + registerExportName() + " en la carpeta del programa.");
     if (!in.open(QIODevice::ReadOnly))
       throw std::runtime_error("no se puede leer " + exportPath.toStdString() + ": " + in.errorString().toStdString());
-    const RegisterExport read = readRegisterExport(in.readAll());
-    in.close();
-    if (!read.error.isEmpty()) throw std::runtime_error(read.error.toStdString());
     // Held from here until the new files are in place: no station opens the old register
     // meanwhile, nor finds it half swapped.
     std::unique_ptr<Dbf> held = holdExclusively(folder);
@@ -208,8 +389,55 @@ QString importRegister(data::Store& store) {
     fs::remove_all(work, ec);
     fs::create_directories(work, ec);
     if (ec) throw std::runtime_error("No se puede crear la carpeta " + work.string() + ": " + ec.message());
-    buildRegister(work, read.lines);
-    writeBack(exportPath, read.fixedText);
+    // The new register is built in the regular layout as the export is read, a line at a time.
+    const data::TableDef& def = *data::findTable(Fit::kName);
+    const std::string path = (work / (def.name + ".DBF")).string();
+    auto dbf = Dbf::create(path, def.fields, def.codePage, false);
+    // An export takes a line of 144 characters and its line end for each product: one larger
+    // than the most products the table can hold would take is refused before it is read.
+    const uint64_t most = mostProducts(*dbf);
+    const uint64_t largest = (most + kHeadingLines) * (kLineWidth + 2);
+    if (static_cast<uint64_t>(in.size()) > largest)
+      throw std::runtime_error(QStringLiteral("el archivo %1 ocupa %2 MB, más de lo que ocupa la exportación del "
+                                              "mayor registro que cabe en la tabla (%3 productos, %4 MB): no es una "
+                                              "exportación del registro.")
+                                   .arg(qs(registerExportName()))
+                                   .arg(in.size() >> 20)
+                                   .arg(most)
+                                   .arg(largest >> 20)
+                                   .toStdString());
+    QSaveFile back(exportPath);
+    if (!back.open(QIODevice::WriteOnly))
+      throw std::runtime_error("No se puede escribir " + exportPath.toStdString() + ": " + back.errorString().toStdString());
+    std::string record;
+    const QString why = readRegisterExport(
+        in, most,
+        [&](const QByteArray& line) {
+          record = dbf->blankRecord();
+          putBytes(*dbf, record, Fit::Registro.index, columns(line, 2, 9));
+          putBytes(*dbf, record, Fit::Nombre.index, columns(line, 12, 51));
+          putBytes(*dbf, record, Fit::Titular.index, columns(line, 55, 99));
+          putBytes(*dbf, record, Fit::Formulado.index, columns(line, 100, 144));
+          putBytes(*dbf, record, Fit::Texto.index, line);
+          dbf->appendRecord(record);
+        },
+        [&](const QByteArray& piece) {
+          if (back.write(piece) != piece.size())
+            throw std::runtime_error("No se puede escribir " + exportPath.toStdString() + ": " +
+                                     back.errorString().toStdString());
+        });
+    in.close();
+    if (!why.isEmpty()) throw std::runtime_error(why.toStdString());
+    dbf->flush();
+    dbf->close();
+    {
+      auto table = platform::db::Table::open(path, OpenMode::Exclusive);
+      table->createIndex(data::Store::tagSpecs(def));
+      table->close();
+    }
+    // The export written back with full stops for commas, whole or not at all.
+    if (!back.commit())
+      throw std::runtime_error("No se puede escribir " + exportPath.toStdString() + ": " + back.errorString().toStdString());
     swapIn(folder, work);
     if (held) held->close();
   } catch (const std::exception& e) {

@@ -3,7 +3,10 @@
 // official register of plant-protection products from its text export, and the re-assignment of
 // an applicator firm's applications to the firm's own tax number.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +19,18 @@ namespace shell {
 // The export of the official register, in the program folder.
 std::string registerExportName();
 
-// What the export's text gives: the lines that become rows (the four heading lines dropped,
-// every comma already a full stop) and the whole text with the commas replaced, as it is
-// written back. `error` is set (and nothing else) when the text cannot be the register.
+// The export is read a piece at a time, so that its size costs time but never memory:
+// `product` gets each line that becomes a row (the four heading lines dropped, every comma
+// already a full stop, its first 144 characters in the MS-DOS code page the register keeps, also
+// from an export a text editor saved again in UTF-8), `fixed` each piece of the text with the
+// commas replaced, as it is written back. At most `mostProducts` products. Returns why the text
+// cannot be the register (empty when it is); the pieces given before a refusal are to be thrown
+// away.
+QString readRegisterExport(QIODevice& in, uint64_t mostProducts, const std::function<void(const QByteArray&)>& product,
+                           const std::function<void(const QByteArray&)>& fixed);
+
+// The same over a whole text: the product lines and the fixed text; `error` is set (and nothing
+// else) when the text cannot be the register.
 struct RegisterExport {
   std::vector<QByteArray> lines;
   QByteArray fixedText;

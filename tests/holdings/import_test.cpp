@@ -18,7 +18,14 @@
 #include "support/child.h"
 #include "support/dialogs.h"
 #include "data/locks.h"
+#include <QGuiApplication>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <atomic>
+#include <future>
+#include <thread>
 #include "holdings_testing.h"
 #include "platform/db/table.h"
 #include "platform/sheet/workbook.h"
@@ -56,6 +63,13 @@ std::map<int, SheetValue> producer(const char* dni, const char* name, const char
 }
 std::map<int, SheetValue> parcel(const char* nif, double parcelNumber, double hectares) {
   return {{1, nif}, {4, 4.0}, {5, 91.0}, {6, 12.0}, {7, parcelNumber}, {8, 1.0}, {10, hectares}, {74, "B0000000"}};
+}
+
+// The reading dialog opens the workbook in the background: "Aceptar" once it is open.
+void acceptOnceOpen(QDialog* d) {
+  auto* accept = d->findChild<QPushButton*>(QStringLiteral("btnAccept"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isEnabled(); }, 20000));
+  testsupport::dialogs::click(d, "btnAccept");
 }
 
 TEST(ImportNumbering, PlotsAndEnclosuresInSheetOrder) {
@@ -186,12 +200,12 @@ TEST_F(ImportRun, TheWindowReadsBothWorkbooksMergesAndReorganises) {
     EXPECT_EQ(prompter.lastText(), holdings::kNoWorkbook);
     window->readWorkbook(true);  // a damaged file
     EXPECT_TRUE(prompter.lastText().contains(QStringLiteral("No se ha cambiado nada")));
-    testsupport::dialogs::onNextDialog([](QDialog* d) { testsupport::dialogs::click(d, "btnAccept"); }, w);
+    testsupport::dialogs::onNextDialog(acceptOnceOpen, w);
     window->readWorkbook(true);
     EXPECT_EQ(prompter.lastText(), QStringLiteral("Hay 2 registros de productores. Sólo se importarán aquellos que no "
                                                   "figuren en la lista de explotaciones"));
     EXPECT_TRUE(parcelsButton->isEnabled());
-    testsupport::dialogs::onNextDialog([](QDialog* d) { testsupport::dialogs::click(d, "btnAccept"); }, w);
+    testsupport::dialogs::onNextDialog(acceptOnceOpen, w);
     window->readWorkbook(false);
     EXPECT_EQ(prompter.lastText(), QStringLiteral("Hay 2 registros de parcelas/recintos"));
     ASSERT_TRUE(merge->isEnabled());
@@ -213,6 +227,103 @@ TEST_F(ImportRun, TheWindowReadsBothWorkbooksMergesAndReorganises) {
   // The reorganisation ran to its end: no message after the merge's own.
   EXPECT_EQ(prompter.shown.back().text, QStringLiteral("Se han añadido 1 registros de recintos a la lista de recintos."));
   EXPECT_FALSE(fs::exists(fs::path(f.path()) / "REORGANIZA.TMP"));
+}
+
+// What the screen shows, when screenshots are asked for (AGRO_SCREENSHOTS: the folder).
+void screenshot(const char* name) {
+  const QString shots = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (shots.isEmpty()) return;
+  QTest::qWait(300);
+  QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QLatin1Char('/') + QString::fromLatin1(name));
+}
+
+// The reading dialog opens the workbook off the window's thread: it shows it is busy, the
+// window goes on answering, and "Cancelar" closes it at once while the open still runs, leaving
+// nothing behind. Cancelled while the rows go into the list, the list is left as it was (and the
+// producers' surfaces too); read again, every row comes.
+TEST_F(ImportRun, ReadingRunsInTheBackgroundAndCancelLeavesNothing) {
+  SheetRows many;
+  for (int i = 0; i < 600; ++i) many.push_back(parcel("11111111H", i / 10 + 1, 0.5));
+  const std::string p = book("p.xlsx", {producer("11111111H", "ANA", "SOL", "", 4, 91, 4001)});
+  const std::string r = book("r.xlsx", many);
+  auto& prompter = f.fakes.prompter;
+  prompter.files = {QString::fromStdString(p), QString::fromStdString(r), QString::fromStdString(r)};
+  const QString title = QStringLiteral("Preparar datos de parcelas/recintos para importar");
+  bool ran = false;
+  testsupport::dialogs::onNextDialog([&](QDialog* w) {
+    auto* window = qobject_cast<holdings::ImportWindow*>(w);
+    ASSERT_TRUE(window);
+    ran = true;
+    {
+      // An open that lasts until the test lets it end.
+      std::promise<void> release;
+      std::shared_future<void> released = release.get_future().share();
+      std::atomic<bool> opened{false};
+      std::vector<std::thread> leftovers;
+      {
+        holdings::ReadingDialog d(
+            title,
+            [released, &opened] {
+              released.wait();
+              opened = true;
+              return holdings::LoadedBook{};
+            },
+            [](const platform::sheet::Workbook&, const holdings::Progress&) {
+              ADD_FAILURE() << "read after a cancel";
+              return 0;
+            },
+            w, &leftovers);
+        d.show();
+        QTest::qWait(200);  // events go on while the open runs
+        EXPECT_EQ(d.findChild<QProgressBar*>(QStringLiteral("meter"))->maximum(), 0);  // busy
+        EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("btnAccept"))->isEnabled());
+        screenshot("importar-abriendo-libro.png");
+        testsupport::dialogs::click(d, "btnCancel");
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(d.cancelled());
+        EXPECT_FALSE(opened);
+      }
+      ASSERT_EQ(leftovers.size(), 1u);  // the open ends on its own
+      release.set_value();
+      for (std::thread& t : leftovers) t.join();
+      EXPECT_TRUE(opened);
+    }
+    testsupport::dialogs::onNextDialog(acceptOnceOpen, w);
+    window->readWorkbook(true);
+    ASSERT_EQ(f.column("PRODUCTOR", "DNI"), QStringList{"11111111H"});
+    prompter.shown.clear();
+
+    int shownWhenCancelled = 0;
+    testsupport::dialogs::onNextDialog([&](QDialog* d) {
+      auto* accept = d->findChild<QPushButton*>(QStringLiteral("btnAccept"));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isEnabled(); }, 20000));
+      EXPECT_EQ(d->findChild<QProgressBar*>(QStringLiteral("meter"))->maximum(), 600);
+      // Pressed as soon as the window answers between rows.
+      QTimer::singleShot(0, d, [&, d] {
+        shownWhenCancelled = d->findChild<QProgressBar*>(QStringLiteral("meter"))->value();
+        screenshot("importar-leyendo-filas.png");
+        testsupport::dialogs::click(d, "btnCancel");
+      });
+      testsupport::dialogs::click(d, "btnAccept");
+    }, w);
+    window->readWorkbook(false);
+    EXPECT_GT(shownWhenCancelled, 0);
+    EXPECT_LT(shownWhenCancelled, 600);
+    EXPECT_EQ(f.column("PARCE", "NIFPRO"), QStringList());
+    EXPECT_EQ(f.numbers("PRODUCTOR", "Superficie"), std::vector<double>{0});
+    // The file asked for, and no box after it ("Hay ... registros").
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, testsupport::Shown::Question);
+    EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("btnParcels"))->isVisible());
+
+    testsupport::dialogs::onNextDialog(acceptOnceOpen, w);
+    window->readWorkbook(false);
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Hay 600 registros de parcelas/recintos"));
+    EXPECT_EQ(f.numbers("PRODUCTOR", "Superficie"), std::vector<double>{300});
+    w->reject();
+  });
+  holdings::IMPORTARXLS(f.s(), nullptr);
+  ASSERT_TRUE(ran);
 }
 
 TEST_F(ImportRun, ANumberGivenElsewhereMeanwhileIsNotTakenTwice) {
@@ -455,9 +566,11 @@ TEST(ImportShape, EachBookMustHaveTaxNumbersWhereTheyGo) {
   for (const Case& c : cases) EXPECT_EQ(holdings::looksLikeTaxNumber(QString::fromLatin1(c.text)), c.taxNumber) << c.text;
 }
 
-// A value longer than the list's column it goes into refuses the book, naming the cell, before
-// anything is read; only blanks may go (those a number is aligned with, those after a text).
-TEST_F(ImportRun, AValueTooLongForItsColumnRefusesTheBook) {
+// A value the import uses that it cannot take as it stands (longer than the list's column, a
+// character the tables cannot hold) refuses the book, naming the cell, before anything is read;
+// only blanks may go (those a number is aligned with, those after a text). A value in a column
+// the import never reads refuses nothing: it is left out of the list where it does not fit.
+TEST_F(ImportRun, AValueTheImportUsesAndCannotTakeRefusesTheBook) {
   auto book = [](int column, const Cell& value) {
     platform::sheet::Workbook b;
     b.set(4, 2, Cell::ofText(QStringLiteral("11111111H")));
@@ -469,34 +582,105 @@ TEST_F(ImportRun, AValueTooLongForItsColumnRefusesTheBook) {
     int column;
     Cell value;
     const char* refusal;  // empty: read
+    const char* field;    // read: what the list holds there for the row
+    const char* stored;
   } cases[] = {
       {12, Cell::ofText(QStringLiteral("FERNANDEZ-CASTILLO")),
-       "La celda L5 tiene 18 caracteres (\"FERNANDEZ-CASTILLO\") y la lista solo admite 10 en APE1RE: acórtela en el "
-       "libro y vuelva a leerlo."},
-      {12, Cell::ofText(QStringLiteral("GARCIA      ")), ""},  // blanks after a text
-      {1, Cell::ofNumber(7), ""},                             // the number, without its alignment
-      {1, Cell::ofNumber(12), "La celda A5 tiene 2 caracteres (\"12\") y la lista solo admite 1 en TIPO"},
-      {11, Cell::ofText(QStringLiteral(" 33333333p ")), ""},  // a tax number goes in trimmed
+       "La celda L5 tiene 18 caracteres (\"FERNANDEZ-CASTILLO\") y la lista solo admite 10 en APE1RE: corríjala en el "
+       "libro y vuelva a leerlo.", "", ""},
+      {12, Cell::ofText(QStringLiteral("GARCIA      ")), "", "APE1RE", "GARCIA"},  // blanks after a text
+      {1, Cell::ofNumber(7), "", "TIPO", "7"},                                      // the number, without its alignment
+      {1, Cell::ofNumber(12), "La celda A5 tiene 2 caracteres (\"12\") y la lista solo admite 1 en TIPO", "", ""},
+      {11, Cell::ofText(QStringLiteral(" 33333333p ")), "", "DNIRE", "33333333P"},  // a tax number goes in trimmed
+      {4, Cell::ofText(QStringLiteral("WAŁĘSA")),
+       "La celda D5 tiene caracteres que no se pueden guardar (ŁĘ) en \"WAŁĘSA\"", "", ""},
+      // Notes of the sheet's own, which the import never reads: too long, or unstorable.
+      {19, Cell::ofText(QStringLiteral("REGADA DESDE 2019")), "", "NOTA2", ""},
+      {20, Cell::ofText(QStringLiteral("ŁĘ")), "", "NOTA3", ""},
+      {21, Cell::ofText(QStringLiteral("CORTA")), "", "NOTA4", "CORTA"},
+      // Column 78 would land where the import marks the producers it leaves out.
+      {78, Cell::ofText(QStringLiteral("REPETIDO")), "", "NOTA", ""},
   };
-  holdings::openImportTables(f.s());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.refusal);
+    SCOPED_TRACE(std::string(c.refusal) + c.field);
     const auto b = book(c.column, c.value);
     const QString refusal = holdings::checkWorkbookShape(b, true);
-    if (*c.refusal) EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
-    else EXPECT_EQ(refusal, QString());
+    holdings::openImportTables(f.s());
     if (*c.refusal) {
+      EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
       // Read all the same (no window asked first), it leaves the list as it was.
       EXPECT_THROW(holdings::readProducers(f.s(), b), std::exception);
       EXPECT_EQ(f.column("PRODUCTOR", "DNI"), QStringList());
+    } else {
+      EXPECT_EQ(refusal, QString());
+      ASSERT_EQ(holdings::readProducers(f.s(), b), 2);
+      EXPECT_EQ(f.column("PRODUCTOR", c.field).value(1), QString::fromUtf8(c.stored));
     }
+    holdings::closeImportTables(f.s());
   }
-  holdings::closeImportTables(f.s());
-  const auto stored = book(1, Cell::ofNumber(7));
-  holdings::openImportTables(f.s());
-  ASSERT_EQ(holdings::readProducers(f.s(), stored), 2);
-  EXPECT_EQ(f.column("PRODUCTOR", "TIPO"), (QStringList{"", "7"}));
-  holdings::closeImportTables(f.s());
+}
+
+// A surface is read as the number it is: a number cell, or a text with a decimal comma or point
+// as pasted from the SIGPAC viewer or a CSV (a book saved by Calc in both its formats, with a
+// 12-character note in a 10-wide column the import never reads). Any other text, a date, or a
+// surface no enclosure can have refuses the book naming its cell.
+TEST_F(ImportRun, SurfacesWrittenAsTextAreTheirNumberOrNamedAndRefused) {
+  platform::sheet::Workbook producers;
+  producers.set(4, 2, Cell::ofText(QStringLiteral("11111111H")));
+  for (const char* name : {"parcelas_texto.xlsx", "parcelas_texto.ods"}) {
+    SCOPED_TRACE(name);
+    const auto parcels = platform::sheet::Workbook::open(QStringLiteral(AGRO_TEST_DATA "/import/") + name);
+    ASSERT_EQ(parcels.cell(4, 10).kind, Cell::Kind::Text);  // as the user typed it
+    EXPECT_EQ(holdings::checkWorkbookShape(parcels, false), QString());
+    holdings::openImportTables(f.s());
+    ASSERT_EQ(holdings::readProducers(f.s(), producers), 1);
+    ASSERT_EQ(holdings::readParcels(f.s(), parcels), 3);
+    EXPECT_EQ(f.numbers("PARCE", "SUPERFICIE"), (std::vector<double>{2.5, 1.25, 3}));
+    EXPECT_EQ(f.numbers("PARCE", "SuperParce"), (std::vector<double>{0, 3.75, 3}));
+    EXPECT_EQ(f.numbers("PRODUCTOR", "Superficie"), (std::vector<double>{6.75}));
+    EXPECT_EQ(f.column("PARCE", "NOTA2"), (QStringList{"", "", ""}));
+    holdings::closeImportTables(f.s());
+  }
+
+  struct Case {
+    Cell value;
+    double hectares;      // when read
+    const char* refusal;  // empty: read
+  } cases[] = {
+      {Cell::ofText(QStringLiteral(" 0,12345 ")), 0.1235, ""},
+      {Cell::ofText(QStringLiteral(",5")), 0.5, ""},
+      {Cell::ofText(QStringLiteral("   ")), 0, ""},
+      {Cell::ofText(QStringLiteral("dos")), 0, "La celda J5 tiene \"dos\", que no es una superficie en hectáreas"},
+      {Cell::ofText(QStringLiteral("1.234,5")), 0, "La celda J5 tiene \"1.234,5\", que no es una superficie"},
+      {Cell::ofText(QStringLiteral("2,5 ha")), 0, "La celda J5 tiene \"2,5 ha\", que no es una superficie"},
+      {Cell::ofText(QStringLiteral("#DIV/0!")), 0, "La celda J5 tiene \"#DIV/0!\", que no es una superficie"},
+      {Cell::ofDateTime(QDateTime(QDate(2024, 3, 15), QTime())), 0, "La celda J5 tiene \"2024031500\", que no es"},
+      {Cell::ofNumber(1500), 0, "La celda J5 tiene 1500.0000 ha, más de lo que admite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    platform::sheet::Workbook b;
+    for (int r : {4, 5}) {
+      b.set(r, 1, Cell::ofText(QStringLiteral("11111111H")));
+      b.set(r, 7, Cell::ofNumber(r));
+    }
+    b.set(4, 10, Cell::ofNumber(1));
+    b.set(5, 10, c.value);
+    const QString refusal = holdings::checkWorkbookShape(b, false);
+    holdings::openImportTables(f.s());
+    ASSERT_EQ(holdings::readProducers(f.s(), producers), 1);
+    if (*c.refusal) {
+      EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+      EXPECT_THROW(holdings::readParcels(f.s(), b), std::exception);
+      EXPECT_EQ(f.column("PARCE", "NIFPRO"), QStringList());
+      EXPECT_EQ(f.numbers("PRODUCTOR", "Superficie"), (std::vector<double>{0}));
+    } else {
+      EXPECT_EQ(refusal, QString());
+      ASSERT_EQ(holdings::readParcels(f.s(), b), 2);
+      EXPECT_EQ(f.numbers("PARCE", "SUPERFICIE"), (std::vector<double>{1, c.hectares}));
+    }
+    holdings::closeImportTables(f.s());
+  }
 }
 
 // A sheet longer than what is kept in memory at once: each plot's total still lands on its own

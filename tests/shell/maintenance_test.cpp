@@ -2,7 +2,9 @@
 // held by another copy is held by the child "alerts_hold" of this test program.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -39,6 +41,13 @@ QByteArray exportLine(const QByteArray& reg, const QByteArray& name, const QByte
 }
 
 const QByteArray kHeadings = "REGISTRO OFICIAL\r\nLISTADO\r\n\r\n  NUM.      NOMBRE\r\n";
+
+// The text in UTF-16, little-endian, as a Windows editor's "Unicode" saves it, with its mark.
+QByteArray utf16(const QByteArray& latin1, bool mark) {
+  QByteArray out = mark ? QByteArray("\xFF\xFE") : QByteArray();
+  for (char c : latin1) out += QByteArray(1, c) + QByteArray(1, '\0');
+  return out;
+}
 
 class RegisterImportTest : public ::testing::Test {
  protected:
@@ -77,8 +86,18 @@ TEST(RegisterExport, DropsTheHeadingsAndCutsLongLines) {
                   exportLine("3", "C", "T", "F") + "\r\n",
               "la línea 6 tiene 80"},
              // not an export: bytes no text export holds
-             {kHeadings + exportLine("1", "A", "T", "F").replace(20, 1, QByteArray(1, '\0')) + "\r\n", "carácter de control"},
-             {QByteArray("PK\x03\x04\x14\x00") + kHeadings + exportLine("1", "A", "T", "F") + "\r\n", "carácter de control"}};
+             {kHeadings + exportLine("1", "A", "T", "F").replace(20, 1, QByteArray(1, '\0')) + "\r\n",
+              "la línea 5 tiene un carácter de control (código 0) en la posición 21"},
+             {QByteArray("PK\x03\x04\x14\x00") + kHeadings + exportLine("1", "A", "T", "F") + "\r\n", "carácter de control"},
+             // saved again in a form no MS-DOS program writes: each with its own reason
+             {utf16(kHeadings + exportLine("1", "A", "T", "F") + "\r\n", true), "UTF-16"},
+             {utf16(kHeadings + exportLine("1", "A", "T", "F") + "\r\n", false).mid(2), "UTF-16"},
+             {QByteArray(kHeadings + exportLine("1", "A", "T", "F") + "\r\n").replace("\r\n", "\r"), "retorno de carro (CR)"},
+             {kHeadings + exportLine("1", "ESPA\xD1OLA", "T", "F") + "\r\n",
+              "la línea 5 tiene en la posición 16 una \"Ñ\" de Windows, que en MS-DOS sería \"Ð\""},
+             {kHeadings + exportLine("1", "A\xC3\xB1", "T", "F") + " \r\n" + exportLine("2", "B\xA4", "T", "F") + "\r\n",
+              "mezcla el texto UTF-8 con otra página de códigos: la línea 6"},
+             {kHeadings + exportLine("1", "\xE2\x82\xAC", "T", "F") + "\r\n", "la línea 5 el carácter \"€\""}};
   for (const Case& c : bad) {
     const shell::RegisterExport e = shell::readRegisterExport(c.text);
     EXPECT_TRUE(e.lines.empty());
@@ -113,6 +132,63 @@ TEST_F(RegisterImportTest, LoadsTheRowsIndexedAndAgainTheSameFromTheFixedFile) {
   EXPECT_TRUE(shell::importRegister(f.s()).isEmpty());
   EXPECT_EQ(rows(), first);
   EXPECT_FALSE(fs::exists(fs::path(f.path()) / "FITOSA.TMP"));
+}
+
+// The export re-saved by a text editor in UTF-8 (with or without its mark) is the same
+// register as the MS-DOS export it came from, byte for byte; saved as Windows-1252 it is refused
+// and the register kept (the files: tests/data/import, made by its script with iconv).
+TEST_F(RegisterImportTest, AnExportSavedAgainInUtf8IsReadAndInWindowsRefused) {
+  auto load = [&](const char* name) {
+    QFile::remove(prn());
+    EXPECT_TRUE(QFile::copy(QStringLiteral(AGRO_TEST_DATA "/import/") + name, prn()));
+    QFile(prn()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return shell::importRegister(f.s());
+  };
+  ASSERT_EQ(load("FITOSA_850.PRN"), QString());
+  const auto dos = rows();
+  ASSERT_EQ(dos.size(), 2u);
+  auto& c = fitosa();
+  c.setOrder(Fit::Tag::REGISTRO);
+  ASSERT_TRUE(c.seek(QStringLiteral("ES-00123")));
+  EXPECT_EQ(c.trimmed(Fit::Nombre), QStringLiteral("AZUFRE ESPAÑOL 80"));
+  EXPECT_EQ(c.trimmed(Fit::Titular), QStringLiteral("QUÍMICAS DEL ÑORA. S.A."));
+  for (const char* name : {"FITOSA_UTF8.PRN", "FITOSA_UTF8BOM.PRN"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(load(name), QString());
+    EXPECT_EQ(rows(), dos);
+  }
+  const QString refused = load("FITOSA_1252.PRN");
+  EXPECT_TRUE(refused.contains(QStringLiteral("página de códigos de Windows"))) << refused.toStdString();
+  EXPECT_TRUE(refused.contains(QStringLiteral("se conserva")));
+  EXPECT_EQ(rows(), dos);
+}
+
+// An export larger than the most products the table can hold would make is refused before it
+// is read (here 1.2 GB of nothing, made sparse at once); the reading itself stops at the most
+// products, whatever the lines hold.
+TEST_F(RegisterImportTest, AnExportLargerThanTheTableCanHoldIsRefusedUnread) {
+  write(kHeadings + exportLine("111", "VIEJO", "T", "F") + "\r\n");
+  ASSERT_TRUE(shell::importRegister(f.s()).isEmpty());
+  const auto old = rows();
+  {
+    QFile out(prn());
+    ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(out.resize(qint64{1200} << 20));
+  }
+  const QString failure = shell::importRegister(f.s());
+  EXPECT_TRUE(failure.contains(QStringLiteral("ocupa 1200 MB, más de lo que ocupa la exportación del mayor registro")))
+      << failure.toStdString();
+  EXPECT_EQ(rows(), old);
+  EXPECT_EQ(QFileInfo(prn()).size(), qint64{1200} << 20);  // not written back
+
+  QByteArray three = kHeadings;
+  for (const char* n : {"1", "2", "3"}) three += exportLine(n, "A", "T", "F") + "\r\n";
+  QBuffer in(&three);
+  in.open(QIODevice::ReadOnly);
+  int taken = 0;
+  const QString most = shell::readRegisterExport(in, 2, [&](const QByteArray&) { ++taken; }, [](const QByteArray&) {});
+  EXPECT_TRUE(most.contains(QStringLiteral("más productos de los 2 que caben"))) << most.toStdString();
+  EXPECT_EQ(taken, 2);
 }
 
 TEST_F(RegisterImportTest, ABadExportKeepsTheOldRegister) {
