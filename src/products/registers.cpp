@@ -210,10 +210,6 @@ void preview(data::Store& store, const rp::Document& doc) {
   if (rp::PrintOutput* out = store.services().print) out->preview(doc);
 }
 
-void preview(data::Store& store, const rp::PageStore& pages) {
-  if (rp::PrintOutput* out = store.services().print) out->previewPages(pages);
-}
-
 OperatorData currentOperator(data::Store& store) {
   Cursor& o = store.cursor(alias::OPERADOR);
   if (o.eof()) return {};

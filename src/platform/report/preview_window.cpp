@@ -131,6 +131,7 @@ class PageView : public QAbstractScrollArea {
     } else {
       place();
     }
+    if (followEnd_) stayOn(sizes_.size() - 1);
     viewport()->update();
   }
 
@@ -141,8 +142,10 @@ class PageView : public QAbstractScrollArea {
     return it == tops_.begin() ? 0 : static_cast<size_t>(it - tops_.begin() - 1);
   }
 
-  void goTo(size_t page) {
+  // `follow`: the last page asked for while more are coming: the view follows them to the end.
+  void goTo(size_t page, bool follow = false) {
     if (tops_.empty()) return;
+    followEnd_ = follow;
     stayOn(std::min(page, tops_.size() - 1));
     viewport()->update();
     if (changed) changed();
@@ -200,7 +203,10 @@ class PageView : public QAbstractScrollArea {
   }
 
   void scrollContentsBy(int, int) override {
-    if (!moving_) anchor_ = current();
+    if (!moving_) {
+      anchor_ = current();
+      followEnd_ = false;
+    }
     viewport()->update();
     if (changed) changed();
   }
@@ -218,7 +224,7 @@ class PageView : public QAbstractScrollArea {
   void keyPressEvent(QKeyEvent* e) override {
     switch (e->key()) {
       case Qt::Key_Home: goTo(0); return;
-      case Qt::Key_End: goTo(tops_.empty() ? 0 : tops_.size() - 1); return;
+      case Qt::Key_End: goTo(tops_.empty() ? 0 : tops_.size() - 1, true); return;
       case Qt::Key_PageDown:
       case Qt::Key_Space: verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
       case Qt::Key_PageUp: verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); return;
@@ -323,6 +329,7 @@ class PageView : public QAbstractScrollArea {
   size_t drawn_ = 0;
   size_t anchor_ = 0;    // see shownPage()
   bool moving_ = false;  // the view is put on its page, not scrolled by the user
+  bool followEnd_ = false;  // see goTo()
 };
 
 namespace {
@@ -527,7 +534,7 @@ void PreviewWindow::goToPage(size_t page) { view_->goTo(page); }
 void PreviewWindow::firstPage() { goToPage(0); }
 void PreviewWindow::previousPage() { goToPage(currentPage() == 0 ? 0 : currentPage() - 1); }
 void PreviewWindow::nextPage() { goToPage(currentPage() + 1); }
-void PreviewWindow::lastPage() { goToPage(pageCount() == 0 ? 0 : pageCount() - 1); }
+void PreviewWindow::lastPage() { view_->goTo(pageCount() == 0 ? 0 : pageCount() - 1, true); }
 double PreviewWindow::zoom() const { return view_->zoom(); }
 void PreviewWindow::setZoom(double zoom) { view_->setZoom(zoom, PageView::Fit::None); }
 void PreviewWindow::fitWidth() { view_->setZoom(0, PageView::Fit::Width); }

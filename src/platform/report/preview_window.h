@@ -78,6 +78,7 @@ class PreviewWindow : public QDialog {
   void firstPage();
   void previousPage();
   void nextPage();
+  // While pages are still coming, the view follows them to the last.
   void lastPage();
 
   double zoom() const;  // 1: the paper's own size on the screen

@@ -344,22 +344,21 @@ TEST(PreviewWindow, ShowsTheFirstPageWhileTheRestAreLaidOutAndClosingStopsThem) 
   // pages as laid out at once.
   {
     const auto job = std::make_unique<SlowJob>(listing.r.startPages(listing.rows(6000)));
-    bool sawComing = false, sawNote = false;
-    size_t painted = 0;
+    bool sawComing = false, sawNote = false, followed = false;
     whenShown([&](PreviewWindow& w) {
       sawComing = w.layingOut() && w.pageCount() < whole.pages.size();
       for (QLabel* l : w.findChildren<QLabel*>()) sawNote |= l->text().startsWith(QStringLiteral("Preparando las páginas"));
-      QObject::connect(&w, &PreviewWindow::laidOut, &w, [&w, &painted] {
-        painted = w.pagesPainted();
-        w.lastPage();
-        QApplication::processEvents();
+      // The last page asked for at once: the view follows the pages as they come.
+      w.lastPage();
+      QObject::connect(&w, &PreviewWindow::laidOut, &w, [&w, &followed] {
+        followed = w.currentPage() + 1 == w.pageCount();
         w.accept();
       });
     });
     output.previewJob(*job);
     EXPECT_TRUE(sawComing);
     EXPECT_TRUE(sawNote);
-    EXPECT_GE(painted, 1u);
+    EXPECT_TRUE(followed);
     ASSERT_TRUE(job->done());
     ASSERT_EQ(job->ready(), whole.pages.size());
     for (size_t i : {size_t{0}, whole.pages.size() / 2, whole.pages.size() - 1})
