@@ -494,10 +494,17 @@ void PreviewWindow::finishLayout() {
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
-  pages_.more(-1);
+  try {
+    pages_.more(-1);
+  } catch (const std::exception& e) {
+    // What was laid out stays to be seen and printed.
+    failed_ = true;
+    note_->setText(QStringLiteral("No se pudieron preparar todas las páginas"));
+    if (actions_.prompter) actions_.prompter->stop(QString::fromLocal8Bit(e.what()));
+  }
   view_->grow();
   pagesChanged();
-  emit laidOut();
+  if (!failed_) emit laidOut();
 }
 
 void PreviewWindow::pagesChanged() {
