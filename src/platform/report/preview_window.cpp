@@ -305,15 +305,17 @@ class PageView : public QAbstractScrollArea {
       }
     const qreal ratio = devicePixelRatioF();
     QImage image(size * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
+    DeviceGeometry g;
+    g.dpiX = g.dpiY = pixelsPerCm() * kCmPerInch * ratio;
+    // Fonts are sized in points on the picture's own resolution: the zoom's, as a printer's.
+    image.setDotsPerMeterX(static_cast<int>(std::lround(g.dpiX / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(g.dpiY / 0.0254)));
     {
       QPainter p(&image);
-      DeviceGeometry g;
-      g.dpiX = g.dpiY = pixelsPerCm() * kCmPerInch * ratio;
-      p.scale(1 / ratio, 1 / ratio);
       paintPage(p, pages_.page(i), g);
     }
+    image.setDevicePixelRatio(ratio);
     ++drawn_;
     pictures_.emplace_front(i, QPixmap::fromImage(std::move(image)));
     if (painted) painted(static_cast<int>(i));
