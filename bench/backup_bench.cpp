@@ -74,6 +74,7 @@ void runAll() {
     peer(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-q"), peerArchive, QStringLiteral("-d"),
                                    QString::fromStdString(theirs.path().string())});
   });
+  std::printf("-- no son comparaciones (abajo): unzip solo descomprime; la restauración además comprueba y coloca\n");
   line("restauración (preparada, comprobada, movida)", restore, "unzip -o", unzip);
   const double reorganise = bench::seconds([&] {
     if (!data::INDEXAYA(store)) bench::fail("la reorganización tras la restauración no terminó");

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -209,6 +210,19 @@ void line(const char* what, double ours, double sqlite) {
   std::fflush(stdout);
 }
 
+// The best of `rounds` calls of each side, the two called in turn within each round, so that
+// both meet the same state of the machine.
+std::pair<double, double> bestInTurn(const std::function<void()>& ours, const std::function<void()>& peer, int rounds) {
+  double a = 1e300, b = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    a = std::min(a, bench::seconds(ours));
+    b = std::min(b, bench::seconds(peer));
+  }
+  return {a, b};
+}
+
+void line(const char* what, std::pair<double, double> times) { line(what, times.first, times.second); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,10 +248,9 @@ int main(int argc, char** argv) {
     if (std::abs(oursBalance(store) - sqliteBalance(db)) > 1.0) bench::fail("el saldo no coincide con SQLite");
 
     std::printf("economics reports, %d entries of one holding (best of %d)\n", kRows, kRounds);
-    const double list = bench::best([&] { oursGeneralList(store, from, to); }, kRounds);
-    const double balance = bench::best([&] { oursBalance(store); }, kRounds);
-    line("dated general list: rows by date, numbered, totals", list, bench::best([&] { sqliteGeneralList(db, from, to); }, kRounds));
-    line("balance of 20 plots over ten campaigns", balance, bench::best([&] { sqliteBalance(db); }, kRounds));
+    line("dated general list: rows by date, numbered, totals",
+         bestInTurn([&] { oursGeneralList(store, from, to); }, [&] { sqliteGeneralList(db, from, to); }, kRounds));
+    line("balance of 20 plots over ten campaigns", bestInTurn([&] { oursBalance(store); }, [&] { sqliteBalance(db); }, kRounds));
 
     // The same peer with a page cache that holds the table, warmed by one run of each query
     // (checked again against ours).
@@ -246,9 +259,10 @@ int main(int argc, char** argv) {
     const ListResult c = sqliteGeneralList(cached, from, to);
     if (c.listed != a.listed || std::abs(c.total - a.total) > 0.01) bench::fail("la lista general no coincide con SQLite");
     if (std::abs(oursBalance(store) - sqliteBalance(cached)) > 1.0) bench::fail("el saldo no coincide con SQLite");
-    line("dated general list, SQLite's cache holding the table", list,
-         bench::best([&] { sqliteGeneralList(cached, from, to); }, kRounds));
-    line("balance of 20 plots, SQLite's cache holding the table", balance, bench::best([&] { sqliteBalance(cached); }, kRounds));
+    line("dated general list, SQLite's cache holding the table",
+         bestInTurn([&] { oursGeneralList(store, from, to); }, [&] { sqliteGeneralList(cached, from, to); }, kRounds));
+    line("balance of 20 plots, SQLite's cache holding the table",
+         bestInTurn([&] { oursBalance(store); }, [&] { sqliteBalance(cached); }, kRounds));
     bench::close(cached);
     bench::close(db);
   });

@@ -151,6 +151,9 @@ void runAll() {
       for (int p = 0; p < pages; ++p) showPage(*m, p * kPage);
     });
     std::printf("  (model read %llu records for %d rows)\n", static_cast<unsigned long long>(m->recordReads()), kRows);
+    // SQLite keeps as much as our engine may (16 MB of records a table, the index besides):
+    // its default 2 MB would make it read again what ours keeps.
+    exec(db, "PRAGMA cache_size=-65536");
     sqlite3_stmt* st =
         bench::prepare(db, "SELECT codigo, nombre, fecha, importe, activo FROM t WHERE codigo > ? ORDER BY codigo LIMIT ?");
     double s = seconds([&] {
@@ -165,6 +168,7 @@ void runAll() {
       }
     });
     bench::finalize(st);
+    exec(db, "PRAGMA cache_size=-2000");
     report(what, pages, g, s);
   };
   pageDown("page down through all rows (keyset)");
@@ -191,7 +195,9 @@ void runAll() {
       }
     });
     bench::finalize(st);
+    std::printf("  -- not a comparison (below): LIMIT/OFFSET makes SQLite walk every row before the page\n");
     report("random pages (LIMIT/OFFSET)", kJumps, g, s);
+    std::printf("  -- end of what is not a comparison\n");
   }
 
   // Opening the grid: the row count of the whole table.

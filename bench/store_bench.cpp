@@ -154,6 +154,7 @@ void runAll() {
     exec(db, "REINDEX");
   });
   bench::close(db);
+  std::printf("-- not a comparison (below): VACUUM + REINDEX does other work than a reorganisation\n");
   line("reorganisation, CUADER1 with 100,000 rows (10% deleted)", e, "VACUUM + REINDEX of the same table", s);
   b.closeAll();
 }

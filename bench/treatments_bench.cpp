@@ -5,12 +5,18 @@
 // the pages, then as whole documents; and the book by application written to a PDF file (pages
 // a second).
 //
+// Then what the user waits for, each order in five processes of their own (medians): from the
+// start of the book button's handler (IMPRIMELIBROAPLICA, the program's print output, offscreen)
+// to the first page painted in the preview, to the last page painted when the user asks for it at
+// once, the preview's Save as PDF of the whole book, the longest the window left input waiting,
+// and the peak memory of the process.
+//
 // With an argument, only one book by application, for measuring the peak memory of one book
 // (/usr/bin/time -v): "book" builds it as a document, "book-pages" keeps its pages compactly
-// (the preview's way; "book-pages-by-product" the book by product and lot), "book-pdf" lays it
-// out into a PDF file a page at a time; "rows" only writes the rows, the peak the others start
-// from. "layout" builds both orders four times and prints each time (for a profiler), "digest"
-// prints a digest of every item of both books, equal between builds that print the same pages.
+// (the preview's way; "book-pages-by-product" the book by product and lot); "rows" only writes
+// the rows, the peak the others start from; "button" and "button-by-product" are the runs of the
+// book button above. "layout" builds both orders four times and prints each time (for a
+// profiler), "digest" prints a digest of every item of both books, equal between builds that print the same pages.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -26,10 +32,18 @@
 #include "data/store.h"
 #include "data/tables.h"
 #include "treatments/yearly_lists.h"
+#include "platform/report/preview_window.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int kRows = 100000;
+constexpr int kButtonRuns = 5;
 namespace al = tables::alias;
 using De = tables::APLICADE;
 using platform::db::RowValues;
@@ -106,6 +120,74 @@ size_t pdfPageCount(const QString& path) {
   return best;
 }
 
+// What the book button costs the user, as seen in the preview it opens.
+struct ButtonRun {
+  double first = 0, last = 0, laidOut = 0, save = 0, longestWait = 0, peakMb = 0;
+  size_t pages = 0;
+};
+
+// Presses the book button as the window does and watches the preview: the first page painted,
+// then the last page asked for at once and painted, then Save as PDF of the whole book.
+ButtonRun pressBookButton(data::Store& store, platform::report::QtPrintOutput& output, bool byProduct, const QString& pdf) {
+  namespace rp = platform::report;
+  ButtonRun run;
+  QElapsedTimer clock;
+  // The window is watched from its showing: a filter on the application sees it before its
+  // first paint.
+  struct Watch : QObject {
+    std::function<void(rp::PreviewWindow&)> shown;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show)
+        if (auto* w = qobject_cast<rp::PreviewWindow*>(o); w && shown) std::exchange(shown, nullptr)(*w);
+      return false;
+    }
+  } watch;
+  qint64 lastTick = -1;
+  QTimer input;  // how long the window leaves a waiting input event
+  input.setInterval(5);
+  QObject::connect(&input, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    if (lastTick >= 0) run.longestWait = std::max(run.longestWait, static_cast<double>(now - lastTick - 5) / 1000);
+    lastTick = now;
+  });
+  watch.shown = [&](rp::PreviewWindow& w) {
+    input.start();
+    QObject::connect(&w, &rp::PreviewWindow::pagePainted, &w, [&run, &clock, &w, &pdf](int page) {
+      if (run.first == 0) {
+        run.first = clock.nsecsElapsed() / 1e9;
+        w.lastPage();  // the user asks for the last page at once
+      }
+      if (w.layingOut() || static_cast<size_t>(page) + 1 != w.pageCount() || run.last > 0) return;
+      run.last = clock.nsecsElapsed() / 1e9;
+      QTimer::singleShot(0, &w, [&run, &w, &pdf] {
+        run.pages = w.pageCount();
+        QElapsedTimer t;
+        t.start();
+        w.writePdf(pdf);
+        run.save = t.nsecsElapsed() / 1e9;
+        w.accept();
+      });
+    });
+    QObject::connect(&w, &rp::PreviewWindow::laidOut, &w, [&run, &clock] { run.laidOut = clock.nsecsElapsed() / 1e9; });
+  };
+  qApp->installEventFilter(&watch);
+  clock.start();
+  treatments::IMPRIMELIBROAPLICA(store, 2024, byProduct);
+  qApp->removeEventFilter(&watch);
+  (void)output;
+  if (run.first == 0 || run.last == 0 || run.pages == 0) bench::fail("la vista previa del libro no mostró sus páginas");
+  if (pdfPageCount(pdf) != run.pages) bench::fail("el PDF guardado desde la vista previa no tiene sus páginas");
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
+  return run;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // A digest of every item of every page, to the bit of each coordinate: builds that must print
 // the same book give the same digest.
 QByteArray digest(const platform::report::Document& doc) {
@@ -154,7 +236,10 @@ int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   return bench::run([only] {
     bench::TempFolder dir("libro-aplicaciones");
-    data::Store store(dir.path().string(), platform::Services{});
+    platform::report::QtPrintOutput output;
+    platform::Services services;
+    services.print = &output;
+    data::Store store(dir.path().string(), services);
     store.startUp();
     {
     store.cursor(al::OPERADOR).append(RowValues()
@@ -208,10 +293,47 @@ int main(int argc, char** argv) {
           n += doc.pages.size();
         }
       else if (only == "rows") n = kRows;  // the folder alone: what the modes above add to it
-      else if (only == "book-pdf") {
+      else if (only == "button" || only == "button-by-product") {
         const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
-        treatments::applicationBookPdf(store, 2024, false, pdf);
-        n = static_cast<size_t>(QFileInfo(pdf).size());
+        const ButtonRun r = pressBookButton(store, output, only == "button-by-product", pdf);
+        std::printf("button %.4f %.4f %.4f %.4f %.4f %.1f %zu\n", r.first, r.last, r.laidOut, r.save, r.longestWait, r.peakMb, r.pages);
+        n = r.pages;
+      } else if (only == "screens") {  // pictures of the book's preview on the screen of $DISPLAY
+        const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS", QStringLiteral("/tmp"));
+        auto pause = [](int ms) {
+          QEventLoop loop;
+          QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+          loop.exec();
+        };
+        auto shoot = [&folder, &pause](const char* name) {
+          pause(400);
+          QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                        folder + QLatin1Char('/') + QString::fromLatin1(name)});
+        };
+        struct Watch : QObject {
+          std::function<void(platform::report::PreviewWindow&)> shown;
+          bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show)
+              if (auto* w = qobject_cast<platform::report::PreviewWindow*>(o); w && shown) {
+                auto call = std::exchange(shown, nullptr);
+                QTimer::singleShot(0, w, [w, call] { call(*w); });
+              }
+            return false;
+          }
+        } watch;
+        watch.shown = [&](platform::report::PreviewWindow& w) {
+          shoot("preview_book_first.png");
+          w.lastPage();
+          while (w.layingOut()) pause(50);
+          shoot("preview_book_last.png");
+          w.goToPage(1);
+          w.setZoom(2.0);
+          shoot("preview_book_zoomed.png");
+          w.accept();
+        };
+        qApp->installEventFilter(&watch);
+        treatments::IMPRIMELIBROAPLICA(store, 2024, true);
+        qApp->removeEventFilter(&watch);
       } else {
         bench::fail("argumento desconocido: " + only);
       }
@@ -259,9 +381,38 @@ int main(int argc, char** argv) {
     });
     std::printf("%-44s %9.3f s   %9.0f pages a second   %.2f ms a page\n", "the same pages through the lean writer", lean,
                 static_cast<double>(doc.pages.size()) / lean, lean * 1000 / static_cast<double>(doc.pages.size()));
-    const double streamed = bench::seconds([&] { treatments::applicationBookPdf(store, 2024, false, pdf); });
-    if (pdfPageCount(pdf) != doc.pages.size()) bench::fail("el PDF del libro no tiene sus páginas");
-    std::printf("%-44s %9.3f s   %9.0f pages a second\n", "book by application laid out into its PDF", streamed,
-                static_cast<double>(doc.pages.size()) / streamed);
+
+    // The book button, each order in processes of their own: the peak memory is the run's own.
+    std::printf("\nthe book button, medians of %d runs each in its own process (offscreen)\n", kButtonRuns);
+    std::printf("%-18s %9s %9s %9s %9s %10s %9s %9s %7s\n", "order", "first", "laid out", "last", "layout+1",
+                "save PDF", "pages/s", "wait max", "peak");
+    for (const char* mode : {"button", "button-by-product"}) {
+      std::vector<double> first, last, laid, save, wait, peak;
+      size_t pagesShown = 0;
+      for (int round = 0; round < kButtonRuns; ++round) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0)
+          bench::fail(std::string("la vuelta del botón falló: ") + child.readAllStandardError().toStdString());
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+          if (!line.startsWith("button ")) continue;
+          const QList<QByteArray> f = line.split(' ');
+          if (f.size() < 8) bench::fail("línea del botón incompleta");
+          first.push_back(f[1].toDouble());
+          last.push_back(f[2].toDouble());
+          laid.push_back(f[3].toDouble());
+          save.push_back(f[4].toDouble());
+          wait.push_back(f[5].toDouble());
+          peak.push_back(f[6].toDouble());
+          pagesShown = f[7].toULongLong();
+        }
+      }
+      if (first.size() != static_cast<size_t>(kButtonRuns)) bench::fail("faltan vueltas del botón");
+      const double layout = std::string(mode) == "button" ? plain : byProduct;
+      std::printf("%-18s %8.3fs %8.3fs %8.3fs %8.3fs %9.3fs %9.0f %8.3fs %5.0f MB   (%zu pages)\n",
+                  std::string(mode) == "button" ? "by application" : "by product, lot", median(first), median(laid),
+                  median(last), layout + 1, median(save), static_cast<double>(pagesShown) / median(save), median(wait),
+                  median(peak), pagesShown);
+    }
   });
 }

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   platform::gui::WallClock clock;
   platform::gui::QtScreen screen;
   platform::shell::DesktopShell desktop(&prompter);
-  platform::report::QtPrintOutput print;
+  platform::report::QtPrintOutput print(&prompter);
   app.setPrompter(&prompter);
   // argv[0] as given, not the resolved executable: the name and folder it was started under
   // choose the edition and the data.

@@ -89,8 +89,13 @@ std::vector<rp::Column> partyColumns(Cursor& c, bool lots, int width) {
 
 // Lays a listing out into a document (what the tests and the sheets take).
 const auto asDocument = [](const rp::ColumnReport& r, rp::RowSource rows) { return r.build(std::move(rows)); };
-// ...or into pages kept compactly, for the preview (a year's register runs to thousands of pages).
-const auto asPages = [](const rp::ColumnReport& r, rp::RowSource rows) { return r.buildPages(std::move(rows)); };
+// Shown as it is laid out: the first page at once, the rest while the preview is open.
+auto asPreview(data::Store& store) {
+  return [&store](const rp::ColumnReport& r, rp::RowSource rows) {
+    if (rp::PrintOutput* out = store.services().print) r.preview(std::move(rows), *out);
+    return 0;
+  };
+}
 
 template <class T, class Lay>
 auto registerDocument(data::Store& store, int year, bool lots, bool byProduct, Lay lay) {
@@ -208,10 +213,6 @@ rp::Column column2(const QString& first, const QString& second, rp::CellFn a, rp
 
 void preview(data::Store& store, const rp::Document& doc) {
   if (rp::PrintOutput* out = store.services().print) out->preview(doc);
-}
-
-void preview(data::Store& store, const rp::PageStore& pages) {
-  if (rp::PrintOutput* out = store.services().print) out->previewPages(pages);
 }
 
 OperatorData currentOperator(data::Store& store) {
@@ -445,8 +446,8 @@ rp::Document acquisitionRegisterDocument(data::Store& store, int year, const QSt
 
 void IMPRIMELISTAADQUISI(data::Store& store, int year, const QString& table, bool byProduct) {
   ui::guarded(store.services(), [&] {
-    preview(store, isLots(table) ? registerDocument<Lot>(store, year, true, false, asPages)
-                                 : registerDocument<Sup>(store, year, false, byProduct, asPages));
+    if (isLots(table)) registerDocument<Lot>(store, year, true, false, asPreview(store));
+    else registerDocument<Sup>(store, year, false, byProduct, asPreview(store));
   });
 }
 
@@ -456,7 +457,8 @@ rp::Document acquisitionAmountsDocument(data::Store& store, const QString& table
 
 void IMPRIMELISTAADQUISI2(data::Store& store, const QString& table, const ListFilters& f) {
   ui::guarded(store.services(), [&] {
-    preview(store, isLots(table) ? amountsDocument<Lot>(store, true, f, asPages) : amountsDocument<Sup>(store, false, f, asPages));
+    if (isLots(table)) amountsDocument<Lot>(store, true, f, asPreview(store));
+    else amountsDocument<Sup>(store, false, f, asPreview(store));
   });
 }
 

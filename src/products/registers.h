@@ -126,7 +126,6 @@ platform::report::Column column2(const QString& first, const QString& second, pl
                                  platform::report::CellFn b, int width, platform::report::Align align = platform::report::Align::Left);
 // To the modal preview.
 void preview(data::Store& store, const platform::report::Document& doc);
-void preview(data::Store& store, const platform::report::PageStore& pages);
 // The positioned operator, as the lists' headings and covers print it (names and tax number trimmed).
 struct OperatorData {
   QString nombre, nif, tipo, ropo, domicilio, cpostal, localidad, provincia, telefono1, telefono2, mail;

@@ -63,14 +63,14 @@ void preview(data::Store& store, const std::function<Document()>& build) {
   });
 }
 
-// A section's pages kept compactly for the preview: a year's treatments run to thousands of pages.
+// A section shown as it is laid out: a year's treatments run to thousands of pages.
 void previewSection(data::Store& store, Section s, int year, int order, bool amounts, const QString& mode = {}) {
   guardedJob(store, [&] {
-    platform::report::PageStore pages;
+    platform::report::PrintOutput* out = store.services().print;
+    if (!out) return;
     SectionRequest q{s, year, order == 2 ? ReportOrder::ByEnclosure : ReportOrder::ByDate, amounts, mode};
-    q.pages = &pages;
+    q.preview = out;
     sectionDocument(store, q);
-    if (platform::report::PrintOutput* out = store.services().print) out->previewPages(pages);
   });
 }
 

@@ -128,6 +128,10 @@ std::vector<ReportLine> holdingHeader(const QString& holding) {
 // asked; the cursor goes back to its first tag when the report has been laid out.
 // The report laid out as a document, or into the request's page sink a page at a time.
 Document laidOut(const ColumnReport& r, platform::report::RowSource rows, const SectionRequest& q) {
+  if (q.preview) {
+    r.preview(std::move(rows), *q.preview);
+    return {};
+  }
   if (!q.pages) return r.build(std::move(rows));
   r.build(std::move(rows), *q.pages);
   return {};

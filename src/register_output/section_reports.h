@@ -33,6 +33,8 @@ struct SectionRequest {
   // When set, the pages go here one at a time as they are laid out, and the document returned
   // is empty (long sections written to a file never stand whole in memory).
   platform::report::PageSink* pages = nullptr;
+  // When set instead, the pages are shown there as they are laid out, the first at once.
+  platform::report::PrintOutput* preview = nullptr;
 };
 
 // Campaigns up to this year keep the old register layout (campaign titles, no sheet files).

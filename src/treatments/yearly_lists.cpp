@@ -263,15 +263,16 @@ rp::PageStore applicationBookPages(data::Store& store, int year, bool byProduct)
                              [](const rp::ColumnReport& r, rp::RowSource rows) { return r.buildPages(std::move(rows)); });
 }
 
-void applicationBookPdf(data::Store& store, int year, bool byProduct, const QString& path) {
-  withApplicationBook(store, year, byProduct, [&path](const rp::ColumnReport& r, rp::RowSource rows) {
-    r.toPdf(std::move(rows), path);
-    return 0;
-  });
-}
-
 void IMPRIMELIBROAPLICA(data::Store& store, int year, bool byProduct) {
-  ui::guarded(store.services(), [&] { products::yearlist::preview(store, applicationBookPages(store, year, byProduct)); });
+  ui::guarded(store.services(), [&] {
+    rp::PrintOutput* out = store.services().print;
+    if (!out) return;
+    // The first page shows as soon as it is laid out; the rest come while the window is open.
+    withApplicationBook(store, year, byProduct, [out](const rp::ColumnReport& r, rp::RowSource rows) {
+      r.preview(std::move(rows), *out);
+      return 0;
+    });
+  });
 }
 
 void ACTUALIZA(data::Store& store, platform::gui::DataGrid* breakdown) {

@@ -37,9 +37,8 @@ void IMPRIMELISTAORDENES(data::Store& store, const QString& table, const product
 // IMPRIMELIBROAPLICA: the application book of the year of FOrden, by application or by product
 // and lot.
 platform::report::Document applicationBookDocument(data::Store& store, int year, bool byProduct);
-// The same laid out a page at a time: kept compactly for the preview, or written to a PDF file.
+// The same laid out a page at a time and kept compactly.
 platform::report::PageStore applicationBookPages(data::Store& store, int year, bool byProduct);
-void applicationBookPdf(data::Store& store, int year, bool byProduct, const QString& path);
 void IMPRIMELIBROAPLICA(data::Store& store, int year, bool byProduct);
 
 }  // namespace treatments

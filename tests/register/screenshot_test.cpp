@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QPrintPreviewDialog>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -442,8 +442,8 @@ TEST(Screenshots, RegisterPrintouts) {
     auto* timer = new QTimer;
     timer->setInterval(50);
     QObject::connect(timer, &QTimer::timeout, [&, timer] {
-      auto* d = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-      if (!d || !d->isVisible()) return;
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible() || !d->inherits("platform::report::PreviewWindow")) return;
       timer->stop();
       timer->deleteLater();
       d->resize(QGuiApplication::primaryScreen()->availableSize() * 0.9);

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintPreviewDialog>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -262,7 +262,7 @@ TEST_F(BrowserTest, Screenshots) {
   bool previewed = false;
   QTimer::singleShot(200, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->inherits("platform::report::PreviewWindow")) {
         previewed = true;
         d->resize(1200, 900);
         shoot(*d, folder, "imprimir_preview.png");

@@ -1,5 +1,6 @@
 #include "platform/report/column_report.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -430,11 +431,41 @@ class Builder {
 
   // Lays the pages out, handing each to the sink as it is finished; returns how many.
   int run() {
-    measure();
-    wrapCells();
-    layout();
+    prepare();
+    while (!layoutSome(nullptr)) {
+    }
     return pageNo_;
   }
+
+  // The widths measured and the first page begun: what must be done before any page stands.
+  void prepare() {
+    measure();
+    wrapCells();
+    layoutBegin();
+  }
+
+  // Lays out rows until `stop` says so (checked every few rows) or the last page is finished;
+  // true when it is.
+  bool layoutSome(const std::function<bool()>& stop) {
+    if (done_) return true;
+    const int levels = static_cast<int>(r_.groups.size());
+    while (row_ < rows_.size()) {
+      const size_t row = row_++;
+      const int level = rows_.breakLevel(row);
+      if (any_ && level < levels) closeGroups(level);
+      if (level < levels) openGroups(row);
+      dataRow(row);
+      any_ = true;
+      if (stop && row % 16 == 15 && stop()) return false;
+    }
+    layoutEnd();
+    done_ = true;
+    return true;
+  }
+
+  bool done() const { return done_; }
+  // Of the rows; the rows may be gone once the last page is done.
+  double progress() const { return done_ ? 1.0 : rows_.size() == 0 ? 0.0 : static_cast<double>(row_) / static_cast<double>(rows_.size()); }
 
  private:
   // ---- widths --------------------------------------------------------------------------
@@ -846,22 +877,18 @@ class Builder {
     }
   }
 
-  void layout() {
+  void layoutBegin() {
     const size_t n = r_.columns.size();
     grand_.assign(n, 0);
     groupSums_.assign(r_.groups.size(), std::vector<double>(n, 0));
     openKeys_ = QStringList(static_cast<qsizetype>(r_.groups.size()), QString());
     startPage();
-    bool any = false;
-    const int levels = static_cast<int>(r_.groups.size());
-    for (size_t row = 0; row < rows_.size(); ++row) {
-      const int level = rows_.breakLevel(row);
-      if (any && level < levels) closeGroups(level);
-      if (level < levels) openGroups(row);
-      dataRow(row);
-      any = true;
-    }
-    if (any) closeGroups(0);
+    row_ = 0;
+    any_ = false;
+  }
+
+  void layoutEnd() {
+    if (any_) closeGroups(0);
     if (firstTotal_ >= 0 && r_.grandTotal) {
       // The last page's total and the grand total share the room kept at the foot for the
       // page total: the grand total moves on alone only when both cannot stand there.
@@ -938,6 +965,9 @@ class Builder {
   int firstTotal_ = -1;
 
   Page page_;
+  size_t row_ = 0;     // the next row to lay out
+  bool any_ = false;   // a row laid out already
+  bool done_ = false;  // the last page finished
   size_t itemsHint_ = 0;
   int pageNo_ = 0;
   double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
@@ -949,19 +979,24 @@ class Builder {
   QStringList openKeys_;
 };
 
-}  // namespace
 
-int ColumnReport::build(RowSource source, PageSink& sink) const {
+// Reads every row of the report into a store of its own, in the report's order, in the rows'
+// read session, which goes when the last row is read.
+std::unique_ptr<RowStore> readRows(const ColumnReport& report, RowSource& source) {
+  const std::vector<Column>& columns = report.columns;
+  const std::vector<Group>& groups = report.groups;
+  const std::function<bool()>& rowCondition = report.rowCondition;
   std::vector<Formatter> formatters;
   for (const Column& col : columns) formatters.emplace_back(col.picture);
   std::vector<bool> totalled;
   for (const Column& col : columns) totalled.push_back(col.total);
-  RowStore rows(totalled);
+  auto store = std::make_unique<RowStore>(totalled);
+  RowStore& rows = *store;
   size_t linesPerRow = 0;
   for (const Column& col : columns) linesPerRow += col.data.size();
   rows.reserve(source.expected, linesPerRow);
   const int levels = static_cast<int>(groups.size());
-  auto keys = [this] {
+  auto keys = [&groups] {
     QStringList k;
     for (const Group& g : groups) k << (g.key ? g.key() : QString());
     return k;
@@ -1035,9 +1070,50 @@ int ColumnReport::build(RowSource source, PageSink& sink) const {
     }
   }
   source.session.reset();
+  return store;
+}
+
+// The pages laid out a slice at a time into a store of their own.
+class ColumnJob : public PageJob {
+ public:
+  ColumnJob(const ColumnReport& report, RowSource source) : rows_(readRows(report, source)), builder_(report, *rows_, pages_) {
+    pages_.name = report.name;
+    builder_.prepare();
+  }
+  const PageStore& pages() const override { return pages_; }
+  size_t ready() const override { return builder_.done() ? pages_.size() : pages_.size() - 1; }
+  bool done() const override { return builder_.done(); }
+  double progress() const override { return builder_.progress(); }
+  bool more(int ms) override {
+    if (builder_.done()) return true;
+    if (ms < 0) return builder_.layoutSome(nullptr) && release();
+    QElapsedTimer clock;
+    clock.start();
+    return builder_.layoutSome([&clock, ms] { return clock.elapsed() >= ms; }) && release();
+  }
+
+ private:
+  // The rows are not needed once the last page is laid out.
+  bool release() {
+    rows_.reset();
+    return true;
+  }
+  PageStore pages_;
+  std::unique_ptr<RowStore> rows_;
+  Builder builder_;
+};
+
+}  // namespace
+
+int ColumnReport::build(RowSource source, PageSink& sink) const {
+  std::unique_ptr<RowStore> rows = readRows(*this, source);
   sink.start(name);
-  Builder builder(*this, rows, sink);
+  Builder builder(*this, *rows, sink);
   return builder.run();
+}
+
+std::unique_ptr<PageJob> ColumnReport::startPages(RowSource rows) const {
+  return std::make_unique<ColumnJob>(*this, std::move(rows));
 }
 
 Document ColumnReport::build(RowSource rows) const {
@@ -1055,7 +1131,10 @@ PageStore ColumnReport::buildPages(RowSource rows) const {
   return store;
 }
 
-void ColumnReport::preview(RowSource rows, PrintOutput& out) const { out.previewPages(buildPages(std::move(rows))); }
+void ColumnReport::preview(RowSource rows, PrintOutput& out) const {
+  const std::unique_ptr<PageJob> job = startPages(std::move(rows));
+  out.previewJob(*job);
+}
 
 void ColumnReport::print(RowSource rows, PrintOutput& out) const { out.printPages(buildPages(std::move(rows))); }
 

@@ -225,6 +225,11 @@ class ColumnReport {
   // The pages kept compactly (long listings shown in the preview).
   PageStore buildPages(RowSource rows) const;
 
+  // The rows read and the widths measured now; the pages laid out as the job is asked for more.
+  // The report must outlive the job.
+  std::unique_ptr<PageJob> startPages(RowSource rows) const;
+
+  // Shows the first page as soon as it is laid out; the rest come while the preview is open.
   void preview(RowSource rows, PrintOutput& out) const;
   void print(RowSource rows, PrintOutput& out) const;
   // Straight into a PDF file without a preview, a page at a time; throws ReportError when it

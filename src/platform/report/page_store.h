@@ -59,6 +59,11 @@ class PageStore : public PageSink {
   size_t size() const { return pages_.size(); }
   bool empty() const { return pages_.empty(); }
   Page page(size_t i) const;
+  // The paper of page i in centimetres as it prints, without making the page.
+  QSizeF pageSize(size_t i) const {
+    const PageInfo& p = pages_.at(i);
+    return p.paper.isEmpty() ? a4Size(p.orientation) : p.paper;
+  }
   Document document() const;
 
  private:
@@ -109,6 +114,22 @@ class PageStore : public PageSink {
   std::vector<Font> fonts_;
   std::vector<Pen> pens_;
   std::vector<QColor> colours_;
+};
+
+// A long document laid out a slice at a time into a PageStore, so that a preview shows its first
+// page while the rest are still to come.
+class PageJob {
+ public:
+  virtual ~PageJob() = default;
+  virtual const PageStore& pages() const = 0;
+  // Pages finished so far: the one being laid out is not among them.
+  virtual size_t ready() const = 0;
+  virtual bool done() const = 0;
+  // Lays out more pages for about `ms` milliseconds (to the end when negative); true when the
+  // last page is laid out.
+  virtual bool more(int ms) = 0;
+  // How far the layout has come, 0 to 1.
+  virtual double progress() const = 0;
 };
 
 }  // namespace platform::report

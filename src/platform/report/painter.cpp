@@ -8,10 +8,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/report/preview_window.h"
 
 namespace platform::report {
 
@@ -260,18 +261,48 @@ bool paintOnPrinter(QPrinter& printer, const Document& doc) {
   return paintOnPrinter(printer, doc.name, doc.pages.size(), [&doc](size_t i) { return doc.pages[i]; });
 }
 
-QtPrintOutput::QtPrintOutput() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+QtPrintOutput::QtPrintOutput(Prompter* prompter)
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), prompter_(prompter) {
   printer_->setPageSize(QPageSize(QPageSize::A4));
 }
 
 QtPrintOutput::~QtPrintOutput() = default;
 
+void QtPrintOutput::show(PreviewPages& pages) {
+  PreviewActions actions;
+  actions.printer = printer_.get();
+  actions.choosePrinter = [this](int count) { return choosePrinter(count); };
+  actions.prompter = prompter_;
+  actions.folder = folder_;
+  QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+  PreviewWindow window(pages, std::move(actions), over);
+  window.setWindowState(window.windowState() | Qt::WindowMaximized);
+  window.exec();
+  folder_ = window.folder();
+}
+
 void QtPrintOutput::preview(const Document& doc) {
-  QPrintPreviewDialog dialog(printer_.get());
-  dialog.setWindowTitle(doc.name);
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                   [&doc](QPrinter* p) { paintOnPrinter(*p, doc); });
-  dialog.exec();
+  const std::unique_ptr<PreviewPages> pages = previewOf(doc);
+  show(*pages);
+}
+
+void QtPrintOutput::previewPages(const PageStore& pages) {
+  const std::unique_ptr<PreviewPages> shown = previewOf(pages);
+  show(*shown);
+}
+
+void QtPrintOutput::previewJob(PageJob& job) {
+  const std::unique_ptr<PreviewPages> shown = previewOf(job);
+  show(*shown);
+}
+
+bool QtPrintOutput::choosePrinter(int pages) {
+  QPrintDialog dialog(printer_.get(), QApplication::activeModalWidget());
+  dialog.setWindowTitle(QStringLiteral("Imprimir"));
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintPageRange);
+  dialog.setMinMax(1, std::max(1, pages));
+  printer_->setPrintRange(QPrinter::AllPages);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtPrintOutput::setUp(const QString& title) {
@@ -280,15 +311,6 @@ bool QtPrintOutput::setUp(const QString& title) {
   dialog.setWindowTitle(title);
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
   return dialog.exec() == QDialog::Accepted;
-}
-
-void QtPrintOutput::previewPages(const PageStore& pages) {
-  QPrintPreviewDialog dialog(printer_.get());
-  dialog.setWindowTitle(pages.name);
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&pages](QPrinter* p) {
-    paintOnPrinter(*p, pages.name, pages.size(), [&pages](size_t i) { return pages.page(i); });
-  });
-  dialog.exec();
 }
 
 void QtPrintOutput::printPages(const PageStore& pages) {

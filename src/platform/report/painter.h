@@ -16,6 +16,10 @@ class QPainter;
 class QPdfWriter;
 class QPrinter;
 
+namespace platform {
+class Prompter;
+}
+
 namespace platform::report {
 
 // How centimetres from the paper's corner become pixels of one device. Printers cannot print
@@ -92,6 +96,12 @@ class PrintOutput {
   // A long document kept compactly: each page is made whole only while it is painted. Outputs
   // that keep what they are given see it as a Document.
   virtual void previewPages(const PageStore& pages) { preview(pages.document()); }
+  // A long document still being laid out: a preview of its own shows the first page at once.
+  // Outputs that keep what they are given see it whole once laid out.
+  virtual void previewJob(PageJob& job) {
+    job.more(-1);
+    previewPages(job.pages());
+  }
   virtual void printPages(const PageStore& pages) { print(pages.document()); }
   // The printer set-up: the user chooses the printer (and its paper) the next documents go
   // to. False when there is nothing to choose or the user cancelled.
@@ -101,21 +111,29 @@ class PrintOutput {
   }
 };
 
-// The real output: QPrintPreviewDialog and QPrinter over one printer set-up kept for the run
-// (the printer the user chose last).
+class PreviewPages;
+
+// The real output: the program's own preview window and QPrinter over one printer set-up kept
+// for the run (the printer the user chose last). The prompter gives the preview its Save as PDF
+// dialog; without one the preview only prints.
 class QtPrintOutput : public PrintOutput {
  public:
-  QtPrintOutput();
+  explicit QtPrintOutput(Prompter* prompter = nullptr);
   ~QtPrintOutput() override;
   QPrinter& printer() { return *printer_; }
   void preview(const Document& doc) override;
   void print(const Document& doc) override;
   void previewPages(const PageStore& pages) override;
+  void previewJob(PageJob& job) override;
   void printPages(const PageStore& pages) override;
   bool setUp(const QString& title) override;
 
  private:
+  void show(PreviewPages& pages);
+  bool choosePrinter(int pages);
   std::unique_ptr<QPrinter> printer_;
+  Prompter* prompter_ = nullptr;
+  QString folder_;  // where the last PDF was saved
 };
 
 }  // namespace platform::report

@@ -17,61 +17,6 @@ using namespace platform::report;
 
 namespace {
 
-struct Word {
-  QString text;
-  double xMin, yMin, xMax, yMax;
-  // Along its line: a text turned upright runs up the page.
-  bool upright() const { return yMax - yMin > 2 * (xMax - xMin) && text.size() > 2; }
-  double start() const { return upright() ? yMin : xMin; }
-  double end() const { return upright() ? yMax : xMax; }
-};
-
-std::vector<Word> words(const QString& path, int page) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                        QString::number(page), path, QStringLiteral("-")});
-  p.waitForFinished(30000);
-  std::vector<Word> out;
-  static const QRegularExpression re(
-      QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-  auto it = re.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
-  while (it.hasNext()) {
-    auto m = it.next();
-    out.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
-  }
-  return out;
-}
-
-QString pageSizes(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("99"), path});
-  p.waitForFinished(30000);
-  QStringList sizes;
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
-    if (line.startsWith(QStringLiteral("Page")) && line.contains(QStringLiteral(" size:"))) sizes << line.simplified();
-  return sizes.join(u'\n');
-}
-
-// The page as pdftoppm paints it, in grey at a low resolution.
-QImage raster(const QString& path, int page) {
-  const QString stem = path + QStringLiteral(".r");
-  QProcess p;
-  p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"), QStringLiteral("-png"),
-                                       QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                       QString::number(page), path, stem});
-  p.waitForFinished(30000);
-  return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-}
-
-// Share of the pixels that differ clearly between two renderings of the same size.
-double differing(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return 1;
-  qint64 n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]) > 96 ? 1 : 0;
-  return static_cast<double>(n) / (static_cast<double>(a.width()) * a.height());
-}
-
 Document listing() {
   struct Row {
     QString name;
@@ -132,18 +77,18 @@ TEST(PlainPdf, PrintsPagesAsThePainterDoes) {
     }
     ASSERT_FALSE(QFile::exists(plain + QStringLiteral(".part")));
     ASSERT_EQ(reporttest::pdfPages(plain), static_cast<int>(c.doc.pages.size()));
-    EXPECT_EQ(pageSizes(plain).toStdString(), pageSizes(painted).toStdString());
+    EXPECT_EQ(reporttest::pageSizes(plain).toStdString(), reporttest::pageSizes(painted).toStdString());
     for (int page = 1; page <= static_cast<int>(c.doc.pages.size()); ++page) {
       SCOPED_TRACE(page);
       EXPECT_EQ(reporttest::pdfText(plain, page).toStdString(), reporttest::pdfText(painted, page).toStdString());
-      const std::vector<Word> a = words(plain, page), b = words(painted, page);
+      const std::vector<reporttest::Word> a = reporttest::words(plain, page), b = reporttest::words(painted, page);
       ASSERT_EQ(a.size(), b.size());
       for (size_t k = 0; k < a.size(); ++k) {
         EXPECT_EQ(a[k].text.toStdString(), b[k].text.toStdString());
         EXPECT_NEAR(a[k].start(), b[k].start(), 0.6) << a[k].text.toStdString();
         EXPECT_NEAR(a[k].end(), b[k].end(), 0.6) << a[k].text.toStdString();
       }
-      EXPECT_LT(differing(raster(plain, page), raster(painted, page)), 0.01);
+      EXPECT_LT(reporttest::differing(reporttest::raster(plain, page), reporttest::raster(painted, page)), 0.01);
     }
   }
 }

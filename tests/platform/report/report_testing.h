@@ -1,7 +1,10 @@
 #pragma once
 // Helpers of the report tests: the text of a PDF as pdftotext lays it out, and an output that
 // records what would have been previewed or printed.
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <cmath>
 #include <QString>
 #include <vector>
 
@@ -28,6 +31,61 @@ inline int pdfPages(const QString& path) {
   for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
     if (line.startsWith(u"Pages:")) return line.mid(6).trimmed().toInt();
   return 0;
+}
+
+struct Word {
+  QString text;
+  double xMin, yMin, xMax, yMax;
+  // Along its line: a text turned upright runs up the page.
+  bool upright() const { return yMax - yMin > 2 * (xMax - xMin) && text.size() > 2; }
+  double start() const { return upright() ? yMin : xMin; }
+  double end() const { return upright() ? yMax : xMax; }
+};
+
+inline std::vector<Word> words(const QString& path, int page) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                        QString::number(page), path, QStringLiteral("-")});
+  p.waitForFinished(30000);
+  std::vector<Word> out;
+  static const QRegularExpression re(
+      QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  auto it = re.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+  while (it.hasNext()) {
+    auto m = it.next();
+    out.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
+  }
+  return out;
+}
+
+inline QString pageSizes(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("99"), path});
+  p.waitForFinished(30000);
+  QStringList sizes;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+    if (line.startsWith(QStringLiteral("Page")) && line.contains(QStringLiteral(" size:"))) sizes << line.simplified();
+  return sizes.join(u'\n');
+}
+
+// The page as pdftoppm paints it, in grey at a low resolution.
+inline QImage raster(const QString& path, int page) {
+  const QString stem = path + QStringLiteral(".r");
+  QProcess p;
+  p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"), QStringLiteral("-png"),
+                                       QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                       QString::number(page), path, stem});
+  p.waitForFinished(30000);
+  return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Share of the pixels that differ clearly between two renderings of the same size.
+inline double differing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return 1;
+  qint64 n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]) > 96 ? 1 : 0;
+  return static_cast<double>(n) / (static_cast<double>(a.width()) * a.height());
 }
 
 class RecordingOutput : public platform::report::PrintOutput {

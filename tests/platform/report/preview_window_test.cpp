@@ -1,0 +1,381 @@
+#include "platform/report/preview_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <set>
+
+#include "platform/report/column_report.h"
+#include "platform/report/painter.h"
+#include "report_testing.h"
+#include "support/fakes.h"
+#include "support/tempdir.h"
+
+using namespace platform::report;
+
+namespace {
+
+// Numbered pages made on demand, every third one landscape, recording which were asked for.
+class CountedPages : public PreviewPages {
+ public:
+  explicit CountedPages(size_t count) : count_(count) {}
+  QString name() const override { return QStringLiteral("Informe largo"); }
+  size_t ready() const override { return count_; }
+  QSizeF pageSize(size_t i) const override { return a4Size(orientation(i)); }
+  Page page(size_t i) const override {
+    asked.insert(i);
+    Page p;
+    p.orientation = orientation(i);
+    p.items = {BoxItem{QRectF(1, 1, 5, 2), true, Pen{}, QColor()},
+               TextItem{QPointF(2, 3), 0, QStringLiteral("Página %1").arg(i + 1), Font::arial(12)}};
+    return p;
+  }
+  mutable std::set<size_t> asked;
+
+ private:
+  static Orientation orientation(size_t i) { return i % 3 == 2 ? Orientation::Landscape : Orientation::Portrait; }
+  size_t count_;
+};
+
+Document numbered(int count) {
+  Document doc{QStringLiteral("Nueve páginas"), {}};
+  for (int i = 0; i < count; ++i) {
+    Page p;
+    p.items = {TextItem{QPointF(2, 2), 0, QStringLiteral("Hoja %1").arg(i + 1), Font::arial(12)}};
+    doc.pages.push_back(std::move(p));
+  }
+  return doc;
+}
+
+// A framed listing of `rows` rows with a total, numbered pages at the foot.
+struct Listing {
+  int i = 0;
+  ColumnReport r;
+  explicit Listing(const QString& name = QStringLiteral("Listado de artículos")) {
+    r.name = name;
+    r.headerLines = {{QStringLiteral("Cabecera del listado"), Font::arial(14, true), Align::Center}};
+    r.footerLines = {pageFooter()};
+    r.cellFrames = true;
+    r.columns = {Column::of(QStringLiteral("Nombre"), [this] { return CellValue(QStringLiteral("Artículo ñandú %1").arg(i)); }, 20),
+                 Column::of(QStringLiteral("Cantidad"), [this] { return CellValue(2.25 * i); }, 9, Align::Right,
+                            QStringLiteral("@E 999,999.99"), true)};
+  }
+  RowSource rows(int count) {
+    i = 0;
+    return listRows(count, i);
+  }
+};
+
+Document drawnPage() {
+  QImage logo(60, 30, QImage::Format_ARGB32);
+  logo.fill(QColor(20, 20, 160));
+  Page p;
+  p.orientation = Orientation::Landscape;
+  p.items = {BoxItem{QRectF(2, 2, 10, 4), true, Pen{0.05}, QColor(200, 200, 200)},
+             LineItem{QPointF(2, 8), QPointF(26, 8), Pen{0.04}},
+             TextItem{QPointF(3, 3), 0, QStringLiteral("Recuadro"), Font::arial(16, true)},
+             TextItem{QPointF(4, 18), 0, QStringLiteral("Girado hacia arriba"), Font::arial(18, true), Align::Left, 90},
+             PictureItem{QRectF(15, 10, 6, 3), logo}};
+  return Document{QStringLiteral("Portada"), {p}};
+}
+
+void shown(QWidget& w) {
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QApplication::processEvents();
+}
+
+// Calls `then` with the preview once it is up.
+void whenShown(std::function<void(PreviewWindow&)> then) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, then] {
+    auto* w = qobject_cast<PreviewWindow*>(QApplication::activeModalWidget());
+    if (!w || !w->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    then(*w);
+  });
+  timer->start();
+}
+
+// A job laid out slowly, a few rows at a time: the window is up long before its last page.
+class SlowJob : public PageJob {
+ public:
+  explicit SlowJob(std::unique_ptr<PageJob> job) : job_(std::move(job)) {}
+  const PageStore& pages() const override { return job_->pages(); }
+  size_t ready() const override { return job_->ready(); }
+  bool done() const override { return job_->done(); }
+  double progress() const override { return job_->progress(); }
+  bool more(int ms) override {
+    ++calls;
+    if (ms < 0) return job_->more(ms);
+    QTest::qSleep(1);
+    return job_->more(0);
+  }
+  int calls = 0;
+
+ private:
+  std::unique_ptr<PageJob> job_;
+};
+
+QStringList wordsOf(const QStringList& texts) {
+  QStringList out;
+  for (const QString& t : texts) out += t.split(u' ', Qt::SkipEmptyParts);
+  return out;
+}
+
+}  // namespace
+
+TEST(PreviewWindow, DrawsAPageOnlyWhenItComesIntoView) {
+  CountedPages pages(5000);
+  PreviewWindow w(pages, {});
+  w.resize(1000, 700);
+  shown(w);
+  // Opened and closed at once: only what was in view was drawn.
+  ASSERT_GE(w.pagesPainted(), 1u);
+  EXPECT_LE(w.pagesPainted(), 2u);
+  EXPECT_EQ(pages.asked.size(), w.pagesPainted());
+  EXPECT_LT(*pages.asked.rbegin(), 2u);
+
+  w.goToPage(3999);
+  QApplication::processEvents();
+  EXPECT_TRUE(pages.asked.count(3999));
+  for (size_t i : pages.asked) EXPECT_TRUE(i < 2 || (i >= 3998 && i <= 4001)) << i;
+  // Scrolling down with the wheel brings the next page in, and only it.
+  const size_t before = pages.asked.size();
+  for (int k = 0; k < 30 && !pages.asked.count(4000); ++k) {
+    QWheelEvent wheel(QPointF(300, 300), QPointF(300, 300), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.findChild<QAbstractScrollArea*>(QStringLiteral("pages"))->viewport(), &wheel);
+    QApplication::processEvents();
+  }
+  EXPECT_TRUE(pages.asked.count(4000));
+  EXPECT_EQ(pages.asked.size(), before + 1);
+  EXPECT_GE(w.currentPage(), 3999u);
+  EXPECT_LE(w.currentPage(), 4000u);
+}
+
+TEST(PreviewWindow, GoesToThePageAskedAndKeepsItWhenZoomed) {
+  const Document doc = numbered(9);
+  const auto pages = previewOf(doc);
+  PreviewWindow w(*pages, {});
+  w.resize(900, 600);
+  shown(w);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Nueve páginas"));
+  auto* number = w.findChild<QSpinBox*>();
+  ASSERT_TRUE(number);
+  auto* view = w.findChild<QAbstractScrollArea*>(QStringLiteral("pages"));
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    size_t page;
+  } steps[] = {
+      {"opens on the first page", [] {}, 0},
+      {"last", [&] { w.lastPage(); }, 8},
+      {"previous", [&] { w.previousPage(); }, 7},
+      {"first", [&] { w.firstPage(); }, 0},
+      {"previous on the first stays", [&] { w.previousPage(); }, 0},
+      {"next", [&] { w.nextPage(); }, 1},
+      {"a number typed", [&] {
+         number->selectAll();
+         QTest::keyClicks(number, QStringLiteral("6"));
+         QTest::keyClick(number, Qt::Key_Return);
+       }, 5},
+      {"Home key", [&] { QTest::keyClick(view, Qt::Key_Home); }, 0},
+      {"End key", [&] { QTest::keyClick(view, Qt::Key_End); }, 8},
+      {"next on the last stays", [&] { w.nextPage(); }, 8},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    QApplication::processEvents();
+    EXPECT_EQ(w.currentPage(), s.page);
+    EXPECT_EQ(number->value(), static_cast<int>(s.page) + 1);
+  }
+
+  // Zoom: the fits fill the window; steps go through the list; the page in view stays.
+  w.goToPage(4);
+  const double unit = view->logicalDpiX() / kCmPerInch;
+  w.fitWidth();
+  EXPECT_LE(w.zoom() * 21.0 * unit, view->viewport()->width());
+  EXPECT_GE(w.zoom() * 21.0 * unit, view->viewport()->width() - 60);
+  w.fitPage();
+  EXPECT_LE(w.zoom() * 29.7 * unit, view->viewport()->height());
+  EXPECT_GE(w.zoom() * 29.7 * unit, view->viewport()->height() - 60);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    double zoom;
+  } zooms[] = {
+      {"a zoom of its own", [&] { w.setZoom(1.0); }, 1.0},
+      {"in", [&] { w.zoomIn(); }, 1.25},
+      {"out", [&] { w.zoomOut(); }, 1.0},
+      {"out again", [&] { w.zoomOut(); }, 0.75},
+      {"Ctrl and the wheel", [&] {
+         QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                           Qt::NoScrollPhase, false);
+         QApplication::sendEvent(view->viewport(), &wheel);
+       }, 0.9375},
+      {"Ctrl and minus", [&] { QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier); }, 0.75},
+  };
+  for (const auto& z : zooms) {
+    SCOPED_TRACE(z.what);
+    z.act();
+    QApplication::processEvents();
+    EXPECT_NEAR(w.zoom(), z.zoom, 1e-9);
+    EXPECT_EQ(w.currentPage(), 4u);
+  }
+}
+
+TEST(PreviewWindow, SavesAPdfThatLooksLikeItsPages) {
+  // The listing's pages come as the book's do: laid out a slice at a time into a page store.
+  Listing listing;
+  const Document list = listing.r.build(listing.rows(140));
+  ASSERT_GE(list.pages.size(), 3u);
+  const std::unique_ptr<PageJob> job = listing.r.startPages(listing.rows(140));
+  const Document drawn = drawnPage();
+  const struct {
+    const char* what;
+    std::unique_ptr<PreviewPages> pages;
+    const Document& doc;  // the same pages whole
+  } cases[] = {{"a listing still being laid out", previewOf(*job), list}, {"a drawn page", previewOf(drawn), drawn}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    testsupport::ScriptedPrompter prompter;
+    const QString path = QString::fromStdString(dir.file("guardado.pdf")), painter = QString::fromStdString(dir.file("pintor.pdf"));
+    prompter.files = {path.chopped(4)};  // the suffix is added
+    PreviewWindow w(*c.pages, {nullptr, {}, &prompter, {}});
+    EXPECT_EQ(w.saveAsPdf(), path);
+    EXPECT_EQ(w.folder(), QFileInfo(path).absolutePath());
+    // As the preview paints them: the painter's own PDF of the same pages.
+    writePdf(c.doc, painter);
+    ASSERT_EQ(reporttest::pdfPages(path), static_cast<int>(c.doc.pages.size()));
+    for (int page = 1; page <= static_cast<int>(c.doc.pages.size()); ++page) {
+      SCOPED_TRACE(page);
+      QStringList texts = wordsOf(c.doc.pages[static_cast<size_t>(page - 1)].texts()), found;
+      std::vector<reporttest::Word> saved = reporttest::words(path, page), shown = reporttest::words(painter, page);
+      for (const reporttest::Word& word : saved) found << word.text;
+      texts.sort();
+      found.sort();
+      EXPECT_EQ(found, texts);
+      ASSERT_EQ(saved.size(), shown.size());
+      for (size_t k = 0; k < saved.size(); ++k) {
+        EXPECT_EQ(saved[k].text, shown[k].text);
+        EXPECT_NEAR(saved[k].start(), shown[k].start(), 0.6) << saved[k].text.toStdString();
+        EXPECT_NEAR(saved[k].end(), shown[k].end(), 0.6) << saved[k].text.toStdString();
+      }
+      // Boxes, rules, shades and pictures where the preview puts them.
+      EXPECT_LT(reporttest::differing(reporttest::raster(path, page), reporttest::raster(painter, page)), 0.01);
+    }
+  }
+
+  // Cancelled, or a file that cannot be written: nothing left, and the user told why.
+  testsupport::TempDir dir;
+  testsupport::ScriptedPrompter prompter;
+  const QString missing = QString::fromStdString(dir.file("no/existe.pdf"));
+  prompter.files = {QString(), missing};
+  const auto pages = previewOf(list);
+  PreviewWindow w(*pages, {nullptr, {}, &prompter, {}});
+  EXPECT_TRUE(w.saveAsPdf().isEmpty());
+  EXPECT_TRUE(w.saveAsPdf().isEmpty());
+  EXPECT_TRUE(prompter.lastText().startsWith(QStringLiteral("No se puede"))) << prompter.lastText().toStdString();
+  EXPECT_TRUE(prompter.lastText().endsWith(missing)) << prompter.lastText().toStdString();
+  EXPECT_TRUE(QDir(QString::fromStdString(dir.path().string())).entryList(QDir::Files).isEmpty());
+}
+
+TEST(PreviewWindow, PrintsThePagesChosenInThePrinterDialog) {
+  const Document doc = numbered(5);
+  const auto pages = previewOf(doc);
+  const struct {
+    const char* what;
+    int from, to;  // 0: every page
+    bool accepted;
+    QStringList printed;
+  } cases[] = {{"every page", 0, 0, true, {"Hoja 1", "Hoja 2", "Hoja 3", "Hoja 4", "Hoja 5"}},
+               {"a range", 2, 3, true, {"Hoja 2", "Hoja 3"}},
+               {"a range past the end", 4, 9, true, {"Hoja 4", "Hoja 5"}},
+               {"cancelled", 0, 0, false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("impreso.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    int offered = 0;
+    PreviewActions actions;
+    actions.printer = &printer;
+    actions.choosePrinter = [&](int n) {
+      offered = n;
+      printer.setPrintRange(c.from ? QPrinter::PageRange : QPrinter::AllPages);
+      printer.setFromTo(c.from, c.to);
+      return c.accepted;
+    };
+    PreviewWindow w(*pages, actions);
+    EXPECT_EQ(w.print(), c.accepted);
+    EXPECT_EQ(offered, 5);
+    if (!c.accepted) {
+      EXPECT_FALSE(QFile::exists(path));
+      continue;
+    }
+    ASSERT_EQ(reporttest::pdfPages(path), static_cast<int>(c.printed.size()));
+    for (int p = 0; p < c.printed.size(); ++p) EXPECT_EQ(reporttest::pdfText(path, p + 1).trimmed(), c.printed[p]);
+  }
+}
+
+TEST(PreviewWindow, ShowsTheFirstPageWhileTheRestAreLaidOutAndClosingStopsThem) {
+  Listing listing;
+  const Document whole = listing.r.build(listing.rows(6000));
+  ASSERT_GE(whole.pages.size(), 100u);
+  QtPrintOutput output;
+  // Left open: the pages keep coming, with their count and a note, until the last; the same
+  // pages as laid out at once.
+  {
+    const auto job = std::make_unique<SlowJob>(listing.r.startPages(listing.rows(6000)));
+    bool sawComing = false, sawNote = false, followed = false;
+    whenShown([&](PreviewWindow& w) {
+      sawComing = w.layingOut() && w.pageCount() < whole.pages.size();
+      for (QLabel* l : w.findChildren<QLabel*>()) sawNote |= l->text().startsWith(QStringLiteral("Preparando las páginas"));
+      // The last page asked for at once: the view follows the pages as they come.
+      w.lastPage();
+      QObject::connect(&w, &PreviewWindow::laidOut, &w, [&w, &followed] {
+        followed = w.currentPage() + 1 == w.pageCount();
+        w.accept();
+      });
+    });
+    output.previewJob(*job);
+    EXPECT_TRUE(sawComing);
+    EXPECT_TRUE(sawNote);
+    EXPECT_TRUE(followed);
+    ASSERT_TRUE(job->done());
+    ASSERT_EQ(job->ready(), whole.pages.size());
+    for (size_t i : {size_t{0}, whole.pages.size() / 2, whole.pages.size() - 1})
+      EXPECT_EQ(job->pages().page(i).texts(), whole.pages[i].texts()) << i;
+  }
+  // Closed at once: the layout stops where it was and nothing goes on afterwards.
+  {
+    const auto job = std::make_unique<SlowJob>(listing.r.startPages(listing.rows(6000)));
+    whenShown([](PreviewWindow& w) { w.reject(); });
+    output.previewJob(*job);
+    EXPECT_FALSE(job->done());
+    const size_t stopped = job->ready();
+    const int calls = job->calls;
+    EXPECT_GE(stopped, 1u);
+    QTest::qWait(100);
+    EXPECT_EQ(job->ready(), stopped);
+    EXPECT_EQ(job->calls, calls);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<PreviewWindow*>(w));
+  }
+}
