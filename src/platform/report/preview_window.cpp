@@ -384,17 +384,20 @@ PreviewWindow::PreviewWindow(PreviewPages& pages, PreviewActions actions, QWidge
     row->addWidget(b);
   }
   row->addWidget(separator(bar));
-  const struct {
+  struct Move {
     QStyle::StandardPixmap icon;
     const char* tip;
     void (PreviewWindow::*go)();
-  } moves[] = {{QStyle::SP_MediaSkipBackward, "Primera página (Inicio)", &PreviewWindow::firstPage},
-               {QStyle::SP_ArrowLeft, "Página anterior", &PreviewWindow::previousPage}};
-  for (const auto& m : moves) {
-    QToolButton* b = button(bar, QString(), QString::fromUtf8(m.tip), m.icon);
-    connect(b, &QToolButton::clicked, this, m.go);
-    row->addWidget(b);
-  }
+  };
+  const auto addMoves = [&](std::initializer_list<Move> moves) {
+    for (const Move& m : moves) {
+      QToolButton* b = button(bar, QString(), QString::fromUtf8(m.tip), m.icon);
+      connect(b, &QToolButton::clicked, this, m.go);
+      row->addWidget(b);
+    }
+  };
+  addMoves({{QStyle::SP_MediaSkipBackward, "Primera página (Inicio)", &PreviewWindow::firstPage},
+            {QStyle::SP_ArrowLeft, "Página anterior", &PreviewWindow::previousPage}});
   number_ = new QSpinBox(bar);
   number_->setToolTip(QStringLiteral("Número de la página que se quiere ver"));
   number_->setKeyboardTracking(false);
@@ -407,17 +410,8 @@ PreviewWindow::PreviewWindow(PreviewPages& pages, PreviewActions actions, QWidge
   row->addWidget(number_);
   count_ = new QLabel(bar);
   row->addWidget(count_);
-  const struct {
-    QStyle::StandardPixmap icon;
-    const char* tip;
-    void (PreviewWindow::*go)();
-  } forth[] = {{QStyle::SP_ArrowRight, "Página siguiente", &PreviewWindow::nextPage},
-               {QStyle::SP_MediaSkipForward, "Última página (Fin)", &PreviewWindow::lastPage}};
-  for (const auto& m : forth) {
-    QToolButton* b = button(bar, QString(), QString::fromUtf8(m.tip), m.icon);
-    connect(b, &QToolButton::clicked, this, m.go);
-    row->addWidget(b);
-  }
+  addMoves({{QStyle::SP_ArrowRight, "Página siguiente", &PreviewWindow::nextPage},
+            {QStyle::SP_MediaSkipForward, "Última página (Fin)", &PreviewWindow::lastPage}});
   row->addWidget(separator(bar));
   fitWidth_ = button(bar, QStringLiteral("Ancho de página"), QStringLiteral("Ajustar la página al ancho de la ventana"));
   fitPage_ = button(bar, QStringLiteral("Página entera"), QStringLiteral("Ver la página entera"));
