@@ -250,6 +250,7 @@ void runAll() {
   };
 
   {
+    std::printf("-- no son comparaciones (abajo): tabla abierta en exclusiva frente a SQLite en autocommit con su caché de 2 MB\n");
     auto t = Table::open((dir / "EXCL.DBF").string(), OpenMode::Exclusive);
     sqlite3* db = bench::open((dir / "excl.db").string());
     seeksAndScan(t, db, "", false, false);
@@ -263,6 +264,7 @@ void runAll() {
   // a shared folder would run it; both sides warm. The lines above stay for comparison with
   // earlier runs.
   {
+    std::printf("-- comparaciones (abajo): las mismas lecturas como las hace el programa\n");
     auto shared = Table::open((dir / "EXCL.DBF").string(), OpenMode::Shared);
     sqlite3* wal = bench::open((dir / "excl.db").string());
     exec(wal, "PRAGMA journal_mode=WAL");

@@ -658,6 +658,7 @@ int main(int argc, char** argv) {
     report("open the register (SQLite WAL)", o, t);
   }
   {
+    std::printf("-- no es una comparación (abajo): SQLite no sincroniza sus commits y nuestro guardado sí\n");
     SqliteTreatment sqlSave(db, ids, entry);
     reportSave("record one treatment (SQLite WAL)", saveOurs, [&] { sqlSave(); });
     sqlWritten += sqlSave.written;
@@ -667,6 +668,7 @@ int main(int argc, char** argv) {
   // commit too.
   exec(db, "PRAGMA synchronous=FULL");
   {
+    std::printf("-- comparación (abajo): cada commit de SQLite sincronizado, como nuestro guardado\n");
     SqliteTreatment sqlSave(db, ids, entry);
     reportSave("record one treatment (SQLite WAL, each commit synced)", saveOurs, [&] { sqlSave(); });
     sqlWritten += sqlSave.written;
