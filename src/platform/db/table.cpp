@@ -1239,6 +1239,18 @@ void Table::zap() {
 }
 
 void Table::flush() {
+  // Shared, with this copy's mark of use held on disk, the index needs no sync of its own: its
+  // pages are written for the other copies at once, and should the disk lose them the mark,
+  // never cleared but by a clean close, sends the next start through every entry of the index.
+  if (cdx_ && dbf_->mode() == OpenMode::Shared && use_ && use_->heldOnDisk()) {
+    cdx_->writeOut();
+    dbf_->flush();
+    return;
+  }
+  flushAll();
+}
+
+void Table::flushAll() {
   // The index is marked as being updated before the records its pages point at are written,
   // and the mark goes with its pages: a failure in between leaves it to be rebuilt, never
   // silently short of keys.
@@ -1311,7 +1323,8 @@ void Table::close() {
   };
   attempt([&] { releaseSession(); });
   attempt([&] { unlockAll(); });
-  const bool saved = attempt([&] { flush(); });
+  // A clean close puts the index on disk too before its mark of use may go.
+  const bool saved = attempt([&] { flushAll(); });
   if (cdx_) {
     // Unsaved records may still reach the disk as the table closes: an index that could not be
     // saved with them closes marked for a rebuild instead of writing keys of its own.

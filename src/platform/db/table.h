@@ -235,6 +235,7 @@ class Table {
   void settleBeforeAppend();
   void settleHeld();
   bool flushTogether();
+  void flushAll();
   // Shared, inside a save's index write lock: its writes to both files put on disk before the
   // lock goes (the save's journal is removed only then).
   void syncInsideSave();

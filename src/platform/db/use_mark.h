@@ -39,6 +39,7 @@ class UseMark {
 
   // The slot's mark on disk; called before the copy's first write (once: then nothing to do).
   void holdOnDisk();
+  bool heldOnDisk() const { return onDisk_; }
   // A clean close: clears the slot; when no other copy holds one, notes how the files stand
   // (`stand` is asked for then, after every write of this copy is on disk).
   template <class F>
