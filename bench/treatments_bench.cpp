@@ -1,9 +1,8 @@
 // The application book of one year over 100,000 breakdown rows (APLICADE), by application and
-// by product and lot, laid out as pages; beside SQLite selecting the same rows of the operator
-// and year and ordering them the same way. Prints seconds and the ratios: the first build (the
-// table's blocks and the text widths not yet cached) and a warm one apart, as the preview keeps
-// the pages, then as whole documents; and the book by application written to a PDF file (pages
-// a second).
+// by product and lot, from the start of the book button's handler (IMPRIMELIBROAPLICA) to its
+// last page laid out as the preview lays it out; beside SQLite selecting the same rows of the
+// operator and year and ordering them the same way. Prints seconds and the ratios: the first run
+// (the table's blocks and the text widths not yet cached) and a warm one apart.
 //
 // Then what the user waits for, each order in five processes of their own (medians): from the
 // start of the book button's handler (IMPRIMELIBROAPLICA, the program's print output, offscreen)
@@ -11,12 +10,12 @@
 // once, the preview's Save as PDF of the whole book, the longest the window left input waiting,
 // and the peak memory of the process.
 //
-// With an argument, only one book by application, for measuring the peak memory of one book
-// (/usr/bin/time -v): "book" builds it as a document, "book-pages" keeps its pages compactly
-// (the preview's way; "book-pages-by-product" the book by product and lot); "rows" only writes
-// the rows, the peak the others start from; "button" and "button-by-product" are the runs of the
-// book button above. "layout" builds both orders four times and prints each time (for a
-// profiler), "digest" prints a digest of every item of both books, equal between builds that print the same pages.
+// With an argument, only one book, for measuring the peak memory of one book (/usr/bin/time -v):
+// "book" (by application) and "book-by-product" press the button and lay the whole book out as
+// the preview does; "rows" only writes the rows, the peak the others start from; "button" and
+// "button-by-product" are the runs of the book button above. "layout" lays both orders out four
+// times and prints each time (for a profiler), "digest" prints a digest of every item of both
+// books, equal between builds that print the same pages.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -128,7 +127,7 @@ struct ButtonRun {
 
 // Presses the book button as the window does and watches the preview: the first page painted,
 // then the last page asked for at once and painted, then Save as PDF of the whole book.
-ButtonRun pressBookButton(data::Store& store, platform::report::QtPrintOutput& output, bool byProduct, const QString& pdf) {
+ButtonRun pressBookButton(data::Store& store, bool byProduct, const QString& pdf) {
   namespace rp = platform::report;
   ButtonRun run;
   QElapsedTimer clock;
@@ -174,13 +173,43 @@ ButtonRun pressBookButton(data::Store& store, platform::report::QtPrintOutput& o
   clock.start();
   treatments::IMPRIMELIBROAPLICA(store, 2024, byProduct);
   qApp->removeEventFilter(&watch);
-  (void)output;
   if (run.first == 0 || run.last == 0 || run.pages == 0) bench::fail("la vista previa del libro no mostró sus páginas");
   if (pdfPageCount(pdf) != run.pages) bench::fail("el PDF guardado desde la vista previa no tiene sus páginas");
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
   return run;
+}
+
+// Where the book button's preview goes: the program's own window (`to`), or, with none, an output
+// that lays the whole book out as the preview does and keeps its page count (and, with `keep`,
+// its pages as one document, for the digest).
+struct BookOutput : platform::report::PrintOutput {
+  platform::report::PrintOutput* to = nullptr;
+  bool keep = false;
+  size_t pages = 0;
+  platform::report::Document kept;
+  void preview(const platform::report::Document& d) override {
+    if (to) return to->preview(d);
+    pages = d.pages.size();
+    if (keep) kept = d;
+  }
+  void print(const platform::report::Document&) override { bench::fail("el libro no va a la impresora en esta prueba"); }
+  void previewJob(platform::report::PageJob& job) override {
+    if (to) return to->previewJob(job);
+    job.more(-1);
+    pages = job.pages().size();
+    if (keep) kept = job.pages().document();
+  }
+};
+
+// The book button with the book laid out to its last page: its pages.
+size_t layOutBook(data::Store& store, BookOutput& out, bool byProduct) {
+  out.to = nullptr;
+  out.pages = 0;
+  treatments::IMPRIMELIBROAPLICA(store, 2024, byProduct);
+  if (out.pages == 0) bench::fail("el botón del libro no mostró ninguna página");
+  return out.pages;
 }
 
 double median(std::vector<double> v) {
@@ -237,8 +266,9 @@ int main(int argc, char** argv) {
   return bench::run([only] {
     bench::TempFolder dir("libro-aplicaciones");
     platform::report::QtPrintOutput output;
+    BookOutput book;
     platform::Services services;
-    services.print = &output;
+    services.print = &book;
     data::Store store(dir.path().string(), services);
     store.startUp();
     {
@@ -274,28 +304,27 @@ int main(int argc, char** argv) {
     }
     if (!only.empty()) {
       size_t n = 0;
-      if (only == "book") n = treatments::applicationBookDocument(store, 2024, false).pages.size();
-      else if (only == "book-pages") n = treatments::applicationBookPages(store, 2024, false).size();
-      else if (only == "book-pages-by-product") n = treatments::applicationBookPages(store, 2024, true).size();
+      if (only == "book" || only == "book-by-product") n = layOutBook(store, book, only == "book-by-product");
       else if (only == "layout")  // both orders a few times over, for a profiler to see the layout alone
         for (int round = 0; round < 4; ++round) {
           size_t pages = 0;
-          const double app = bench::seconds([&] { pages += treatments::applicationBookPages(store, 2024, false).size(); });
-          const double product = bench::seconds([&] { pages += treatments::applicationBookPages(store, 2024, true).size(); });
+          const double app = bench::seconds([&] { pages += layOutBook(store, book, false); });
+          const double product = bench::seconds([&] { pages += layOutBook(store, book, true); });
           std::printf("round %d: by application %.3f s, by product %.3f s, both %.3f s\n", round, app, product, app + product);
           n = pages;
         }
-      else if (only == "digest")  // both orders, as documents and as kept pages
+      else if (only == "digest") {  // both orders, as the preview is given them
+        book.keep = true;
         for (bool byProduct : {false, true}) {
-          const platform::report::Document doc = treatments::applicationBookDocument(store, 2024, byProduct);
-          std::printf("%s: document %s, kept pages %s\n", byProduct ? "by product" : "by application", digest(doc).constData(),
-                      digest(treatments::applicationBookPages(store, 2024, byProduct).document()).constData());
-          n += doc.pages.size();
+          n += layOutBook(store, book, byProduct);
+          std::printf("%s: %s\n", byProduct ? "by product" : "by application", digest(book.kept).constData());
         }
+      }
       else if (only == "rows") n = kRows;  // the folder alone: what the modes above add to it
       else if (only == "button" || only == "button-by-product") {
         const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
-        const ButtonRun r = pressBookButton(store, output, only == "button-by-product", pdf);
+        book.to = &output;
+        const ButtonRun r = pressBookButton(store, only == "button-by-product", pdf);
         std::printf("button %.4f %.4f %.4f %.4f %.4f %.1f %zu\n", r.first, r.last, r.laidOut, r.save, r.longestWait, r.peakMb, r.pages);
         n = r.pages;
       } else if (only == "screens") {  // pictures of the book's preview on the screen of $DISPLAY
@@ -332,6 +361,7 @@ int main(int argc, char** argv) {
           w.accept();
         };
         qApp->installEventFilter(&watch);
+        book.to = &output;
         treatments::IMPRIMELIBROAPLICA(store, 2024, true);
         qApp->removeEventFilter(&watch);
       } else {
@@ -340,22 +370,15 @@ int main(int argc, char** argv) {
       std::printf("application book, %d rows, %s: %zu\n", kRows, only.c_str(), n);
       return;
     }
-    // As the program lays the book out for its preview (IMPRIMELIBROAPLICA): the pages kept
-    // compactly. The first build pays for the table's blocks and the text widths not yet cached.
-    namespace tr = treatments;
+    // From the book button's handler to the last page laid out, as the preview lays it out. The
+    // first run pays for the table's blocks and the text widths not yet cached.
     size_t pages[2] = {0, 0};
-    const double plain = bench::seconds([&] { pages[0] = tr::applicationBookPages(store, 2024, false).size(); });
-    const double byProduct = bench::seconds([&] { pages[1] = tr::applicationBookPages(store, 2024, true).size(); });
+    const double plain = bench::seconds([&] { pages[0] = layOutBook(store, book, false); });
+    const double byProduct = bench::seconds([&] { pages[1] = layOutBook(store, book, true); });
     if (pages[0] < 100 || pages[1] < 100) bench::fail("el libro no tiene las páginas esperadas");
     const double warm = bench::seconds([&] {
-      if (tr::applicationBookPages(store, 2024, false).size() != pages[0] || tr::applicationBookPages(store, 2024, true).size() != pages[1])
+      if (layOutBook(store, book, false) != pages[0] || layOutBook(store, book, true) != pages[1])
         bench::fail("el libro cambia de páginas");
-    });
-    // Every page as a whole Document (the tests' way and short reports'): the same pages.
-    const double whole = bench::seconds([&] {
-      if (tr::applicationBookDocument(store, 2024, false).pages.size() != pages[0] ||
-          tr::applicationBookDocument(store, 2024, true).pages.size() != pages[1])
-        bench::fail("el libro como documento no tiene las páginas de su vista previa");
     });
     const double peer = sqlitePeer(dir);
     std::printf("application book, %d rows: %zu pages by application, %zu by product and lot\n", kRows, pages[0], pages[1]);
@@ -363,24 +386,6 @@ int main(int argc, char** argv) {
                 peer, (plain + byProduct) / peer);
     std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders), warm build", warm, peer, warm / peer);
     std::printf("%-44s %9.3f s   %9.3f s\n", "first build by application / by product", plain, byProduct);
-    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders) as whole documents", whole, peer,
-                whole / peer);
-
-    // The book by application as a PDF file: the pages laid out, then written.
-    const platform::report::Document doc = treatments::applicationBookDocument(store, 2024, false);
-    const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
-    const double write = bench::seconds([&] { platform::report::writePdf(doc, pdf); });
-    std::printf("%-44s %9.3f s   %9.0f pages a second   %.2f ms a page\n", "book by application written to PDF", write,
-                static_cast<double>(doc.pages.size()) / write, write * 1000 / static_cast<double>(doc.pages.size()));
-    // The same pages through the lean writer long listings use, and the whole book laid out and
-    // written a page at a time as the program writes it.
-    const double lean = bench::seconds([&] {
-      platform::report::PdfFile file(pdf, doc.name, true);
-      for (const platform::report::Page& p : doc.pages) file.add(p);
-      file.finish();
-    });
-    std::printf("%-44s %9.3f s   %9.0f pages a second   %.2f ms a page\n", "the same pages through the lean writer", lean,
-                static_cast<double>(doc.pages.size()) / lean, lean * 1000 / static_cast<double>(doc.pages.size()));
 
     // The book button, each order in processes of their own: the peak memory is the run's own.
     std::printf("\nthe book button, medians of %d runs each in its own process (offscreen)\n", kButtonRuns);

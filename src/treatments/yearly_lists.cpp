@@ -192,10 +192,9 @@ void IMPRIMELISTAORDENES(data::Store& store, const QString& table, const product
 
 namespace {
 
-// The book's report and its rows, handed to `lay` (which lays it out into a document, a store of
-// pages or a PDF file).
-template <class Lay>
-auto withApplicationBook(data::Store& store, int year, bool byProduct, Lay lay) {
+// The book's report over its rows, handed to the preview: the first page shows as soon as it is
+// laid out, the rest come while the window is open.
+void previewApplicationBook(data::Store& store, int year, bool byProduct, rp::PrintOutput& out) {
   const products::yearlist::OperatorData op = products::yearlist::currentOperator(store);
   const QString title = QStringLiteral("REGISTRO DE APLICACIÓN DE PRODUCTOS FITOSANITARIOS ( Año ") + yearText(year) + QStringLiteral(" )");
   rp::ColumnReport r = products::yearlist::report(
@@ -249,29 +248,14 @@ auto withApplicationBook(data::Store& store, int year, bool byProduct, Lay lay) 
   // any row whose key the index's collation only takes as equal.
   const QString key = padded(op.nif);
   r.rowCondition = [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; };
-  return lay(r, rp::taggedRows(cur, (byProduct ? De::Tag::NIFOPER2 : De::Tag::NIFOPER).number, products::operatorYearKey(op.nif, year)));
+  r.preview(rp::taggedRows(cur, (byProduct ? De::Tag::NIFOPER2 : De::Tag::NIFOPER).number, products::operatorYearKey(op.nif, year)), out);
 }
 
 }  // namespace
 
-rp::Document applicationBookDocument(data::Store& store, int year, bool byProduct) {
-  return withApplicationBook(store, year, byProduct, [](const rp::ColumnReport& r, rp::RowSource rows) { return r.build(std::move(rows)); });
-}
-
-rp::PageStore applicationBookPages(data::Store& store, int year, bool byProduct) {
-  return withApplicationBook(store, year, byProduct,
-                             [](const rp::ColumnReport& r, rp::RowSource rows) { return r.buildPages(std::move(rows)); });
-}
-
 void IMPRIMELIBROAPLICA(data::Store& store, int year, bool byProduct) {
   ui::guarded(store.services(), [&] {
-    rp::PrintOutput* out = store.services().print;
-    if (!out) return;
-    // The first page shows as soon as it is laid out; the rest come while the window is open.
-    withApplicationBook(store, year, byProduct, [out](const rp::ColumnReport& r, rp::RowSource rows) {
-      r.preview(std::move(rows), *out);
-      return 0;
-    });
+    if (rp::PrintOutput* out = store.services().print) previewApplicationBook(store, year, byProduct, *out);
   });
 }
 

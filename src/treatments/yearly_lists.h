@@ -35,10 +35,7 @@ platform::report::Document orderSummaryDocument(data::Store& store, const QStrin
 void IMPRIMELISTAORDENES(data::Store& store, const QString& table, const products::ListFilters& f);
 
 // IMPRIMELIBROAPLICA: the application book of the year of FOrden, by application or by product
-// and lot.
-platform::report::Document applicationBookDocument(data::Store& store, int year, bool byProduct);
-// The same laid out a page at a time and kept compactly.
-platform::report::PageStore applicationBookPages(data::Store& store, int year, bool byProduct);
+// and lot, in the preview.
 void IMPRIMELIBROAPLICA(data::Store& store, int year, bool byProduct);
 
 }  // namespace treatments

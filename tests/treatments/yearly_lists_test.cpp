@@ -9,6 +9,7 @@
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
+#include "platform/report/report_testing.h"
 #include "products/browoper.h"
 #include "support/dialogs.h"
 #include "treatments/treatments.h"
@@ -29,6 +30,24 @@ QStringList texts(const platform::report::Document& d) {
   QStringList out;
   for (const auto& p : d.pages) out << p.texts();
   return out;
+}
+
+// The application book as its button hands it to the preview: the farm's store is opened again
+// with `out` as its print output (declared before the farm, so that it outlives the store).
+platform::report::Document pressBookButton(Farm& f, reporttest::RecordingOutput& out, int year, bool byProduct) {
+  if (f.s().services().print != &out) {
+    const uint32_t op = f.s().cursor(alias::OPERADOR).recno();
+    platform::Services services = f.fakes.services();
+    services.print = &out;
+    f.store.reset();
+    f.store = std::make_unique<data::Store>(f.path(), services, storetest::installation());
+    f.store->ABREFI();
+    f.s().cursor(alias::OPERADOR).go(op);
+  }
+  out.previewed.clear();
+  treatments::IMPRIMELIBROAPLICA(f.s(), year, byProduct);
+  EXPECT_EQ(out.previewed.size(), 1u) << f.fakes.prompter.lastText().toStdString();
+  return out.previewed.empty() ? platform::report::Document{} : out.previewed.front();
 }
 
 // An order of the adviser: number, date, holding (number and tax number), six amounts of 1.25.
@@ -112,6 +131,7 @@ TEST(YearlyLists, TheSummarySelectsByYearDatesAndHolding) {
 }
 
 TEST(YearlyLists, TheBookSelectsByTheYearOfTheDateAndGroupsByProductAndLot) {
+  reporttest::RecordingOutput out;
   Farm f;
   f.s().cursor(alias::OPERADOR).go(f.firm);
   // Application 0003/2022 was dated in 2021: its rows belong to the 2021 book.
@@ -120,13 +140,13 @@ TEST(YearlyLists, TheBookSelectsByTheYearOfTheDateAndGroupsByProductAndLot) {
   addBreakdown(f, "20210009", "09:00:00", Date::fromYmd(2021, 5, 3), "25001", "L-A", 3);
   addBreakdown(f, "20220004", "11:00:00", Date::fromYmd(2022, 1, 2), "25001", "L-A", 7);
 
-  const QStringList plain = texts(treatments::applicationBookDocument(f.s(), 2021, false));
+  const QStringList plain = texts(pressBookButton(f, out, 2021, false));
   EXPECT_TRUE(plain.contains(QStringLiteral("0003/2022")));
   EXPECT_TRUE(plain.contains(QStringLiteral("0009/2021")));
   EXPECT_FALSE(plain.contains(QStringLiteral("0004/2022")));
   EXPECT_FALSE(plain.contains(QStringLiteral("Total..............")));
 
-  const platform::report::Document byProduct = treatments::applicationBookDocument(f.s(), 2021, true);
+  const platform::report::Document byProduct = pressBookButton(f, out, 2021, true);
   EXPECT_EQ(byProduct.name, QStringLiteral("REGISTRO DE APLICACIÓN DE DE PRODUCTOS FITOSANITARIOS ( Año 2021 ) - TRATAMIENTOS DEL SUR SL"));
   const QStringList t = texts(byProduct);
   const int first = static_cast<int>(t.indexOf(QRegularExpression(QStringLiteral(" Producto : PRODUCTO 25001 - 25001.*"))));
@@ -241,6 +261,7 @@ TEST(YearlyLists, Screenshot) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
   QDir().mkpath(folder);
+  reporttest::RecordingOutput out;
   Farm f;
   f.s().cursor(alias::OPERADOR).go(f.firm);
   using A = tables::APLICA;
@@ -308,7 +329,7 @@ TEST(YearlyLists, Screenshot) {
     d->accept();
   });
   treatments::APLICADESGLOSE(f.s(), 2026, nullptr);
-  platform::report::writePdf(treatments::applicationBookDocument(f.s(), 2026, true),
+  platform::report::writePdf(pressBookButton(f, out, 2026, true),
                              QDir(folder).filePath(QStringLiteral("libro-aplicaciones.pdf")));
   platform::report::writePdf(treatments::orderSummaryDocument(f.s(), "APLICA", {2026, {}, {}, {}, {}, true}),
                              QDir(folder).filePath(QStringLiteral("resumen-aplicaciones.pdf")));
