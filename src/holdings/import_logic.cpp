@@ -602,6 +602,20 @@ QString checkWorkbookShape(const Workbook& book, bool producersBook) {
   return {};
 }
 
+LoadedBook loadWorkbook(const QString& path, bool producersBook) {
+  LoadedBook loaded;
+  try {
+    loaded.book = Workbook::open(path);
+  } catch (const platform::sheet::SheetError& e) {
+    loaded.refusal =
+        QStringLiteral("No se puede leer el fichero %1: %2.\nNo se ha cambiado nada.").arg(path, QString::fromUtf8(e.what()));
+    return loaded;
+  }
+  if (const QString wrong = checkWorkbookShape(loaded.book, producersBook); !wrong.isEmpty())
+    loaded.refusal = wrong + QStringLiteral("\nNo se ha leído nada.");
+  return loaded;
+}
+
 PlotNumbering ParcelNumbering::next(const QString& holding, const QString& parcelKey) {
   if (holding == holding_) {
     if (parcelKey == parcelKey_) ++at_.enclosure;

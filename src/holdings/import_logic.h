@@ -7,12 +7,10 @@
 #include <functional>
 #include <map>
 
+#include "platform/sheet/workbook.h"
+
 namespace data {
 class Store;
-}
-namespace platform::sheet {
-class Workbook;
-struct Cell;
 }
 
 namespace holdings {
@@ -47,6 +45,14 @@ bool looksLikeTaxNumber(const QString& text);
 // Before a workbook is read: whether it looks like the one asked for, its key column (producers'
 // column 2, parcels' column 1) holding tax numbers. Empty when it does, else why not, in Spanish.
 QString checkWorkbookShape(const platform::sheet::Workbook& book, bool producersBook);
+
+// The workbook at `path` opened and checked for its shape, or why it cannot be read (in
+// Spanish). Touches no table, so it may run off the window's thread.
+struct LoadedBook {
+  platform::sheet::Workbook book;
+  QString refusal;
+};
+LoadedBook loadWorkbook(const QString& path, bool producersBook);
 
 // Reads the producers workbook (sheet rows 4 to the last used row) into PRODUCTOR, numbering
 // the holdings on from the highest of EXPLOTA. `progress` gets the label text per row. Returns

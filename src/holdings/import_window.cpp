@@ -293,19 +293,7 @@ void ImportWindow::readWorkbook(bool producers) {
     // The work table is written here, on the window's thread, where the grids read it.
     ReadingDialog dialog(
         title,
-        [path, producers] {
-          LoadedBook loaded;
-          try {
-            loaded.book = platform::sheet::Workbook::open(path);
-          } catch (const platform::sheet::SheetError& e) {
-            loaded.refusal = QStringLiteral("No se puede leer el fichero %1: %2.\nNo se ha cambiado nada.")
-                                 .arg(path, QString::fromUtf8(e.what()));
-            return loaded;
-          }
-          if (const QString wrong = checkWorkbookShape(loaded.book, producers); !wrong.isEmpty())
-            loaded.refusal = wrong + QStringLiteral("\nNo se ha leído nada.");
-          return loaded;
-        },
+        [path, producers] { return loadWorkbook(path, producers); },
         [this, producers](const platform::sheet::Workbook& book, const Progress& progress) {
           return producers ? readProducers(store_, book, progress) : readParcels(store_, book, progress);
         },

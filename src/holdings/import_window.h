@@ -30,12 +30,6 @@ namespace holdings {
 inline const QString kNoWorkbook = QStringLiteral("No ha seleccionado fichero");
 inline const QString kWorkbookFilter = QStringLiteral("Fichero excel (*.xls *.xlsx *.ods)");
 
-// What the reading dialog's work off the window's thread gives: the workbook, or why it cannot
-// be read (in Spanish).
-struct LoadedBook {
-  platform::sheet::Workbook book;
-  QString refusal;
-};
 // Opens and checks the workbook; runs off the window's thread and touches no table.
 using BookLoader = std::function<LoadedBook()>;
 // Reads the loaded workbook into its work table on the window's thread; returns the rows read.
