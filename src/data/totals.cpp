@@ -2,18 +2,16 @@
 
 #include <cmath>
 
+#include "platform/text/picture.h"
 #include "platform/text/rounding.h"
 
 namespace data {
 
 QString spanishNumber(double value, int decimals) {
-  const QString plain = QString::number(std::fabs(platform::text::roundHalfAway(value, decimals)), 'f', decimals);
-  const qsizetype point = decimals > 0 ? plain.indexOf(QLatin1Char('.')) : plain.size();
-  QString whole = plain.left(point);
-  for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char('.'));
-  QString out = (value < 0 && platform::text::roundHalfAway(value, decimals) != 0 ? QStringLiteral("-") : QString()) + whole;
-  if (decimals > 0) out += QLatin1Char(',') + plain.mid(point + 1);
-  return out;
+  // The program's own picture, wide enough for any field of a table.
+  QString picture = QStringLiteral("@E 999,999,999,999,999");
+  if (decimals > 0) picture += QLatin1Char('.') + QString(decimals, QLatin1Char('9'));
+  return platform::text::Picture::parse(picture, 'N').display(platform::expr::Value::ofNum(value)).trimmed();
 }
 
 double largestIn(const platform::db::Field<double>& field) {
