@@ -20,8 +20,6 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -31,13 +29,8 @@
 #include "data/store.h"
 #include "data/tables.h"
 #include "treatments/yearly_lists.h"
-#include "platform/report/preview_window.h"
+#include "preview_watch.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
-#include <sys/resource.h>
 
 namespace {
 
@@ -108,79 +101,6 @@ double sqlitePeer(const bench::TempFolder& dir) {
   return t;
 }
 
-// Pages of a PDF written by the program: its page tree's count.
-size_t pdfPageCount(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray all = f.readAll();
-  size_t best = 0;
-  for (qsizetype at = all.indexOf("/Count "); at >= 0; at = all.indexOf("/Count ", at + 1))
-    best = std::max(best, static_cast<size_t>(all.mid(at + 7, 12).split(' ').front().toLongLong()));
-  return best;
-}
-
-// What the book button costs the user, as seen in the preview it opens.
-struct ButtonRun {
-  double first = 0, last = 0, laidOut = 0, save = 0, longestWait = 0, peakMb = 0;
-  size_t pages = 0;
-};
-
-// Presses the book button as the window does and watches the preview: the first page painted,
-// then the last page asked for at once and painted, then Save as PDF of the whole book.
-ButtonRun pressBookButton(data::Store& store, bool byProduct, const QString& pdf) {
-  namespace rp = platform::report;
-  ButtonRun run;
-  QElapsedTimer clock;
-  // The window is watched from its showing: a filter on the application sees it before its
-  // first paint.
-  struct Watch : QObject {
-    std::function<void(rp::PreviewWindow&)> shown;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Show)
-        if (auto* w = qobject_cast<rp::PreviewWindow*>(o); w && shown) std::exchange(shown, nullptr)(*w);
-      return false;
-    }
-  } watch;
-  qint64 lastTick = -1;
-  QTimer input;  // how long the window leaves a waiting input event
-  input.setInterval(5);
-  QObject::connect(&input, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    if (lastTick >= 0) run.longestWait = std::max(run.longestWait, static_cast<double>(now - lastTick - 5) / 1000);
-    lastTick = now;
-  });
-  watch.shown = [&](rp::PreviewWindow& w) {
-    input.start();
-    QObject::connect(&w, &rp::PreviewWindow::pagePainted, &w, [&run, &clock, &w, &pdf](int page) {
-      if (run.first == 0) {
-        run.first = clock.nsecsElapsed() / 1e9;
-        w.lastPage();  // the user asks for the last page at once
-      }
-      if (w.layingOut() || static_cast<size_t>(page) + 1 != w.pageCount() || run.last > 0) return;
-      run.last = clock.nsecsElapsed() / 1e9;
-      QTimer::singleShot(0, &w, [&run, &w, &pdf] {
-        run.pages = w.pageCount();
-        QElapsedTimer t;
-        t.start();
-        w.writePdf(pdf);
-        run.save = t.nsecsElapsed() / 1e9;
-        w.accept();
-      });
-    });
-    QObject::connect(&w, &rp::PreviewWindow::laidOut, &w, [&run, &clock] { run.laidOut = clock.nsecsElapsed() / 1e9; });
-  };
-  qApp->installEventFilter(&watch);
-  clock.start();
-  treatments::IMPRIMELIBROAPLICA(store, 2024, byProduct);
-  qApp->removeEventFilter(&watch);
-  if (run.first == 0 || run.last == 0 || run.pages == 0) bench::fail("la vista previa del libro no mostró sus páginas");
-  if (pdfPageCount(pdf) != run.pages) bench::fail("el PDF guardado desde la vista previa no tiene sus páginas");
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
-  return run;
-}
-
 // Where the book button's preview goes: the program's own window (`to`), or, with none, an output
 // that lays the whole book out as the preview does and keeps its page count (and, with `keep`,
 // its pages as one document, for the digest).
@@ -210,11 +130,6 @@ size_t layOutBook(data::Store& store, BookOutput& out, bool byProduct) {
   treatments::IMPRIMELIBROAPLICA(store, 2024, byProduct);
   if (out.pages == 0) bench::fail("el botón del libro no mostró ninguna página");
   return out.pages;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // A digest of every item of every page, to the bit of each coordinate: builds that must print
@@ -324,46 +239,13 @@ int main(int argc, char** argv) {
       else if (only == "button" || only == "button-by-product") {
         const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
         book.to = &output;
-        const ButtonRun r = pressBookButton(store, only == "button-by-product", pdf);
-        std::printf("button %.4f %.4f %.4f %.4f %.4f %.1f %zu\n", r.first, r.last, r.laidOut, r.save, r.longestWait, r.peakMb, r.pages);
+        const bench::PreviewRun r =
+            bench::watchPreview([&] { treatments::IMPRIMELIBROAPLICA(store, 2024, only == "button-by-product"); }, pdf);
+        bench::printRun(r);
         n = r.pages;
       } else if (only == "screens") {  // pictures of the book's preview on the screen of $DISPLAY
-        const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS", QStringLiteral("/tmp"));
-        auto pause = [](int ms) {
-          QEventLoop loop;
-          QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-          loop.exec();
-        };
-        auto shoot = [&folder, &pause](const char* name) {
-          pause(400);
-          QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                        folder + QLatin1Char('/') + QString::fromLatin1(name)});
-        };
-        struct Watch : QObject {
-          std::function<void(platform::report::PreviewWindow&)> shown;
-          bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Show)
-              if (auto* w = qobject_cast<platform::report::PreviewWindow*>(o); w && shown) {
-                auto call = std::exchange(shown, nullptr);
-                QTimer::singleShot(0, w, [w, call] { call(*w); });
-              }
-            return false;
-          }
-        } watch;
-        watch.shown = [&](platform::report::PreviewWindow& w) {
-          shoot("preview_book_first.png");
-          w.lastPage();
-          while (w.layingOut()) pause(50);
-          shoot("preview_book_last.png");
-          w.goToPage(1);
-          w.setZoom(2.0);
-          shoot("preview_book_zoomed.png");
-          w.accept();
-        };
-        qApp->installEventFilter(&watch);
         book.to = &output;
-        treatments::IMPRIMELIBROAPLICA(store, 2024, true);
-        qApp->removeEventFilter(&watch);
+        bench::shootPreview([&] { treatments::IMPRIMELIBROAPLICA(store, 2024, true); }, QStringLiteral("preview_book"));
       } else {
         bench::fail("argumento desconocido: " + only);
       }
@@ -388,36 +270,12 @@ int main(int argc, char** argv) {
     std::printf("%-44s %9.3f s   %9.3f s\n", "first build by application / by product", plain, byProduct);
 
     // The book button, each order in processes of their own: the peak memory is the run's own.
-    std::printf("\nthe book button, medians of %d runs each in its own process (offscreen)\n", kButtonRuns);
-    std::printf("%-18s %9s %9s %9s %9s %10s %9s %9s %7s\n", "order", "first", "laid out", "last", "layout+1",
-                "save PDF", "pages/s", "wait max", "peak");
+    bench::printPreviewHeading(kButtonRuns);
     for (const char* mode : {"button", "button-by-product"}) {
-      std::vector<double> first, last, laid, save, wait, peak;
-      size_t pagesShown = 0;
-      for (int round = 0; round < kButtonRuns; ++round) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
-        if (!child.waitForFinished(600000) || child.exitCode() != 0)
-          bench::fail(std::string("la vuelta del botón falló: ") + child.readAllStandardError().toStdString());
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-          if (!line.startsWith("button ")) continue;
-          const QList<QByteArray> f = line.split(' ');
-          if (f.size() < 8) bench::fail("línea del botón incompleta");
-          first.push_back(f[1].toDouble());
-          last.push_back(f[2].toDouble());
-          laid.push_back(f[3].toDouble());
-          save.push_back(f[4].toDouble());
-          wait.push_back(f[5].toDouble());
-          peak.push_back(f[6].toDouble());
-          pagesShown = f[7].toULongLong();
-        }
-      }
-      if (first.size() != static_cast<size_t>(kButtonRuns)) bench::fail("faltan vueltas del botón");
+      const bench::PreviewRun m = bench::medians(bench::childRuns({QString::fromLatin1(mode)}, kButtonRuns));
       const double layout = std::string(mode) == "button" ? plain : byProduct;
-      std::printf("%-18s %8.3fs %8.3fs %8.3fs %8.3fs %9.3fs %9.0f %8.3fs %5.0f MB   (%zu pages)\n",
-                  std::string(mode) == "button" ? "by application" : "by product, lot", median(first), median(laid),
-                  median(last), layout + 1, median(save), static_cast<double>(pagesShown) / median(save), median(wait),
-                  median(peak), pagesShown);
+      bench::printPreviewLine(std::string(mode) == "button" ? "book by application" : "book by product and lot", m);
+      std::printf("%-30s aim for the last page: %.3f s (layout + 1 s)\n", "", layout + 1);
     }
   });
 }

@@ -1,0 +1,229 @@
+#pragma once
+// What a report button costs the user, seen in the preview it opens: from the start of the
+// button's handler (the program's print output, offscreen) to the first page painted, to the
+// last page painted when the user asks for it at once, the preview's Save as PDF of every page,
+// the longest the window left input waiting, and the peak memory of the process. Each run is a
+// process of its own (the peak memory is that run's): the bench starts itself again with a mode
+// argument, the child prints one line, the parent takes the medians.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "bench_support.h"
+#include "platform/report/preview_window.h"
+
+namespace bench {
+
+// Pages of a PDF written by the program: its page tree's count.
+inline size_t pdfPageCount(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray all = f.readAll();
+  size_t most = 0;
+  for (qsizetype at = all.indexOf("/Count "); at >= 0; at = all.indexOf("/Count ", at + 1))
+    most = std::max(most, static_cast<size_t>(all.mid(at + 7, 12).split(' ').front().toLongLong()));
+  return most;
+}
+
+struct PreviewRun {
+  double first = 0;        // the first page painted
+  double last = 0;         // the last page painted, asked for as soon as the first showed
+  double laidOut = 0;      // the last page laid out (the first page's time when all came at once)
+  double save = 0;         // Save as PDF of every page
+  double longestWait = 0;  // of an input event while the window was open
+  double peakMb = 0;
+  double peer = 0;         // the peer's run in the same process, when the caller gives one
+  size_t pages = 0;
+};
+
+namespace detail {
+
+// Calls `shown` with the first preview window that shows while it is installed.
+struct PreviewSpy : QObject {
+  std::function<void(platform::report::PreviewWindow&)> shown;
+  bool deferred = false;  // called from the event loop once the window is up, not from its Show
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show)
+      if (auto* w = qobject_cast<platform::report::PreviewWindow*>(o); w && shown) {
+        auto call = std::exchange(shown, nullptr);
+        if (deferred)
+          QTimer::singleShot(0, w, [w, call] { call(*w); });
+        else
+          call(*w);
+      }
+    return false;
+  }
+};
+
+inline void pause(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace detail
+
+// Presses the button (`press` runs its handler, which opens the preview and returns when it
+// closes) and watches the preview: the first page painted, then the last page asked for at once
+// and painted, then Save as PDF of every page into `pdf`, then the window closed. The run fails
+// when no preview shows its pages or the PDF lacks some.
+inline PreviewRun watchPreview(const std::function<void()>& press, const QString& pdf) {
+  namespace rp = platform::report;
+  PreviewRun run;
+  QElapsedTimer clock;
+  qint64 lastTick = -1;
+  QTimer input;  // how long the window leaves a waiting input event
+  input.setInterval(5);
+  QObject::connect(&input, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    if (lastTick >= 0) run.longestWait = std::max(run.longestWait, static_cast<double>(now - lastTick - 5) / 1000);
+    lastTick = now;
+  });
+  detail::PreviewSpy spy;
+  spy.shown = [&](rp::PreviewWindow& w) {
+    input.start();
+    QObject::connect(&w, &rp::PreviewWindow::pagePainted, &w, [&run, &clock, &w, &pdf](int page) {
+      if (run.first == 0) {
+        run.first = clock.nsecsElapsed() / 1e9;
+        w.lastPage();  // the user asks for the last page at once
+      }
+      if (w.layingOut() || static_cast<size_t>(page) + 1 != w.pageCount() || run.last > 0) return;
+      run.last = clock.nsecsElapsed() / 1e9;
+      if (run.laidOut == 0) run.laidOut = run.first;  // nothing was left to lay out
+      QTimer::singleShot(0, &w, [&run, &w, &pdf] {
+        run.pages = w.pageCount();
+        QElapsedTimer t;
+        t.start();
+        w.writePdf(pdf);
+        run.save = t.nsecsElapsed() / 1e9;
+        w.accept();
+      });
+    });
+    QObject::connect(&w, &rp::PreviewWindow::laidOut, &w, [&run, &clock] { run.laidOut = clock.nsecsElapsed() / 1e9; });
+  };
+  qApp->installEventFilter(&spy);
+  clock.start();
+  press();
+  qApp->removeEventFilter(&spy);
+  if (run.first == 0 || run.last == 0 || run.pages == 0) fail("la vista previa no mostró sus páginas");
+  if (pdfPageCount(pdf) != run.pages) fail("el PDF guardado desde la vista previa no tiene sus páginas");
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
+  return run;
+}
+
+// The child's line, which childRuns reads.
+inline void printRun(const PreviewRun& r) {
+  std::printf("preview-run %.4f %.4f %.4f %.4f %.4f %.1f %.4f %zu\n", r.first, r.last, r.laidOut, r.save, r.longestWait, r.peakMb,
+              r.peer, r.pages);
+  std::fflush(stdout);
+}
+
+// Starts this program `runs` times with `args`, one after the other, and reads each one's line.
+inline std::vector<PreviewRun> childRuns(const QStringList& args, int runs) {
+  std::vector<PreviewRun> out;
+  for (int round = 0; round < runs; ++round) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+      fail("la vuelta " + args.join(u' ').toStdString() + " falló: " + child.readAllStandardError().toStdString());
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+      if (!line.startsWith("preview-run ")) continue;
+      const QList<QByteArray> f = line.split(' ');
+      if (f.size() < 9) fail("línea de la vista previa incompleta");
+      PreviewRun r;
+      r.first = f[1].toDouble();
+      r.last = f[2].toDouble();
+      r.laidOut = f[3].toDouble();
+      r.save = f[4].toDouble();
+      r.longestWait = f[5].toDouble();
+      r.peakMb = f[6].toDouble();
+      r.peer = f[7].toDouble();
+      r.pages = f[8].toULongLong();
+      out.push_back(r);
+    }
+  }
+  if (out.size() != static_cast<size_t>(runs)) fail("faltan vueltas de " + args.join(u' ').toStdString());
+  return out;
+}
+
+inline double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each figure's median over the runs (the page count is the last run's).
+inline PreviewRun medians(const std::vector<PreviewRun>& runs) {
+  auto pick = [&runs](double PreviewRun::*field) {
+    std::vector<double> v;
+    for (const PreviewRun& r : runs) v.push_back(r.*field);
+    return medianOf(std::move(v));
+  };
+  PreviewRun m;
+  m.first = pick(&PreviewRun::first);
+  m.last = pick(&PreviewRun::last);
+  m.laidOut = pick(&PreviewRun::laidOut);
+  m.save = pick(&PreviewRun::save);
+  m.longestWait = pick(&PreviewRun::longestWait);
+  m.peakMb = pick(&PreviewRun::peakMb);
+  m.peer = pick(&PreviewRun::peer);
+  m.pages = runs.empty() ? 0 : runs.back().pages;
+  return m;
+}
+
+// The table the parents print: a heading, then one line a report.
+inline void printPreviewHeading(int runs) {
+  std::printf("\nfrom the button's handler to the preview, medians of %d runs each in its own process (offscreen)\n", runs);
+  std::printf("%-30s %8s %8s %8s %9s %8s %8s %6s %8s %7s\n", "report", "first", "laid out", "last", "save PDF", "pages/s",
+              "wait max", "peak", "peer", "ratio");
+}
+
+// `ratio`: the first page against the peer's run in the same processes (none when no peer).
+inline void printPreviewLine(const char* what, const PreviewRun& m) {
+  std::printf("%-30s %7.3fs %7.3fs %7.3fs %8.3fs %8.0f %7.3fs %3.0f MB", what, m.first, m.laidOut, m.last, m.save,
+              m.save > 0 ? static_cast<double>(m.pages) / m.save : 0.0, m.longestWait, m.peakMb);
+  if (m.peer > 0)
+    std::printf(" %7.3fs %7.2f", m.peer, m.first / m.peer);
+  std::printf("   (%zu pages)\n", m.pages);
+  std::fflush(stdout);
+}
+
+// Pictures of the preview `press` opens, on the screen of $DISPLAY, into $AGRO_SCREENSHOTS (or
+// /tmp): "<name>_first.png", "<name>_last.png" and page 2 at 200 % "<name>_zoomed.png".
+inline void shootPreview(const std::function<void()>& press, const QString& name) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS", QStringLiteral("/tmp"));
+  auto shoot = [&folder](const QString& file) {
+    detail::pause(400);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), folder + u'/' + file});
+  };
+  detail::PreviewSpy spy;
+  spy.deferred = true;
+  spy.shown = [&](platform::report::PreviewWindow& w) {
+    shoot(name + QStringLiteral("_first.png"));
+    w.lastPage();
+    while (w.layingOut()) detail::pause(50);
+    shoot(name + QStringLiteral("_last.png"));
+    w.goToPage(std::min<size_t>(1, w.pageCount() - 1));
+    w.setZoom(2.0);
+    shoot(name + QStringLiteral("_zoomed.png"));
+    w.accept();
+  };
+  qApp->installEventFilter(&spy);
+  press();
+  qApp->removeEventFilter(&spy);
+}
+
+}  // namespace bench
