@@ -170,6 +170,13 @@ void deliver(data::Store& store, const Document& doc, bool preview) {
   else out->print(doc);
 }
 
+// What becomes of a listing once its columns are set: a document laid out whole (what the tests
+// and the printer take), or, for a preview, nothing: the preview is fed the pages as they are
+// laid out, its first page shown at once.
+using Lay = std::function<std::optional<Document>(const rp::ColumnReport&, rp::RowSource)>;
+
+std::optional<Document> asDocument(const rp::ColumnReport& r, rp::RowSource rows) { return r.build(std::move(rows)); }
+
 // The common settings of the listings: heading and title lines, fonts, totals, footer.
 rp::ColumnReport listing(const QString& job, const QString& heading, const QString& title, bool cellLines) {
   rp::ColumnReport r;
@@ -257,7 +264,9 @@ std::vector<ProductionRow> readProduction(Cursor& c, int tag, const std::string&
 // ---------------------------------------------------------------------------------------------
 // Expenses
 
-std::optional<Document> expenseReport(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
+namespace {
+
+std::optional<Document> expenseReportLaid(data::Store& store, const ReportOptions& o, const ReportPlace& place, const Lay& lay) {
   Cursor& c = store.cursor(al::GASTOS2);
   const int tag = reportTag(o.bySupplier, o.everyCampaign(), o.allPlots);
   const std::string key = place.setKey(o);
@@ -319,10 +328,18 @@ std::optional<Document> expenseReport(data::Store& store, const ReportOptions& o
     g.footer = [dots](const QString& code) { return QString(75, u' ') + QStringLiteral("Total Proveedor ") + code + dots; };
   }
   r.groups.push_back(std::move(g));
-  return r.build(rp::listRows(static_cast<int>(shown.size()), i));
+  return lay(r, rp::listRows(static_cast<int>(shown.size()), i));
 }
 
-std::optional<Document> generalListReport(data::Store& store, const GeneralListOptions& o, const ReportPlace& place) {
+}  // namespace
+
+std::optional<Document> expenseReport(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
+  return expenseReportLaid(store, o, place, asDocument);
+}
+
+namespace {
+
+std::optional<Document> generalListReportLaid(data::Store& store, const GeneralListOptions& o, const ReportPlace& place, const Lay& lay) {
   Cursor& c = store.cursor(al::GASTOS2);
   const int tag = Gas::Tag::DIEZ.number;
   if (!setHasRows(store, c, tag, place.nexplota, kNoEntries)) return std::nullopt;
@@ -356,13 +373,21 @@ std::optional<Document> generalListReport(data::Store& store, const GeneralListO
   r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {[&] { return rp::CellValue(sign() * row().total); }}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
   r.columns.push_back(two(QStringLiteral("Nombre proveedor /"), QStringLiteral("NIF proveedor"), 17,
                           [&] { return row().supplierName; }, [&] { return row().supplierNif; }));
-  return r.build(rp::listRows(static_cast<int>(list.size()), i));
+  return lay(r, rp::listRows(static_cast<int>(list.size()), i));
+}
+
+}  // namespace
+
+std::optional<Document> generalListReport(data::Store& store, const GeneralListOptions& o, const ReportPlace& place) {
+  return generalListReportLaid(store, o, place, asDocument);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Production
 
-std::optional<Document> productionReport(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
+namespace {
+
+std::optional<Document> productionReportLaid(data::Store& store, const ReportOptions& o, const ReportPlace& place, const Lay& lay) {
   Cursor& c = store.cursor(al::PRODU2);
   const int tag = reportTag(o.bySupplier, o.everyCampaign(), o.allPlots);
   const std::string key = place.setKey(o);
@@ -432,7 +457,13 @@ std::optional<Document> productionReport(data::Store& store, const ReportOptions
     kind.footer = [label](const QString&) { return label; };
     r.groups.push_back(std::move(kind));
   }
-  return r.build(rp::listRows(static_cast<int>(shown.size()), i));
+  return lay(r, rp::listRows(static_cast<int>(shown.size()), i));
+}
+
+}  // namespace
+
+std::optional<Document> productionReport(data::Store& store, const ReportOptions& o, const ReportPlace& place) {
+  return productionReportLaid(store, o, place, asDocument);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -612,20 +643,26 @@ Document invoice(data::Store& store) {
 
 namespace {
 
-void run(data::Store& store, bool preview, const std::function<std::optional<Document>()>& build) {
+// Builds the report and delivers it; a listing shown in the preview is fed to it as it is laid
+// out.
+void run(data::Store& store, bool preview, const std::function<std::optional<Document>(const Lay&)>& build) {
   ui::guarded(store.services(), [&] {
-    if (std::optional<Document> doc = build()) deliver(store, *doc, preview);
+    rp::PrintOutput* out = store.services().print;
+    const Lay lay = [&](const rp::ColumnReport& r, rp::RowSource rows) -> std::optional<Document> {
+      if (!preview || !out) return r.build(std::move(rows));
+      r.preview(std::move(rows), *out);
+      return std::nullopt;
+    };
+    if (std::optional<Document> doc = build(lay)) deliver(store, *doc, preview);
   });
 }
-
-}  // namespace
-
-namespace {
 
 void runReport(data::Store& store, const ReportOptions& o, const ReportPlace& place, bool bySupplier, bool production) {
   ReportOptions chosen = o;
   chosen.bySupplier = bySupplier;
-  run(store, o.preview, [&] { return production ? productionReport(store, chosen, place) : expenseReport(store, chosen, place); });
+  run(store, o.preview, [&](const Lay& lay) {
+    return production ? productionReportLaid(store, chosen, place, lay) : expenseReportLaid(store, chosen, place, lay);
+  });
 }
 
 }  // namespace
@@ -636,25 +673,25 @@ void REPORTEPRODU(data::Store& store, const ReportOptions& o, const ReportPlace&
 void REPORTEPROVEPRO(data::Store& store, const ReportOptions& o, const ReportPlace& place) { runReport(store, o, place, true, true); }
 
 void REPORTELISTADOGENERAL(data::Store& store, const GeneralListOptions& o, const ReportPlace& place) {
-  run(store, o.preview, [&] { return generalListReport(store, o, place); });
+  run(store, o.preview, [&](const Lay& lay) { return generalListReportLaid(store, o, place, lay); });
 }
 
 void SALDOTOTAL(data::Store& store, int campaign) {
-  run(store, true, [&]() -> std::optional<Document> {
+  run(store, true, [&](const Lay&) -> std::optional<Document> {
     Cursor& h = store.cursor(al::EXPLOTA);
     return expenseBalanceDocument(expenseBalances(store, campaign), campaign, h.get(Exp::NExplota), h.get(Exp::Nombre));
   });
 }
 
 void PRODUTOTAL(data::Store& store, int campaign) {
-  run(store, true, [&]() -> std::optional<Document> {
+  run(store, true, [&](const Lay&) -> std::optional<Document> {
     Cursor& h = store.cursor(al::EXPLOTA);
     return productionBalanceDocument(productionBalances(store, campaign), campaign, h.get(Exp::NExplota), h.get(Exp::Nombre));
   });
 }
 
 void FACTURA(data::Store& store) {
-  run(store, true, [&]() -> std::optional<Document> { return invoice(store); });
+  run(store, true, [&](const Lay&) -> std::optional<Document> { return invoice(store); });
 }
 
 }  // namespace economics

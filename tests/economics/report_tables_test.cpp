@@ -237,6 +237,59 @@ TEST(ProductionReports, TheSummaryAndTheListingOfTheCampaign) {
   EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Finca sin producción en esas fechas"));
 }
 
+// A listing can run to thousands of pages: its preview gets the report still being laid out, so
+// the first page shows at once, and the pages are those the printer gets. The summaries are
+// one page and come whole.
+TEST(EconomicsReports, TheListingsReachThePreviewAsTheyAreLaidOutAndPrintTheSamePages) {
+  ReportFarm f;
+  for (int day = 1; day <= 28; ++day) f.entry(1 + day % 3, 2022, Date::fromYmd(2022, 5, day), day % 2 ? "001" : "003", 1 + day % 2, day);
+  f.add("PRODU", Row().set("NExplota", "   2").set("NParcela", "  1").set("CAMPANA", "2022").set("Fecha", Date::fromYmd(2022, 10, 1))
+                     .set("Proveedo", "A01").set("Producto", "ACEITUNA").set("Cantidad", 900.0).set("Importe", 450.0));
+  f.activate(2, 1);
+  auto options = [](bool listing, bool preview) {
+    ReportOptions o;
+    o.listing = listing;
+    o.preview = preview;
+    o.allPlots = true;
+    return o;
+  };
+  const auto place = [&f] { return reportPlace(f.s(), 2022); };
+  const struct {
+    const char* what;
+    bool listing;
+    std::function<void(bool preview)> run;
+  } cases[] = {
+      {"gastos por grupo", true, [&](bool p) { REPORTEGAST(f.s(), options(true, p), place()); }},
+      {"gastos por proveedor", true, [&](bool p) { REPORTEPROVEEDO(f.s(), options(true, p), place()); }},
+      {"producción", true, [&](bool p) { REPORTEPRODU(f.s(), options(true, p), place()); }},
+      {"producción por almacenista", true, [&](bool p) { REPORTEPROVEPRO(f.s(), options(true, p), place()); }},
+      {"listado general", true, [&](bool p) {
+         GeneralListOptions o;
+         o.from = Date::fromYmd(2022, 1, 1);
+         o.to = Date::fromYmd(2022, 12, 31);
+         o.preview = p;
+         REPORTELISTADOGENERAL(f.s(), o, place());
+       }},
+      {"resumen de gastos", false, [&](bool p) { REPORTEGAST(f.s(), options(false, p), place()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.print.previewed.clear();
+    f.print.printed.clear();
+    const size_t jobs = f.print.jobs;
+    c.run(true);
+    ASSERT_EQ(f.print.previewed.size(), 1u);
+    EXPECT_EQ(f.print.jobs - jobs, c.listing ? 1u : 0u);
+    c.run(false);
+    ASSERT_EQ(f.print.printed.size(), 1u);
+    EXPECT_EQ(f.print.jobs - jobs, c.listing ? 1u : 0u);
+    ASSERT_EQ(f.print.printed[0].pages.size(), f.print.previewed[0].pages.size());
+    for (size_t i = 0; i < f.print.printed[0].pages.size(); ++i)
+      EXPECT_EQ(f.print.printed[0].pages[i].texts(), f.print.previewed[0].pages[i].texts()) << "página " << i + 1;
+    EXPECT_TRUE(f.print.previewed[0].pages[0].texts().size() > 5);
+  }
+}
+
 TEST(Balances, EightCampaignsPrintedFromSumsKeptInMemory) {
   ReportFarm f;
   f.entry(1, 2022, Date::fromYmd(2022, 5, 1), "010", 2, 1000);

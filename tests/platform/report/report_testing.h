@@ -93,6 +93,11 @@ class RecordingOutput : public platform::report::PrintOutput {
   std::vector<platform::report::Document> previewed, printed;
   void preview(const platform::report::Document& d) override { previewed.push_back(d); }
   void print(const platform::report::Document& d) override { printed.push_back(d); }
+  size_t jobs = 0;  // previews handed a report still being laid out
+  void previewJob(platform::report::PageJob& job) override {
+    ++jobs;
+    PrintOutput::previewJob(job);
+  }
 };
 
 }  // namespace reporttest
