@@ -515,10 +515,53 @@ class Builder {
 
   // The distinct texts of each column's lines, found once: the widths are measured again at
   // every scale tried, and a long listing repeats a few texts down its columns.
+  //
+  // A column of amounts holds as many distinct texts as rows, but texts that differ only in
+  // their digits are as wide as each other when the font's digits all have one width and
+  // nothing kerns between them: then one text of each shape is kept instead of every amount.
+  // The font is checked, and so are a few more texts of every shape against the first; when
+  // one of them measures otherwise, every distinct text is kept.
   void collectDistinct() {
+    if (digitsAlike(r_.dataFont) && collectDistinct(true)) return;
+    collectDistinct(false);
+  }
+
+  static bool digitsAlike(const Font& font) {
+    const double digit = TextMetrics::width(font, QStringLiteral("0"));
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+      if (!sameWidth(TextMetrics::width(font, QString(QChar(d))), digit)) return false;
+    return sameWidth(TextMetrics::width(font, QStringLiteral("0123456789")), 10 * digit);
+  }
+  static bool sameWidth(double a, double b) { return std::fabs(a - b) <= 1e-9; }
+  static char16_t shapeOf(char16_t ch, bool fold) { return fold && ch >= u'1' && ch <= u'9' ? u'0' : ch; }
+
+  // False when folding digits was asked and a text measured otherwise than its shape's first.
+  bool collectDistinct(bool fold) {
+    struct Hash {
+      bool fold;
+      size_t operator()(std::u16string_view t) const {
+        size_t h = 1469598103934665603ull;
+        for (char16_t ch : t) h = (h ^ shapeOf(ch, fold)) * 1099511628211ull;
+        return h;
+      }
+    };
+    struct Equal {
+      bool fold;
+      bool operator()(std::u16string_view a, std::u16string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+          if (shapeOf(a[i], fold) != shapeOf(b[i], fold)) return false;
+        return true;
+      }
+    };
+    using Seen = std::unordered_map<std::u16string_view, std::pair<size_t, int>, Hash, Equal>;  // -> (its place, checked)
+    constexpr int kChecked = 2;  // texts of a shape measured against its first
     const size_t n = r_.columns.size();
     distinct_.assign(n, {});
-    std::vector<std::array<std::unordered_set<std::u16string_view>, 2>> seen(n);
+    std::vector<std::array<Seen, 2>> seen;
+    for (size_t c = 0; c < n; ++c)
+      seen.push_back({Seen(16, Hash{fold}, Equal{fold}), Seen(16, Hash{fold}, Equal{fold})});
+    std::vector<std::pair<QStringView, QStringView>> checks;  // (first of a shape, another)
     std::vector<const RowStore::Line*> previous(n, nullptr);  // lines sharing their characters are alike
     for (size_t i = 0; i < rows_.size(); ++i) {
       const size_t row = rows_.read(i);
@@ -528,10 +571,21 @@ class Builder {
           if (p && p->start == line->start && p->size == line->size && p->wraps == line->wraps) continue;
           previous[c] = line;
           const QStringView text = rows_.view(*line);
-          if (seen[c][line->wraps].emplace(text.utf16(), static_cast<size_t>(text.size())).second)
+          const std::u16string_view key(text.utf16(), static_cast<size_t>(text.size()));
+          auto [it, added] = seen[c][line->wraps].try_emplace(key, distinct_[c].size(), 0);
+          auto& [place, checked] = it->second;
+          if (added) {
             distinct_[c].push_back({text, line->wraps != 0});
+          } else if (fold && checked < kChecked && distinct_[c][place].text != text) {
+            ++checked;
+            checks.emplace_back(distinct_[c][place].text, text);
+          }
         }
     }
+    for (const auto& [first, other] : checks)
+      if (!sameWidth(TextMetrics::width(r_.dataFont, first.toString()), TextMetrics::width(r_.dataFont, other.toString())))
+        return false;
+    return true;
   }
 
   void measure() {

@@ -786,3 +786,40 @@ TEST(ColumnReport, AFieldsBytesShowAsItsText) {
   // The empty field prints nothing in either column: headings and the three other rows.
   EXPECT_EQ(allTexts(d).size(), 2 + 3 * 2);
 }
+
+// A column holding thousands of distinct amounts and codes is as wide as its widest text
+// wherever that row stands, and no text is cut: texts differing only in their digits are
+// measured once for their shape.
+TEST(ColumnReport, AColumnOfManyAmountsIsAsWideAsItsWidestTextWhereverItStands) {
+  std::vector<Rec> base;
+  for (int k = 0; k < 3000; ++k)
+    base.push_back({QString(), QString(), QStringLiteral("Lote %1-%2").arg(k * 7 % 1000).arg(k % 10), (k * 37 % 99999) / 100.0});
+  const Rec widest{QString(), QString(), QStringLiteral("Lote WWW-M"), -9999.99};
+  std::vector<double> nameWidths, qtyWidths;
+  for (size_t at : {size_t(0), base.size() / 2, base.size()}) {
+    std::vector<Rec> items = base;
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), widest);
+    int i = 0;
+    ColumnReport r;
+    r.columns = {Column::of(QStringLiteral("Lote"), [&] { return CellValue(items[i].name); }),
+                 Column::of(QStringLiteral("Cant."), [&] { return CellValue(items[i].qty); }, 0, Align::Right,
+                            QStringLiteral("@E 99,999.99"))};
+    const Document d = r.build(listRows(static_cast<int>(items.size()), i));
+    double nameWidth = 0, qtyWidth = 0;
+    for (const Page& p : d.pages)
+      for (const auto& it : p.items)
+        if (const auto* t = std::get_if<TextItem>(&it); t && t->width > 0) {
+          ASSERT_LE(TextMetrics::width(t->font, t->text), t->width + 1e-9) << t->text.toStdString();
+          if (t->text == widest.name) nameWidth = t->width;
+          if (t->text == QStringLiteral("-9.999,99")) qtyWidth = t->width;
+        }
+    ASSERT_GT(nameWidth, 0);
+    ASSERT_GT(qtyWidth, 0);
+    nameWidths.push_back(nameWidth);
+    qtyWidths.push_back(qtyWidth);
+  }
+  for (size_t k = 1; k < nameWidths.size(); ++k) {
+    EXPECT_DOUBLE_EQ(nameWidths[k], nameWidths[0]);
+    EXPECT_DOUBLE_EQ(qtyWidths[k], qtyWidths[0]);
+  }
+}
