@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -377,5 +378,49 @@ TEST(PreviewWindow, ShowsTheFirstPageWhileTheRestAreLaidOutAndClosingStopsThem) 
     EXPECT_EQ(job->ready(), stopped);
     EXPECT_EQ(job->calls, calls);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<PreviewWindow*>(w));
+  }
+}
+
+// At every zoom a text keeps its size against the rules drawn round it: the page is drawn at
+// the zoom's own resolution, fonts included, as on a printer.
+TEST(PreviewWindow, TextsKeepTheirSizeAgainstTheRulesAtEveryZoom) {
+  Font red = Font::arial(14);
+  red.color = QColor(255, 0, 0);
+  const QString text = QStringLiteral("Texto que llena su recuadro");
+  const double w = TextMetrics::width(red, text);
+  Page p;
+  p.items = {BoxItem{QRectF(1, 1, w, 1.2), true, Pen{0.03, QColor(0, 0, 255)}, QColor()},
+             TextItem{QPointF(1, 1.2), w, text, red, Align::Left}};
+  const Document doc{QStringLiteral("Recuadro"), {p}};
+  const auto pages = previewOf(doc);
+  PreviewWindow win(*pages, {});
+  win.resize(1200, 700);
+  shown(win);
+  auto* view = win.findChild<QAbstractScrollArea*>(QStringLiteral("pages"));
+  ASSERT_TRUE(view);
+  for (double zoom : {0.5, 1.0, 2.0}) {
+    SCOPED_TRACE(zoom);
+    win.setZoom(zoom);
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    const QImage shot = view->viewport()->grab().toImage();
+    int redLeft = shot.width(), redRight = -1, blueLeft = shot.width(), blueRight = -1;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 160 && c.green() < 110 && c.blue() < 110) redLeft = std::min(redLeft, x), redRight = std::max(redRight, x);
+        if (c.blue() > 160 && c.red() < 110 && c.green() < 110) blueLeft = std::min(blueLeft, x), blueRight = std::max(blueRight, x);
+      }
+    ASSERT_GT(redRight, redLeft);
+    ASSERT_GT(blueRight, blueLeft);
+    const double box = blueRight - blueLeft;
+    EXPECT_NEAR(box, w * zoom * view->logicalDpiX() / kCmPerInch, 4);
+    // The text fills its box, as it was measured to, and stays inside it (a screen's whole
+    // pixels move a glyph by a fraction of one).
+    const double slack = 0.01 * box + 2;
+    EXPECT_GE(redLeft, blueLeft - slack);
+    EXPECT_LE(redRight, blueRight + slack);
+    EXPECT_GT((redRight - redLeft) / box, 0.9);
   }
 }
