@@ -19,8 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "bench_support.h"
 #include "platform/report/preview_window.h"
 
@@ -47,6 +45,17 @@ struct PreviewRun {
   double peer = 0;         // the peer's run in the same process, when the caller gives one
   size_t pages = 0;
 };
+
+// The process's peak resident memory: the high-water mark of its own memory (VmHWM), which
+// starts again at exec; the resource usage's maximum would carry the bench's parent's peak into
+// the child it forked.
+inline double peakMegabytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) fail("no se puede leer /proc/self/status");
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+  fail("sin VmHWM en /proc/self/status");
+}
 
 namespace detail {
 
@@ -119,9 +128,7 @@ inline PreviewRun watchPreview(const std::function<void()>& press, const QString
   qApp->removeEventFilter(&spy);
   if (run.first == 0 || run.last == 0 || run.pages == 0) fail("la vista previa no mostró sus páginas");
   if (pdfPageCount(pdf) != run.pages) fail("el PDF guardado desde la vista previa no tiene sus páginas");
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
+  run.peakMb = peakMegabytes();
   return run;
 }
 
