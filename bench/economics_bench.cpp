@@ -170,27 +170,33 @@ struct ListResult {
   double total = 0;
 };
 
+// A row of SQLite's as the reports read it, from the columns nparcela, fecha, codigo, concepto,
+// tipo, precio, cantidad, importe, poriva, iva, total.
+constexpr int kExpenseColumns = 11;
+economics::ExpenseRow expenseRow(sqlite3_stmt* st) {
+  auto text = [st](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+  economics::ExpenseRow r;
+  r.plot = text(0);
+  r.date = Date::fromDtos(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  r.group = text(2);
+  r.conceptText = text(3);
+  r.tipo = sqlite3_column_int(st, 4);
+  r.price = sqlite3_column_double(st, 5);
+  r.quantity = sqlite3_column_double(st, 6);
+  r.amount = sqlite3_column_double(st, 7);
+  r.vatPct = sqlite3_column_double(st, 8);
+  r.vat = sqlite3_column_double(st, 9);
+  r.total = sqlite3_column_double(st, 10);
+  return r;
+}
+
 // SQLite's general list: the holding's rows by date into memory, numbered and summed.
 ListResult sqliteGeneralList(sqlite3* db, const Date& from, const Date& to) {
   sqlite3_stmt* st = bench::prepare(db,
                                     "SELECT nparcela, fecha, codigo, concepto, tipo, precio, cantidad, importe, poriva, iva, total "
                                     "FROM gastos WHERE nexplota = '   1' ORDER BY fecha");
   std::vector<economics::ExpenseRow> rows;
-  while (bench::stepRow(st)) {
-    economics::ExpenseRow r;
-    r.plot = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    r.date = Date::fromDtos(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-    r.group = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-    r.conceptText = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-    r.tipo = sqlite3_column_int(st, 4);
-    r.price = sqlite3_column_double(st, 5);
-    r.quantity = sqlite3_column_double(st, 6);
-    r.amount = sqlite3_column_double(st, 7);
-    r.vatPct = sqlite3_column_double(st, 8);
-    r.vat = sqlite3_column_double(st, 9);
-    r.total = sqlite3_column_double(st, 10);
-    rows.push_back(std::move(r));
-  }
+  while (bench::stepRow(st)) rows.push_back(expenseRow(st));
   bench::finalize(st);
   ListResult out;
   for (const economics::NumberedRow& n : economics::generalList(rows, 1, from, to)) {
@@ -204,27 +210,16 @@ ListResult sqliteGeneralList(sqlite3* db, const Date& from, const Date& to) {
 // group's name, in group and date order, summed.
 ListResult sqliteExpenseListing(sqlite3* db, const Date& from, const Date& to) {
   sqlite3_stmt* st = bench::prepare(db,
-                                    "SELECT g.nparcela, g.fecha, g.codigo, g.concepto, g.precio, g.cantidad, g.importe, g.poriva, g.iva, "
-                                    "g.total, c.nomcodigo FROM gastos g LEFT JOIN codigos c ON c.codigo = g.codigo "
+                                    "SELECT g.nparcela, g.fecha, g.codigo, g.concepto, g.tipo, g.precio, g.cantidad, g.importe, g.poriva, "
+                                    "g.iva, g.total, c.nomcodigo FROM gastos g LEFT JOIN codigos c ON c.codigo = g.codigo "
                                     "WHERE g.nexplota = '   1' AND g.tipo = 1 AND g.fecha BETWEEN ?1 AND ?2 ORDER BY g.codigo, g.fecha");
   bench::bindText(st, 1, from.dtos());
   bench::bindText(st, 2, to.dtos());
   std::vector<economics::ExpenseRow> rows;
   std::vector<QString> names;
   while (bench::stepRow(st)) {
-    economics::ExpenseRow r;
-    r.plot = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    r.date = Date::fromDtos(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-    r.group = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-    r.conceptText = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-    r.price = sqlite3_column_double(st, 4);
-    r.quantity = sqlite3_column_double(st, 5);
-    r.amount = sqlite3_column_double(st, 6);
-    r.vatPct = sqlite3_column_double(st, 7);
-    r.vat = sqlite3_column_double(st, 8);
-    r.total = sqlite3_column_double(st, 9);
-    names.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 10))));
-    rows.push_back(std::move(r));
+    rows.push_back(expenseRow(st));
+    names.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, kExpenseColumns))));
   }
   bench::finalize(st);
   ListResult out;
