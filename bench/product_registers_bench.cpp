@@ -137,8 +137,10 @@ RowData rowAt(int i, int year, bool supplies) {
       417 + 131 * l, 4, 10, QLatin1Char('0'));
   r.party = supplies ? &kBuyers[(i / 7) % std::size(kBuyers)] : &kSellers[(i / 5) % std::size(kSellers)];
   r.source = &kSellers[(p + l) % std::size(kSellers)];
+  // Entered day by day through the year, one in ten a few days late.
   const int days = platform::core::isLeapYear(year) ? 366 : 365;
-  r.date = Date::fromYmd(year, 1, 1).addDays(static_cast<int>(static_cast<long long>(i) * 7919 % days));
+  const int day = static_cast<int>(static_cast<long long>(i) * days / kRows) - (i % 10 == 9 ? i % 7 : 0);
+  r.date = Date::fromYmd(year, 1, 1).addDays(std::max(day, 0));
   r.acquired = Date::fromYmd(year - 1, 1 + (p + l) % 12, 1 + p % 28);
   r.qty = 0.25 * (1 + i % 80);
   r.price = 4.5 + (p * 37 % 350) / 10.0;
@@ -179,16 +181,17 @@ RowValues lotRow(const RowData& r, bool supplies) {
       .set(T::Provincia, text(r.party->province));
 }
 
-// The rows of one year and of the years either side, in the order they were entered (not the
-// registers' order).
+// The rows of the year and of the years either side, in the order they were entered: by date
+// but for the late ones, and nowhere near the order of product and lot.
 struct Dated {
   int index, year;
 };
 std::vector<Dated> allRows() {
   std::vector<Dated> out;
-  for (int i = 0; i < kOtherYearRows; ++i) out.push_back({i, kYear - 1});
+  constexpr int spread = kRows / kOtherYearRows;  // the other years' rows through their whole year
+  for (int i = 0; i < kOtherYearRows; ++i) out.push_back({i * spread, kYear - 1});
   for (int i = 0; i < kRows; ++i) out.push_back({i, kYear});
-  for (int i = 0; i < kOtherYearRows; ++i) out.push_back({i, kYear + 1});
+  for (int i = 0; i < kOtherYearRows; ++i) out.push_back({i * spread, kYear + 1});
   return out;
 }
 
