@@ -251,6 +251,8 @@ const Report kReports[] = {
 // the year in the register's order, every column the register prints read; `rows` the rows read.
 double sqlitePeer(const bench::TempFolder& dir, const Report& rep, size_t& rows) {
   sqlite3* db = bench::open((dir / "peer.db").string());
+  // A page cache as large as the records' block cache of a table the program opens shared.
+  bench::exec(db, "PRAGMA cache_size=-16384");
   bench::exec(db,
               "CREATE TABLE t(nifoper TEXT, fecha TEXT, anio INTEGER, concepto TEXT, mactiva TEXT, nregistro TEXT, "
               "fitotoxi TEXT, lote TEXT, cantidad REAL, precio REAL, importe REAL, poriva REAL, iva REAL, imptotal REAL, "
