@@ -103,7 +103,7 @@ inline PreviewRun watchPreview(const std::function<void()>& press, const QString
   detail::PreviewSpy spy;
   spy.shown = [&](rp::PreviewWindow& w) {
     input.start();
-    QObject::connect(&w, &rp::PreviewWindow::pagePainted, &w, [&run, &clock, &w, &pdf](int page) {
+    QObject::connect(&w, &rp::PreviewWindow::pagePainted, &w, [&run, &clock, &w, &pdf, &input](int page) {
       if (run.first == 0) {
         run.first = clock.nsecsElapsed() / 1e9;
         w.lastPage();  // the user asks for the last page at once
@@ -111,7 +111,10 @@ inline PreviewRun watchPreview(const std::function<void()>& press, const QString
       if (w.layingOut() || static_cast<size_t>(page) + 1 != w.pageCount() || run.last > 0) return;
       run.last = clock.nsecsElapsed() / 1e9;
       if (run.laidOut == 0) run.laidOut = run.first;  // nothing was left to lay out
-      QTimer::singleShot(0, &w, [&run, &w, &pdf] {
+      QTimer::singleShot(0, &w, [&run, &w, &pdf, &input] {
+        // The save has its own figure: whether a tick lands after it before the window closes
+        // is chance, and would put it in the longest wait of some runs and not of others.
+        input.stop();
         run.pages = w.pageCount();
         QElapsedTimer t;
         t.start();
