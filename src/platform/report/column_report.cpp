@@ -653,31 +653,54 @@ class Builder {
         }
     }
     if (std::find(mayWrap.begin(), mayWrap.end(), true) == mayWrap.end()) return;
+    std::vector<WrapCache> cache(r_.columns.size());
     std::vector<std::vector<std::pair<QString, bool>>> cells;
     for (size_t row = 0; row < rows_.size(); ++row) {
       bool wrapped = false;
       for (size_t c = 0; c < r_.columns.size() && !wrapped; ++c) {
         if (!mayWrap[c]) continue;
-        const double inner = widths_[c] - 2 * kPadX + 1e-6;
         // Most cells fit as they stand: they keep their lines rather than being copied.
         for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c) && !wrapped; ++line)
-          wrapped = line->wraps && TextMetrics::width(dataFont_, rows_.text(*line)) > inner;
+          wrapped = line->wraps && !wrappedLines(cache[c], c, rows_.view(*line)).empty();
       }
       if (!wrapped) continue;
       cells.assign(r_.columns.size(), {});
-      for (size_t c = 0; c < r_.columns.size(); ++c) {
-        const double inner = widths_[c] - 2 * kPadX + 1e-6;
+      for (size_t c = 0; c < r_.columns.size(); ++c)
         for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
-          QString text = rows_.text(*line);
-          if (r_.columns[c].width <= 0 || !line->wraps || TextMetrics::width(dataFont_, text) <= inner) {
-            cells[c].emplace_back(std::move(text), line->wraps != 0);
+          const QStringView text = rows_.view(*line);
+          const std::vector<QString>* parts = mayWrap[c] && line->wraps ? &wrappedLines(cache[c], c, text) : nullptr;
+          if (!parts || parts->empty()) {
+            cells[c].emplace_back(text.toString(), line->wraps != 0);
             continue;
           }
-          for (QString& part : wrap(text, dataFont_, inner)) cells[c].emplace_back(std::move(part), true);
+          for (const QString& part : *parts) cells[c].emplace_back(part, true);
         }
-      }
       rows_.replaceCells(row, cells);
     }
+  }
+
+  // A column's texts and the lines each wraps into (none when it fits), found once for each
+  // distinct text: a register repeats a few parties' names and addresses down its rows.
+  struct WrapCache {
+    struct Hash {
+      using is_transparent = void;
+      size_t operator()(std::u16string_view t) const { return std::hash<std::u16string_view>()(t); }
+    };
+    std::unordered_map<std::u16string, std::vector<QString>, Hash, std::equal_to<>> lines;
+    std::vector<QString> uncached;
+  };
+  static constexpr size_t kMaxWrapCache = 4096;  // texts kept a column; past them, wrapped each time
+
+  const std::vector<QString>& wrappedLines(WrapCache& cache, size_t c, QStringView text) {
+    const std::u16string_view key(text.utf16(), static_cast<size_t>(text.size()));
+    if (const auto it = cache.lines.find(key); it != cache.lines.end()) return it->second;
+    const double inner = widths_[c] - 2 * kPadX + 1e-6;
+    const QString whole = text.toString();
+    std::vector<QString> parts;
+    if (TextMetrics::width(dataFont_, whole) > inner)
+      for (QString& part : wrap(whole, dataFont_, inner)) parts.push_back(std::move(part));
+    if (cache.lines.size() >= kMaxWrapCache) return cache.uncached = std::move(parts);
+    return cache.lines.emplace(std::u16string(key), std::move(parts)).first->second;
   }
 
   // ---- pages ---------------------------------------------------------------------------
@@ -875,7 +898,7 @@ class Builder {
     return lines * lineH(dataFont_) + 2 * kPadY;
   }
 
-  double groupHeaderHeight() const { return lineH(groupFont_) + 2 * kPadY; }
+  double groupHeaderHeight(qsizetype lines) const { return static_cast<double>(lines) * lineH(groupFont_) + 2 * kPadY; }
 
   void dataRow(size_t row) {
     const double h = rowHeight(row);
@@ -916,19 +939,32 @@ class Builder {
   void openGroups(size_t row) {
     const size_t from = static_cast<size_t>(rows_.breakLevel(row));
     const RowStore::GroupStart& starts = rows_.group(row);
+    std::vector<QStringList> headers(r_.groups.size());
     double need = rowHeight(row);
     for (size_t l = from; l < r_.groups.size(); ++l)
-      if (r_.groups[l].header) need += groupHeaderHeight();
+      if (r_.groups[l].header) {
+        headers[l] = headerLines(starts.headers[l]);
+        need += groupHeaderHeight(headers[l].size());
+      }
     ensure(need);
     for (size_t l = from; l < r_.groups.size(); ++l) {
       openKeys_[l] = starts.keys[l];
       std::fill(groupSums_[l].begin(), groupSums_[l].end(), 0.0);
       if (!r_.groups[l].header) continue;
-      const double h = groupHeaderHeight();
+      const double h = groupHeaderHeight(headers[l].size());
       if (r_.cellFrames) box(tableL_, y_, tableW_, h, QColor(), true);
-      text(tableL_ + kPadX, y_ + kPadY, 0, starts.headers[l], groupFont_, Align::Left);
+      for (qsizetype k = 0; k < headers[l].size(); ++k)
+        text(tableL_ + kPadX, y_ + kPadY + static_cast<double>(k) * lineH(groupFont_), 0, headers[l][k], groupFont_, Align::Left);
       y_ += h;
     }
+  }
+
+  // A group's header within the table's frame, or without frames within the paper's margin: a
+  // long one (a product, its lot and who sold it) goes on over more lines rather than past them.
+  QStringList headerLines(const QString& header) const {
+    const double room = r_.cellFrames ? tableW_ - 2 * kPadX : pageW_ - kMarginSide - tableL_ - kPadX;
+    if (TextMetrics::width(groupFont_, header) <= room) return {header};
+    return wrap(header, groupFont_, room);
   }
 
   void layoutBegin() {

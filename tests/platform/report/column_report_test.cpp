@@ -105,6 +105,43 @@ TEST(ColumnReport, NestedGroupsCloseInnerFirstAndCarrySubtotals) {
   EXPECT_EQ(d.name, QStringLiteral("Listado de prueba"));
 }
 
+// A group's header longer than the table goes on over more lines inside the table's frame: a
+// seller's tax number at its end is never left past the paper's edge.
+TEST(ColumnReport, AGroupHeaderLongerThanTheTableWrapsInsideIt) {
+  const std::vector<Rec> items = {{"A", "", "uno", 1}, {"A", "", "dos", 2}, {"B", "", "tres", 3}};
+  const QString seller = QStringLiteral(" Producto : SULFATO COBRE20 - 16.223   Lote :  L2432-0417  Adquirido el 05-09-2023 a "
+                                        "DISTRIBUCIONES AGRICOLAS SUBBETICA SL - B14556677");
+  int i = 0;
+  ColumnReport r = itemReport(items, i);
+  r.cellFrames = true;
+  Group g;
+  g.key = [&] { return items[i].group; };
+  g.header = [&](const QString& k) { return k == QStringLiteral("A") ? seller : QStringLiteral("Grupo ") + k; };
+  r.groups = {g};
+  const Document d = r.build(listRows(static_cast<int>(items.size()), i));
+  ASSERT_EQ(d.pages.size(), 1u);
+  double tableLeft = 1e9, tableRight = -1e9;
+  for (const auto& it : d.pages[0].items)
+    if (const auto* b = std::get_if<BoxItem>(&it)) tableLeft = std::min(tableLeft, b->rect.left()), tableRight = std::max(tableRight, b->rect.right());
+  const TextItem* first = findText(d.pages[0], QStringLiteral("uno"));
+  ASSERT_TRUE(first);
+  QStringList headerWords;
+  double lastTop = -1;
+  for (const auto& it : d.pages[0].items) {
+    const auto* t = std::get_if<TextItem>(&it);
+    if (!t || t->anchor.y() >= first->anchor.y() || !seller.contains(t->text) || t->text.trimmed().isEmpty()) continue;
+    EXPECT_GE(t->anchor.x(), tableLeft);
+    EXPECT_LE(t->anchor.x() + TextMetrics::width(t->font, t->text), tableRight + 1e-9) << t->text.toStdString();
+    EXPECT_GT(t->anchor.y(), lastTop);  // each part on a line of its own, below the one before
+    lastTop = t->anchor.y();
+    headerWords += t->text.split(u' ', Qt::SkipEmptyParts);
+  }
+  EXPECT_EQ(headerWords, seller.split(u' ', Qt::SkipEmptyParts));
+  // The rows follow below the whole header; a header that fits stays on one line.
+  EXPECT_GT(first->anchor.y(), lastTop);
+  EXPECT_TRUE(findText(d.pages[0], QStringLiteral("Grupo B")));
+}
+
 TEST(ColumnReport, PageBreaksRepeatHeadingsAndTotalEachPage) {
   // 40 groups of 1 to 3 rows over several pages. Rows are taller than group headers, so a
   // header alone would fit at the foot of some page: it must move on with its first row.
