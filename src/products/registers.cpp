@@ -60,16 +60,8 @@ QString registerHeading(const OperatorData& op, bool lots) {
 
 const QString kQty = QStringLiteral("@E 999,999.99");
 
-// The operator's rows of the year on `tag`, from the first of them on, while they are the
-// operator's; `inYear` leaves out the rows of other years met on the way.
-template <class T>
-rp::RowSource yearRows(Cursor& c, const QString& nif, int year, bool stopAtYearEnd) {
-  c.seek(operatorYearKey(nif, year), true);
-  const QString padded = nif.leftJustified(10, QLatin1Char(' '), true);
-  return rp::cursorRows(c, [&c, padded, year, stopAtYearEnd] {
-    return c.get(T::NifOper) == padded && (!stopAtYearEnd || c.get(T::Fecha).year() == year);
-  });
-}
+// A register's rows are the operator's of the year: every tag it walks begins with the tax number
+// and the year, and a year's records are read in file order (taggedRows), each block once.
 
 // The party columns of both registers: name, tax number and register number; address.
 template <class T>
@@ -135,7 +127,7 @@ auto registerDocument(data::Store& store, int year, bool lots, bool byProduct, L
       r.grandTotal = false;
     }
   }
-  return lay(r, yearRows<T>(cur, op.nif, year, true));
+  return lay(r, rp::taggedRows(cur, (byProduct ? Sup::Tag::NIFOPER3 : T::Tag::NIFOPER2).number, operatorYearKey(op.nif, year)));
 }
 
 template <class T, class Lay>
@@ -171,7 +163,7 @@ auto amountsDocument(data::Store& store, bool lots, const ListFilters& f, Lay la
                yearlist::column(QStringLiteral("Consumido"), QStringLiteral("Kgr./Lts."), number(T::Utiliza), 7, right, kQty, true),
                yearlist::column(QStringLiteral("Queda"), QStringLiteral("Kgr./Lts."), number(T::Queda), 7, right, kQty, true)};
   r.rowCondition = [&cur, f] { return cur.get(T::Fecha).year() == f.year && f.selects(cur.get(T::Fecha), cur.trimmed(T::Nif)); };
-  return lay(r, yearRows<T>(cur, op.nif, f.year, false));
+  return lay(r, rp::taggedRows(cur, T::Tag::NIFOPER2.number, operatorYearKey(op.nif, f.year)));
 }
 
 }  // namespace

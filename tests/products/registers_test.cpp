@@ -107,7 +107,9 @@ TEST(Registers, TheSuppliesRegisterByProductGroupsEachLotWithItsTotalAndNoGrandT
   s.supply("25002", "L-B", Date::fromYmd(2024, 5, 2), 1.5, 10);
   s.supply("25001", "L-A", Date::fromYmd(2024, 6, 1), 3, 18);
   s.supply("25001", "L-A", Date::fromYmd(2023, 6, 1), 9, 30);
+  s.supply("25001", "L-A", Date::fromYmd(2025, 1, 2), 4, 12);  // the years either side are left out
   const QStringList t = texts(acquisitionRegisterDocument(s.s(), 2024, "SUMINIS", true));
+  EXPECT_EQ(rowsDated(t, 2023) + rowsDated(t, 2025), 0);
   EXPECT_TRUE(t.contains(QStringLiteral("Operador : DISTRIBUCIONES SUR  -  Núm. R.O.P.O. :  ") + QString(14, u' ')));
   const int a = static_cast<int>(t.indexOf(QStringLiteral(" Producto : PRODUCTO 25001 - 25001      Lote :  L-A") + QString(14, u' ') +
                                            QStringLiteral("Adquirido el 01-12-2023 a FABRICANTE SA - A11111111")));
@@ -123,6 +125,7 @@ TEST(Registers, TheSuppliesRegisterByProductGroupsEachLotWithItsTotalAndNoGrandT
   // Not by product: no group and no total at all.
   const QStringList plain = texts(acquisitionRegisterDocument(s.s(), 2024, "SUMINIS", false));
   EXPECT_EQ(rowsDated(plain, 2024), 3);
+  EXPECT_EQ(rowsDated(plain, 2023) + rowsDated(plain, 2025), 0);
   EXPECT_FALSE(plain.contains(QStringLiteral("Total..............")));
   EXPECT_FALSE(plain.contains(QStringLiteral("Total general")));
 }
