@@ -315,10 +315,7 @@ void line(const char* what, std::pair<double, double> times) { line(what, times.
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const std::string only = argc > 1 ? argv[1] : "";
-  return bench::run([only] {
+  return bench::runWindows(argc, argv, [](const std::string& only) {
     bench::TempFolder folder("economics");
     const std::vector<Entry> entries = makeEntries();
     {

@@ -24,6 +24,16 @@
 
 namespace bench {
 
+// Runs a bench that opens the program's windows (offscreen unless a platform is named) with its
+// one optional argument, the mode of a run of its own.
+template <class Body>
+int runWindows(int argc, char** argv, Body body) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::string only = argc > 1 ? argv[1] : "";
+  return run([&] { body(only); });
+}
+
 // Pages of a PDF written by the program: its page tree's count.
 inline size_t pdfPageCount(const QString& path) {
   QFile f(path);

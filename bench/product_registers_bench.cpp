@@ -353,10 +353,7 @@ const Report* reportOf(const std::string& mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const std::string only = argc > 1 ? argv[1] : "";
-  return bench::run([only] {
+  return bench::runWindows(argc, argv, [](const std::string& only) {
     if (only.empty()) {
       std::printf("registers of plant-protection products: %d rows of %d (and %d of each year either side), one operator\n",
                   kRows, kYear, kOtherYearRows);

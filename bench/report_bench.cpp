@@ -144,7 +144,8 @@ void runAll() {
   const double firstLayout = seconds([&] { doc = report.build(listRows(kRows, i)); });
   const double layout = best([&] { doc = report.build(listRows(kRows, i)); }, kRounds);
   const double write = best([&] { writePdf(doc, pdf); }, kRounds);
-  const double whole = best([&] { report.toPdf(listRows(kRows, i), pdf); }, kRounds);
+  // A listing's PDF as the program makes one (the register of actions): laid out, then painted.
+  const double whole = best([&] { writePdf(report.build(listRows(kRows, i)), pdf); }, kRounds);
   // The register's sheets by enclosure close every group with a rule of dashes drawn for the
   // widest sheet, which each narrower table cuts to its width.
   ColumnReport ruled = makeReport(entries, i);

@@ -175,10 +175,7 @@ QByteArray digest(const platform::report::Document& doc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const std::string only = argc > 1 ? argv[1] : "";
-  return bench::run([only] {
+  return bench::runWindows(argc, argv, [](const std::string& only) {
     bench::TempFolder dir("libro-aplicaciones");
     platform::report::QtPrintOutput output;
     BookOutput book;
