@@ -165,7 +165,21 @@ QString editionName(Edition e) {
   return {};
 }
 
-void Print::preview(const platform::report::Document& doc) { previews.push_back(doc.name); }
+void Print::preview(const platform::report::Document& doc) {
+  previews.push_back(doc.name);
+  if (shows) shows->preview(doc);
+}
+
+void Print::previewJob(platform::report::PageJob& job) {
+  if (!shows) return PrintOutput::previewJob(job);
+  previews.push_back(job.pages().name);
+  shows->previewJob(job);
+}
+
+void Run::showPreviews() {
+  window_ = std::make_unique<platform::report::QtPrintOutput>(&prompter_);
+  print_.shows = window_.get();
+}
 
 std::string describe(const char* ribbon, const std::vector<const char*>& steps) {
   std::string s = std::string("\"") + ribbon + "\"";

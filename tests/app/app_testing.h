@@ -35,12 +35,15 @@ class Prompter : public testsupport::ScriptedPrompter {
   }
 };
 
-// Previews are noted by the title of their document, never shown; nothing reaches a printer.
+// Previews are noted by the title of their document, and shown only in the program's own
+// preview window when `shows` is given; nothing reaches a printer.
 class Print : public platform::report::PrintOutput {
  public:
   std::vector<QString> previews;
+  platform::report::PrintOutput* shows = nullptr;
   void preview(const platform::report::Document& doc) override;
-  void print(const platform::report::Document& doc) override { preview(doc); }
+  void previewJob(platform::report::PageJob& job) override;
+  void print(const platform::report::Document& doc) override { previews.push_back(doc.name); }
 };
 
 // What a path through the windows came to: the title of the last dialog it opened, or why it
@@ -74,6 +77,8 @@ class Run {
   Outcome open(const QString& caption, const std::vector<const char*>& steps);
   // Prints what every push and tool button of every ribbon window opens, one level down.
   void discover();
+  // From now on previews open in the program's own preview window, as they do for the user.
+  void showPreviews();
   // The windows still shown besides the main window (none should be).
   QString leftOpen() const;
 
@@ -87,6 +92,7 @@ class Run {
   testsupport::FixedScreen screen_;
   testsupport::RecordingShell shell_;
   Print print_;
+  std::unique_ptr<platform::report::PrintOutput> window_;
   std::unique_ptr<shell::Program> program_;
   bool started_ = false;
   bool loggedIn_ = false;

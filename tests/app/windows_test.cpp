@@ -326,6 +326,43 @@ TEST_P(WholeProgram, EveryWindowAndDialogOpensAsItself) {
   }
 }
 
+// A printout opens the program's own preview, a window of the program like any other: a short
+// document (the balance) and a listing still being laid out when the window shows, each under
+// its report's caption with its pages in view, closed with Escape like the rest.
+TEST_P(WholeProgram, PrintoutsOpenTheProgramsOwnPreview) {
+  apptest::Run run(GetParam());
+  ASSERT_TRUE(run.started()) << run.lastMessage().toStdString();
+  run.seed();
+  run.showPreviews();
+  const struct {
+    unsigned editions;
+    const char* ribbon;
+    std::vector<const char*> via;
+  } farms[] = {{T, " Explotaciones ", {}},
+               {P, " Explotaciones  y cuaderno de explotación", {"btn333"}},
+               {Q, " Operadores y productos fitosanitarios", {"btnHoldingsFarm"}}};
+  const struct {
+    std::vector<const char*> steps;
+    const char* title;
+  } printouts[] = {
+      {{"btnExpensePrint", "btnBalance"}, "Saldo final por fincas y campañas de 1 - EXPLOTACION NUMERO UNO"},
+      {{"btnExpensePrint", "btnGeneral", "btnPrint"}, "Listado de Gastos/Ingresos"},
+  };
+  for (const auto& farm : farms) {
+    if (!(farm.editions & (1u << static_cast<int>(GetParam())))) continue;
+    for (const auto& p : printouts) {
+      std::vector<const char*> steps = farm.via;
+      steps.insert(steps.end(), p.steps.begin(), p.steps.end());
+      SCOPED_TRACE(apptest::describe(farm.ribbon, steps));
+      const Outcome o = run.open(QString::fromUtf8(farm.ribbon), steps);
+      EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+      EXPECT_EQ(o.title, QString::fromUtf8(p.title));
+      EXPECT_TRUE(o.shown.contains(QStringLiteral("pages"))) << "no pages in view";
+    }
+  }
+  EXPECT_TRUE(run.leftOpen().isEmpty()) << run.leftOpen().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, WholeProgram, ::testing::Values(Edition::Tarnelo, Edition::Quindar, Edition::Plexira),
                          [](const auto& info) { return apptest::editionName(info.param).toStdString(); });
 
