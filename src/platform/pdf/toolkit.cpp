@@ -2,6 +2,8 @@
 
 // qpdf warns unless told which smart pointer to use; we use none of its old ones.
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -61,10 +64,30 @@ std::unique_ptr<QPDF> openPdf(const fs::path& path, const QString& what, Result&
     failed = failure(QStringLiteral("No se encuentra %1 %2.").arg(what, quoted(path)));
     return nullptr;
   }
+  // Read whole into memory: the library seeks about its input for every object it reads, and
+  // on a file each seek is a call to the system. The sheets and forms read here are a few
+  // megabytes; a file past the bound is refused rather than read.
+  constexpr std::uintmax_t kMaxBytes = 512ull << 20;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) {
+    failed = failure(QStringLiteral("No se puede leer %1 %2.").arg(what, quoted(path)), QString::fromLocal8Bit(ec.message().c_str()));
+    return nullptr;
+  }
+  if (size > kMaxBytes) {
+    failed = failure(QStringLiteral("%1 %2 es demasiado grande para leerlo (más de 512 MB).").arg(what, quoted(path)));
+    failed.message[0] = failed.message[0].toUpper();
+    return nullptr;
+  }
+  auto buffer = std::make_unique<Buffer>(static_cast<size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(buffer->getBuffer()), static_cast<std::streamsize>(size))) {
+    failed = failure(QStringLiteral("No se puede leer %1 %2.").arg(what, quoted(path)));
+    return nullptr;
+  }
   auto pdf = std::make_unique<QPDF>();
   pdf->setSuppressWarnings(true);
   try {
-    pdf->processFile(path.string().c_str());
+    pdf->processInputSource(std::make_shared<BufferInputSource>(path.string(), buffer.release(), true));
   } catch (const std::exception& e) {
     failed = failure(QStringLiteral("El fichero %1 está dañado o no es un PDF.").arg(quoted(path)), detailOf(e));
     return nullptr;

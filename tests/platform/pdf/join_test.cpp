@@ -108,6 +108,16 @@ TEST(Join, FailuresAreReportedAndLeaveNoOutput) {
 
   r = joinPdfs(dir.file("no-existe"), "*.PDF", output);
   EXPECT_FALSE(r.ok);
+
+  // A sheet too large to read whole is refused by its size, unread, and named.
+  pdftest::writeBytes(dir.file("HOJA2.PDF"), "%PDF-1.4\n");
+  fs::resize_file(dir.file("HOJA2.PDF"), (512ull << 20) + 1);  // sparse: nothing is written
+  r = joinPdfs(dir.path().string(), "*.PDF", output);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.message.startsWith(QStringLiteral("El fichero"))) << r.message.toStdString();
+  EXPECT_TRUE(r.message.contains(QStringLiteral("demasiado grande"))) << r.message.toStdString();
+  EXPECT_TRUE(r.message.contains(QString::fromStdString(dir.file("HOJA2.PDF")))) << r.message.toStdString();
+  EXPECT_FALSE(fs::exists(output));
 }
 
 // The register's fill in its working folder, file by file.
