@@ -748,9 +748,17 @@ class Builder {
 
   // A page line (header, title, footer) aligned on the table's span, kept on the paper when
   // it is wider than the table.
-  void pageLine(double y, const QString& s, const Font& f, Align a) {
+  void pageLine(double y, const QString& s, const Font& given, Align a) {
     if (s.isEmpty()) return;
-    const double w = TextMetrics::width(f, s);
+    Font f = given;
+    double w = TextMetrics::width(f, s);
+    // A heading wider than the paper (a long holder's name in it) prints smaller on its line
+    // rather than past the paper's edge.
+    const double room = pageW_ - 2 * kMarginSide;
+    if (w > room) {
+      f.pointSize = std::floor(f.pointSize * room / w * 10) / 10;
+      w = TextMetrics::width(f, s);
+    }
     double left = tableL_, right = tableL_ + tableW_;
     if (right - left < w) {
       const double grow = w - (right - left);

@@ -142,6 +142,34 @@ TEST(ColumnReport, AGroupHeaderLongerThanTheTableWrapsInsideIt) {
   EXPECT_TRUE(findText(d.pages[0], QStringLiteral("Grupo B")));
 }
 
+// Headings wider than the paper (a long holder's name in them) print smaller on their line,
+// within the paper; those that fit keep their size.
+TEST(ColumnReport, AHeadingWiderThanThePaperPrintsSmallerWithinIt) {
+  const std::vector<Rec> items = {{"A", "", "uno", 1}};
+  const QString longName = QStringLiteral("Operador : SOCIEDAD COOPERATIVA ANDALUZA NUESTRA SEÑORA DE LOS REMEDIOS Y SAN ISIDRO "
+                                          "LABRADOR DE LA CAMPIÑA ALTA  -  Núm. R.O.P.O. :  1402/CO/S");
+  for (const Align a : {Align::Left, Align::Center, Align::Right}) {
+    int i = 0;
+    ColumnReport r = itemReport(items, i);
+    r.headerLines = {{longName, Font::arial(16, true), a}, {QStringLiteral("Corto"), Font::arial(16, true), a}};
+    const Document d = r.build(listRows(static_cast<int>(items.size()), i));
+    ASSERT_EQ(d.pages.size(), 1u);
+    const double paper = d.pages[0].size().width();
+    const TextItem* heading = findText(d.pages[0], longName);
+    ASSERT_TRUE(heading);
+    EXPECT_LT(heading->font.pointSize, 16);
+    const double left = heading->width > 0 && a != Align::Left
+                            ? heading->anchor.x() + (a == Align::Right ? heading->width - TextMetrics::width(heading->font, longName)
+                                                                       : (heading->width - TextMetrics::width(heading->font, longName)) / 2)
+                            : heading->anchor.x();
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left + TextMetrics::width(heading->font, longName), paper + 1e-9);
+    const TextItem* shortOne = findText(d.pages[0], QStringLiteral("Corto"));
+    ASSERT_TRUE(shortOne);
+    EXPECT_EQ(shortOne->font.pointSize, 16);
+  }
+}
+
 TEST(ColumnReport, PageBreaksRepeatHeadingsAndTotalEachPage) {
   // 40 groups of 1 to 3 rows over several pages. Rows are taller than group headers, so a
   // header alone would fit at the foot of some page: it must move on with its first row.
