@@ -249,12 +249,7 @@ void Cdx::prepareWrite() {
   Impl& d = *impl_;
   d.requireOpen();
   if (d.mode == OpenMode::Shared && !d.holdsWrite()) d.usage("preparar una escritura exige el bloqueo de escritura");
-  try {
-    d.prepareWrite();
-  } catch (...) {
-    d.afterFailedWrite();
-    throw;
-  }
+  d.guardedWrite([&] { d.prepareWrite(); });
 }
 
 void Cdx::abandonWrite() noexcept {
@@ -278,14 +273,7 @@ void Cdx::flush() {
     d.file.sync();
   }
   d.requireOpen();
-  if (d.changed && (d.mode == OpenMode::Exclusive || d.holdsWrite())) {
-    try {
-      d.writeDirty();
-    } catch (...) {
-      d.afterFailedWrite();
-      throw;
-    }
-  }
+  if (d.changed && (d.mode == OpenMode::Exclusive || d.holdsWrite())) d.guardedWrite([&] { d.writeDirty(); });
   d.file.sync();
 }
 
@@ -295,24 +283,14 @@ void Cdx::rebuildInPlace(const std::vector<SortedKeys>& keys) {
   Impl& d = *impl_;
   if (!d.mending && !(d.mode == OpenMode::Shared && d.holdsWrite() && !d.changed))
     d.usage("reconstruir el índice en su sitio exige el bloqueo de escritura y ningún cambio a medias");
-  try {
-    d.rebuildInPlace(keys);
-  } catch (...) {
-    d.afterFailedWrite();
-    throw;
-  }
+  d.guardedWrite([&] { d.rebuildInPlace(keys); });
 }
 
 void Cdx::writeOut() {
   Impl& d = *impl_;
   d.requireOpen();
   if (!d.changed || d.mode != OpenMode::Shared || !d.holdsWrite()) return;
-  try {
-    d.writeDirty();
-  } catch (...) {
-    d.afterFailedWrite();
-    throw;
-  }
+  d.guardedWrite([&] { d.writeDirty(); });
 }
 
 void Cdx::setScratch() {

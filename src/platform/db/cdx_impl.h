@@ -330,6 +330,17 @@ struct Cdx::Impl {
   // (with the room reserved) and forget the update: the file holds what it held; exclusive
   // opens keep their memory and leave the file marked until a later write succeeds.
   void afterFailedWrite();
+  // Runs a step that writes the index; a failure goes through afterFailedWrite before it is
+  // reported.
+  template <class Step>
+  void guardedWrite(Step step) {
+    try {
+      step();
+    } catch (...) {
+      afterFailedWrite();
+      throw;
+    }
+  }
   // Writes only the update mark, for an index closed broken: its next open finds it damaged.
   void markForRebuild();
 

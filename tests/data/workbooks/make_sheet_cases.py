@@ -13,26 +13,16 @@
 #   largo.*    one sheet with a text of 30,000 characters in A2.
 import html, os, subprocess, tempfile
 
-from make_workbooks import calc_save_all
+from make_workbooks import FODS_DATE_STYLE, FODS_OPEN, calc_save_all
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-HEAD = '''<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
- xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"
- xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
- office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+HEAD = FODS_OPEN + '''
 %s
 <office:automatic-styles>
  <style:style style:name="visible" style:family="table"><style:table-properties table:display="true"/></style:style>
  <style:style style:name="oculta" style:family="table"><style:table-properties table:display="false"/></style:style>
- <number:date-style style:name="N1"><number:day number:style="long"/><number:text>/</number:text>
-  <number:month number:style="long"/><number:text>/</number:text><number:year number:style="long"/></number:date-style>
- <style:style style:name="fecha" style:family="table-cell" style:data-style-name="N1"/>
+''' + FODS_DATE_STYLE + '''
 </office:automatic-styles>
 <office:body><office:spreadsheet>
 %s

@@ -8,6 +8,22 @@ import html, os, subprocess, shutil, tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# The opening of a flat OpenDocument spreadsheet, with every namespace the fixtures use.
+FODS_OPEN = '''<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">'''
+
+# The day/month/year style of the date cells ("fecha"), among the automatic styles.
+FODS_DATE_STYLE = ''' <number:date-style style:name="N1"><number:day number:style="long"/><number:text>/</number:text>
+  <number:month number:style="long"/><number:text>/</number:text><number:year number:style="long"/></number:date-style>
+ <style:style style:name="fecha" style:family="table-cell" style:data-style-name="N1"/>'''
+
 def cell(v):
     if v is None:
         return '<table:table-cell/>'
@@ -31,18 +47,9 @@ def fods(path, sheet, rows):
         last = max(r) if r else 0
         body.append('<table:table-row>' + ''.join(cell(r.get(c)) for c in range(1, last + 1)) + '</table:table-row>')
     with open(path, 'w', encoding='utf-8') as f:
-        f.write('''<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
- xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
- office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+        f.write(FODS_OPEN + '''
 <office:automatic-styles>
- <number:date-style style:name="N1"><number:day number:style="long"/><number:text>/</number:text>
-  <number:month number:style="long"/><number:text>/</number:text><number:year number:style="long"/></number:date-style>
- <style:style style:name="fecha" style:family="table-cell" style:data-style-name="N1"/>
+''' + FODS_DATE_STYLE + '''
 </office:automatic-styles>
 <office:body><office:spreadsheet>
 <table:table table:name="%s">
