@@ -60,8 +60,11 @@ QString registerHeading(const OperatorData& op, bool lots) {
 
 const QString kQty = QStringLiteral("@E 999,999.99");
 
-// A register's rows are the operator's of the year: every tag it walks begins with the tax number
-// and the year, and a year's records are read in file order (taggedRows), each block once.
+// The operator's rows of the year on `tag`: every tag the registers walk begins with the tax
+// number and the year, and a year's records are read in file order, each block once.
+rp::RowSource yearRows(Cursor& c, int tag, const QString& nif, int year) {
+  return rp::taggedRows(c, tag, operatorYearKey(nif, year));
+}
 
 // The party columns of both registers: name, tax number and register number; address.
 template <class T>
@@ -127,7 +130,7 @@ auto registerDocument(data::Store& store, int year, bool lots, bool byProduct, L
       r.grandTotal = false;
     }
   }
-  return lay(r, rp::taggedRows(cur, (byProduct ? Sup::Tag::NIFOPER3 : T::Tag::NIFOPER2).number, operatorYearKey(op.nif, year)));
+  return lay(r, yearRows(cur, (byProduct ? Sup::Tag::NIFOPER3 : T::Tag::NIFOPER2).number, op.nif, year));
 }
 
 template <class T, class Lay>
@@ -163,7 +166,7 @@ auto amountsDocument(data::Store& store, bool lots, const ListFilters& f, Lay la
                yearlist::column(QStringLiteral("Consumido"), QStringLiteral("Kgr./Lts."), number(T::Utiliza), 7, right, kQty, true),
                yearlist::column(QStringLiteral("Queda"), QStringLiteral("Kgr./Lts."), number(T::Queda), 7, right, kQty, true)};
   r.rowCondition = [&cur, f] { return cur.get(T::Fecha).year() == f.year && f.selects(cur.get(T::Fecha), cur.trimmed(T::Nif)); };
-  return lay(r, rp::taggedRows(cur, T::Tag::NIFOPER2.number, operatorYearKey(op.nif, f.year)));
+  return lay(r, yearRows(cur, T::Tag::NIFOPER2.number, op.nif, f.year));
 }
 
 }  // namespace
