@@ -262,6 +262,22 @@ void Cdx::abandonWrite() noexcept {
   }
 }
 
+bool Cdx::abandonWritten() noexcept {
+  Impl& d = *impl_;
+  if (!d.isOpen || d.mode != OpenMode::Shared || !d.holdsWrite()) return false;
+  // Pages out and the file marked: what a writer that failed half way leaves (see
+  // afterFailedWrite), which nothing takes back but a mending.
+  d.broken = true;
+  d.pagesOut = true;
+  try {
+    d.markForRebuild();
+    d.file.sync();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool Cdx::broken() const { return impl_->broken; }
 
 bool Cdx::unsynced() const { return impl_->isOpen && impl_->file.unsynced(); }

@@ -171,6 +171,12 @@ class Cdx {
   // and forget the change (the file never saw its pages); exclusive opens, whose memory may hold
   // changes the file lacks, become broken.
   void abandonWrite() noexcept;
+  // Shared, within the outermost write lock, after writeOut(): the change's pages are in the
+  // file but the save they belong to failed (its table write is not on disk, or was taken
+  // back). The file is marked as half written, so that the next lock of any copy (this one
+  // included) mends it from the records, and a close leaves it marked. Never throws: false
+  // when the mark could not be written either.
+  bool abandonWritten() noexcept;
   // An update failed half-way: every call fails with DbError Damaged, and closing leaves the
   // file marked so that the next open reports it damaged (and the program rebuilds it).
   bool broken() const;

@@ -283,6 +283,7 @@ struct Dbf::Impl {
   std::unordered_set<uint32_t> kept;    // exclusive: records whose old image the journal holds
   bool saveLocked = false;              // shared: this object holds the journal's lock
   Journal::Rollback recovered;
+  uint32_t unwritten = 0;               // see Dbf::unwrittenDropped
 
   // Shared mode: the locks this object holds (OFD locks do not nest or count).
   bool fileLocked = false;
@@ -663,6 +664,29 @@ struct Dbf::Impl {
 
 namespace {
 
+// With the file to ourselves, its journal dealt with: a count that runs past the records the
+// file holds is an append whose count reached the disk and whose record did not (one write
+// each, one sync after both, and a power cut between), so never acknowledged, when a copy of
+// the program may have ended without closing the table. The count goes back to the whole
+// records there, on disk. After every copy closed cleanly (nothing of theirs unsynced) it is
+// damage, and stays refused. False when nothing was done.
+bool cutBackUnwritten(Dbf::Impl& d, uint64_t size) {
+  if (d.shared() || !d.refusal.empty() || d.recordLength == 0 || UseMark::everyCopyClosed(d.path)) return false;
+  const uint64_t whole = (size - d.headerLength) / d.recordLength;
+  d.unwritten = d.count - static_cast<uint32_t>(whole);
+  d.count = static_cast<uint32_t>(whole);
+  put32(d.header + 4, d.count);
+  d.file.writeExact(4, d.header + 4, 4);
+  const uint64_t end = d.headerLength + whole * d.recordLength;
+  d.file.truncate(end);
+  const uint8_t eof = kEofMark;
+  d.file.writeExact(end, &eof, 1);
+  d.file.sync();
+  // Its index may hold keys of the records that never were: the next start checks it through.
+  UseMark::markInDoubt(d.path);
+  return true;
+}
+
 // Reads and checks the header and field descriptors. Everything that would make a later read
 // go wrong is refused here as damage, so the rest of the code can trust the layout.
 void readLayout(Dbf::Impl& d) {
@@ -762,7 +786,7 @@ void readLayout(Dbf::Impl& d) {
     pos += 32;
   }
   if (d.fields.empty()) damaged(name, "no tiene campos");
-  if (d.headerLength + uint64_t{d.count} * d.recordLength > size)
+  if (d.headerLength + uint64_t{d.count} * d.recordLength > size && !cutBackUnwritten(d, size))
     damaged(name, "tiene menos datos de los que indica su cabecera (" + std::to_string(d.count) + " registros)");
 }
 
@@ -888,6 +912,8 @@ std::unique_ptr<Dbf> Dbf::open(const std::string& path, OpenMode mode) {
   if (!d->file.tryLock(kOpenModeByte, 1, shared ? File::LockType::Shared : File::LockType::Exclusive))
     throw DbError(DbError::Kind::Locked, shared ? "El fichero " + d->name + " está abierto en exclusiva por otro usuario."
                                                 : "El fichero " + d->name + " está en uso por otro usuario.");
+  // Before anyone looks for the journal: one left under another case of its name is found.
+  Journal::adoptName(path);
   uint8_t lengths[4];
   if (d->file.readSome(8, lengths, 4) == 4) {
     d->tie = Journal::tieOf(path, d->file, get16(lengths));
@@ -1000,6 +1026,7 @@ uint32_t Dbf::cutUncounted() {
 }
 
 const Journal::Rollback& Dbf::rolledBack() const { return impl_->recovered; }
+uint32_t Dbf::unwrittenDropped() const { return impl_->unwritten; }
 const std::string& Dbf::refusal() const { return impl_->refusal; }
 
 void Dbf::tellRecovered() noexcept {

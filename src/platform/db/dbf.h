@@ -81,6 +81,10 @@ class Dbf {
   uint32_t cutUncounted();
   // What the exclusive open found of a save that never finished (its journal) and undid.
   const Journal::Rollback& rolledBack() const;
+  // Records the header counted that the file never held, no longer counted: appends whose
+  // count reached the disk and whose record did not, which the exclusive open found after an
+  // end of a copy that was not clean, and took back (on disk). 0 when none.
+  uint32_t unwrittenDropped() const;
   // Not empty: the table holds a save left half done whose journal cannot undo it; every write
   // is refused with this message (naming the table) until the table is reorganised.
   const std::string& refusal() const;

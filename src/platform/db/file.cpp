@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <atomic>
@@ -51,6 +52,48 @@ std::atomic<uint64_t> writes{0};
 std::atomic<uint64_t> endAtWrite{0};
 std::atomic<uint64_t> syncsAsked{0};
 std::atomic<uint64_t> failSyncAt{0};
+std::atomic<uint64_t> writesAsked{0};
+std::atomic<uint64_t> failWriteAt{0};
+
+// The record of file operations (File::recordTo). Off unless a test asks for it: one check of
+// an int per operation.
+std::mutex recordLock;
+int recordFd = -1;
+
+void put64le(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void record(File::Event kind, const std::string& path, uint64_t offset, const void* data, size_t len) {
+  if (recordFd < 0) return;
+  std::lock_guard<std::mutex> hold(recordLock);
+  if (recordFd < 0) return;
+  std::string out;
+  out.reserve(1 + 4 + path.size() + 16 + len);
+  out.push_back(static_cast<char>(kind));
+  const uint32_t n = static_cast<uint32_t>(path.size());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  out += path;
+  put64le(out, offset);
+  put64le(out, len);
+  if (len > 0) out.append(static_cast<const char*>(data), len);
+  // One write of the whole record to a file opened for appending: records of several processes
+  // never interleave.
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t w = ::write(recordFd, out.data() + done, out.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+}
+
+// An injected failure of the write being asked now.
+bool writeFailsHere() {
+  const uint64_t n = ++writesAsked;
+  const uint64_t at = failWriteAt.load(std::memory_order_relaxed);
+  return at != 0 && n == at;
+}
 
 // An injected failure of the sync being asked now.
 bool syncFailsHere() {
@@ -78,10 +121,51 @@ uint64_t File::folderSyncCount() { return folderSyncs.load(); }
 uint64_t File::writeCount() { return writes.load(); }
 void File::endProcessAtWrite(uint64_t n) { endAtWrite.store(n == 0 ? 0 : writes.load() + n); }
 void File::failAtSync(uint64_t n) { failSyncAt.store(n == 0 ? 0 : syncsAsked.load() + n); }
+void File::failAtWrite(uint64_t n) { failWriteAt.store(n == 0 ? 0 : writesAsked.load() + n); }
+
+void File::recordTo(const std::string& logPath) {
+  std::lock_guard<std::mutex> hold(recordLock);
+  if (recordFd >= 0) ::close(recordFd);
+  recordFd = logPath.empty() ? -1 : ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
+void File::noteInRecord(const std::string& text) { record(Event::Note, std::string(), 0, text.data(), text.size()); }
 
 void File::remove(const std::string& path) {
   if (crashHere()) endNow();
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(path, "borrar", errno);
+  if (writeFailsHere()) fail(path, "borrar", EIO);
+  if (::unlink(path.c_str()) != 0) {
+    if (errno != ENOENT) fail(path, "borrar", errno);
+    return;
+  }
+  record(Event::Remove, path, 0, nullptr, 0);
+}
+
+bool File::rename(const std::string& from, const std::string& to, bool replace) {
+  if (crashHere()) endNow();
+  if (writeFailsHere()) fail(from, "renombrar", EIO);
+  if (replace) {
+    if (::rename(from.c_str(), to.c_str()) != 0) fail(from, "renombrar", errno);
+  } else if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST || errno == ENOENT) return false;
+    fail(from, "renombrar", errno);
+  }
+  record(Event::Rename, from, 0, to.data(), to.size());
+  return true;
+}
+
+void File::syncPath(const std::string& path) {
+  if (syncFailsHere()) fail(path, "guardar", EIO);
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(path, "guardar", errno);
+  const int rc = ::fdatasync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) fail(path, "guardar", err);
+  ++syncs;
+  record(Event::Sync, path, 0, nullptr, 0);
 }
 
 void File::syncFolderOf(const std::string& path) {
@@ -101,6 +185,7 @@ void File::syncFolderOf(const std::string& path) {
   // request; its changes reach the server as they are made.
   if (rc != 0 && err != EINVAL && err != EROFS) fail(folder, "guardar", err);
   ++folderSyncs;
+  record(Event::FolderSync, folder, 0, nullptr, 0);
 }
 
 File::~File() { close(); }
@@ -121,8 +206,10 @@ File& File::operator=(File&& o) noexcept {
 File File::create(const std::string& path, bool truncate) {
   ignoreFileSizeSignal();
   int flags = O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_EXCL);
+  const bool there = truncate && ::access(path.c_str(), F_OK) == 0;
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) fail(path, "crear", errno);
+  record(there ? Event::Truncate : Event::Create, path, 0, nullptr, 0);
   File f;
   f.fd_ = fd;
   f.path_ = path;
@@ -170,11 +257,11 @@ void File::readExact(uint64_t offset, void* buf, size_t len) const {
 void File::writeExact(uint64_t offset, const void* buf, size_t len) {
   unsynced_ = true;
   if (crashHere()) {
-    if (len / 2 > 0 && ::pwrite(fd_, buf, len / 2, static_cast<off_t>(offset)) < 0) {
-      // ending anyway
-    }
+    if (len / 2 > 0 && ::pwrite(fd_, buf, len / 2, static_cast<off_t>(offset)) >= 0)
+      record(Event::Write, path_, offset, buf, len / 2);
     endNow();
   }
+  if (writeFailsHere()) fail(path_, "escribir", EIO);
   size_t done = 0;
   while (done < len) {
     ssize_t n = ::pwrite(fd_, static_cast<const char*>(buf) + done, len - done, static_cast<off_t>(offset + done));
@@ -185,12 +272,15 @@ void File::writeExact(uint64_t offset, const void* buf, size_t len) {
     if (n == 0) fail(path_, "escribir", ENOSPC);
     done += static_cast<size_t>(n);
   }
+  record(Event::Write, path_, offset, buf, len);
 }
 
 void File::truncate(uint64_t size) {
   unsynced_ = true;
   if (crashHere()) endNow();
+  if (writeFailsHere()) fail(path_, "escribir", EIO);
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail(path_, "escribir", errno);
+  record(Event::Truncate, path_, size, nullptr, 0);
 }
 
 void File::reserve(uint64_t size) {
@@ -206,6 +296,7 @@ void File::reserve(uint64_t size) {
     }
     fail(path_, "escribir", err);
   }
+  record(Event::Reserve, path_, size, nullptr, 0);
 }
 
 void File::sync() {
@@ -214,6 +305,7 @@ void File::sync() {
   if (::fdatasync(fd_) != 0) fail(path_, "guardar", errno);
   ++syncs;
   unsynced_ = false;
+  record(Event::Sync, path_, 0, nullptr, 0);
 }
 
 void File::close() {

@@ -27,6 +27,13 @@ class File {
   // Puts the folder that holds `path` on disk: a file made or removed there is made or removed
   // for good (its name, not only its bytes, survives a power cut).
   static void syncFolderOf(const std::string& path);
+  // Puts on disk what any program wrote to the file at `path` (a copy that died may have left
+  // writes the disk does not hold yet).
+  static void syncPath(const std::string& path);
+  // Gives the file at `from` the name `to`, replacing a file there unless `replace` is false
+  // (then false when a file is there, or `from` is gone). Neither name is for good until the
+  // folder is synced.
+  static bool rename(const std::string& from, const std::string& to, bool replace = true);
   static File open(const std::string& path, Mode mode = Mode::ReadWrite);
 
   bool isOpen() const { return fd_ >= 0; }
@@ -70,6 +77,20 @@ class File {
   // A failing disk: the n-th sync from now (1 = the next one) fails as an input/output error
   // would. 0 switches it off.
   static void failAtSync(uint64_t n);
+  // The same for the n-th write (writeExact, truncate), which then changes nothing.
+  static void failAtWrite(uint64_t n);
+
+  // The record of everything this process does to files from now on, appended to the file at
+  // `logPath` (shared by several processes: each record goes in one write): writes with their
+  // bytes, size changes, syncs of files and folders, files made, renamed and removed, and the
+  // notes of the caller (what it was told was saved). From it a test rebuilds every state a
+  // power cut could leave on the disk. An empty path stops it.
+  static void recordTo(const std::string& logPath);
+  static void noteInRecord(const std::string& text);
+  // A record: its kind (one byte), the path's length (4 bytes, little-endian) and the path, an
+  // offset and a length (8 bytes each), then `length` bytes (a write's bytes, a rename's new
+  // path, a note's text). Truncate and Reserve give the size as the offset.
+  enum class Event : uint8_t { Write = 1, Truncate, Reserve, Sync, FolderSync, Create, Remove, Rename, Note };
 
  private:
   int fd_ = -1;

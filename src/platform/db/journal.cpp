@@ -63,27 +63,70 @@ void removeDurably(const std::string& path) {
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
-// Something says a save had begun writing the table: the index beside it carries the mark of an
-// update being written (made only once the save's journal is synced), or the file holds bytes
-// beyond what its count covers (records of an append being written).
-bool saveWasBeingWritten(const std::string& tablePath, const File& table, uint32_t headerLength, uint32_t recordLength) {
-  uint8_t b[4];
-  if (table.readSome(4, b, 4) == 4) {
-    const uint32_t count = get32(reinterpret_cast<const char*>(b));
-    if (table.size() > uint64_t{headerLength} + uint64_t{count} * recordLength + 1) return true;
-  }
+std::string indexOf(const std::string& tablePath) {
   const fs::path p(tablePath);
-  const std::string index = platform::findFile(p.parent_path().string(), p.stem().string() + ".CDX");
+  return platform::findFile(p.parent_path().string(), p.stem().string() + ".CDX");
+}
+
+// The index's change counter as its file holds it (0 when there is no index to read): noted in
+// the journal, under the index's write lock, before the save marks the index.
+uint32_t indexCounterOf(const std::string& tablePath) {
+  const std::string index = indexOf(tablePath);
+  std::error_code ec;
+  if (!fs::exists(index, ec)) return 0;
+  try {
+    File f = File::open(index, File::Mode::ReadOnly);
+    uint8_t b[4] = {};
+    if (f.readSome(8, b, 4) != 4) return 0;
+    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  } catch (const DbError&) {
+    return 0;
+  }
+}
+
+// Something says the save of a journal that cannot be applied had begun writing the table: the
+// index beside it carries the mark of an update being written (byte 490 of its first header,
+// made only once the save's journal is synced) under a change counter newer than the one the
+// journal noted. A mark under an older counter is an earlier save's, whose clearing never
+// reached the disk (the index is not synced on every save): it says nothing of this one.
+// Without a counter to compare (`noted` unknown), any mark keeps the doubt.
+bool saveWasBeingWritten(const std::string& tablePath, bool known, uint32_t noted) {
+  const std::string index = indexOf(tablePath);
   std::error_code ec;
   if (!fs::exists(index, ec)) return false;
   try {
-    // Byte 490 of the index's first header holds the mark (see the index's update protocol).
     File f = File::open(index, File::Mode::ReadOnly);
+    uint8_t b[4] = {};
     uint8_t mark = 0;
-    return f.readSome(490, &mark, 1) == 1 && mark == 0xA5;
+    if (f.readSome(490, &mark, 1) != 1 || mark != 0xA5) return false;
+    if (!known) return true;
+    if (f.readSome(8, b, 4) != 4) return true;
+    const uint32_t counter = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    return static_cast<int32_t>(counter - noted) > 0;
   } catch (const DbError&) {
     return true;  // an index that cannot be read says nothing either way: the doubt stands
   }
+}
+
+// A letter at a time, ignoring the case of ASCII letters (file names of this program are ASCII).
+bool sameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The journal beside a table under another spelling of its name ("t.jnl" for "T.JNL"): what
+// a tool that copied the folder changing the case of its names leaves. Empty when none.
+std::string otherSpelling(const std::string& path) {
+  const fs::path p(path);
+  const std::string want = p.filename().string();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name != want && sameName(name, want)) return e.path().string();
+  }
+  return {};
 }
 
 std::mutex noticeLock;
@@ -102,7 +145,22 @@ uint32_t Journal::tieOf(const std::string& tablePath, const File& table, uint32_
   return checksum(name.data(), name.size()) ^ (checksum(fields.data(), fields.size()) * 31u);
 }
 
-void Journal::discard(const std::string& tablePath) { removeDurably(pathFor(tablePath)); }
+void Journal::discard(const std::string& tablePath) {
+  const std::string path = pathFor(tablePath);
+  for (std::string other = otherSpelling(path); !other.empty(); other = otherSpelling(path)) File::remove(other);
+  removeDurably(path);
+}
+
+void Journal::adoptName(const std::string& tablePath) {
+  const std::string path = pathFor(tablePath);
+  std::error_code ec;
+  if (fs::exists(path, ec)) return;
+  const std::string other = otherSpelling(path);
+  if (other.empty()) return;
+  // Never over a journal of this program's: another copy may have adopted this one meanwhile,
+  // undone it and begun a save of its own.
+  if (File::rename(other, path, false)) File::syncFolderOf(path);
+}
 
 void Journal::setNotice(Notice notice) {
   std::lock_guard<std::mutex> hold(noticeLock);
@@ -172,8 +230,10 @@ void Journal::write() {
   std::string out;
   if (!created_) {
     // The header says how much the first write holds: a header in place without all of it is
-    // a first write whose sync never ended.
-    out = header_.substr(0, 32);
+    // a first write whose sync never ended. It notes the index's change counter too, taken
+    // before this save marks the index (see saveWasBeingWritten).
+    out = header_.substr(0, 28);
+    put32(out, indexCounterOf(tablePath_));
     put32(out, static_cast<uint32_t>(segment.size()));
     put32(out, checksum(out.data(), out.size()));
   }
@@ -259,6 +319,12 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
     return r;
   };
   if (bytes.size() >= 4 && std::memcmp(p, kStopped, 4) == 0) return refuse("está dañado o no es suyo");
+  // Made, but its first write never reached the disk (a power cut before its sync ended): the
+  // save it was to protect never touched the table.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; })) {
+    removeDurably(path);
+    return r;
+  }
   const bool whole = bytes.size() >= kHeaderSize && std::memcmp(p, kMagic, 4) == 0 &&
                      get32(p + kHeaderSize - 4) == checksum(p, kHeaderSize - 4);
   const bool theirs = whole && get32(p + 4) == headerLength && get32(p + 8) == recordLength && get32(p + 24) == tie;
@@ -298,10 +364,11 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
   }
   const bool firstWhole = firstWrite == 0 || (!segments.empty() && kHeaderSize + firstWrite <= at);
   if (!theirs || !firstWhole) {
-    // Its own sync never ended, so the table never saw the save, unless something says the save
+    // Its own sync never ended, so the table never saw the save, unless the index says the save
     // was being written: then the journal was damaged or replaced after it, and half a save may
-    // be live with nothing to undo it.
-    if (saveWasBeingWritten(tablePath, table, headerLength, recordLength))
+    // be live with nothing to undo it. Bytes past the count prove nothing: an append of another
+    // copy, never acknowledged, leaves them as well.
+    if (saveWasBeingWritten(tablePath, theirs, theirs ? get32(p + 28) : 0))
       return refuse(!whole ? "está incompleto o dañado" : !theirs ? "no es el de esta tabla" : "está incompleto");
     removeDurably(path);
     return r;

@@ -61,14 +61,18 @@ class Journal {
   // With the table's save lock or the table to itself (`table` its file open for writing, with
   // this header and record length and `tie`): applies the journal found beside it, syncs the
   // table and removes the journal. A journal that cannot be applied is removed without touching
-  // the table when nothing it protects can have been written (its own sync never ended: the
-  // index carries no mark of a save being written and the file holds nothing beyond its count);
-  // otherwise it stays and `refused` says why.
+  // the table when nothing it protects can have been written (its first write never reached the
+  // disk, or its own sync never ended and the index carries no mark of this save being
+  // written); otherwise it stays and `refused` says why.
   static Rollback rollBack(const std::string& tablePath, File& table, uint32_t headerLength, uint32_t recordLength,
                            uint32_t tie);
   // The table file was made anew whole (a reorganisation): whatever journal lies beside it
-  // belongs to the file it replaced.
+  // belongs to the file it replaced, whatever the case of its name.
   static void discard(const std::string& tablePath);
+  // A journal beside the table whose name differs from pathFor's in case only (a folder copied
+  // by a tool that changed the case of its names) takes pathFor's name, so that every copy finds
+  // it where it looks. Never over a journal that has that name.
+  static void adoptName(const std::string& tablePath);
 
   // Who tells the user that a save another copy left unfinished was undone (the program sets
   // it once; unset, nobody is told). Called outside every lock, once for each undoing.

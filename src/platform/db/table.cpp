@@ -505,11 +505,15 @@ void Table::replaceIndexFile(const std::string& path, const std::function<std::u
   }
   tags_.clear();
   unique_.clear();
-  fs::rename(fresh, path, ec);
-  if (ec) {
+  try {
+    File::rename(fresh, path);
+    // For good before anything vouches for it: a power cut must not bring the old index back
+    // under a mark that says the table's index is sound.
+    File::syncFolderOf(path);
+  } catch (const DbError& e) {
     fs::remove(fresh, ec);
     throw DbError(DbError::Kind::Io, "No se puede poner en su sitio el índice " + fs::path(path).filename().string() +
-                                         " de " + name() + ": " + ec.message());
+                                         " de " + name() + ": " + e.what());
   }
   cdx_ = Cdx::open(path, OpenMode::Exclusive);
 }
@@ -746,6 +750,13 @@ void Table::settleBeforeAppend() {
   if (fs::exists(Journal::pathFor(dbf_->path()), ec)) settleHeld();
 }
 
+void Table::keysOutOfStep() noexcept {
+  if (!cdx_ || dbf_->mode() != OpenMode::Shared) return;
+  cdx_->abandonWritten();
+  // Should the mark not have reached the disk, the next start checks the index through.
+  UseMark::markInDoubt(dbf_->path());
+}
+
 void Table::announceQuietly() {
   if (!cdx_ || dbf_->mode() != OpenMode::Shared) return;
   try {
@@ -928,6 +939,7 @@ uint32_t Table::appendLocked(const std::string& rec, int standTag, IndexPos* pos
       update.commit();
     } catch (...) {
       undoAppendQuietly(recno);
+      keysOutOfStep();
       announceQuietly();
       forgetUniqueMaps();
       throw;
@@ -1019,6 +1031,7 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
       } catch (...) {
         // the index is marked for a rebuild; the failure being reported is the one that matters
       }
+      keysOutOfStep();
       announceQuietly();
       forgetUniqueMaps();
       throw;
@@ -1122,6 +1135,7 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
       update.commit();
     } catch (...) {
       rewriteQuietly(recno, old);
+      keysOutOfStep();
       announceQuietly();
       forgetUniqueMaps();
       throw;

@@ -222,6 +222,10 @@ class Table {
   // was gone: the change counter goes up again, so that no other program keeps what it may have
   // read of the failed save meanwhile. Best effort, never throws.
   void announceQuietly();
+  // A save failed after its keys were written to the index (its table write failed to reach the
+  // disk, or was taken back): the index is left marked as half written, mended from the records
+  // by the next lock of any copy, and the next start checks it through. Never throws.
+  void keysOutOfStep() noexcept;
   // Shared index left half written by a copy that is gone (see Cdx::setMender).
   void mendIndex();
   // Within a save's index write lock, once its journal lock is taken: a journal of another

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/db/error.h"
+#include "platform/files.h"
 
 namespace platform::db {
 
@@ -85,8 +86,10 @@ UseMark::Stand UseMark::standOf(const std::string& tablePath, const std::string&
 }
 
 std::string UseMark::pathFor(const std::string& tablePath) {
+  // Found whatever the case of its name, as the table and its index are (a folder copied by a
+  // tool that changed the case of its names keeps its marks).
   fs::path p(tablePath);
-  return (p.parent_path() / (p.stem().string() + ".USO")).string();
+  return platform::findFile(p.parent_path().empty() ? "." : p.parent_path().string(), p.stem().string() + ".USO");
 }
 
 std::unique_ptr<UseMark> UseMark::take(const std::string& tablePath) {
@@ -159,12 +162,40 @@ bool UseMark::cleanEnd(const std::string& tablePath, const Stand& now) {
   return std::memcmp(b + kStandAt, want, sizeof want) == 0;
 }
 
+bool UseMark::everyCopyClosed(const std::string& tablePath) {
+  const std::string path = pathFor(tablePath);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return false;
+  uint8_t b[kSlots + 1] = {};
+  try {
+    File f = File::open(path, File::Mode::ReadOnly);
+    if (f.readSome(0, b, sizeof b) != sizeof b) return false;
+  } catch (const DbError&) {
+    return false;
+  }
+  for (uint8_t v : b)
+    if (v != 0) return false;
+  return true;
+}
+
 void UseMark::markClean(const std::string& tablePath, const Stand& now) {
+  // The check that allows this mark read the files as the system holds them, which may include
+  // writes of a copy that died and that the disk never got: those go on disk before the mark
+  // says that the index agrees with the table.
+  File::syncPath(tablePath);
+  const fs::path p(tablePath);
+  const std::string index = platform::findFile(p.parent_path().empty() ? "." : p.parent_path().string(), p.stem().string() + ".CDX");
+  std::error_code ec;
+  if (fs::exists(index, ec)) File::syncPath(index);
   uint8_t b[kFileSize] = {};
   encode(now, b + kStandAt);
-  File f = openMark(pathFor(tablePath));
+  const std::string path = pathFor(tablePath);
+  const bool fresh = !fs::exists(path, ec);
+  File f = openMark(path);
   f.writeExact(0, b, sizeof b);
   f.truncate(sizeof b);
+  f.sync();
+  if (fresh) File::syncFolderOf(path);
 }
 
 void UseMark::markInDoubt(const std::string& tablePath) noexcept {

@@ -51,7 +51,12 @@ class UseMark {
   // With the table to itself: whether its last end was clean (no slot left set, no flag, the
   // files as noted). A missing mark file is a table never opened by this program: not clean.
   static bool cleanEnd(const std::string& tablePath, const Stand& now);
+  // Every copy that had the table open closed it cleanly (whatever the files hold now): the
+  // mark is there, with no slot left set and no doubt noted.
+  static bool everyCopyClosed(const std::string& tablePath);
   // With the table to itself, once it is checked: every slot clear, the files as they stand.
+  // What it vouches for goes on disk first (the table and its index, whoever wrote them), then
+  // the mark, then the folder when the mark file is new.
   static void markClean(const std::string& tablePath, const Stand& now);
   // The next start must check the table through (a save undone, a doubt). Best effort.
   static void markInDoubt(const std::string& tablePath) noexcept;

@@ -528,6 +528,69 @@ TEST(HotJournal, ASaveSyncsTheJournalTheTableAndTheFolderTwice) {
   t->close();
 }
 
+// A power cut inside the first write of a save's journal (before its sync ended) proves that the
+// save never touched the table, whatever earlier, acknowledged saves left that a later one would
+// also leave: the index's mark of an update (its clearing not yet on disk, as the index is not
+// synced on every save) and bytes past the count (another copy's append, never acknowledged).
+// The journal goes and the table stays as it is; only a mark under a counter newer than the one
+// the journal noted is this save's, and stops the table.
+TEST(HotJournal, AJournalCutInItsFirstWriteIsDroppedWhateverEarlierSavesLeft) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const std::string cdx = dir.file("T.CDX");
+  uint32_t headerLength = 0, recordLength = 0;
+  {
+    auto dbf = Dbf::open(path, OpenMode::Exclusive);
+    headerLength = static_cast<uint32_t>(dbf->headerLength());
+    recordLength = static_cast<uint32_t>(dbf->recordLength());
+    dbf->close();
+  }
+  const uint32_t tie = Journal::tieOf(path, File::open(path), headerLength);
+  // The journal of a save of record 3, as its first write would put it whole.
+  std::string whole;
+  {
+    Journal j(path);
+    j.begin(kRows, fs::file_size(path), tie, headerLength, recordLength);
+    j.keep(headerLength + 2 * recordLength, std::string(recordLength, 'V'));
+    j.write();
+    j.abandon();
+    whole = indextest::readFile(Journal::pathFor(path));
+    fs::remove(Journal::pathFor(path));
+  }
+  std::string table = indextest::readFile(path);
+  table.pop_back();  // the end mark, then half a record nobody counts
+  table += std::string(recordLength / 2, 'X');
+  std::string index = indextest::readFile(cdx);
+  index[490] = static_cast<char>(0xA5);  // an earlier save's mark, under the counter the journal noted
+  std::string newer = index;
+  newer[11] = static_cast<char>(newer[11] + 1);  // the same mark, made by this save
+
+  struct Case {
+    const char* what;
+    std::string journal, index;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"nothing of it on disk", "", index, false},
+      {"its space but not its bytes", std::string(whole.size(), '\0'), index, false},
+      {"its header without the rest", whole.substr(0, 48), index, false},
+      {"all but its check sum", whole.substr(0, whole.size() - 1), index, false},
+      {"this save's own mark", whole.substr(0, whole.size() - 1), newer, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    indextest::writeFile(path, table);
+    indextest::writeFile(cdx, c.index);
+    indextest::writeFile(Journal::pathFor(path), c.journal);
+    auto dbf = Dbf::open(path, OpenMode::Exclusive);
+    EXPECT_EQ(dbf->refusal().empty(), !c.refused) << dbf->refusal();
+    EXPECT_EQ(fs::exists(Journal::pathFor(path)), c.refused);
+    dbf->close();
+    EXPECT_EQ(indextest::readFile(path), table) << "the table was touched";
+  }
+}
+
 // A journal that cannot be applied while the index says its save was being written (A died with
 // its row half written): cut at any length, bytes changed, another table's journal put in its
 // place. Every writer, and the lone start, refuses to write the table, naming it and saying to
@@ -567,7 +630,9 @@ TEST(HotJournal, ADamagedJournalOverAHalfSaveStopsWritesNamingTheTable) {
     std::string bytes;
   };
   std::vector<Damage> damages;
-  for (size_t cut : {size_t{0}, size_t{3}, size_t{20}, size_t{39}, size_t{41}, journal.size() - 1})
+  // (Cut at 0 is not among them: a journal that holds nothing is one whose first write never
+  // reached the disk, see AJournalCutInItsFirstWriteIsDroppedWhateverEarlierSavesLeft.)
+  for (size_t cut : {size_t{3}, size_t{20}, size_t{39}, size_t{41}, journal.size() - 1})
     damages.push_back({"cut at " + std::to_string(cut), journal.substr(0, cut)});
   for (size_t at : {size_t{1}, size_t{13}, size_t{17}, size_t{26}, size_t{33}, size_t{45}, journal.size() / 2, journal.size() - 2}) {
     std::string b = journal;
