@@ -289,11 +289,13 @@ std::vector<std::string> Store::INDEXAFI() {
         problem = e.what();
       }
       bool usable = problem.empty() && table->index() && indexMatches(*table, *def);
-      if (usable && alone && !UseMark::cleanEnd(dbfPath, UseMark::standOf(dbfPath, cdxPath)))
-        usable = table->checkIndexDeeply().empty();
+      const bool clean = usable && alone && UseMark::cleanEnd(dbfPath, UseMark::standOf(dbfPath, cdxPath));
+      if (usable && alone && !clean) usable = table->checkIndexDeeply().empty();
       table->close();
       if (usable) {
-        if (alone) UseMark::markClean(dbfPath, UseMark::standOf(dbfPath, cdxPath));
+        // The check read the files as the system holds them: markClean puts them on disk before
+        // the mark says so. After a clean end the mark already says it.
+        if (alone && !clean) UseMark::markClean(dbfPath, UseMark::standOf(dbfPath, cdxPath));
         continue;
       }
     }
@@ -484,6 +486,18 @@ void Store::checkTableFiles() {
     // before it, what it appended is gone, and the index is rebuilt.
     const platform::db::Journal::Rollback& back = dbf->rolledBack();
     if (!dbf->refusal().empty()) undone.push_back(dbf->refusal());
+    // Alone after a copy's end that was not clean: appends whose count reached the disk and
+    // whose records did not (a power cut between the two) were never acknowledged, and the
+    // open took them back.
+    if (const uint32_t lost = dbf->unwrittenDropped(); lost > 0) {
+      const bool one = lost == 1;
+      undone.push_back(name + ": " + std::to_string(lost) +
+                       (one ? " registro añadido que su cabecera contaba no llegó"
+                            : " registros añadidos que su cabecera contaba no llegaron") +
+                       " al disco (se cortó la corriente o el programa antes de terminar de guardar" +
+                       (one ? "lo); ya no se cuenta" : "los); ya no se cuentan") + " y su índice se reconstruye.");
+      recounted_.insert(def.name);
+    }
     if (back.restored > 0 || back.dropped > 0) {
       undone.push_back(name + ": un guardado que no terminó se ha deshecho; " + std::to_string(back.restored) +
                        " registros vuelven a como estaban y " + std::to_string(back.dropped) +

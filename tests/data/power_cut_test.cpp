@@ -183,6 +183,49 @@ TEST(UncleanEnd, ChangedIndexBytesAreCaughtByTheStartAfterIt) {
   }
 }
 
+// A power cut inside an append can keep its count and lose its record (two writes, one sync
+// after both). The start after it takes the count back and says so, naming the table and how
+// many; its index agrees with the rows. The same short file after every station closed
+// cleanly is damage, not a cut: the start still refuses it.
+TEST(UncleanEnd, ACountWhoseRecordNeverReachedTheDiskIsTakenBackAndTold) {
+  for (const bool died : {true, false}) {
+    SCOPED_TRACE(died ? "after a station died" : "after a clean end");
+    Folder f;
+    f.start();
+    for (int i = 1; i <= 5; ++i) f.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("GASTO %1").arg(i)));
+    if (died) {
+      const std::vector<int> rc = testsupport::runChildren("station_dies_with_expenses", {{f.path()}});
+      ASSERT_NE(rc, std::vector<int>{0});
+    }
+    f.s().closeAll();
+    const std::vector<std::string> before = liveRecords(f.path(), "GASTOS");
+    std::string dbf = indextest::readFile(f.file("GASTOS.DBF"));
+    for (int extra = 0; extra < 2; ++extra)
+      for (int i = 4; i < 8; ++i)  // the count of two appends, little-endian
+        if (++reinterpret_cast<unsigned char&>(dbf[static_cast<size_t>(i)]) != 0) break;
+    indextest::writeFile(f.file("GASTOS.DBF"), dbf);
+    f.fakes.prompter.shown.clear();
+    if (!died) {
+      try {
+        f.s().startUp();
+        ADD_FAILURE() << "a short table after a clean end was taken as it is";
+      } catch (const platform::db::DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("GASTOS.DBF está dañado: tiene menos datos"), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    ASSERT_NO_THROW(f.s().startUp());
+    EXPECT_TRUE(shown(f.fakes).contains(QStringLiteral("GASTOS.DBF: 2 registros añadidos que su cabecera contaba no "
+                                                       "llegaron al disco")))
+        << shown(f.fakes).toStdString();
+    EXPECT_EQ(liveRecords(f.path(), "GASTOS"), before);
+    EXPECT_TRUE(indextest::tagsMatchTable(f.c("GASTOS").table()));
+    f.add("GASTOS", data::Row().set("NExplota", "   1").set("Concepto", QStringLiteral("DESPUES DEL CORTE")));
+    EXPECT_EQ(liveRecords(f.path(), "GASTOS").size(), before.size() + 1);
+    f.s().closeAll();
+  }
+}
+
 // After a clean end the start trusts the index (and stays cheap); after it checked the table
 // through once, the next clean start does not check it again.
 TEST(UncleanEnd, AStartAfterACleanEndLeavesTheMarkClean) {
