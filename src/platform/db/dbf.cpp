@@ -664,27 +664,45 @@ struct Dbf::Impl {
 
 namespace {
 
-// With the file to ourselves, its journal dealt with: a count that runs past the records the
-// file holds is an append whose count reached the disk and whose record did not (one write
-// each, one sync after both, and a power cut between), so never acknowledged, when a copy of
-// the program may have ended without closing the table. The count goes back to the whole
-// records there, on disk. After every copy closed cleanly (nothing of theirs unsynced) it is
-// damage, and stays refused. False when nothing was done.
-bool cutBackUnwritten(Dbf::Impl& d, uint64_t size) {
-  if (d.shared() || !d.refusal.empty() || d.recordLength == 0 || UseMark::everyCopyClosed(d.path)) return false;
-  const uint64_t whole = (size - d.headerLength) / d.recordLength;
-  d.unwritten = d.count - static_cast<uint32_t>(whole);
-  d.count = static_cast<uint32_t>(whole);
+// With the file to ourselves, its journal dealt with, after a copy of the program ended without
+// closing the table: the records from `whole` on are appends whose count reached the disk and
+// whose records did not (one write each, one sync after both, and a power cut between), so
+// never acknowledged. The count goes back to `whole`, on disk.
+void cutBack(Dbf::Impl& d, uint32_t whole) {
+  d.unwritten += d.count - whole;
+  d.count = whole;
   put32(d.header + 4, d.count);
   d.file.writeExact(4, d.header + 4, 4);
-  const uint64_t end = d.headerLength + whole * d.recordLength;
+  const uint64_t end = d.headerLength + uint64_t{whole} * d.recordLength;
   d.file.truncate(end);
   const uint8_t eof = kEofMark;
   d.file.writeExact(end, &eof, 1);
   d.file.sync();
   // Its index may hold keys of the records that never were: the next start checks it through.
   UseMark::markInDoubt(d.path);
-  return true;
+}
+
+// The same for appends that reached the disk out of order: a record of zeros among the last
+// ones counted (but for the end mark that stood there) is the gap an append left whose bytes never landed while a later one's did, and
+// no sync came after it (a sync of the file would have put it on disk), so neither it nor any
+// append after it was acknowledged. Only the last records can be such appends: those of the
+// copies that were saving when the power went.
+void cutBackGaps(Dbf::Impl& d) {
+  constexpr uint32_t kLast = 1024;
+  const uint32_t from = d.count > kLast ? d.count - kLast : 0;  // records before it stay
+  if (d.count == from || d.recordLength == 0) return;
+  std::string tail(size_t{d.count - from} * d.recordLength, '\0');
+  tail.resize(d.file.readSome(d.headerLength + uint64_t{from} * d.recordLength, tail.data(), tail.size()));
+  for (uint32_t k = 0; (k + 1) * d.recordLength <= tail.size(); ++k) {
+    const char* rec = tail.data() + size_t{k} * d.recordLength;
+    // The gap may begin with the end mark that stood there before the appends.
+    const bool gap = (rec[0] == 0 || static_cast<uint8_t>(rec[0]) == kEofMark) &&
+                     std::all_of(rec + 1, rec + d.recordLength, [](char c) { return c == 0; });
+    if (gap) {
+      cutBack(d, from + k);
+      return;
+    }
+  }
 }
 
 // Reads and checks the header and field descriptors. Everything that would make a later read
@@ -786,8 +804,13 @@ void readLayout(Dbf::Impl& d) {
     pos += 32;
   }
   if (d.fields.empty()) damaged(name, "no tiene campos");
-  if (d.headerLength + uint64_t{d.count} * d.recordLength > size && !cutBackUnwritten(d, size))
-    damaged(name, "tiene menos datos de los que indica su cabecera (" + std::to_string(d.count) + " registros)");
+  const bool endInDoubt = !d.shared() && d.refusal.empty() && !UseMark::everyCopyClosed(d.path);
+  if (d.headerLength + uint64_t{d.count} * d.recordLength > size) {
+    if (!endInDoubt)
+      damaged(name, "tiene menos datos de los que indica su cabecera (" + std::to_string(d.count) + " registros)");
+    cutBack(d, static_cast<uint32_t>((size - d.headerLength) / d.recordLength));
+  }
+  if (endInDoubt) cutBackGaps(d);
 }
 
 }  // namespace
@@ -989,13 +1012,20 @@ Dbf::Extent Dbf::extent() {
   e.counted = recordCount();
   const uint64_t size = d.file.size();
   const uint64_t data = size > d.headerLength ? size - d.headerLength : 0;
-  e.whole = static_cast<uint32_t>(std::min<uint64_t>(data / d.recordLength, kMaxLockable));
-  uint64_t rest = data % d.recordLength;
+  const uint64_t fits = std::min<uint64_t>(data / d.recordLength, kMaxLockable);
+  // Past the count a record is whole only when it starts with a delete flag: appends that
+  // reached the disk out of order leave a later record's bytes after a gap of zeros where an
+  // earlier one never landed, and the gap is no row.
+  uint64_t whole = std::min<uint64_t>(fits, e.counted);
+  for (uint8_t flag = 0; whole < fits; ++whole)
+    if (d.file.readSome(d.headerLength + whole * d.recordLength, &flag, 1) != 1 || (flag != ' ' && flag != '*')) break;
+  e.whole = static_cast<uint32_t>(whole);
+  uint64_t rest = data - whole * d.recordLength;
   if (rest > 0) {
     uint8_t last = 0;
     if (d.file.readSome(size - 1, &last, 1) == 1 && last == kEofMark) --rest;
   }
-  e.partialBytes = static_cast<uint32_t>(rest);
+  e.partialBytes = static_cast<uint32_t>(std::min<uint64_t>(rest, UINT32_MAX));
   return e;
 }
 

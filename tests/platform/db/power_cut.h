@@ -1,0 +1,263 @@
+#pragma once
+// Every state of the disk a power cut could leave behind some programs' work. The programs
+// (test children, usually several at once) record what they do to files through the engine's
+// file layer (File::recordTo, one record file for all of them); from that record and the folder
+// as it lay when the record began, this rebuilds the folder as a cut after any operation could
+// leave it. A write or size change is on disk for good once a sync of its file follows it (by
+// any program: the system keeps one copy of a file's pages); a file made, renamed or removed is
+// so once a sync of the folder follows it. At each cut the operations not yet on disk may each
+// have reached it or not: the states tried are none of them, all of them, each one alone, all
+// but each one, and some random choices. What the programs were told was saved reaches the
+// test as the notes they recorded (File::noteInRecord) before the cut.
+//
+// Used by the engine's tests and by those of actions over several tables: a test runs its
+// programs with the record on, then walks the states with forEachState and, in each, starts
+// as the program would with the folder to itself and checks what it finds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/db/file.h"
+
+namespace powercut {
+
+namespace fs = std::filesystem;
+using Event = platform::db::File::Event;
+using Files = std::map<std::string, std::string>;  // file name -> bytes
+
+inline std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The regular files of a folder (not its sub-folders), by name.
+inline Files filesOf(const fs::path& folder) {
+  Files out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file()) out[e.path().filename().string()] = readBytes(e.path());
+  return out;
+}
+
+// The folder holds exactly `files` afterwards.
+inline void putFiles(const fs::path& folder, const Files& files) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file() && !files.count(e.path().filename().string())) fs::remove(e.path());
+  for (const auto& [name, bytes] : files) {
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+class Disk {
+ public:
+  struct Op {
+    Event kind{};
+    std::string name;  // file name, without its folder
+    std::string to;    // a rename's new name; a note's text
+    uint64_t offset = 0;
+    std::string data;
+    int file = -1;        // the file (not the name) it acts on, numbered as they appear
+    size_t durableAt = SIZE_MAX;  // the first cut at which it is on disk for good
+  };
+
+  struct State {
+    size_t cut = 0;                  // operations that happened before the cut
+    std::vector<std::string> notes;  // recorded before the cut, in order
+    std::string chosen;              // which operations not yet synced reached the disk
+    Files files;
+  };
+
+  // `base`: the folder's files when the record began, all of them on disk for good.
+  Disk(Files base, const std::string& recordPath) : base_(std::move(base)) {
+    for (const auto& [name, bytes] : base_) {
+      bound_[name] = static_cast<int>(contents_.size());
+      contents_.push_back(bytes);
+    }
+    read(recordPath);
+  }
+
+  const std::vector<Op>& ops() const { return ops_; }
+  size_t count(Event kind) const {
+    size_t n = 0;
+    for (const Op& op : ops_) n += op.kind == kind;
+    return n;
+  }
+
+  // Calls `check` once for each distinct state of the disk, cut after every operation in turn.
+  // Returns how many states it gave.
+  size_t forEachState(const std::function<void(const State&)>& check, int randoms = 6, unsigned seed = 1) const {
+    std::unordered_set<size_t> seen;
+    size_t given = 0;
+    std::mt19937 rng(seed);
+    std::vector<std::string> notes;
+    for (size_t cut = 0; cut <= ops_.size(); ++cut) {
+      if (cut > 0 && ops_[cut - 1].kind == Event::Note) notes.push_back(ops_[cut - 1].to);
+      std::vector<size_t> open;  // done before the cut, not yet on disk for good
+      for (size_t i = 0; i < cut; ++i)
+        if (choosable(ops_[i]) && ops_[i].durableAt > cut) open.push_back(i);
+      std::vector<std::vector<bool>> choices;
+      choices.emplace_back(open.size(), false);
+      choices.emplace_back(open.size(), true);
+      for (size_t k = 0; k < open.size(); ++k) {
+        std::vector<bool> one(open.size(), false), allBut(open.size(), true);
+        one[k] = true;
+        allBut[k] = false;
+        choices.push_back(one);
+        choices.push_back(allBut);
+      }
+      for (int r = 0; r < randoms && open.size() > 2; ++r) {
+        std::vector<bool> any(open.size());
+        for (size_t k = 0; k < open.size(); ++k) any[k] = (rng() & 1) != 0;
+        choices.push_back(any);
+      }
+      for (const std::vector<bool>& choice : choices) {
+        std::set<size_t> taken;
+        std::string chosen;
+        for (size_t k = 0; k < open.size(); ++k)
+          if (choice[k]) {
+            taken.insert(open[k]);
+            chosen += (chosen.empty() ? "" : ",") + std::to_string(open[k]);
+          }
+        State state;
+        state.cut = cut;
+        state.notes = notes;
+        state.chosen = "{" + chosen + "} of " + std::to_string(open.size()) + " not synced";
+        state.files = build(cut, taken);
+        size_t h = 0;
+        for (const auto& [name, bytes] : state.files)
+          h = h * 1000003u ^ std::hash<std::string>()(name) ^ (std::hash<std::string>()(bytes) << 1);
+        if (!seen.insert(h).second) continue;
+        ++given;
+        check(state);
+        if (::testing::Test::HasFatalFailure()) return given;
+      }
+    }
+    return given;
+  }
+
+ private:
+  static bool choosable(const Op& op) {
+    return op.kind != Event::Note && op.kind != Event::Sync && op.kind != Event::FolderSync;
+  }
+  static bool namesOnly(Event kind) { return kind == Event::Create || kind == Event::Remove || kind == Event::Rename; }
+
+  void read(const std::string& recordPath) {
+    const std::string log = readBytes(recordPath);
+    auto get = [&](size_t at, int bytes) {
+      uint64_t v = 0;
+      for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(log[at + static_cast<size_t>(i)]);
+      return v;
+    };
+    // The files each name stands for as the operations happen, to tell which file each acts on.
+    std::map<std::string, int> now = bound_;
+    auto fileOf = [&](const std::string& name) {
+      auto it = now.find(name);
+      if (it != now.end()) return it->second;
+      // opened before the record began without being in the folder's copy: taken as empty
+      const int f = static_cast<int>(contents_.size());
+      contents_.emplace_back();
+      now[name] = f;
+      bound_[name] = f;
+      return f;
+    };
+    for (size_t at = 0; at + 21 <= log.size();) {
+      Op op;
+      op.kind = static_cast<Event>(static_cast<uint8_t>(log[at]));
+      const size_t pathLength = get(at + 1, 4);
+      const std::string path = log.substr(at + 5, pathLength);
+      op.offset = get(at + 5 + pathLength, 8);
+      const size_t length = get(at + 13 + pathLength, 8);
+      const std::string data = log.substr(at + 21 + pathLength, length);
+      at += 21 + pathLength + length;
+      op.name = fs::path(path).filename().string();
+      switch (op.kind) {
+        case Event::Note: op.to = data; break;
+        case Event::Create:
+          op.file = static_cast<int>(contents_.size());
+          contents_.emplace_back();
+          now[op.name] = op.file;
+          break;
+        case Event::Remove:
+          op.file = fileOf(op.name);
+          now.erase(op.name);
+          break;
+        case Event::Rename:
+          op.to = fs::path(data).filename().string();
+          op.file = fileOf(op.name);
+          now.erase(op.name);
+          now[op.to] = op.file;
+          break;
+        case Event::Write: op.data = data; [[fallthrough]];
+        case Event::Truncate:
+        case Event::Reserve:
+        case Event::Sync: op.file = fileOf(op.name); break;
+        case Event::FolderSync: break;
+      }
+      ops_.push_back(std::move(op));
+    }
+    // What a later sync puts on disk for good.
+    for (size_t i = 0; i < ops_.size(); ++i) {
+      Op& op = ops_[i];
+      if (!choosable(op)) continue;
+      for (size_t j = i + 1; j < ops_.size(); ++j) {
+        const Op& s = ops_[j];
+        if ((namesOnly(op.kind) && s.kind == Event::FolderSync) ||
+            (!namesOnly(op.kind) && s.kind == Event::Sync && s.file == op.file)) {
+          op.durableAt = j + 1;
+          break;
+        }
+      }
+    }
+  }
+
+  Files build(size_t cut, const std::set<size_t>& taken) const {
+    std::vector<std::string> contents = contents_;
+    std::map<std::string, int> names = bound_;
+    for (size_t i = 0; i < cut; ++i) {
+      const Op& op = ops_[i];
+      if (!choosable(op) || (op.durableAt > cut && !taken.count(i))) continue;
+      std::string& bytes = contents[static_cast<size_t>(op.file)];
+      switch (op.kind) {
+        case Event::Write:
+          if (bytes.size() < op.offset + op.data.size()) bytes.resize(op.offset + op.data.size(), '\0');
+          bytes.replace(op.offset, op.data.size(), op.data);
+          break;
+        case Event::Truncate: bytes.resize(op.offset, '\0'); break;
+        case Event::Reserve:
+          if (bytes.size() < op.offset) bytes.resize(op.offset, '\0');
+          break;
+        case Event::Create: names[op.name] = op.file; break;
+        case Event::Remove:
+          if (auto it = names.find(op.name); it != names.end() && it->second == op.file) names.erase(it);
+          break;
+        case Event::Rename:
+          if (auto it = names.find(op.name); it != names.end() && it->second == op.file) {
+            names.erase(it);
+            names[op.to] = op.file;
+          }
+          break;
+        default: break;
+      }
+    }
+    Files out;
+    for (const auto& [name, file] : names) out[name] = contents[static_cast<size_t>(file)];
+    return out;
+  }
+
+  Files base_;
+  std::map<std::string, int> bound_;  // the name of each file of the base, and of files found later
+  std::vector<std::string> contents_;
+  std::vector<Op> ops_;
+};
+
+}  // namespace powercut

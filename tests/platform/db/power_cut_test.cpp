@@ -1,0 +1,254 @@
+// Power cuts: copies of the program save, append and close (or die) with their file operations
+// recorded; every disk state a cut could leave behind them is rebuilt (power_cut.h) and started
+// the way the program starts with the folder to itself. In every state the start refuses
+// nothing, every row a copy was told was saved is there, no row is half written or of a save
+// that never happened, and the index agrees with the table; one the mark of use vouches for
+// agrees before anything mends it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+
+#include "index_testing.h"
+#include "platform/db/error.h"
+#include "platform/db/file.h"
+#include "platform/db/journal.h"
+#include "platform/db/table.h"
+#include "platform/db/use_mark.h"
+#include "power_cut.h"
+#include "support/child.h"
+#include "support/tempdir.h"
+
+using namespace platform::db;
+using platform::expr::Value;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kRows = 8;
+const std::vector<TagSpec> kTags = {{"NOMBRE", "UPPER(NOMBRE)"}, {"NUM", "NUM"}};
+
+std::string record(const Dbf& dbf, uint32_t num, const std::string& name, const std::string& note) {
+  std::string rec = dbf.blankRecord();
+  dbf.putField(rec, 0, Value::ofNum(num));
+  dbf.putField(rec, 1, Value::ofChar(name));
+  dbf.putField(rec, 2, Value::ofChar(note));
+  return rec;
+}
+
+void makeTable(const std::string& path) {
+  auto t = Table::create(path, {{"NUM", 'N', 6, 0}, {"NOMBRE", 'C', 20, 0}, {"NOTA", 'C', 20, 0}});
+  for (uint32_t i = 1; i <= kRows; ++i) t->append(record(t->dbf(), i, "FILA " + std::to_string(i), "ANTES"));
+  t->createIndex(kTags);
+  t->close();
+}
+
+// What each copy's work writes, row by row: the rows changed in place (number, new name) and the
+// rows appended (name), so that the check knows every whole image a row may have.
+struct Work {
+  std::vector<std::pair<uint32_t, std::string>> changes;
+  std::vector<std::string> appends;      // one save each
+  std::vector<std::string> appendedMany;  // one save for all of them
+};
+Work workOf(const std::string& who) {
+  if (who == "A") return {{{3, "NUEVA 3"}, {7, "NUEVA 7"}}, {"A 1"}, {"A 2", "A 3"}};
+  if (who == "B") return {{{5, "NUEVA 5"}}, {"B 1", "B 2"}, {}};
+  return {{}, {who + " 1"}, {}};
+}
+uint32_t numberOf(const std::string& name) {
+  uint32_t n = 0;
+  for (char c : name) n = n * 31 + static_cast<unsigned char>(c);
+  return 100 + n % 900000;
+}
+
+// The start with the table to itself, as the program's start does it: the open undoes a save
+// left unfinished and takes back counts never written; what lies past the count is counted
+// unless the index says a save was being written; the index is trusted after a clean end and
+// checked through otherwise, rebuilt when wrong, and the mark then says the end was clean.
+struct Start {
+  std::string refusal;
+  bool trusted = false;
+  std::string trustedWrong;  // what a trusted index got wrong
+};
+Start loneStart(const std::string& path) {
+  Start s;
+  bool rebuild = false;
+  const std::string cdx = (fs::path(path).parent_path() / "T.CDX").string();
+  {
+    auto dbf = Dbf::open(path, OpenMode::Exclusive);
+    s.refusal = dbf->refusal();
+    rebuild = dbf->rolledBack().restored > 0 || dbf->rolledBack().dropped > 0 || dbf->unwrittenDropped() > 0;
+    const Dbf::Extent e = dbf->extent();
+    if (e.whole > e.counted) {
+      const std::string index = powercut::readBytes(cdx);
+      if (index.size() > 490 && static_cast<uint8_t>(index[490]) == 0xA5)
+        dbf->cutUncounted();
+      else
+        dbf->countWholeRecords();
+      rebuild = true;
+    }
+    dbf->close();
+  }
+  if (!s.refusal.empty()) return s;
+  std::string problem;
+  auto t = Table::openChecked(path, OpenMode::Exclusive, problem);
+  bool usable = !rebuild && problem.empty() && t->index();
+  const bool clean = usable && UseMark::cleanEnd(path, UseMark::standOf(path, cdx));
+  if (clean) {
+    s.trusted = true;
+    s.trustedWrong = t->checkIndexDeeply();
+  } else if (usable) {
+    usable = t->checkIndexDeeply().empty();
+  }
+  t->close();
+  if (usable) {
+    if (!clean) UseMark::markClean(path, UseMark::standOf(path, cdx));
+    return s;
+  }
+  auto fresh = Table::open(path, OpenMode::Exclusive, false);
+  fresh->createIndex(kTags);
+  fresh->close();
+  UseMark::markClean(path, UseMark::standOf(path, cdx));
+  return s;
+}
+
+}  // namespace
+
+// A copy's work, each save noted in the record once it returned (acknowledged). args: table,
+// record, who (A, B, or any name: one append), end ("close" or "die").
+AGRO_CHILD(power_cut_work) {
+  try {
+    File::recordTo(args.at(1));
+    const Work w = workOf(args.at(2));
+    auto t = Table::open(args.at(0), OpenMode::Shared);
+    for (const auto& [recno, name] : w.changes) {
+      if (!t->lock(recno)) return 2;
+      t->write(recno, record(t->dbf(), recno, name, "DESPUES"));
+      t->unlock(recno);
+      t->flush();
+      File::noteInRecord(name);
+    }
+    for (const std::string& name : w.appends) {
+      t->append(record(t->dbf(), numberOf(name), name, "NUEVA"));
+      t->flush();
+      File::noteInRecord(name);
+    }
+    if (!w.appendedMany.empty()) {
+      std::string recs;
+      for (const std::string& name : w.appendedMany) recs += record(t->dbf(), numberOf(name), name, "NUEVA");
+      t->appendMany(recs, static_cast<uint32_t>(w.appendedMany.size()));
+      t->flush();
+      for (const std::string& name : w.appendedMany) File::noteInRecord(name);
+    }
+    if (args.at(3) == "die") std::raise(SIGKILL);
+    t->close();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+// The lone start after the others ended, then more work. args: table, record.
+AGRO_CHILD(power_cut_start_then_work) {
+  try {
+    File::recordTo(args.at(1));
+    const Start s = loneStart(args.at(0));
+    if (!s.refusal.empty() || !s.trustedWrong.empty()) return 3;
+    auto t = Table::open(args.at(0), OpenMode::Shared);
+    t->append(record(t->dbf(), numberOf("C 1"), "C 1", "NUEVA"));
+    t->flush();
+    File::noteInRecord("C 1");
+    t->close();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+namespace {
+
+struct Scenario {
+  const char* name;
+  std::vector<std::vector<std::string>> copies;  // who, end: run together
+  bool startAfter;                               // then a lone start and more work, recorded too
+};
+
+class PowerCut : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(PowerCut, EveryStateStartsWithTheAcknowledgedWorkWholeAndTheIndexInStep) {
+  const Scenario& sc = GetParam();
+  testsupport::TempDir dir, logDir, state;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const powercut::Files base = powercut::filesOf(dir.path());
+  const std::string log = logDir.file("record");
+
+  std::vector<std::vector<std::string>> runs;
+  for (const auto& c : sc.copies) runs.push_back({path, log, c.at(0), c.at(1)});
+  const std::vector<int> rc = testsupport::runChildren("power_cut_work", runs);
+  for (size_t i = 0; i < rc.size(); ++i) ASSERT_EQ(rc[i] == 0, sc.copies[i].at(1) == "close") << "copy " << i;
+  if (sc.startAfter) ASSERT_EQ(testsupport::runChildren("power_cut_start_then_work", {{path, log}}), std::vector<int>{0});
+
+  // Every whole image a row may have: as made, as changed, as appended.
+  std::map<std::string, std::string> images;  // name -> record without its delete flag
+  {
+    auto t = Table::open(path, OpenMode::Exclusive, false);
+    for (uint32_t i = 1; i <= kRows; ++i) images["FILA " + std::to_string(i)] = record(t->dbf(), i, "FILA " + std::to_string(i), "ANTES");
+    for (const std::string who : {"A", "B", "S", "C"}) {
+      const Work w = workOf(who);
+      for (const auto& [recno, name] : w.changes) images[name] = record(t->dbf(), recno, name, "DESPUES");
+      for (const auto& list : {w.appends, w.appendedMany})
+        for (const std::string& name : list) images[name] = record(t->dbf(), numberOf(name), name, "NUEVA");
+    }
+    t->close();
+  }
+
+  const powercut::Disk disk(base, log);
+  ASSERT_GT(disk.count(File::Event::Sync), 0u);
+  const std::string cut = state.file("T.DBF");
+  size_t trusted = 0;
+  const size_t states = disk.forEachState([&](const powercut::Disk::State& s) {
+    SCOPED_TRACE("cut after " + std::to_string(s.cut) + " of " + std::to_string(disk.ops().size()) + ", " + s.chosen);
+    powercut::putFiles(state.path(), s.files);
+    Start start;
+    try {
+      start = loneStart(cut);
+    } catch (const DbError& e) {
+      FAIL() << "the start stopped: " << e.what();
+    }
+    ASSERT_EQ(start.refusal, "") << "refused without cause";
+    EXPECT_EQ(start.trustedWrong, "") << "the mark vouched for an index that disagrees with its table";
+    trusted += start.trusted;
+    auto t = Table::open(cut, OpenMode::Exclusive);
+    EXPECT_TRUE(indextest::tagsMatchTable(*t));
+    std::set<std::string> live;
+    std::string rec;
+    for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+      t->read(r, rec);
+      const std::string name = t->dbf().getField(rec, 1).str;
+      const std::string trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
+      auto image = images.find(trimmed);
+      if (image == images.end() || image->second.substr(1) != rec.substr(1)) {
+        ADD_FAILURE() << "record " << r << " is no whole row: " << rec;
+        continue;
+      }
+      live.insert(trimmed);
+    }
+    for (const std::string& note : s.notes)
+      EXPECT_TRUE(live.count(note)) << "acknowledged row " << note << " lost";
+    t->close();
+  });
+  EXPECT_GT(states, disk.ops().size());
+  EXPECT_GT(trusted, 0u) << "no state ended clean";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, PowerCut,
+    ::testing::Values(Scenario{"OneAppend", {{"S", "close"}}, false},
+                      Scenario{"TwoCopiesSavingAndAppending", {{"A", "close"}, {"B", "close"}}, false},
+                      Scenario{"AKilledCopyThenALoneStartAndMoreWork", {{"A", "die"}, {"B", "close"}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
