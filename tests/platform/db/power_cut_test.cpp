@@ -252,3 +252,83 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A save of row 3 that meets an input/output error at its k-th write or sync (counted from its
+// start), reported to the copy that made it; the copy then closes as best it can. args: table,
+// "write" or "sync", k. Ends 0 when the save went through, 3 when it was refused.
+AGRO_CHILD(io_error_save) {
+  bool failed = false;
+  try {
+    auto t = Table::open(args.at(0), OpenMode::Shared);
+    const uint64_t k = std::stoull(args.at(2));
+    if (args.at(1) == "write")
+      File::failAtWrite(k);
+    else
+      File::failAtSync(k);
+    try {
+      if (!t->lock(3)) return 2;
+      t->write(3, record(t->dbf(), 3, "NUEVA 3", "DESPUES"));
+      t->flush();
+    } catch (const DbError&) {
+      failed = true;
+    }
+    File::failAtWrite(0);
+    File::failAtSync(0);
+    t->unlockAll();
+    try {
+      t->close();
+    } catch (const DbError&) {
+      // what the close could not save stays marked for the next start
+    }
+    return failed ? 3 : 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+namespace {
+
+// A failing disk at each write and each sync of a save in turn, while a second copy works:
+// after both close and a lone start, the table holds the save only when it was reported saved,
+// every row of the other copy is there, and the index agrees with the table (the one a clean
+// mark vouches for before anything mends it).
+TEST(IoError, AtEachWriteAndSyncOfASaveLeavesTheIndexInStepForTheNextStart) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const powercut::Files pristine = powercut::filesOf(dir.path());
+  for (const char* at : {"write", "sync"}) {
+    int refused = 0;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(std::string(at) + " " + std::to_string(k) + " fails");
+      ASSERT_LT(k, 40) << "the save never got through";
+      powercut::putFiles(dir.path(), pristine);
+      auto b = Table::open(path, OpenMode::Shared);
+      const std::vector<int> rc = testsupport::runChildren("io_error_save", {{path, at, std::to_string(k)}});
+      ASSERT_TRUE(rc == std::vector<int>{0} || rc == std::vector<int>{3}) << rc.at(0);
+      for (const char* name : {"B 1", "B 2"}) {
+        ASSERT_NO_THROW(b->append(record(b->dbf(), numberOf(name), name, "NUEVA")));
+        b->flush();
+      }
+      b->close();
+      const Start start = loneStart(path);
+      ASSERT_EQ(start.refusal, "");
+      EXPECT_EQ(start.trustedWrong, "") << "the mark vouched for an index that disagrees with its table";
+      auto t = Table::open(path, OpenMode::Exclusive);
+      EXPECT_TRUE(indextest::tagsMatchTable(*t));
+      std::string rec;
+      t->read(3, rec);
+      EXPECT_EQ(t->dbf().getField(rec, 1).str.substr(0, 7), rc[0] == 0 ? "NUEVA 3" : "FILA 3 ");
+      ASSERT_EQ(t->recordCount(), kRows + 2);
+      t->read(kRows + 2, rec);
+      EXPECT_EQ(t->dbf().getField(rec, 1).str.substr(0, 3), "B 2");
+      t->close();
+      if (rc[0] == 0) break;
+      ++refused;
+    }
+    EXPECT_GE(refused, 3);
+  }
+}
+
+}  // namespace
