@@ -591,6 +591,58 @@ TEST(HotJournal, AJournalCutInItsFirstWriteIsDroppedWhateverEarlierSavesLeft) {
   }
 }
 
+// A folder copied by a tool that changed the case of its names (t.dbf, t.cdx, t.jnl, t.uso)
+// after a copy died with a row half written: its journal is found all the same, by the next
+// writer as by the lone start, and the row put back; its mark of use still tells of the copy
+// that never closed.
+TEST(HotJournal, IsFoundWhateverTheCaseOfItsName) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const Files pristine = filesOf(dir.path().string());
+  const std::vector<std::string> before = records(path);
+  Files torn;
+  for (int n = 1; n < 20 && torn.empty(); ++n) {
+    putBack(dir.path().string(), pristine);
+    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
+    if (fs::exists(Journal::pathFor(path)) && indextest::readFile(path) != pristine.at("T.DBF"))
+      torn = filesOf(dir.path().string());
+  }
+  ASSERT_FALSE(torn.empty()) << "no kill point tore the row";
+  ASSERT_TRUE(torn.count("T.USO"));
+  Files lower;
+  for (const auto& [name, bytes] : torn) {
+    std::string l = name;
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lower[l] = bytes;
+  }
+  const std::string moved = dir.file("t.dbf");
+  for (const char* who : {"a writing copy", "the lone start"}) {
+    SCOPED_TRACE(who);
+    putBack(dir.path().string(), lower);
+    EXPECT_FALSE(UseMark::everyCopyClosed(moved));
+    if (std::string(who) == "a writing copy") {
+      auto t = Table::open(moved, OpenMode::Shared);
+      t->append(record(*t, 500, "DESPUES", "DEL CAMBIO DE NOMBRES"));
+      t->close();
+      std::vector<std::string> now = records(moved);
+      ASSERT_EQ(now.size(), before.size() + 1);
+      now.pop_back();
+      EXPECT_EQ(now, before);
+    } else {
+      auto dbf = Dbf::open(moved, OpenMode::Exclusive);
+      EXPECT_EQ(dbf->rolledBack().restored, 1u);
+      dbf->close();
+      EXPECT_EQ(records(moved), before);
+    }
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      std::string name = e.path().filename().string();
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_NE(name, "T.JNL") << "the journal outlived its undoing";
+    }
+  }
+}
+
 // A journal that cannot be applied while the index says its save was being written (A died with
 // its row half written): cut at any length, bytes changed, another table's journal put in its
 // place. Every writer, and the lone start, refuses to write the table, naming it and saying to
