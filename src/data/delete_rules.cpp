@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -208,29 +209,41 @@ void deleteAll(Dependents& d) {
 
 }  // namespace
 
-Restock REPONCANTIDADPRODUCTO(const platform::Services& services, Cursor& lot, Cursor& supply) {
+namespace {
+
+// The lot, its row locked by the caller and read under that lock, takes the supply's quantity
+// back; false (nothing written) when it is not the supply's lot.
+bool giveBack(Cursor& lot, Cursor& supply) {
   using L = tables::ADQUISI;
+  if (!lotTakesSupplyBack(lot, supply)) return false;
   const double given = supply.get(tables::SUMINIS::Cantidad);
+  const double used = platform::text::roundHalfAway(lot.get(L::Utiliza) - given, 2);
+  const double left = platform::text::roundHalfAway(lot.get(L::Cantidad) - used, 2);
+  lot.replace(RowValues().set(L::Utiliza, used).set(L::Queda, left));
+  return true;
+}
+
+QString restockedText(Cursor& supply) {
+  return QStringLiteral("Se ha repuesto en ADQUISICIÓN la cantidad de ") +
+         QString::number(platform::text::roundHalfAway(supply.get(tables::SUMINIS::Cantidad), 2), 'f', 2) +
+         QStringLiteral(" K./L.  del producto ") + supply.trimmed(tables::SUMINIS::Concepto) + QStringLiteral(" del lote ") +
+         supply.get(tables::SUMINIS::Lote);
+}
+
+const QString kInformationTitle = QStringLiteral(" Información ");
+
+}  // namespace
+
+Restock REPONCANTIDADPRODUCTO(const platform::Services& services, Cursor& lot, Cursor& supply) {
   // The lot is read once its row is locked, so a change another copy made just before counts.
   bool fits = false;
-  const bool saved = saveChange(services, lot, [&](Cursor& l) {
-    fits = lotTakesSupplyBack(l, supply);
-    if (!fits) return;
-    const double used = platform::text::roundHalfAway(l.get(L::Utiliza) - given, 2);
-    const double left = platform::text::roundHalfAway(l.get(L::Cantidad) - used, 2);
-    l.replace(RowValues().set(L::Utiliza, used).set(L::Queda, left));
-  });
+  const bool saved = saveChange(services, lot, [&](Cursor& l) { fits = giveBack(l, supply); });
   if (!saved) return Restock::LockFailed;
   if (!fits) {
     if (services.prompter) services.prompter->stop(kSupplyLotNotPositioned, kAttentionTitle);
     return Restock::Refused;
   }
-  if (services.prompter)
-    services.prompter->info(QStringLiteral("Se ha repuesto en ADQUISICIÓN la cantidad de ") +
-                                QString::number(platform::text::roundHalfAway(given, 2), 'f', 2) +
-                                QStringLiteral(" K./L.  del producto ") + supply.trimmed(tables::SUMINIS::Concepto) +
-                                QStringLiteral(" del lote ") + supply.get(tables::SUMINIS::Lote),
-                            QStringLiteral(" Información "));
+  if (services.prompter) services.prompter->info(restockedText(supply), kInformationTitle);
   return Restock::Given;
 }
 
@@ -296,23 +309,54 @@ DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString&
     return lockFailed();
   }
 
-  if (table == t::ORDENES::kName) {
-    deleteAll(deps[0]);
-    if (c.get(t::ORDENES::Anotar)) s.prompter->info(postedNotice<t::ORDENES>(c), kAttentionTitle);
-  } else if (table == t::APLICA::kName) {
-    deleteAll(deps[0]);
-    if (c.get(t::APLICA::Anotar)) s.prompter->info(postedNotice<t::APLICA>(c), kAttentionTitle);
-    deleteAll(deps[1]);
-  } else if (table == t::SUMINIS::kName) {
-    switch (REPONCANTIDADPRODUCTO(s, store.cursor(t::alias::ADQUISI), c)) {
-      case Restock::Given: break;
-      case Restock::Refused: return DeleteOutcome::Refused;
-      case Restock::LockFailed: return DeleteOutcome::LockFailed;
+  // A supply gives its quantity back to its lot in the same save that deletes it: the lot's row
+  // locked and checked before anything is written.
+  Cursor* lot = nullptr;
+  std::optional<SaveLock> lotLock;
+  QString restocked;
+  if (table == t::SUMINIS::kName) {
+    lot = &store.cursor(t::alias::ADQUISI);
+    lotLock.emplace(*lot, SaveLock::Record, *s.clock);
+    if (!*lotLock) {
+      saveFailed(s, SaveKind::Change);
+      return DeleteOutcome::LockFailed;
     }
+    if (!lotTakesSupplyBack(*lot, c)) {
+      s.prompter->stop(kSupplyLotNotPositioned, kAttentionTitle);
+      return DeleteOutcome::Refused;
+    }
+    restocked = restockedText(c);
   }
+
+  // The notices of rows posted to the register, read while the row is live; shown once the
+  // whole deletion is saved.
+  QStringList notices;
+  if (table == t::ORDENES::kName && c.get(t::ORDENES::Anotar)) notices << postedNotice<t::ORDENES>(c);
+  if (table == t::APLICA::kName && c.get(t::APLICA::Anotar)) notices << postedNotice<t::APLICA>(c);
+
+  if (deps.empty() && !lot) {
+    c.markDeleted();
+    rowLock.release();
+    c.commit();
+    return DeleteOutcome::Deleted;
+  }
+  std::vector<Cursor*> written{&c};
+  for (Dependents& d : deps) written.push_back(&**d.probe);
+  if (lot) written.push_back(lot);
+  ActionSave save(s, written);
+  if (!save) {
+    deps.clear();
+    return lockFailed();
+  }
+  for (Dependents& d : deps) deleteAll(d);
+  if (lot) giveBack(*lot, c);
   c.markDeleted();
+  save.commit();
+  deps.clear();
+  lotLock.reset();
   rowLock.release();
-  c.commit();
+  for (const QString& notice : notices) s.prompter->info(notice, kAttentionTitle);
+  if (lot) s.prompter->info(restocked, kInformationTitle);
   return DeleteOutcome::Deleted;
 }
 

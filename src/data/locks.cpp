@@ -1,5 +1,7 @@
 #include "data/locks.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/db/error.h"
@@ -41,6 +43,40 @@ bool RECLOCK(Cursor& cursor, platform::Clock& clock, int seconds) {
   return retry([&cursor] { return cursor.lock(); }, clock, seconds);
 }
 
+
+ActionSave::ActionSave(const platform::Services& services, std::vector<Cursor*> cursors, int seconds) {
+  std::vector<std::shared_ptr<platform::db::Table>> tables;
+  size_t inOuter = 0;
+  for (Cursor* c : cursors) {
+    if (!c) continue;
+    tables.push_back(c->tablePtr());
+    if (c->table().grouped()) ++inOuter;
+  }
+  if (inOuter > 0) {
+    if (inOuter != tables.size())
+      throw DbError(DbError::Kind::Usage, "Un guardado dentro de otro nombra tablas que el de fuera no tiene.");
+    held_ = true;  // the outer scope's save
+    return;
+  }
+  group_ = std::make_unique<platform::db::GroupSave>(std::move(tables));
+  // Other stations' saves hold these tables for a moment: a burst of quick tries, then
+  // RECLOCK's timing.
+  held_ = retry(
+      [this] {
+        for (int i = 0; i < 250; ++i) {
+          if (group_->tryBegin()) return true;
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+      },
+      *services.clock, seconds);
+}
+
+ActionSave::~ActionSave() = default;
+
+void ActionSave::commit() {
+  if (group_) group_->commit();
+}
 
 void failureTones(platform::Sound* sound) {
   if (!sound) return;

@@ -3,11 +3,13 @@
 // that a failed lock always sounds and reads the same and never leaves half a row behind.
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/db/cursor.h"
+#include "platform/db/group_save.h"
 #include "platform/services.h"
 
 namespace data {
@@ -48,6 +50,38 @@ class SaveLock {
   bool owned_ = false;                    // taken by this scope, so released by it
   Kind kind_;
   uint32_t recno_ = 0;
+};
+
+// One user action that changes several tables, as one save: every write made through cursors on
+// these tables while the scope is held is on disk with all the others or, should anything cut
+// the action short (a refused lock, a failed write, a kill, a power cut), none of it is. Take
+// the rows' locks first (SaveLock), then this scope: it holds every table named for its length,
+// so other stations' saves of them wait; read what the action needs of other tables before it.
+// Messages about the save come after commit(). A scope inside another one that holds all of
+// its tables is part of that one's save.
+//
+//   data::SaveLock row(supply, data::SaveLock::Record, clock);
+//   data::ActionSave save(services, {&supply, &lot});
+//   if (!row || !save) { ...failed... }
+//   ...writes...
+//   save.commit();
+//   ...the message...
+class ActionSave {
+ public:
+  ActionSave(const platform::Services& services, std::vector<platform::db::Cursor*> cursors, int seconds = kLockSeconds);
+  ~ActionSave();
+  ActionSave(const ActionSave&) = delete;
+  ActionSave& operator=(const ActionSave&) = delete;
+
+  bool held() const { return held_; }
+  explicit operator bool() const { return held_; }
+  // Everything written since the scope was taken, on disk as one save. Throws as a save does
+  // when the disk refuses it; nothing of it is then kept.
+  void commit();
+
+ private:
+  std::unique_ptr<platform::db::GroupSave> group_;
+  bool held_ = false;
 };
 
 inline const QString kAttentionTitle = QStringLiteral("¡¡¡ Atención !!!");

@@ -1,5 +1,7 @@
 #include "products/supplies.h"
 
+#include <optional>
+
 #include "data/locks.h"
 #include "data/own_cursor.h"
 #include "data/store.h"
@@ -115,6 +117,17 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
     return row;
   };
   platform::db::Cursor& supplies = store.cursor(tables::alias::SUMINIS);
+  platform::db::Cursor& settings = store.cursor(tables::alias::FRECU2);
+  if (settings.eof()) settings.goTop();
+  // The remembered document folder goes in the same save when its row can be had; a busy row
+  // only sounds, as it never stops the supply.
+  auto lockSettings = [&](std::optional<data::SaveLock>& lock) {
+    if (settings.eof()) return;
+    lock.emplace(settings, data::SaveLock::Record, *services.clock);
+    if (*lock) return;
+    lock.reset();
+    data::failureTones(services.sound);
+  };
   if (!isNew) {
     if (!applyActusumi(f).ok) {
       // A saved supply's copy of the lot may no longer allow it (nothing else changed): the
@@ -122,10 +135,27 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
       f.set(Sup::Utiliza, supplies.get(Sup::Utiliza));
       f.set(Sup::Queda, supplies.get(Sup::Queda));
     }
+    if (f.shown().empty() || f.shown().table() != &supplies.table())
+      return data::saveChange(services, supplies, f.shown(), buildRow(withoutStock()));  // says what is wrong
+    // The supply's row is locked before the save holds its tables, as every save does.
+    supplies.go(f.shown().recno());
+    data::SaveLock row(supplies, data::SaveLock::Record, *services.clock);
+    if (!row) {
+      data::saveFailed(services, data::SaveKind::Change);
+      return false;
+    }
+    std::optional<data::SaveLock> settingsLock;
+    lockSettings(settingsLock);
+    data::ActionSave save(services, {&supplies, settingsLock ? &settings : nullptr});
+    if (!save) {
+      data::saveFailed(services, data::SaveKind::Change);
+      return false;
+    }
     // Stock fields stay as stored: the lot they describe was lowered when the supply was made.
     // A row another station deleted is said by the save and not brought back.
     const bool written = data::saveChange(services, supplies, f.shown(), buildRow(withoutStock()));
-    if (written) storeDocumentFolder(services, store.cursor(tables::alias::FRECU2), f.trimmed(Sup::Ubicado1));
+    if (written && settingsLock) storeDocumentFolder(services, settings, f.trimmed(Sup::Ubicado1));
+    save.commit();
     return written;
   }
 
@@ -135,44 +165,47 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
     stopAll(services, {kLotGone});
     return false;
   }
-  QString line;
-  {
-    data::SaveLock lock(*lot, data::SaveLock::Record, *services.clock);
-    if (!lock) {
-      data::saveFailed(services, data::SaveKind::NewRow);
-      return false;
-    }
-    lot->go(lotRecno);  // what other stations left in the lot up to this moment
-    if (lot->eof() || lot->deleted()) {
-      lock.release();
-      stopAll(services, {kLotGone});
-      return false;
-    }
-    copyLotState(f, *lot);
-    const SupplyCheck check = applyActusumi(f);
-    if (!check.ok) {
-      lock.release();
-      stopAll(services, check.messages);
-      return false;
-    }
-    if (!data::saveNew(services, supplies, buildRow(f.fields()))) return false;
-    lot->replace(platform::db::RowValues().set(Lot::Utiliza, f.get(Sup::Utiliza)).set(Lot::Queda, f.get(Sup::Queda)));
-    line = decrementLine(f.get(Sup::Cantidad), lot->get(Lot::NRegistro), lot->get(Lot::Lote), lot->get(Lot::Concepto));
+  data::SaveLock lock(*lot, data::SaveLock::Record, *services.clock);
+  if (!lock) {
+    data::saveFailed(services, data::SaveKind::NewRow);
+    return false;
   }
-  lot->commit();
-
+  lot->go(lotRecno);  // what other stations left in the lot up to this moment
+  if (lot->eof() || lot->deleted()) {
+    lock.release();
+    stopAll(services, {kLotGone});
+    return false;
+  }
+  copyLotState(f, *lot);
+  const SupplyCheck check = applyActusumi(f);
+  if (!check.ok) {
+    lock.release();
+    stopAll(services, check.messages);
+    return false;
+  }
+  // The supply, the lot it lowers, the operator's VAT and the document folder: one save.
   platform::db::Cursor& op = store.cursor(tables::alias::OPERADOR);
+  std::optional<data::SaveLock> opLock;
   if (!op.eof()) {
-    data::SaveLock lock(op, data::SaveLock::Record, *services.clock);
-    if (lock) {
-      op.put(Op::PorIVA, f.get(Sup::PorIVA));
-      lock.release();
-      op.commit();
-    } else {
+    opLock.emplace(op, data::SaveLock::Record, *services.clock);
+    if (!*opLock) {
+      opLock.reset();
       data::failureTones(services.sound);
     }
   }
-  storeDocumentFolder(services, store.cursor(tables::alias::FRECU2), f.trimmed(Sup::Ubicado1));
+  std::optional<data::SaveLock> settingsLock;
+  lockSettings(settingsLock);
+  data::ActionSave save(services, {&supplies, &*lot, opLock ? &op : nullptr, settingsLock ? &settings : nullptr});
+  if (!save) {
+    data::saveFailed(services, data::SaveKind::NewRow);
+    return false;
+  }
+  if (!data::saveNew(services, supplies, buildRow(f.fields()))) return false;
+  lot->replace(platform::db::RowValues().set(Lot::Utiliza, f.get(Sup::Utiliza)).set(Lot::Queda, f.get(Sup::Queda)));
+  const QString line = decrementLine(f.get(Sup::Cantidad), lot->get(Lot::NRegistro), lot->get(Lot::Lote), lot->get(Lot::Concepto));
+  if (opLock) op.put(Op::PorIVA, f.get(Sup::PorIVA));
+  if (settingsLock) storeDocumentFolder(services, settings, f.trimmed(Sup::Ubicado1));
+  save.commit();
   if (platform::Prompter* p = services.prompter) p->info(decrementSummary(true, {line}, {}), kSupplySummaryTitle);
   return true;
 }

@@ -236,6 +236,7 @@ uint32_t Cdx::distance(const IndexPos& from, const IndexPos& to) {
 
 void Cdx::lockRead() { impl_->lockRead(); }
 void Cdx::lockWrite() { impl_->lockWrite(); }
+bool Cdx::tryLockWrite() { return impl_->tryLockWrite(); }
 void Cdx::unlock() { impl_->unlock(); }
 uint64_t Cdx::generation() const { return impl_->gen; }
 uint64_t Cdx::changesSeen() const { return impl_->changesSeen; }

@@ -147,6 +147,9 @@ class Cdx {
   // the outermost write lock ends; exclusive opens keep them until flush() or close().
   void lockRead();
   void lockWrite();
+  // lockWrite without waiting: false, and nothing held or let go, when another process holds
+  // the lock (shared opens holding no lock only).
+  bool tryLockWrite();
   void unlock();
   uint64_t generation() const;  // changes whenever this process sees the tree change
   // Changes whenever this process drops what it had cached of the file because another process

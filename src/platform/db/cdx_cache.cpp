@@ -327,6 +327,33 @@ void Cdx::Impl::lockWrite() {
   locks.push_back('W');
 }
 
+bool Cdx::Impl::tryLockWrite() {
+  requireOpen();
+  if (mode == OpenMode::Exclusive || holdsWrite() || !locks.empty()) {
+    // Held already (nests), or a read lock that lockWrite lets go before it waits.
+    lockWrite();
+    return true;
+  }
+  if (!file.tryLock(kLockByte, 1, File::LockType::Exclusive)) return false;
+  try {
+    if (broken) {
+      mend();
+    } else {
+      try {
+        refresh();
+      } catch (const DbError&) {
+        if (!canMend() || !markedOnDisk()) throw;
+        mend();
+      }
+    }
+  } catch (...) {
+    releaseAfterWrite();
+    throw;
+  }
+  locks.push_back('W');
+  return true;
+}
+
 void Cdx::Impl::mendBetweenLocks() {
   lockWrite();
   unlock();

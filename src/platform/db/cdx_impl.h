@@ -352,6 +352,7 @@ struct Cdx::Impl {
   bool holdsWrite() const { return std::find(locks.begin(), locks.end(), 'W') != locks.end(); }
 
   void lockWrite();
+  bool tryLockWrite();
 
   // Mending an update left half written by a copy that is gone (see Cdx::setMender): whether
   // this open may, whether the file carries the mark, and the mending itself (under the write

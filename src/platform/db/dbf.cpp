@@ -19,6 +19,7 @@
 #include "platform/db/arena.h"
 #include "platform/db/bytes.h"
 #include "platform/db/error.h"
+#include "platform/db/group_save.h"
 #include "platform/db/use_mark.h"
 #include "platform/text/rounding.h"
 
@@ -282,6 +283,8 @@ struct Dbf::Impl {
   std::vector<uint32_t> changed;        // exclusive: records on disk overwritten in the cache, not yet journaled
   std::unordered_set<uint32_t> kept;    // exclusive: records whose old image the journal holds
   bool saveLocked = false;              // shared: this object holds the journal's lock
+  bool grouped = false;                 // shared: the save is one table's of a group (beginGroupSave)
+  bool durableEnd = true;               // endSave syncs the folder after the journal goes
   Journal::Rollback recovered;
   uint32_t unwritten = 0;               // see Dbf::unwrittenDropped
 
@@ -385,6 +388,8 @@ struct Dbf::Impl {
     refuseIfStopped();
     Journal::Rollback back = Journal::rollBack(path, file, get16(lengths), get16(lengths + 2), tie);
     if (!back.found) return;
+    // A group's journal: the other tables of the group go back too.
+    if (back.group != 0) undoGroupElsewhere(path, back.group);
     if (!back.refused.empty()) {
       refusal = back.refused;
       recovered = back;
@@ -1111,6 +1116,54 @@ void Dbf::beginSave() {
   }
 }
 
+void Dbf::beginGroupSave(uint32_t group) {
+  Impl& d = *impl_;
+  d.checkOpen();
+  if (!d.shared() || d.saveLocked) return;
+  d.file.lockWait(kJournalByte, 1, File::LockType::Exclusive);
+  d.saveLocked = true;
+  try {
+    uint8_t lengths[4];
+    put16(lengths, static_cast<uint32_t>(d.headerLength));
+    put16(lengths + 2, static_cast<uint32_t>(d.recordLength));
+    d.undoHotJournal(lengths);
+    const uint32_t n = d.readCount();
+    Journal& j = d.theJournal();
+    j.begin(n, d.file.size(), d.tie, static_cast<uint32_t>(d.headerLength), static_cast<uint32_t>(d.recordLength), group);
+    j.write(false);
+  } catch (...) {
+    // Nothing of the table was written under it: a journal made part-way goes.
+    try {
+      if (d.journal) d.journal->end();
+    } catch (...) {
+      // one left names a group whose record never stood, and undoes nothing
+    }
+    abandonSave();
+    throw;
+  }
+  d.grouped = true;
+}
+
+void Dbf::endGroupSave(bool committed, bool durably) noexcept {
+  Impl& d = *impl_;
+  if (!d.grouped) return;
+  d.grouped = false;
+  if (committed) {
+    d.durableEnd = durably;
+    try {
+      endSave();
+      d.durableEnd = true;
+      return;
+    } catch (...) {
+      // a journal left behind whose group's record is gone undoes nothing
+    }
+    d.durableEnd = true;
+  }
+  abandonSave();
+}
+
+void Dbf::forgetRecovered() noexcept { impl_->untold = false; }
+
 void Dbf::keepRecord(uint32_t recno, std::string_view old) {
   Impl& d = *impl_;
   if (!d.saveLocked || !d.journal || !d.journal->active()) return;
@@ -1126,9 +1179,9 @@ void Dbf::writeJournal() {
 
 void Dbf::endSave() {
   Impl& d = *impl_;
-  if (!d.saveLocked) return;
+  if (!d.saveLocked || d.grouped) return;
   try {
-    if (d.journal) d.journal->end();
+    if (d.journal) d.journal->end(d.durableEnd);
   } catch (...) {
     abandonSave();
     throw;
@@ -1139,6 +1192,7 @@ void Dbf::endSave() {
 
 void Dbf::abandonSave() noexcept {
   Impl& d = *impl_;
+  if (d.grouped) return;
   if (d.journal) d.journal->abandon();
   if (!d.saveLocked) return;
   d.saveLocked = false;

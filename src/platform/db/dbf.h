@@ -111,6 +111,16 @@ class Dbf {
   // save was marked refuses it). Exclusive opens journal by themselves as their cache writes
   // back: these do nothing there.
   void beginSave();
+  // The save of this table within one save of several tables (group_save.h): as beginSave, and
+  // its journal, naming `group`, is on disk at once (its folder not synced: the group does that
+  // once for all its journals). Until endGroupSave, endSave and abandonSave leave the journal
+  // and its lock alone, so that every write of the group goes into the one journal.
+  void beginGroupSave(uint32_t group);
+  // committed: the journal goes (`durably`: its folder synced); otherwise it stays, to be
+  // undone. The journal's lock goes either way. Never throws.
+  void endGroupSave(bool committed, bool durably) noexcept;
+  // An undoing this copy did of its own failed group: nobody is told of it as of another's.
+  void forgetRecovered() noexcept;
   void keepRecord(uint32_t recno, std::string_view old);
   void writeJournal();
   void endSave();

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/db/error.h"
+#include "platform/db/group_save.h"
 #include "platform/files.h"
 
 namespace platform::db {
@@ -162,6 +163,35 @@ void Journal::adoptName(const std::string& tablePath) {
   if (File::rename(other, path, false)) File::syncFolderOf(path);
 }
 
+void Journal::stop(const std::string& tablePath) {
+  const std::string path = pathFor(tablePath);
+  std::error_code ec;
+  if (fs::exists(path, ec)) return;
+  try {
+    File j = File::create(path, false);
+    std::string bytes(kStopped, 4);
+    bytes.resize(kHeaderSize, '\0');
+    j.writeExact(0, bytes.data(), bytes.size());
+    j.sync();
+    File::syncFolderOf(path);
+  } catch (const DbError&) {
+    // made meanwhile by another copy that found the same: it stops the table all the same
+  }
+}
+
+uint32_t Journal::groupOf(const std::string& tablePath) {
+  try {
+    File j = File::open(pathFor(tablePath), File::Mode::ReadOnly);
+    char h[kHeaderSize];
+    if (j.readSome(0, h, kHeaderSize) != kHeaderSize || std::memcmp(h, kMagic, 4) != 0 ||
+        get32(h + kHeaderSize - 4) != checksum(h, kHeaderSize - 4))
+      return 0;
+    return get32(h + 28);
+  } catch (const DbError&) {
+    return 0;
+  }
+}
+
 void Journal::setNotice(Notice notice) {
   std::lock_guard<std::mutex> hold(noticeLock);
   theNotice() = std::move(notice);
@@ -189,7 +219,8 @@ Journal::Journal(std::string tablePath) : tablePath_(std::move(tablePath)), path
 
 Journal::~Journal() { file_.close(); }
 
-void Journal::begin(uint32_t count, uint64_t size, uint32_t tie, uint32_t headerLength, uint32_t recordLength) {
+void Journal::begin(uint32_t count, uint64_t size, uint32_t tie, uint32_t headerLength, uint32_t recordLength,
+                    uint32_t group) {
   header_.clear();
   header_.append(kMagic, 4);
   put32(header_, headerLength);
@@ -197,7 +228,7 @@ void Journal::begin(uint32_t count, uint64_t size, uint32_t tie, uint32_t header
   put32(header_, count);
   put64(header_, size);
   put32(header_, tie);
-  put32(header_, 0);
+  put32(header_, group);
   put32(header_, 0);
   put32(header_, checksum(header_.data(), header_.size()));
   pending_.clear();
@@ -214,7 +245,7 @@ void Journal::keep(uint64_t offset, std::string_view bytes) {
   ++pendingEntries_;
 }
 
-void Journal::write() {
+void Journal::write(bool syncFolder) {
   if (!active_) return;
   if (created_ && pendingEntries_ == 0) return;
   std::string segment;
@@ -255,13 +286,13 @@ void Journal::write() {
   file_.writeExact(written_, out.data(), out.size());
   file_.sync();
   // The journal's name must outlive a power cut as surely as its bytes, before the table is touched.
-  if (first) File::syncFolderOf(path_);
+  if (first && syncFolder) File::syncFolderOf(path_);
   written_ += out.size();
   pending_.clear();
   pendingEntries_ = 0;
 }
 
-void Journal::end() {
+void Journal::end(bool durably) {
   if (!active_) return;
   active_ = false;
   pending_.clear();
@@ -271,7 +302,10 @@ void Journal::end() {
   created_ = false;
   // Gone for good before the save is acknowledged: a journal a power cut brought back would
   // undo this save, and every save of any copy after it.
-  removeDurably(path_);
+  if (durably)
+    removeDurably(path_);
+  else
+    File::remove(path_);
 }
 
 void Journal::abandon() noexcept {
@@ -373,6 +407,13 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
     removeDurably(path);
     return r;
   }
+  const uint32_t group = get32(p + 28);
+  if (group != 0 && !groupPending(tablePath, group)) {
+    // The group's record went once every table of it was on disk: that was its commit, and
+    // this journal is what was left of it to remove. Nothing to undo.
+    File::remove(path);
+    return r;
+  }
   const uint32_t count = get32(p + 12);
   const uint64_t size = get64(p + 16);
   // Latest first: what an earlier segment kept is older and has the last word. Only records
@@ -409,6 +450,10 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
   r.count = count;
   // The table as it was is on disk before the journal that brings it back goes.
   table.sync();
+  if (group != 0) {
+    r.group = group;
+    noteGroupTableUndone(tablePath, group);
+  }
   removeDurably(path);
   return r;
 }

@@ -33,16 +33,23 @@ class Journal {
   static uint32_t tieOf(const std::string& tablePath, const File& table, uint32_t headerLength);
 
   // A save begins: the table's count and its file's size before it. Nothing is written yet.
-  void begin(uint32_t count, uint64_t size, uint32_t tie, uint32_t headerLength, uint32_t recordLength);
+  // `group`, when not 0, is the one save of several tables this journal is part of
+  // (group_save.h): the journal then undoes its table only while that group's record stands.
+  void begin(uint32_t count, uint64_t size, uint32_t tie, uint32_t headerLength, uint32_t recordLength,
+             uint32_t group = 0);
   bool active() const { return active_; }
   // The bytes at `offset` of the table as they stand before the save changes them.
   void keep(uint64_t offset, std::string_view bytes);
   // Puts what was kept since the last call in the journal and syncs it (the first call creates
   // the file, never over one that is there, writes the count and syncs the folder). Every table
   // write it protects comes after.
-  void write();
-  // The save is on disk (synced): the journal goes, for good (the folder synced).
-  void end();
+  // `syncFolder` false: the caller syncs the folder itself before any table write (a group makes
+  // several journals and its record, then syncs their folder once).
+  void write(bool syncFolder = true);
+  // The save is on disk (synced): the journal goes, for good (the folder synced). `durably`
+  // false: a group's journal, whose removal need not outlive a cut (the group's record is gone
+  // first, and a journal naming a gone group undoes nothing).
+  void end(bool durably = true);
   // The save failed and its table writes may have landed: the journal stays for the next start
   // (it is closed, not removed). Never throws.
   void abandon() noexcept;
@@ -57,6 +64,9 @@ class Journal {
     // says its save had begun writing the table; nothing may be written to the table until it
     // is reorganised. Says so, naming the table. The journal stays.
     std::string refused;
+    // The journal was part of a group (group_save.h) whose record still stood: the other tables
+    // of that group are to be undone too.
+    uint32_t group = 0;
   };
   // With the table's save lock or the table to itself (`table` its file open for writing, with
   // this header and record length and `tie`): applies the journal found beside it, syncs the
@@ -73,6 +83,11 @@ class Journal {
   // by a tool that changed the case of its names) takes pathFor's name, so that every copy finds
   // it where it looks. Never over a journal that has that name.
   static void adoptName(const std::string& tablePath);
+  // A journal that must be there is not (a group's record names it): the table is stopped as
+  // by a damaged journal, with one that refuses every write until the reorganisation.
+  static void stop(const std::string& tablePath);
+  // The group (0: none) the journal beside the table belongs to, when it is there and whole.
+  static uint32_t groupOf(const std::string& tablePath);
 
   // Who tells the user that a save another copy left unfinished was undone (the program sets
   // it once; unset, nobody is told). Called outside every lock, once for each undoing.

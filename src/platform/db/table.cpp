@@ -1022,7 +1022,7 @@ uint32_t Table::appendManyLocked(const std::string& records, uint32_t count) {
       throw;  // the update's end takes the keys back
     }
     try {
-      if (shared) syncInsideSave();
+      if (shared && !grouped_) syncInsideSave();
       journal.end();
       update.commit();
     } catch (...) {
@@ -1130,7 +1130,7 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
       throw;
     }
     try {
-      if (shared) syncInsideSave();
+      if (shared && !grouped_) syncInsideSave();
       journal.end();
       update.commit();
     } catch (...) {
@@ -1166,7 +1166,12 @@ bool Table::lock(uint32_t recno) {
 }
 
 void Table::unlock(uint32_t recno) {
-  if (locked_.erase(recno) && dbf_->mode() == OpenMode::Shared) dbf_->unlockRecord(recno);
+  if (!locked_.erase(recno) || dbf_->mode() != OpenMode::Shared) return;
+  // Within a group another copy must not read the record before the group is saved or undone.
+  if (grouped_)
+    groupUnlocks_.push_back(recno);
+  else
+    dbf_->unlockRecord(recno);
 }
 
 bool Table::lockRun(uint32_t first, uint32_t count) {
@@ -1180,11 +1185,18 @@ void Table::unlockMany(const std::vector<uint32_t>& recnos) {
   held.reserve(recnos.size());
   for (uint32_t r : recnos)
     if (locked_.erase(r)) held.push_back(r);
+  if (grouped_) {
+    groupUnlocks_.insert(groupUnlocks_.end(), held.begin(), held.end());
+    return;
+  }
   if (dbf_->mode() == OpenMode::Shared) dbf_->unlockRecords(held);
 }
 
 void Table::unlockAll() {
-  if (dbf_->mode() == OpenMode::Shared) dbf_->unlockRecords(std::vector<uint32_t>(locked_.begin(), locked_.end()));
+  if (grouped_)
+    groupUnlocks_.insert(groupUnlocks_.end(), locked_.begin(), locked_.end());
+  else if (dbf_->mode() == OpenMode::Shared)
+    dbf_->unlockRecords(std::vector<uint32_t>(locked_.begin(), locked_.end()));
   locked_.clear();
 }
 
@@ -1230,6 +1242,101 @@ void Table::settleHeld() {
   update.commit();
 }
 
+bool Table::tryHoldForGroup() {
+  if (dbf_->mode() != OpenMode::Shared) return true;
+  if (headerLocks_ == 0) {
+    releaseSession();
+    if (!dbf_->lockHeader()) return false;
+  }
+  ++headerLocks_;
+  try {
+    if (cdx_ && !cdx_->tryLockWrite()) {
+      unlockHeader();
+      return false;
+    }
+  } catch (...) {
+    unlockHeader();
+    throw;
+  }
+  return true;
+}
+
+void Table::releaseGroupHold() noexcept {
+  if (dbf_->mode() != OpenMode::Shared) return;
+  try {
+    if (cdx_) cdx_->unlock();
+  } catch (...) {
+    // nothing was changed under it
+  }
+  try {
+    unlockHeader();
+  } catch (...) {
+    // the lock goes with the file when it closes
+  }
+}
+
+void Table::beginGroup(uint32_t group) {
+  if (dbf_->mode() != OpenMode::Shared) return;
+  holdUseMark();
+  if (sessionLocked_) syncSession();
+  dbf_->beginGroupSave(group);
+  try {
+    mendAfterUndo();
+  } catch (...) {
+    dbf_->endGroupSave(false, false);
+    throw;
+  }
+  grouped_ = true;
+}
+
+void Table::syncGroup() {
+  if (!grouped_) return;
+  syncInsideSave();
+}
+
+void Table::endGroup(bool committed, bool durably) noexcept {
+  if (!grouped_) return;
+  grouped_ = false;
+  dbf_->endGroupSave(committed, durably);
+  if (cdx_) {
+    if (committed) {
+      try {
+        cdx_->unlock();
+      } catch (...) {
+        // the index is marked for mending; the records are saved
+      }
+    } else {
+      cdx_->abandonWrite();
+    }
+  }
+  try {
+    unlockHeader();
+  } catch (...) {
+    // the lock goes with the file when it closes
+  }
+  std::vector<uint32_t> letGo;
+  for (uint32_t r : groupUnlocks_)
+    if (!locked_.count(r)) letGo.push_back(r);
+  groupUnlocks_.clear();
+  try {
+    dbf_->unlockRecords(letGo);
+  } catch (...) {
+    // the locks go with the file when it closes
+  }
+  ++version_;
+}
+
+void Table::undoAfterGroup() noexcept {
+  try {
+    settleHeld();
+  } catch (...) {
+    // its journal stays: the next writer of the table, or the next start, undoes it
+  }
+  dbf_->forgetRecovered();
+  forgetUniqueMaps();
+  ++version_;
+}
+
 void Table::pack() {
   requireExclusive("compactarla");
   std::vector<uint32_t> keep;
@@ -1253,6 +1360,7 @@ void Table::zap() {
 }
 
 void Table::flush() {
+  if (grouped_) return;  // the group's commit puts every write on disk
   // Shared, with this copy's mark of use held on disk, the index needs no sync of its own: its
   // pages are written for the other copies at once, and should the disk lose them the mark,
   // never cleared but by a clean close, sends the next start through every entry of the index.

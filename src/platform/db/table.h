@@ -143,6 +143,20 @@ class Table {
   // table whole that must find no half save in it (a backup). Throws as a save would when the
   // table refuses writes.
   void settle();
+  // One save of several tables (group_save.h), shared opens. tryHoldForGroup: the append lock
+  // and the index's write lock, tried once, both or neither. beginGroup: the journal's lock and
+  // the journal on disk; every write until endGroup goes into that journal, is synced only by
+  // syncGroup, and keeps the record locks it lets go until endGroup. endGroup(false) leaves the
+  // journal for undoAfterGroup (or any other copy) to undo. endGroup and releaseGroupHold let
+  // the locks go; neither throws.
+  bool tryHoldForGroup();
+  void releaseGroupHold() noexcept;
+  void beginGroup(uint32_t group);
+  void syncGroup();
+  void endGroup(bool committed, bool durably) noexcept;
+  void undoAfterGroup() noexcept;
+  bool grouped() const { return grouped_; }
+
   void pack();  // drops deleted records and rebuilds the index (exclusive)
   void zap();   // removes every record (exclusive)
   void flush();
@@ -252,6 +266,8 @@ class Table {
   std::unique_ptr<UseMark> use_;
   std::vector<CompiledTag> tags_;
   std::set<uint32_t> locked_;
+  bool grouped_ = false;
+  std::vector<uint32_t> groupUnlocks_;  // record locks let go inside a group, held until its end
   int headerLocks_ = 0;
   int readDepth_ = 0;
   bool sessionLocked_ = false;

@@ -1,0 +1,73 @@
+// User actions of several tables, each one save: a station killed in the middle of any write of
+// the action while another station works, then the start with the folder to itself: the action
+// is there whole or not at all, and the stock agrees with the rows that make it.
+#include <gtest/gtest.h>
+
+#include "action_cut.h"
+#include "data/delete_rules.h"
+#include "data/locks.h"
+
+namespace {
+
+using namespace storetest;
+using data::Row;
+using platform::db::File;
+using platform::text::Date;
+
+}  // namespace
+
+// args: folder, n, lot recno, supply recno. Deletes the supply, which gives its quantity back.
+AGRO_CHILD(delete_supply_cut) {
+  try {
+    ChildStation st(args.at(0));
+    st.prompter.answers = {true};
+    st.store.cursor("ADQUISI").go(static_cast<uint32_t>(std::stoul(args.at(2))));
+    st.store.cursor("SUMINIS").go(static_cast<uint32_t>(std::stoul(args.at(3))));
+    File::endProcessAtWrite(std::stoull(args.at(1)));
+    const data::DeleteOutcome o = data::BORRAREGISTRO(st.store, "SUMINIS", QStringLiteral("Registro de prueba"));
+    File::endProcessAtWrite(0);
+    return o == data::DeleteOutcome::Deleted ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+namespace {
+
+// The lot's quantity used is the sum of its live supplies, whatever the cut left.
+TEST(ActionSave, ADeletedSupplyAndItsLotsRestockAreOneSave) {
+  Folder f;
+  f.start();
+  const Date bought = Date::fromYmd(2026, 2, 10);
+  const uint32_t lot = f.add("ADQUISI", Row().set("NifOper", "A1").set("NRegistro", "ES-1").set("Lote", "L-1").set("Fecha", bought)
+                                            .set("Cantidad", 20.0).set("Utiliza", 10.0).set("Queda", 10.0));
+  const uint32_t other = f.add("ADQUISI", Row().set("NifOper", "A1").set("NRegistro", "ES-2").set("Lote", "L-2")
+                                              .set("Fecha", bought).set("Cantidad", 9.0).set("Queda", 9.0));
+  uint32_t supply = 0;
+  for (int i = 0; i < 2; ++i)
+    supply = f.add("SUMINIS", Row().set("NifOper", "A1").set("NRegistro", "ES-1").set("Lote", "L-1").set("Fecha1", bought)
+                                  .set("Concepto", "FOLPET").set("Cantidad", 5.0));
+  f.s().closeAll();
+  int undone = 0;
+  actioncut::cutAtEveryWrite(
+      f, "delete_supply_cut", {std::to_string(lot), std::to_string(supply)}, {"ADQUISI", other, "Lote"},
+      [&](Folder& f, bool through) {
+        Cursor& l = f.c("ADQUISI");
+        l.go(lot);
+        Cursor& s = f.c("SUMINIS");
+        double supplied = 0;
+        int live = 0;
+        for (s.goTop(); !s.eof(); s.skip())
+          if (s.trimmed("NRegistro") == QLatin1String("ES-1")) supplied += s.num("Cantidad"), ++live;
+        EXPECT_EQ(l.num("Utiliza"), supplied);
+        EXPECT_EQ(l.num("Queda"), 20.0 - supplied);
+        // Killed after the moment it was saved, the action is whole.
+        EXPECT_TRUE(live == 1 || (!through && live == 2)) << live;
+        undone += live == 2;
+        EXPECT_TRUE(indextest::tagsMatchTable(s.table()));
+      });
+  EXPECT_GT(undone, 3);
+}
+
+}  // namespace
