@@ -285,6 +285,27 @@ int countRefused(const Workbook& book, int keyColumn, Use used, std::initializer
   return count;
 }
 
+// The formulas saved without their result (see Workbook::uncomputed) in the rows read and the
+// columns the import uses: each would come in empty, a producer or a surface lost without a
+// word. Why the book cannot be read, naming the first of them, or empty when there is none.
+template <class Use>
+QString uncomputedRefusal(const Workbook& book, Use used) {
+  std::optional<std::pair<int, int>> first;
+  int count = 0;
+  for (const auto& [row, column] : book.uncomputed()) {
+    if (row < kFirstRow || !used(column)) continue;
+    if (!first || *first > std::pair(row, column)) first = std::pair(row, column);
+    ++count;
+  }
+  if (!first) return {};
+  const QString more = count == 1 ? QString() : QStringLiteral(" (y %1 celdas más)").arg(count - 1);
+  return QStringLiteral("La celda %1%2 tiene una fórmula guardada sin su resultado%3: el programa que hizo el libro no "
+                        "la calculó. Abra el libro con un programa de hoja de cálculo, guárdelo y vuelva a leerlo.")
+      .arg(columnName(first->second))
+      .arg(first->first)
+      .arg(more);
+}
+
 // The municipality of a province and municipality code (province "4" and municipality "91"
 // make "4 91"), only where LOCALIDA has exactly that key. Each pair of codes is looked up once
 // for the whole workbook.
@@ -500,6 +521,7 @@ QString cellText(const Cell& cell, bool fourDecimals) {
 }
 
 int readProducers(data::Store& store, const Workbook& book, const Progress& progress) {
+  if (const QString why = uncomputedRefusal(book, producerUsed); !why.isEmpty()) throw std::runtime_error(why.toStdString());
   // The holding numbers go on from the highest of the holdings table, whatever a window filters.
   int counter = 0;
   {
@@ -571,6 +593,10 @@ QString checkWorkbookShape(const Workbook& book, bool producersBook) {
   const int column = producersBook ? Pro::DNI.index + 1 : Par::NIFPRO.index + 1;
   const QString what = producersBook ? QStringLiteral("de productores") : QStringLiteral("de parcelas");
   const QString letter = QString(QLatin1Char(static_cast<char>('A' + column - 1)));
+  // Told first: a key column of such formulas would look like no tax numbers at all.
+  if (const QString why = producersBook ? uncomputedRefusal(book, producerUsed) : uncomputedRefusal(book, parcelUsed);
+      !why.isEmpty())
+    return why;
   int taxNumbers = 0;
   QStringList others;  // the first cells that hold something else, by their sheet name
   int otherCount = 0;
@@ -636,6 +662,7 @@ PlotNumbering ParcelNumbering::next(const QString& holding, const QString& parce
 }
 
 int readParcels(data::Store& store, const Workbook& book, const Progress& progress) {
+  if (const QString why = uncomputedRefusal(book, parcelUsed); !why.isEmpty()) throw std::runtime_error(why.toStdString());
   // The holding of each producer read, by tax number, as the field holds it and trimmed.
   QHash<QString, std::pair<QString, QString>> holdingOf;
   {

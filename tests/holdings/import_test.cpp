@@ -485,6 +485,61 @@ TEST_F(ImportRun, TheSpreadsheetProgramsFilesImportAlike) {
     }
 }
 
+// Books whose formulas a generator saved without their results (tests/data/workbooks,
+// make_formulas.py): one in every column the import uses, in each format. Each book is refused
+// naming its first such cell and saying what to do, and nothing is read; the same books with
+// the results saved, as a spreadsheet program saves them, import every producer, surface and
+// code.
+TEST_F(ImportRun, FormulasSavedWithoutTheirResultRefuseTheBookNamingTheCell) {
+  const QString base = QStringLiteral(AGRO_TEST_DATA "/workbooks/");
+  const QString advice = QStringLiteral(
+      " tiene una fórmula guardada sin su resultado%1: el programa que hizo el libro no la calculó. Abra el libro con un "
+      "programa de hoja de cálculo, guárdelo y vuelva a leerlo.");
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const auto producers = platform::sheet::Workbook::open(base + "formulas_productores." + ext);
+    const auto parcels = platform::sheet::Workbook::open(base + "formulas_parcelas." + ext);
+    // The note of column T and the heading's formula are not the import's business.
+    EXPECT_EQ(holdings::checkWorkbookShape(producers, true), "La celda A5" + advice.arg(" (y 15 celdas más)"));
+    EXPECT_EQ(holdings::checkWorkbookShape(parcels, false), "La celda A5" + advice.arg(" (y 9 celdas más)"));
+    holdings::openImportTables(f.s());
+    EXPECT_THROW(holdings::readProducers(f.s(), producers), std::exception);
+    EXPECT_EQ(f.column("PRODUCTOR", "DNI"), QStringList());
+    holdings::closeImportTables(f.s());
+  }
+  // One cell alone is named alone.
+  platform::sheet::Workbook one;
+  one.set(4, 2, Cell::ofText(QStringLiteral("11111111H")));
+  one.setUncomputed(5, 2);
+  EXPECT_EQ(holdings::checkWorkbookShape(one, true), "La celda B5" + advice.arg(QString()));
+
+  for (const char* ext : {"xlsx", "ods"}) {
+    SCOPED_TRACE(ext);
+    const auto producers = platform::sheet::Workbook::open(base + "calculadas_productores." + ext);
+    const auto parcels = platform::sheet::Workbook::open(base + "calculadas_parcelas." + ext);
+    ASSERT_EQ(holdings::checkWorkbookShape(producers, true), QString());
+    ASSERT_EQ(holdings::checkWorkbookShape(parcels, false), QString());
+    holdings::openImportTables(f.s());
+    EXPECT_EQ(holdings::readProducers(f.s(), producers), 6);
+    EXPECT_EQ(holdings::readParcels(f.s(), parcels), 3);
+    EXPECT_EQ(f.column("PRODUCTOR", "DNI"),
+              (QStringList{"11111111H", "33333333P", "44444444A", "77777777B", "88888888Y", "66666666Q"}));
+    EXPECT_EQ(f.column("PRODUCTOR", "DNIRE"), (QStringList{"", "", "55555555K", "", "", ""}));
+    EXPECT_EQ(f.column("PRODUCTOR", "CPOSTAL")[1], QStringLiteral("4002"));
+    EXPECT_EQ(f.numbers("PARCE", "SUPERFICIE"), (std::vector<double>{2.5, 2.5, 4.9999}));
+    EXPECT_EQ(f.column("PARCE", "Nombre")[1], QStringLiteral("PARCELA 1    4-91-12-7"));
+    const holdings::MergeCounts counts = holdings::mergeImport(f.s(), holdings::ImportValues());
+    EXPECT_EQ(counts.holdings, 6);
+    EXPECT_EQ(counts.enclosures, 3);
+    holdings::closeImportTables(f.s());
+    for (const char* table : {"EXPLOTA", "PARCELAS", "RECINTOS"}) {
+      data::OwnCursor c(f.s().workspace(), table, 0);
+      for (c->goTop(); !c->eof(); c->skip())
+        if (c->trimmed("NExplota").toInt() > 20) c->markDeleted();
+    }
+  }
+}
+
 // A holding whose enclosures cannot be written (here a file-size limit set in a second program
 // that runs the merge) leaves nothing behind: not itself, not its plots, not its enclosures, and
 // the closing messages count it. The same merge run again without the limit then takes them all.

@@ -29,6 +29,11 @@ class Filler {
   size_t texts() const { return book_.textCount(); }
   QStringView text(uint32_t i) const { return book_.textAt(i); }
   Stored& at(int row, int column) { return book_.at(row, column); }
+  // A formula saved without its result: the cell stays empty, and is told apart.
+  void uncomputed(int row, int column) {
+    if (book_.uncomputed_.size() >= kMostCells) tooLarge("su hoja tiene más de " + std::to_string(kMostCells) + " celdas");
+    book_.uncomputed_.emplace_back(row, column);
+  }
   // The cells kept so far, empty ones in their rows' room included.
   size_t cells() const { return book_.cells_.size(); }
   void reserve(size_t rows, size_t cells) {

@@ -73,8 +73,11 @@ struct Package {
       // Part names are told apart without regard to case.
       for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
       if (!names.insert(std::move(key)).second) {
+        // The name lives in the archive: the refusal is made before the archive goes.
+        const SheetError refusal(kDamaged + std::string(" (tiene dos partes de nombre ") + name + ")");
         zip_discard(zip);
-        throw SheetError(kDamaged + std::string(" (tiene dos partes de nombre ") + name + ")");
+        zip = nullptr;
+        throw refusal;
       }
     }
   }
@@ -481,7 +484,12 @@ class XlsxReader {
     int active = -1;
     for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
       if (t != XmlPart::Token::Start) continue;
-      if (x.name() == "workbookPr") {
+      if (x.name() == "calcPr") {
+        // Every result is to be worked out again on opening: the ones saved are placeholders
+        // (0 for every formula, as some generators write them), not what the cells show.
+        const std::string_view full = x.attribute("fullCalcOnLoad");
+        recalculated_ = full == "1" || full == "true";
+      } else if (x.name() == "workbookPr") {
         const std::string_view flag = x.attribute("date1904");
         shift_ = flag == "1" || flag == "true" ? static_cast<double>(kEpoch.daysTo(QDate(1904, 1, 1))) : 0;
       } else if (x.name() == "workbookView" && active < 0) {
@@ -580,6 +588,20 @@ class XlsxReader {
     }
   }
 
+  // Whether the formula cell just read carries its result: a value saved with it (a text
+  // formula's may be empty, the others' not). A book marked to be worked out again on opening
+  // holds what its writer was given for a result, or a placeholder (0, or nothing) when it was
+  // given none: those two are no result.
+  bool computed(bool hasValue) const {
+    if (!hasValue) return false;
+    const bool blank = value_.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (recalculated_) {
+      double n = 0;
+      return !blank && !(type_ == Type::Number && parseNumber(value_, n) && n == 0);
+    }
+    return type_ == Type::FormulaText || type_ == Type::Error || !blank;
+  }
+
   [[noreturn]] void wrongValue(std::string_view value) const {
     throw SheetError(QStringLiteral("la celda %1 tiene un valor que no se puede leer (\"%2\")")
                          .arg(cellName(row_, column_), utf8(value.substr(0, 40)))
@@ -588,7 +610,7 @@ class XlsxReader {
 
   // The cell just read, kept as what it holds: a number (a date-time where its format shows a
   // date), a text, a truth as 1 or 0; an error as its code, as the other formats give it. An
-  // empty value or a formula without its stored result is an empty cell.
+  // empty value is an empty cell (a formula without its result never comes here).
   void keepCell() {
     Stored s;
     // A value written empty (<v/>, as some writers leave a cell that only has a format) holds
@@ -647,7 +669,7 @@ class XlsxReader {
     if (!x.present()) throw SheetError(kDamaged + std::string(" (falta su primera hoja)"));
     // Where the cell's value is being read: its <v>, or the texts of its <is>.
     enum class In { Nothing, Value, InlineText };
-    bool inData = false, inCell = false, hasValue = false, ended = false;
+    bool inData = false, inCell = false, hasValue = false, hasFormula = false, ended = false;
     In in = In::Nothing;
     int skip = 0;  // depth inside what holds no value of the cell (a phonetic guide)
     for (XmlPart::Token t; !ended && (t = x.next()) != XmlPart::Token::Done;) {
@@ -679,7 +701,8 @@ class XlsxReader {
         if (skip > 0) {
           --skip;
         } else if (name == Element::C && inCell) {
-          if (hasValue) keepCell();
+          if (hasFormula && !computed(hasValue)) fill_.uncomputed(row_, column_);
+          else if (hasValue) keepCell();
           inCell = false;
           in = In::Nothing;
         } else if (name == Element::V || name == Element::T) {
@@ -709,7 +732,7 @@ class XlsxReader {
         if (type_ == Type::Unknown) wrongValue(type);
         format_ = style.data() ? parseIndex(style, std::numeric_limits<int>::max()) : 0;
         value_.clear();
-        hasValue = false;
+        hasValue = hasFormula = false;
         inCell = !x.selfClosing();
         in = In::Nothing;
       } else if (name == Element::Row) {
@@ -725,6 +748,8 @@ class XlsxReader {
         value_.clear();
         hasValue = true;
         in = x.selfClosing() ? In::Nothing : In::Value;
+      } else if (name == Element::F) {
+        hasFormula = true;
       } else if (name == Element::Is) {
         value_.clear();
         hasValue = type_ == Type::Inline;
@@ -743,6 +768,7 @@ class XlsxReader {
   std::vector<uint32_t> shared_;   // the workbook's text of each shared text
   std::vector<bool> dateFormat_;   // by cell format
   double shift_ = 0;               // days from the 1900 system's day 0 to the workbook's
+  bool recalculated_ = false;      // the book's formulas are to be worked out on opening
   // The cell being read.
   int row_ = 0, column_ = 0, format_ = 0;
   // What a cell's type ("t") says it holds.
@@ -761,11 +787,15 @@ class XlsxReader {
   std::string value_;
   // The elements of a sheet's data, told apart by their length first: every tag of the sheet
   // is looked up.
-  enum class Element { Other, C, V, T, Is, Row, RPh, SheetData };
+  enum class Element { Other, C, V, F, T, Is, Row, RPh, SheetData };
   static Element elementOf(std::string_view n) {
     switch (n.size()) {
       case 1:
-        return n[0] == 'c' ? Element::C : n[0] == 'v' ? Element::V : n[0] == 't' ? Element::T : Element::Other;
+        return n[0] == 'c'   ? Element::C
+               : n[0] == 'v' ? Element::V
+               : n[0] == 't' ? Element::T
+               : n[0] == 'f' ? Element::F
+                             : Element::Other;
       case 2:
         return n == "is" ? Element::Is : Element::Other;
       case 3:
@@ -866,9 +896,14 @@ void readOds(const std::string& path, Workbook& book) {
   if (!x.present()) throw SheetError(kDamaged);
   Filler fill(book);
   using Stored = Filler::Stored;
+  // A count the book writes that no program writes (beyond what a number of the format holds,
+  // or not a number) is damage, never taken as 1.
   auto repeat = [&](std::string_view name) {
-    const int n = parseIndex(x.attribute(name), std::numeric_limits<int>::max());
-    return n > 0 ? n : 1;
+    const std::string_view written = x.attribute(name);
+    if (written.data() == nullptr) return 1;
+    const int n = parseIndex(written, std::numeric_limits<int>::max());
+    if (n < 1) throw SheetError(kDamaged + std::string(" (repite una fila o una celda \"") + std::string(written.substr(0, 20)) + "\" veces)");
+    return n;
   };
   // A row or a cell repeated over the rest of the sheet (the way writers fill it out to its
   // end) holds nothing; a repeat is honoured only as far as a sheet reaches.
@@ -877,6 +912,8 @@ void readOds(const std::string& path, Workbook& book) {
   std::string style;                              // the table style being read
   int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1, skipDepth = 0, paragraphs = 0, tableDepth = 0;
   bool reading = false, chosen = false, found = false, inCell = false, inParagraph = false, fromAttribute = false;
+  bool uncomputed = false;         // the cell holds a formula saved without its result
+  std::vector<int> rowUncomputed;  // the row's columns that do
   Cell::Kind kind = Cell::Kind::Empty;
   double number = 0;
   std::string text;
@@ -891,6 +928,11 @@ void readOds(const std::string& path, Workbook& book) {
     inCell = inParagraph = false;
     const int from = column;
     column = advance(column, cellRepeat - 1, kLastColumn);
+    if (uncomputed) {
+      for (int c = from; c <= std::min(column, kLastColumn) && rowUncomputed.size() < Filler::kMostCells; ++c)
+        rowUncomputed.push_back(c);
+      return;
+    }
     if (kind == Cell::Kind::Empty || (kind == Cell::Kind::Text && text.empty())) return;
     Stored s;
     s.kind = kind;
@@ -930,13 +972,16 @@ void readOds(const std::string& path, Workbook& book) {
       } else if (name == "table-row") {
         // Told before the cells are made: a row repeated down the sheet costs nothing until
         // then.
-        const int last = std::min(row + rowRepeat - 1, kLastRow);
+        const int last = static_cast<int>(std::min<int64_t>(int64_t{row} + rowRepeat - 1, kLastRow));
         if (!rowCells.empty() && row <= kLastRow) {
           if (fill.cells() + rowCells.size() * static_cast<size_t>(last - row + 1) > Filler::kMostCells)
             tooLarge("su hoja tiene más de " + std::to_string(Filler::kMostCells) + " celdas");
           for (int r = row; r <= last; ++r)
             for (const Stored& c : rowCells) fill.at(r, c.column) = c;
         }
+        if (row <= kLastRow)
+          for (int r = row; r <= last; ++r)
+            for (int c : rowUncomputed) fill.uncomputed(r, c);
         row = advance(row, rowRepeat - 1, kLastRow);
       }
       continue;
@@ -984,6 +1029,7 @@ void readOds(const std::string& path, Workbook& book) {
       ++row;
       column = 0;
       rowCells.clear();
+      rowUncomputed.clear();
       if (x.selfClosing()) row = advance(row, rowRepeat - 1, kLastRow);
     } else if (name == "table-cell" || name == "covered-table-cell") {
       cellRepeat = 1;
@@ -993,6 +1039,7 @@ void readOds(const std::string& path, Workbook& book) {
       kind = Cell::Kind::Empty;
       text.clear();
       fromAttribute = false;
+      bool formula = false;
       std::string_view type, error, value, shownText;
       x.eachQualifiedAttribute([&](std::string_view key, std::string_view v) {
         const size_t colon = key.rfind(':');
@@ -1006,8 +1053,10 @@ void readOds(const std::string& path, Workbook& book) {
           value = v;
         } else if (local == "string-value") {
           shownText = v;
+        } else if (local == "formula") {
+          formula = true;
         } else if (local == "number-columns-repeated") {
-          cellRepeat = std::max(1, parseIndex(v, std::numeric_limits<int>::max()));
+          cellRepeat = repeat("number-columns-repeated");
         }
       });
       if (!error.empty()) {
@@ -1033,6 +1082,9 @@ void readOds(const std::string& path, Workbook& book) {
         fromAttribute = shownText.data() != nullptr;
         if (fromAttribute) appendXmlText(text, shownText);
       }
+      // A formula whose value type or value is missing was saved without its result (a text
+      // result has its type, its text may be empty).
+      uncomputed = formula && kind == Cell::Kind::Empty;
       if (x.selfClosing()) endCell();  // its value, if any, in its attributes
     } else if (!inCell || kind != Cell::Kind::Text || fromAttribute) {
       continue;

@@ -55,6 +55,12 @@ class Workbook {
 
   void set(int row, int column, Cell cell);
 
+  // The cells that hold a formula saved without its result (as generators write them, leaving
+  // it to the spreadsheet program that opens the book), by (row, column) in the order read.
+  // They read as empty: only a spreadsheet program can tell what they show.
+  const std::vector<std::pair<int, int>>& uncomputed() const { return uncomputed_; }
+  void setUncomputed(int row, int column) { uncomputed_.emplace_back(row, column); }
+
  private:
   friend class Filler;
   // A cell that holds a value, as kept: no allocation of its own, its text one of the
@@ -102,6 +108,7 @@ class Workbook {
     return QStringView(textChars_.data() + textStart_[i], static_cast<qsizetype>(textStart_[i + 1] - textStart_[i]));
   }
   size_t textCount() const { return textStart_.empty() ? 0 : textStart_.size() - 1; }
+  std::vector<std::pair<int, int>> uncomputed_;
   int lastRow_ = 0;
   int lastColumn_ = 0;
   size_t widest_ = 0;  // the most cells a row holds

@@ -158,7 +158,9 @@ TEST(WorkbookBounds, APackageWithTwoPartsOfOneNameIsRefused) {
     QFile::remove(to);
     rezip(fixture(c.from), to,
           QStringLiteral("[(name,data)]+([('%1',data.replace(b'2023',b'2024'))] if name=='%2' else [])").arg(QLatin1String(c.copy), QLatin1String(c.part)));
-    EXPECT_NE(refusal(to).find("dos partes de nombre"), std::string::npos) << refusal(to);
+    // The second name as the package holds it, intact.
+    EXPECT_EQ(refusal(to), std::string("el libro está dañado o no es del tipo que dice su nombre (tiene dos partes de nombre ") +
+                               c.copy + ")");
   }
 }
 
