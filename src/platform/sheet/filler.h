@@ -14,6 +14,8 @@ inline constexpr size_t kMostTextCharacters = size_t{1} << 26;
 
 // Refuses the book as too large, saying which of its limits it passed.
 [[noreturn]] void tooLarge(const std::string& what);
+// Refuses a book kept under a password, saying what of it is encrypted.
+[[noreturn]] void encrypted(const std::string& what);
 
 class Filler {
  public:

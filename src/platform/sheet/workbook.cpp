@@ -42,6 +42,11 @@ void tooLarge(const std::string& what) {
                    "; guarde en un libro aparte solo la hoja que se importa");
 }
 
+void encrypted(const std::string& what) {
+  throw SheetError("el libro está protegido con contraseña (" + what +
+                   "); ábralo con su programa, quítele la contraseña, guárdelo y vuelva a leerlo");
+}
+
 namespace {
 
 const char* const kDamaged = "el libro está dañado o no es del tipo que dice su nombre";
@@ -62,7 +67,12 @@ struct Package {
   explicit Package(const std::string& path) {
     int error = 0;
     zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!zip) throw SheetError(kDamaged);
+    if (!zip) {
+      // The spreadsheet programs keep a book saved with a password as a compound file whose
+      // streams hold the package encrypted.
+      if (encryptedCompound(path)) encrypted("está cifrado entero");
+      throw SheetError(kDamaged);
+    }
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     std::unordered_set<std::string> names;
     names.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
@@ -82,6 +92,21 @@ struct Package {
     }
   }
   ~Package() { zip_discard(zip); }
+
+  // Whether the file is a compound file that holds an encrypted package (its directory names
+  // the stream of its encryption).
+  static bool encryptedCompound(const std::string& path) {
+    QFile f(QFile::decodeName(path.c_str()));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(64 * 1024);
+    if (!head.startsWith(QByteArray::fromRawData("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) return false;
+    static const QByteArray name = [] {
+      QByteArray utf16;
+      for (char c : std::string_view("EncryptionInfo")) utf16.append(c).append('\0');
+      return utf16;
+    }();
+    return head.contains(name);
+  }
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
 };
@@ -158,6 +183,15 @@ class XmlPart {
       : file_(zip_fopen(zip, name.c_str(), 0)), part_(name), limit_(limit) {
     zip_stat_t stat;
     zip_stat_init(&stat);
+    if (!file_ && zip_stat(zip, name.c_str(), 0, &stat) == 0) {
+      // The part is there but cannot be opened: never taken for a part the book lacks.
+      if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+        encrypted("su parte " + part_ + " está cifrada");
+      const int code = zip_error_code_zip(zip_get_error(zip));
+      if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
+        encrypted("su parte " + part_ + " está cifrada");
+      throw SheetError(kDamaged + std::string(" (su parte ") + part_ + " no se puede abrir)");
+    }
     if (file_ && zip_stat(zip, name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) size_ = stat.size;
     if (size_ > limit_) tooBig();
   }

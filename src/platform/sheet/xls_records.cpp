@@ -379,7 +379,7 @@ double rkNumber(uint32_t rk) {
 
 // Record types.
 enum : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kWindow1 = 0x003D, kBoundSheet = 0x0085,
+  kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kDateMode = 0x0022, kWindow1 = 0x003D, kBoundSheet = 0x0085,
   kMulRk = 0x00BD, kRString = 0x00D6, kXf = 0x00E0, kSst = 0x00FC, kLabelSst = 0x00FD, kNumber = 0x0203,
   kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221, kTable = 0x0236, kRk = 0x027E,
   kFormat = 0x041E, kSharedFormula = 0x04BC, kBof = 0x0809
@@ -438,6 +438,8 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
         if (r.type != kBof || r.data.size() < 2) damaged("no empieza por su registro de comienzo");
         biff8 = u16(d) == 0x0600;
         first = false;
+      } else if (r.type == kFilePass) {
+        encrypted("sus registros están cifrados");
       } else if (r.type == kDateMode && r.data.size() >= 2) {
         epoch1904 = u16(d) == 1;
       } else if (r.type == kFormat && r.data.size() >= 4 && biff8) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include "platform/sheet/workbook.h"
 #include "support/tempdir.h"
@@ -162,6 +163,62 @@ TEST(WorkbookBounds, APackageWithTwoPartsOfOneNameIsRefused) {
     EXPECT_EQ(refusal(to), std::string("el libro está dañado o no es del tipo que dice su nombre (tiene dos partes de nombre ") +
                                c.copy + ")");
   }
+}
+
+// A part kept under a password (the package's own encryption, the part's name in the clear)
+// is refused as encrypted, never taken for a part the book lacks: the styles (dates would read
+// as serial days), the sheet, the .ods content and view settings. So is a book encrypted whole
+// (the compound file the programs save it in) and an .xls whose records are.
+TEST(WorkbookBounds, AnEncryptedPartIsRefusedAsEncrypted) {
+  testsupport::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  ASSERT_TRUE(zip_encryption_method_supported(ZIP_EM_AES_256, 1));
+  struct Case {
+    const char* from;
+    const char* part;
+  } cases[] = {{"activa.xlsx", "xl/styles.xml"},
+               {"activa.xlsx", "xl/worksheets/sheet3.xml"},
+               {"activa.xlsx", "xl/sharedStrings.xml"},
+               {"activa.ods", "content.xml"},
+               {"activa.ods", "settings.xml"}};
+  const std::string advice = "; ábralo con su programa, quítele la contraseña, guárdelo y vuelva a leerlo";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    const QString to = folder + "/cifrado." + QString::fromLatin1(c.from).section(QLatin1Char('.'), -1);
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(fixture(c.from), to));
+    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    int error = 0;
+    zip_t* z = zip_open(to.toStdString().c_str(), 0, &error);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t i = zip_name_locate(z, c.part, 0);
+    ASSERT_GE(i, 0);
+    ASSERT_EQ(zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "clave"), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    EXPECT_EQ(refusal(to), std::string("el libro está protegido con contraseña (su parte ") + c.part + " está cifrada)" + advice);
+  }
+
+  // Encrypted whole: a compound file whose directory names the encryption's stream.
+  QByteArray compound(1536, '\0');
+  compound.replace(0, 8, QByteArray::fromRawData("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  const char16_t name[] = u"EncryptionInfo";
+  compound.replace(1024, sizeof name, QByteArray(reinterpret_cast<const char*>(name), sizeof name));
+  {
+    QFile out(folder + "/entero.xlsx");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(compound);
+  }
+  EXPECT_EQ(refusal(folder + "/entero.xlsx"), "el libro está protegido con contraseña (está cifrado entero)" + advice);
+
+  // The .xls globals' window record made the record that says the rest is encrypted.
+  python(QStringLiteral("import sys\n"
+                        "b=bytearray(open(sys.argv[1],'rb').read())\n"
+                        "i=b.find(b'\\x3d\\x00\\x12\\x00')\n"
+                        "assert i>0\n"
+                        "b[i]=0x2f\n"
+                        "open(sys.argv[2],'wb').write(b)\n"),
+         {fixture("activa.xls"), folder + "/cifrado.xls"});
+  EXPECT_EQ(refusal(folder + "/cifrado.xls"), "el libro está protegido con contraseña (sus registros están cifrados)" + advice);
 }
 
 // Books of a few hundred kilobytes to a few megabytes that would make the reader inflate,
