@@ -61,9 +61,11 @@ class Filler {
   }
   // Room for the texts of a part of `bytes` (at most what a book may keep), taken at once:
   // memory grown bit by bit under a long text would hold it twice as it moves.
+  // Only while no text is kept: room taken later would move the texts kept so far, and hold
+  // them twice on the way. (The slack takes the last piece that passes the limit.)
   void reserveText(uint64_t bytes) {
-    const size_t want = book_.textChars_.size() + static_cast<size_t>(std::min<uint64_t>(bytes, kMostTextCharacters));
-    if (want > book_.textChars_.capacity()) book_.textChars_.reserve(want);
+    if (!book_.textChars_.empty()) return;
+    book_.textChars_.reserve(static_cast<size_t>(std::min<uint64_t>(bytes, kMostTextCharacters)) + (size_t{1} << 20));
   }
   QStringView text(uint32_t i) const { return book_.textAt(i); }
   Stored& at(int row, int column) { return book_.at(row, column); }

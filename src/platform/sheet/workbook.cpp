@@ -48,6 +48,10 @@ void encrypted(const std::string& what) {
 }
 
 void Filler::addUtf8(std::string_view bytes) {
+  // No three bytes make less than a character: past the limit for certain, refused before
+  // any room is taken for them.
+  add(bytes.size() / 3);
+  characters_ -= bytes.size() / 3;
   auto& chars = book_.textChars_;
   const size_t had = chars.size();
   // At most a character a byte: written in place, then cut to what was made.

@@ -305,6 +305,49 @@ TEST(WorkbookBounds, BooksMadeToFloodTheReaderAreRefused) {
                           "libro aparte solo la hoja que se importa");
 }
 
+// A text longer than the pieces a part is read in comes whole, however the pieces cut it: a
+// character of several bytes, an entity or a CDATA section's end across two pieces. The same
+// text as a shared text, in its cell, in a CDATA section and in an .ods cell.
+TEST(WorkbookBounds, ALongTextComesWholeAcrossThePieces) {
+  testsupport::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  python(QStringLiteral(
+             "import sys,zipfile,os\n"
+             "out=sys.argv[1]\n"
+             "unit='añ€&amp;&#233;\\U0001D11E<>x'.replace('<','&lt;').replace('>','&gt;')\n"
+             "text=(unit*40000+'fin').encode()\n"
+             "cdata=('<![CDATA['+('añ€]]'*60000)+']]>').encode()\n"
+             "X=b'<worksheet><sheetData>'; E=b'</sheetData></worksheet>'\n"
+             "REL=b'<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>'\n"
+             "BOOK=b'<workbook><sheets><sheet name=\"H\" r:id=\"r1\"/></sheets></workbook>'\n"
+             "BREL=b'<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"r2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>'\n"
+             "def xlsx(name,sheet,shared):\n"
+             "  with zipfile.ZipFile(os.path.join(out,name),'w',zipfile.ZIP_DEFLATED) as z:\n"
+             "    z.writestr('_rels/.rels',REL); z.writestr('xl/workbook.xml',BOOK); z.writestr('xl/_rels/workbook.xml.rels',BREL)\n"
+             "    z.writestr('xl/worksheets/sheet1.xml',sheet); z.writestr('xl/sharedStrings.xml',shared)\n"
+             "one=X+b'<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>'+E\n"
+             "xlsx('compartido.xlsx',one,b'<sst><si><t>'+text+b'</t></si><si><t>'+cdata+b'</t></si></sst>')\n"
+             "xlsx('celda.xlsx',X+b'<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>'+text+b'</t></is></c><c r=\"B1\" t=\"str\"><f>1</f><v>'+cdata+b'</v></c></row>'+E,b'<sst/>')\n"
+             "ods=(b'<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" '\n"
+             " b'xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">'\n"
+             " b'<office:body><office:spreadsheet><table:table table:name=\"H\"><table:table-row>'\n"
+             " b'<table:table-cell office:value-type=\"string\"><text:p>'+text+b'</text:p></table:table-cell>'\n"
+             " b'<table:table-cell office:value-type=\"string\"><text:p>'+cdata+b'</text:p></table:table-cell>'\n"
+             " b'</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>')\n"
+             "with zipfile.ZipFile(os.path.join(out,'celda.ods'),'w',zipfile.ZIP_DEFLATED) as z:\n"
+             "  z.writestr('mimetype','application/vnd.oasis.opendocument.spreadsheet'); z.writestr('content.xml',ods)\n"),
+         {folder});
+  const QString unit = QStringLiteral("añ€&é") + QString::fromUcs4(U"\U0001D11E") + QStringLiteral("<>x");
+  const QString text = unit.repeated(40000) + QStringLiteral("fin");
+  const QString cdata = QStringLiteral("añ€]]").repeated(60000);
+  for (const char* name : {"compartido.xlsx", "celda.xlsx", "celda.ods"}) {
+    SCOPED_TRACE(name);
+    const Workbook b = Workbook::open(folder + "/" + name);
+    EXPECT_TRUE(b.cell(1, 1).text == text) << b.cell(1, 1).text.size() << " of " << text.size();
+    EXPECT_TRUE(b.cell(1, 2).text == cdata) << b.cell(1, 2).text.size() << " of " << cdata.size();
+  }
+}
+
 // The compound file that holds an .xls: a table of sectors larger than the file, or a chain of
 // sectors that comes back to one it has been through, is damage, refused at once.
 TEST(WorkbookBounds, AnXlsWhoseSectorsLoopIsRefusedAtOnce) {
