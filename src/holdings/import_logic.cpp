@@ -628,10 +628,10 @@ QString checkWorkbookShape(const Workbook& book, bool producersBook) {
   return {};
 }
 
-LoadedBook loadWorkbook(const QString& path, bool producersBook) {
+LoadedBook loadWorkbook(const QString& path, bool producersBook, const std::function<bool()>& cancelled) {
   LoadedBook loaded;
   try {
-    loaded.book = Workbook::open(path);
+    loaded.book = Workbook::open(path, cancelled);
   } catch (const platform::sheet::SheetError& e) {
     loaded.refusal =
         QStringLiteral("No se puede leer el fichero %1: %2.\nNo se ha cambiado nada.").arg(path, QString::fromUtf8(e.what()));

@@ -255,16 +255,21 @@ TEST_F(ImportRun, ReadingRunsInTheBackgroundAndCancelLeavesNothing) {
     ASSERT_TRUE(window);
     ran = true;
     {
-      // An open that lasts until the test lets it end.
+      // An open that lasts until it is told to stop (as the reader asks its hook), or until the
+      // test lets it end.
       std::promise<void> release;
       std::shared_future<void> released = release.get_future().share();
-      std::atomic<bool> opened{false};
+      std::atomic<bool> opened{false}, stopped{false};
       std::vector<std::thread> leftovers;
       {
         holdings::ReadingDialog d(
             title,
-            [released, &opened] {
-              released.wait();
+            [released, &opened, &stopped](const std::function<bool()>& cancelled) {
+              while (released.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+                if (cancelled()) {
+                  stopped = true;
+                  throw platform::sheet::SheetCancelled();
+                }
               opened = true;
               return holdings::LoadedBook{};
             },
@@ -283,10 +288,11 @@ TEST_F(ImportRun, ReadingRunsInTheBackgroundAndCancelLeavesNothing) {
         EXPECT_TRUE(d.cancelled());
         EXPECT_FALSE(opened);
       }
-      ASSERT_EQ(leftovers.size(), 1u);  // the open ends on its own
-      release.set_value();
+      // The open was told to stop, and stops without the test letting it end.
       for (std::thread& t : leftovers) t.join();
-      EXPECT_TRUE(opened);
+      EXPECT_TRUE(stopped);
+      EXPECT_FALSE(opened);
+      release.set_value();
     }
     testsupport::dialogs::onNextDialog(acceptOnceOpen, w);
     window->readWorkbook(true);

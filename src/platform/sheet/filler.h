@@ -16,6 +16,9 @@ inline constexpr size_t kMostTextCharacters = size_t{1} << 26;
 [[noreturn]] void tooLarge(const std::string& what);
 // Refuses a book kept under a password, saying what of it is encrypted.
 [[noreturn]] void encrypted(const std::string& what);
+// Throws SheetCancelled when whoever opened the book no longer wants it. Asked at every piece
+// of a part, and every so many records of an .xls.
+void checkCancelled();
 
 class Filler {
  public:

@@ -42,6 +42,15 @@ void tooLarge(const std::string& what) {
                    "; guarde en un libro aparte solo la hoja que se importa");
 }
 
+namespace {
+// The question of the reading under way on this thread (see Workbook::open).
+thread_local const std::function<bool()>* tCancelled = nullptr;
+}  // namespace
+
+void checkCancelled() {
+  if (tCancelled && (*tCancelled)()) throw SheetCancelled();
+}
+
 void encrypted(const std::string& what) {
   throw SheetError("el libro está protegido con contraseña (" + what +
                    "); ábralo con su programa, quítele la contraseña, guárdelo y vuelva a leerlo");
@@ -364,6 +373,7 @@ class XmlPart {
   // Decompresses the next piece after what is still unread; false at the part's end.
   bool more() {
     if (!file_ || ended_) return false;
+    checkCancelled();
     constexpr size_t kPiece = 256 * 1024;
     // A single tag or comment larger than this is no workbook's (texts come a piece at a time).
     constexpr size_t kLongest = 64u << 20;
@@ -1312,6 +1322,7 @@ void readXls(const QString& path, Workbook& out) {
       freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
     throw SheetError("el libro, de una versión antigua de Excel, no se puede leer; guárdelo como .xlsx");
   for (unsigned int r = 0; r < rows; ++r) {
+    if (r % 1024 == 0) checkCancelled();
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue v;
       if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) throw SheetError("una celda del libro está dañada");
@@ -1473,7 +1484,12 @@ void Workbook::set(int row, int column, Cell cell) {
   if (cell.kind != Cell::Kind::Empty) lastRow_ = std::max(lastRow_, row);
 }
 
-Workbook Workbook::open(const QString& path) {
+Workbook Workbook::open(const QString& path, const std::function<bool()>& cancelled) {
+  struct Asking {
+    const std::function<bool()>* before;
+    explicit Asking(const std::function<bool()>* now) : before(tCancelled) { tCancelled = now; }
+    ~Asking() { tCancelled = before; }
+  } asking(cancelled ? &cancelled : nullptr);
   const QFileInfo info(path);
   if (!info.isFile()) throw SheetError(("no se encuentra el fichero " + path).toStdString());
   const QString ext = info.suffix().toLower();

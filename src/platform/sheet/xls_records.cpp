@@ -412,6 +412,7 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     copy = f.readAll();
     bytes = copy;
   }
+  checkCancelled();
   std::optional<QByteArray> stream;
   {
     const CompoundFile file(bytes);
@@ -432,7 +433,8 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     Records records(*stream, 0);
     Record r;
     bool first = true;
-    while (records.next(r)) {
+    for (size_t seen = 1; records.next(r); ++seen) {
+      if (seen % 4096 == 0) checkCancelled();
       const char* d = r.data.data();
       if (first) {
         if (r.type != kBof || r.data.size() < 2) damaged("no empieza por su registro de comienzo");
@@ -511,8 +513,10 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     return *errors[code];
   };
 
+  checkCancelled();
   Records records(*stream, sheets[chosen].position);
   Record r;
+  size_t seen = 0;
   std::optional<std::pair<int, int>> pendingText;  // a text result comes in the next STRING record
   // Formulas saved with an empty text for their result: a program that works formulas out
   // gives one where the formula makes it, a generator that does not (xlwt) gives it for every
@@ -526,6 +530,7 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
   bool placeholder = false;
   bool first = true;
   while (records.next(r)) {
+    if (++seen % 4096 == 0) checkCancelled();
     if (first) {
       if (r.type != kBof) damaged("la hoja no empieza por su registro de comienzo");
       first = false;

@@ -348,6 +348,21 @@ TEST(WorkbookBounds, ALongTextComesWholeAcrossThePieces) {
   }
 }
 
+// The reader asks whoever opened the book, as it goes, whether it is still wanted, and stops
+// when it is not, in every format: a window's Cancel never waits for a long book.
+TEST(WorkbookBounds, AReadingStopsWhenItIsNoLongerWanted) {
+  for (const char* name : {"largo.xlsx", "largo.ods", "largo.xls"}) {
+    SCOPED_TRACE(name);
+    int asked = 0;
+    const Workbook whole = Workbook::open(fixture(name), [&] { return ++asked < 0; });
+    EXPECT_GT(asked, 0);
+    EXPECT_GT(whole.lastRow(), 0);
+    int until = 0;
+    EXPECT_THROW(Workbook::open(fixture(name), [&] { return ++until >= asked; }), platform::sheet::SheetCancelled);
+    EXPECT_EQ(until, asked);
+  }
+}
+
 // The compound file that holds an .xls: a table of sectors larger than the file, or a chain of
 // sectors that comes back to one it has been through, is damage, refused at once.
 TEST(WorkbookBounds, AnXlsWhoseSectorsLoopIsRefusedAtOnce) {
