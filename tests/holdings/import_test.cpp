@@ -99,6 +99,11 @@ TEST(ImportTexts, CellsAndLostLetters) {
   EXPECT_EQ(holdings::cellText(Cell::ofDateTime(QDateTime(QDate(2021, 3, 17), QTime(9, 5))), false), QStringLiteral("2021031709"));
   EXPECT_EQ(holdings::cellText(Cell::ofText(QStringLiteral(" A ")), false), QStringLiteral(" A "));
   EXPECT_EQ(holdings::cellText(Cell{}, false), QString());
+  // What rounds to nothing has no sign.
+  EXPECT_EQ(holdings::cellText(Cell::ofNumber(-0.0), false), QStringLiteral("         0"));
+  EXPECT_EQ(holdings::cellText(Cell::ofNumber(-0.3), false), QStringLiteral("         0"));
+  EXPECT_EQ(holdings::cellText(Cell::ofNumber(-0.00001), true), QStringLiteral("    0.0000"));
+  EXPECT_EQ(holdings::cellText(Cell::ofNumber(-2), false), QStringLiteral("        -2"));
   EXPECT_EQ(holdings::QUITAACENTO(QStringLiteral(" MU?OZ ")), QStringLiteral("MUÑOZ"));
   EXPECT_EQ(holdings::QUITAACENTO(QStringLiteral("IBA?")), QStringLiteral("IBAÑ"));
 }
@@ -715,7 +720,14 @@ TEST_F(ImportRun, SurfacesWrittenAsTextAreTheirNumberOrNamedAndRefused) {
       {Cell::ofText(QStringLiteral("1.234,5")), 0, "La celda J5 tiene \"1.234,5\", que no es una superficie"},
       {Cell::ofText(QStringLiteral("2,5 ha")), 0, "La celda J5 tiene \"2,5 ha\", que no es una superficie"},
       {Cell::ofText(QStringLiteral("#DIV/0!")), 0, "La celda J5 tiene \"#DIV/0!\", que no es una superficie"},
-      {Cell::ofDateTime(QDateTime(QDate(2024, 3, 15), QTime())), 0, "La celda J5 tiene \"2024031500\", que no es"},
+      {Cell::ofDateTime(QDateTime(QDate(2024, 3, 15), QTime())), 0, "La celda J5 tiene \"15-03-2024\", que no es"},
+      {Cell::ofNumber(-1.5), 0, "La celda J5 tiene -1.5000 ha, y una superficie no puede ser negativa: corríjala"},
+      {Cell::ofText(QStringLiteral("-2,5")), 0, "La celda J5 tiene -2,5 ha, y una superficie no puede ser negativa"},
+      {Cell::ofText(QStringLiteral("-0,00001")), 0, ""},  // nothing, as the lists keep it
+      // Too long for its field and no surface: one cell, one fault counted.
+      {Cell::ofText(QStringLiteral("sin medir todavía")), 0,
+       "La celda J5 tiene \"sin medir todavía\", que no es una superficie en hectáreas: corríjala en el libro y vuelva "
+       "a leerlo."},
       {Cell::ofNumber(1500), 0, "La celda J5 tiene 1500.0000 ha, más de lo que admite"},
   };
   for (const Case& c : cases) {
