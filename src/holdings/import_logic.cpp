@@ -235,13 +235,20 @@ std::optional<double> hectares(const Cell& c) {
   return value;
 }
 
+// A cell's value as a message quotes it: a date as the program writes dates.
+QString quoted(const Cell& c, bool fourDecimals) {
+  if (c.kind != Cell::Kind::DateTime) return cellText(c, fourDecimals).trimmed();
+  const QTime t = c.dateTime.time();
+  return c.dateTime.toString(t == QTime(0, 0) ? QStringLiteral("dd-MM-yyyy") : QStringLiteral("dd-MM-yyyy HH:mm"));
+}
+
 // Why the surface cell of a parcels row cannot be read, or empty (its hectares in `out`).
 QString surfaceRefusal(const Cell& c, double& out) {
   const std::optional<double> h = hectares(c);
-  if (!h) return QStringLiteral("tiene \"%1\", que no es una superficie en hectáreas").arg(cellText(c, true).trimmed());
+  if (!h) return QStringLiteral("tiene \"%1\", que no es una superficie en hectáreas").arg(quoted(c, true));
+  if (*h < 0) return QStringLiteral("tiene %1 ha, y una superficie no puede ser negativa").arg(quoted(c, true));
   // The lists keep a surface in 8 characters with four decimals.
-  if (!(std::abs(*h) < 1000) || *h <= -100)
-    return QStringLiteral("tiene %1 ha, más de lo que admite la superficie de un recinto").arg(cellText(c, true).trimmed());
+  if (!(*h < 1000)) return QStringLiteral("tiene %1 ha, más de lo que admite la superficie de un recinto").arg(quoted(c, true));
   out = *h;
   return {};
 }
@@ -273,16 +280,41 @@ int countRefused(const Workbook& book, int keyColumn, Use used, std::initializer
       const bool key = std::find(keys.begin(), keys.end(), n) != keys.end();
       const Cell c = book.cell(r, n);
       const QString text = shown.text(c, surfaceColumn && n == kSurfaceColumn);
+      // A cell is counted once, for the first of its faults: a surface first as a surface.
+      double h = 0;
+      if (surfaceColumn && n == kSurfaceColumn)
+        if (const QString why = surfaceRefusal(c, h); !why.isEmpty()) {
+          refuse(r, n, why);
+          continue;
+        }
       // The tax numbers go in trimmed.
       if (const QString why = unfit(key ? upperTrim(text) : text, c.kind == Cell::Kind::Text, f->name, f->width);
           !why.isEmpty())
         refuse(r, n, why);
-      double h = 0;
-      if (surfaceColumn && n == kSurfaceColumn)
-        if (const QString why = surfaceRefusal(c, h); !why.isEmpty()) refuse(r, n, why);
     }
   }
   return count;
+}
+
+// The formulas saved without their result (see Workbook::uncomputed) in the rows read and the
+// columns the import uses: each would come in empty, a producer or a surface lost without a
+// word. Why the book cannot be read, naming the first of them, or empty when there is none.
+template <class Use>
+QString uncomputedRefusal(const Workbook& book, Use used) {
+  std::optional<std::pair<int, int>> first;
+  int count = 0;
+  for (const auto& [row, column] : book.uncomputed()) {
+    if (row < kFirstRow || !used(column)) continue;
+    if (!first || *first > std::pair(row, column)) first = std::pair(row, column);
+    ++count;
+  }
+  if (!first) return {};
+  const QString more = count == 1 ? QString() : QStringLiteral(" (y %1 celdas más)").arg(count - 1);
+  return QStringLiteral("La celda %1%2 tiene una fórmula guardada sin su resultado%3: el programa que hizo el libro no "
+                        "la calculó. Abra el libro con un programa de hoja de cálculo, guárdelo y vuelva a leerlo.")
+      .arg(columnName(first->second))
+      .arg(first->first)
+      .arg(more);
 }
 
 // The municipality of a province and municipality code (province "4" and municipality "91"
@@ -484,7 +516,12 @@ QString cellText(const Cell& cell, bool fourDecimals) {
       // As printf's "%10.0f" (or "%10.4f"): a number right-aligned in 10, rounded as shown.
       char text[400];
       const auto written = std::to_chars(text, text + sizeof text, cell.number, std::chars_format::fixed, fourDecimals ? 4 : 0);
-      const auto length = written.ec == std::errc() ? static_cast<qsizetype>(written.ptr - text) : 0;
+      auto length = written.ec == std::errc() ? static_cast<qsizetype>(written.ptr - text) : 0;
+      // A negative number that rounds to nothing (-0, -0.3) is shown as 0 is: no sign.
+      if (length > 0 && text[0] == '-' && std::all_of(text + 1, text + length, [](char ch) { return ch == '0' || ch == '.'; })) {
+        std::copy(text + 1, text + length, text);
+        --length;
+      }
       QString shown(std::max<qsizetype>(length, 10), QLatin1Char(' '));
       std::copy(text, text + length, shown.data() + (shown.size() - length));
       return shown;
@@ -500,6 +537,7 @@ QString cellText(const Cell& cell, bool fourDecimals) {
 }
 
 int readProducers(data::Store& store, const Workbook& book, const Progress& progress) {
+  if (const QString why = uncomputedRefusal(book, producerUsed); !why.isEmpty()) throw std::runtime_error(why.toStdString());
   // The holding numbers go on from the highest of the holdings table, whatever a window filters.
   int counter = 0;
   {
@@ -571,17 +609,22 @@ QString checkWorkbookShape(const Workbook& book, bool producersBook) {
   const int column = producersBook ? Pro::DNI.index + 1 : Par::NIFPRO.index + 1;
   const QString what = producersBook ? QStringLiteral("de productores") : QStringLiteral("de parcelas");
   const QString letter = QString(QLatin1Char(static_cast<char>('A' + column - 1)));
+  // Told first: a key column of such formulas would look like no tax numbers at all.
+  if (const QString why = producersBook ? uncomputedRefusal(book, producerUsed) : uncomputedRefusal(book, parcelUsed);
+      !why.isEmpty())
+    return why;
   int taxNumbers = 0;
   QStringList others;  // the first cells that hold something else, by their sheet name
   int otherCount = 0;
   for (int r = kFirstRow; r <= book.lastRow(); ++r) {
-    const QString text = cellText(book.cell(r, column), false).trimmed();
+    const Cell c = book.cell(r, column);
+    const QString text = cellText(c, false).trimmed();
     if (text.isEmpty()) continue;
     if (looksLikeTaxNumber(text)) {
       ++taxNumbers;
     } else {
       ++otherCount;
-      if (others.size() < 3) others << QStringLiteral("%1%2 (\"%3\")").arg(letter).arg(r).arg(text.left(20));
+      if (others.size() < 3) others << QStringLiteral("%1%2 (\"%3\")").arg(letter).arg(r).arg(quoted(c, false).left(20));
     }
   }
   if (taxNumbers == 0)
@@ -602,10 +645,10 @@ QString checkWorkbookShape(const Workbook& book, bool producersBook) {
   return {};
 }
 
-LoadedBook loadWorkbook(const QString& path, bool producersBook) {
+LoadedBook loadWorkbook(const QString& path, bool producersBook, const std::function<bool()>& cancelled) {
   LoadedBook loaded;
   try {
-    loaded.book = Workbook::open(path);
+    loaded.book = Workbook::open(path, cancelled);
   } catch (const platform::sheet::SheetError& e) {
     loaded.refusal =
         QStringLiteral("No se puede leer el fichero %1: %2.\nNo se ha cambiado nada.").arg(path, QString::fromUtf8(e.what()));
@@ -636,6 +679,7 @@ PlotNumbering ParcelNumbering::next(const QString& holding, const QString& parce
 }
 
 int readParcels(data::Store& store, const Workbook& book, const Progress& progress) {
+  if (const QString why = uncomputedRefusal(book, parcelUsed); !why.isEmpty()) throw std::runtime_error(why.toStdString());
   // The holding of each producer read, by tax number, as the field holds it and trimmed.
   QHash<QString, std::pair<QString, QString>> holdingOf;
   {

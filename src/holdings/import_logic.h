@@ -52,7 +52,8 @@ struct LoadedBook {
   platform::sheet::Workbook book;
   QString refusal;
 };
-LoadedBook loadWorkbook(const QString& path, bool producersBook);
+// `cancelled` as Workbook::open takes it.
+LoadedBook loadWorkbook(const QString& path, bool producersBook, const std::function<bool()>& cancelled = {});
 
 // Reads the producers workbook (sheet rows 4 to the last used row) into PRODUCTOR, numbering
 // the holdings on from the highest of EXPLOTA. `progress` gets the label text per row. Returns

@@ -56,7 +56,7 @@ constexpr TypedField kTyped[] = {{"c610", 30}, {"c611", 30}, {"c612", 30}, {"c71
 }  // namespace
 
 struct ReadingDialog::Loading {
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, cancel{false};
   LoadedBook result;
   std::exception_ptr failure;
 };
@@ -94,7 +94,7 @@ ReadingDialog::ReadingDialog(const QString& title, BookLoader load, BookReader r
   // costs it nothing.
   loader_ = std::thread([state = loading_, load = std::move(load)] {
     try {
-      state->result = load();
+      state->result = load([state] { return state->cancel.load(std::memory_order_relaxed); });
     } catch (...) {
       state->failure = std::current_exception();
     }
@@ -110,6 +110,7 @@ ReadingDialog::ReadingDialog(const QString& title, BookLoader load, BookReader r
 
 ReadingDialog::~ReadingDialog() {
   if (!loader_.joinable()) return;
+  loading_->cancel.store(true, std::memory_order_relaxed);
   if (leftovers_ && !loading_->done.load(std::memory_order_acquire)) leftovers_->push_back(std::move(loader_));
   else loader_.join();
 }
@@ -156,6 +157,7 @@ void ReadingDialog::read() {
 
 void ReadingDialog::reject() {
   cancelled_ = true;
+  loading_->cancel.store(true, std::memory_order_relaxed);  // an open under way stops soon
   // A reading under way stops at its next row and closes the dialog itself.
   if (!reading_) QDialog::reject();
 }
@@ -293,7 +295,7 @@ void ImportWindow::readWorkbook(bool producers) {
     // The work table is written here, on the window's thread, where the grids read it.
     ReadingDialog dialog(
         title,
-        [path, producers] { return loadWorkbook(path, producers); },
+        [path, producers](const std::function<bool()>& cancelled) { return loadWorkbook(path, producers, cancelled); },
         [this, producers](const platform::sheet::Workbook& book, const Progress& progress) {
           return producers ? readProducers(store_, book, progress) : readParcels(store_, book, progress);
         },

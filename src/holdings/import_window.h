@@ -30,16 +30,18 @@ namespace holdings {
 inline const QString kNoWorkbook = QStringLiteral("No ha seleccionado fichero");
 inline const QString kWorkbookFilter = QStringLiteral("Fichero excel (*.xls *.xlsx *.ods)");
 
-// Opens and checks the workbook; runs off the window's thread and touches no table.
-using BookLoader = std::function<LoadedBook()>;
+// Opens and checks the workbook; runs off the window's thread and touches no table. It asks
+// `cancelled` now and then, and stops soon after it says so.
+using BookLoader = std::function<LoadedBook(const std::function<bool()>& cancelled)>;
 // Reads the loaded workbook into its work table on the window's thread; returns the rows read.
 using BookReader = std::function<int(const platform::sheet::Workbook&, const Progress&)>;
 
 // The reading dialog. It opens at once: the workbook is opened and checked in the background
 // while the meter shows it is busy; then the meter counts the sheet's rows and "Aceptar" runs
 // the reading into the work table, then closes. "Cancelar" (Esc, the close box) works in either
-// step and leaves nothing behind: an open still running is left to end on its own (its thread
-// handed to `leftovers` when given, else waited for), a reading is taken back row by row.
+// step and leaves nothing behind: an open still running is told to stop and waited for (or,
+// with `leftovers`, its thread handed over to end on its own), a reading is taken back row by
+// row.
 class ReadingDialog : public QDialog {
   Q_OBJECT
  public:

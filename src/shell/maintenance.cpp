@@ -136,6 +136,61 @@ int utf8Sequence(const QByteArray& s, qsizetype at) {
   return n;
 }
 
+// What the whole text says of its code page, read before any line is decoded: bytes of the
+// MS-DOS code page may form a valid UTF-8 sequence here and there ("ÍÑ" is one), so no single
+// line can tell.
+class Utf8Survey {
+ public:
+  void take(const QByteArray& piece, bool first) {
+    qsizetype i = 0;
+    if (first && piece.startsWith("\xEF\xBB\xBF")) mark_ = true, i = 3;
+    for (; i < piece.size(); ++i) {
+      const auto b = static_cast<unsigned char>(piece[i]);
+      ++column_;
+      if (need_ > 0) {
+        if (b < low_ || b > high_) {
+          invalid();
+          need_ = 0;
+          --i, --column_;  // the byte may start something of its own
+          continue;
+        }
+        low_ = 0x80, high_ = 0xBF;
+        if (--need_ == 0) sequences_ = true;
+        continue;
+      }
+      if (b == '\n') {
+        ++line_;
+        column_ = 0;
+      } else if (b >= 0x80) {
+        low_ = 0x80, high_ = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) need_ = 1;
+        else if (b >= 0xE0 && b <= 0xEF) need_ = 2, low_ = b == 0xE0 ? 0xA0 : 0x80, high_ = b == 0xED ? 0x9F : 0xBF;
+        else if (b >= 0xF0 && b <= 0xF4) need_ = 3, low_ = b == 0xF0 ? 0x90 : 0x80, high_ = b == 0xF4 ? 0x8F : 0xBF;
+        else invalid();
+      }
+    }
+  }
+  // After the last piece: whether the text is UTF-8 (its mark, or valid throughout with at
+  // least one sequence).
+  bool utf8() {
+    if (need_ > 0) invalid(), need_ = 0;
+    return mark_ || (badLine_ == 0 && sequences_);
+  }
+  // Where the first byte that is no UTF-8 stands (line from 1, position from 1); line 0: none.
+  int badLine() const { return badLine_; }
+  qint64 badColumn() const { return badColumn_; }
+
+ private:
+  void invalid() {
+    if (badLine_ == 0) badLine_ = line_ + 1, badColumn_ = column_;
+  }
+  bool mark_ = false, sequences_ = false;
+  int need_ = 0;
+  unsigned char low_ = 0x80, high_ = 0xBF;
+  int line_ = 0, badLine_ = 0;
+  qint64 column_ = 0, badColumn_ = 0;
+};
+
 // A line of the export is kept up to here: more than the widest its 144 characters take in
 // UTF-8, while a line without end (a file that is not text) costs no more than this.
 constexpr qsizetype kKeptBytes = 4096;
@@ -145,17 +200,16 @@ constexpr qint64 kPiece = 1 << 16;
 // Reads the export line by line as the pieces come, telling its code page from what it holds.
 class ExportReader {
  public:
-  ExportReader(uint64_t mostProducts, const std::function<void(const QByteArray&)>& product)
-      : mostProducts_(mostProducts), product_(product) {}
+  // `survey`: the whole text, read before.
+  ExportReader(uint64_t mostProducts, const std::function<void(const QByteArray&)>& product, Utf8Survey& survey)
+      : mostProducts_(mostProducts), product_(product), utf8_(survey.utf8()), dos_(!utf8_), badLine_(survey.badLine()),
+        badColumn_(survey.badColumn()) {}
 
   // Empty while the text can still be the register, else why not.
   QString take(const QByteArray& piece, bool first) {
     if (first) {
       if (const QString why = sniff(piece); !why.isEmpty()) return why;
-      if (piece.startsWith("\xEF\xBB\xBF")) {
-        utf8_ = true;
-        skip_ = 3;
-      }
+      if (piece.startsWith("\xEF\xBB\xBF")) skip_ = 3;
     }
     for (qsizetype i = skip_; i < piece.size(); ++i) {
       const char c = piece[i];
@@ -243,12 +297,10 @@ class ExportReader {
     if (number_ <= kHeadingLines) return {};
     if (line.trimmed().isEmpty()) return {};  // a blank line between products
     if (const QString why = decodeLine(line, length); !why.isEmpty()) return why;
-    // The export pads every product line to its last column: a shorter one lost part of it.
-    if (length < kLineWidth)
-      return QStringLiteral("está dañado: la línea %1 tiene %2 caracteres y un producto ocupa %3.")
-          .arg(number_)
-          .arg(length)
-          .arg(kLineWidth);
+    // The export pads every product line to its last column with blanks, which an editor or a
+    // tool may have taken off again: they come back. (A line cut short where the file ends
+    // has no line end, and never comes here.)
+    if (length < kLineWidth) line.append(kLineWidth - length, ' ');
     if (++products_ > mostProducts_)
       return QStringLiteral("tiene más productos de los %1 que caben en el registro: no es una exportación del "
                             "registro.")
@@ -262,15 +314,18 @@ class ExportReader {
   QString decodeLine(QByteArray& line, qint64& length) {
     const auto high = std::find_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     if (high == line.end()) return {};
-    if (!utf8_ && !dos_) {
-      // The first letter above 127 tells the code page.
-      if (utf8Sequence(line, high - line.begin()) > 0) utf8_ = true;
-      else dos_ = true;
-    }
     if (dos_) {
       for (qsizetype i = 0; i < line.size(); ++i) {
         const auto b = static_cast<unsigned char>(line[i]);
-        if (b < 0x80 || dosLetter(b) || !windowsLetter(b)) continue;
+        if (b < 0x80 || dosLetter(b)) continue;
+        // A Latin letter in UTF-8 (ñ is "Ã±" read in MS-DOS: no register holds those) in a
+        // text that is not UTF-8 throughout: lines of both kinds, pasted together.
+        if (latinUtf8(line, i) && badLine_ > 0)
+          return QStringLiteral("mezcla el texto UTF-8 con otra página de códigos: la línea %1 tiene en la posición %2 un "
+                                "byte que no es UTF-8. Guárdelo de nuevo como texto de MS-DOS.")
+              .arg(badLine_)
+              .arg(badColumn_);
+        if (!windowsLetter(b)) continue;
         return QStringLiteral("está guardado con la página de códigos de Windows, no con la de MS-DOS en que lo da el "
                               "registro: la línea %1 tiene en la posición %2 una \"%3\" de Windows, que en MS-DOS sería \"%4\". Expórtelo de nuevo del "
                               "registro, o guárdelo como texto de MS-DOS.")
@@ -310,6 +365,14 @@ class ExportReader {
     return {};
   }
 
+  // Whether a UTF-8 sequence of a letter of the Latin alphabets (U+00C0 to U+024F) starts at `i`.
+  static bool latinUtf8(const QByteArray& line, qsizetype i) {
+    const int n = utf8Sequence(line, i);
+    if (n != 2) return false;
+    const auto b = static_cast<unsigned char>(line[i]);
+    return b >= 0xC3 && b <= 0xC9;
+  }
+
   static QString decodeWindows(unsigned char b) {
     return platform::text::decode(std::string_view(reinterpret_cast<const char*>(&b), 1),
                                   platform::text::CodePage::Win1252);
@@ -317,12 +380,15 @@ class ExportReader {
 
   const uint64_t mostProducts_;
   const std::function<void(const QByteArray&)>& product_;
+  const bool utf8_, dos_;
+  const int badLine_;
+  const qint64 badColumn_;
   QByteArray line_;
   qint64 length_ = 0, column_ = 0;
   int number_ = 0;
   uint64_t products_ = 0;
   qsizetype skip_ = 0;
-  bool utf8_ = false, dos_ = false, pendingCr_ = false, sawLineFeed_ = false, endMark_ = false;
+  bool pendingCr_ = false, sawLineFeed_ = false, endMark_ = false;
 };
 
 // A table file ends before the bytes its whole-file lock covers (0x77FFFFFF on; see the lock
@@ -338,7 +404,19 @@ std::string registerExportName() { return std::string(Fit::kName) + ".PRN"; }
 
 QString readRegisterExport(QIODevice& in, uint64_t mostProducts, const std::function<void(const QByteArray&)>& product,
                            const std::function<void(const QByteArray&)>& fixed) {
-  ExportReader reader(mostProducts, product);
+  // The code page is told from the whole text first, then it is read again from its start.
+  Utf8Survey survey;
+  for (bool first = true;; first = false) {
+    const QByteArray piece = in.read(kPiece);
+    if (piece.isEmpty()) {
+      if (in.atEnd() || first) break;
+      return QStringLiteral("el archivo %1 no se puede leer: %2.").arg(qs(registerExportName()), in.errorString());
+    }
+    survey.take(piece, first);
+  }
+  if (!in.seek(0))
+    return QStringLiteral("el archivo %1 no se puede leer: %2.").arg(qs(registerExportName()), in.errorString());
+  ExportReader reader(mostProducts, product, survey);
   QString why;
   for (bool first = true;; first = false) {
     QByteArray piece = in.read(kPiece);

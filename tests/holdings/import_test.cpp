@@ -99,6 +99,11 @@ TEST(ImportTexts, CellsAndLostLetters) {
   EXPECT_EQ(holdings::cellText(Cell::ofDateTime(QDateTime(QDate(2021, 3, 17), QTime(9, 5))), false), QStringLiteral("2021031709"));
   EXPECT_EQ(holdings::cellText(Cell::ofText(QStringLiteral(" A ")), false), QStringLiteral(" A "));
   EXPECT_EQ(holdings::cellText(Cell{}, false), QString());
+  // What rounds to nothing has no sign.
+  EXPECT_EQ(holdings::cellText(Cell::ofNumber(-0.0), false), QStringLiteral("         0"));
+  EXPECT_EQ(holdings::cellText(Cell::ofNumber(-0.3), false), QStringLiteral("         0"));
+  EXPECT_EQ(holdings::cellText(Cell::ofNumber(-0.00001), true), QStringLiteral("    0.0000"));
+  EXPECT_EQ(holdings::cellText(Cell::ofNumber(-2), false), QStringLiteral("        -2"));
   EXPECT_EQ(holdings::QUITAACENTO(QStringLiteral(" MU?OZ ")), QStringLiteral("MUÑOZ"));
   EXPECT_EQ(holdings::QUITAACENTO(QStringLiteral("IBA?")), QStringLiteral("IBAÑ"));
 }
@@ -255,16 +260,21 @@ TEST_F(ImportRun, ReadingRunsInTheBackgroundAndCancelLeavesNothing) {
     ASSERT_TRUE(window);
     ran = true;
     {
-      // An open that lasts until the test lets it end.
+      // An open that lasts until it is told to stop (as the reader asks its hook), or until the
+      // test lets it end.
       std::promise<void> release;
       std::shared_future<void> released = release.get_future().share();
-      std::atomic<bool> opened{false};
+      std::atomic<bool> opened{false}, stopped{false};
       std::vector<std::thread> leftovers;
       {
         holdings::ReadingDialog d(
             title,
-            [released, &opened] {
-              released.wait();
+            [released, &opened, &stopped](const std::function<bool()>& cancelled) {
+              while (released.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+                if (cancelled()) {
+                  stopped = true;
+                  throw platform::sheet::SheetCancelled();
+                }
               opened = true;
               return holdings::LoadedBook{};
             },
@@ -283,10 +293,11 @@ TEST_F(ImportRun, ReadingRunsInTheBackgroundAndCancelLeavesNothing) {
         EXPECT_TRUE(d.cancelled());
         EXPECT_FALSE(opened);
       }
-      ASSERT_EQ(leftovers.size(), 1u);  // the open ends on its own
-      release.set_value();
+      // The open was told to stop, and stops without the test letting it end.
       for (std::thread& t : leftovers) t.join();
-      EXPECT_TRUE(opened);
+      EXPECT_TRUE(stopped);
+      EXPECT_FALSE(opened);
+      release.set_value();
     }
     testsupport::dialogs::onNextDialog(acceptOnceOpen, w);
     window->readWorkbook(true);
@@ -485,6 +496,61 @@ TEST_F(ImportRun, TheSpreadsheetProgramsFilesImportAlike) {
     }
 }
 
+// Books whose formulas a generator saved without their results (tests/data/workbooks,
+// make_formulas.py): one in every column the import uses, in each format. Each book is refused
+// naming its first such cell and saying what to do, and nothing is read; the same books with
+// the results saved, as a spreadsheet program saves them, import every producer, surface and
+// code.
+TEST_F(ImportRun, FormulasSavedWithoutTheirResultRefuseTheBookNamingTheCell) {
+  const QString base = QStringLiteral(AGRO_TEST_DATA "/workbooks/");
+  const QString advice = QStringLiteral(
+      " tiene una fórmula guardada sin su resultado%1: el programa que hizo el libro no la calculó. Abra el libro con un "
+      "programa de hoja de cálculo, guárdelo y vuelva a leerlo.");
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const auto producers = platform::sheet::Workbook::open(base + "formulas_productores." + ext);
+    const auto parcels = platform::sheet::Workbook::open(base + "formulas_parcelas." + ext);
+    // The note of column T and the heading's formula are not the import's business.
+    EXPECT_EQ(holdings::checkWorkbookShape(producers, true), "La celda A5" + advice.arg(" (y 15 celdas más)"));
+    EXPECT_EQ(holdings::checkWorkbookShape(parcels, false), "La celda A5" + advice.arg(" (y 9 celdas más)"));
+    holdings::openImportTables(f.s());
+    EXPECT_THROW(holdings::readProducers(f.s(), producers), std::exception);
+    EXPECT_EQ(f.column("PRODUCTOR", "DNI"), QStringList());
+    holdings::closeImportTables(f.s());
+  }
+  // One cell alone is named alone.
+  platform::sheet::Workbook one;
+  one.set(4, 2, Cell::ofText(QStringLiteral("11111111H")));
+  one.setUncomputed(5, 2);
+  EXPECT_EQ(holdings::checkWorkbookShape(one, true), "La celda B5" + advice.arg(QString()));
+
+  for (const char* ext : {"xlsx", "ods"}) {
+    SCOPED_TRACE(ext);
+    const auto producers = platform::sheet::Workbook::open(base + "calculadas_productores." + ext);
+    const auto parcels = platform::sheet::Workbook::open(base + "calculadas_parcelas." + ext);
+    ASSERT_EQ(holdings::checkWorkbookShape(producers, true), QString());
+    ASSERT_EQ(holdings::checkWorkbookShape(parcels, false), QString());
+    holdings::openImportTables(f.s());
+    EXPECT_EQ(holdings::readProducers(f.s(), producers), 6);
+    EXPECT_EQ(holdings::readParcels(f.s(), parcels), 3);
+    EXPECT_EQ(f.column("PRODUCTOR", "DNI"),
+              (QStringList{"11111111H", "33333333P", "44444444A", "77777777B", "88888888Y", "66666666Q"}));
+    EXPECT_EQ(f.column("PRODUCTOR", "DNIRE"), (QStringList{"", "", "55555555K", "", "", ""}));
+    EXPECT_EQ(f.column("PRODUCTOR", "CPOSTAL")[1], QStringLiteral("4002"));
+    EXPECT_EQ(f.numbers("PARCE", "SUPERFICIE"), (std::vector<double>{2.5, 2.5, 4.9999}));
+    EXPECT_EQ(f.column("PARCE", "Nombre")[1], QStringLiteral("PARCELA 1    4-91-12-7"));
+    const holdings::MergeCounts counts = holdings::mergeImport(f.s(), holdings::ImportValues());
+    EXPECT_EQ(counts.holdings, 6);
+    EXPECT_EQ(counts.enclosures, 3);
+    holdings::closeImportTables(f.s());
+    for (const char* table : {"EXPLOTA", "PARCELAS", "RECINTOS"}) {
+      data::OwnCursor c(f.s().workspace(), table, 0);
+      for (c->goTop(); !c->eof(); c->skip())
+        if (c->trimmed("NExplota").toInt() > 20) c->markDeleted();
+    }
+  }
+}
+
 // A holding whose enclosures cannot be written (here a file-size limit set in a second program
 // that runs the merge) leaves nothing behind: not itself, not its plots, not its enclosures, and
 // the closing messages count it. The same merge run again without the limit then takes them all.
@@ -654,7 +720,14 @@ TEST_F(ImportRun, SurfacesWrittenAsTextAreTheirNumberOrNamedAndRefused) {
       {Cell::ofText(QStringLiteral("1.234,5")), 0, "La celda J5 tiene \"1.234,5\", que no es una superficie"},
       {Cell::ofText(QStringLiteral("2,5 ha")), 0, "La celda J5 tiene \"2,5 ha\", que no es una superficie"},
       {Cell::ofText(QStringLiteral("#DIV/0!")), 0, "La celda J5 tiene \"#DIV/0!\", que no es una superficie"},
-      {Cell::ofDateTime(QDateTime(QDate(2024, 3, 15), QTime())), 0, "La celda J5 tiene \"2024031500\", que no es"},
+      {Cell::ofDateTime(QDateTime(QDate(2024, 3, 15), QTime())), 0, "La celda J5 tiene \"15-03-2024\", que no es"},
+      {Cell::ofNumber(-1.5), 0, "La celda J5 tiene -1.5000 ha, y una superficie no puede ser negativa: corríjala"},
+      {Cell::ofText(QStringLiteral("-2,5")), 0, "La celda J5 tiene -2,5 ha, y una superficie no puede ser negativa"},
+      {Cell::ofText(QStringLiteral("-0,00001")), 0, ""},  // nothing, as the lists keep it
+      // Too long for its field and no surface: one cell, one fault counted.
+      {Cell::ofText(QStringLiteral("sin medir todavía")), 0,
+       "La celda J5 tiene \"sin medir todavía\", que no es una superficie en hectáreas: corríjala en el libro y vuelva "
+       "a leerlo."},
       {Cell::ofNumber(1500), 0, "La celda J5 tiene 1500.0000 ha, más de lo que admite"},
   };
   for (const Case& c : cases) {

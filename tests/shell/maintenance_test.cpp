@@ -82,9 +82,6 @@ TEST(RegisterExport, DropsTheHeadingsAndCutsLongLines) {
              {kHeadings + "\r\n", "ningún producto"},
              // cut inside the products: the last line has no end, or lost part of itself
              {kHeadings + exportLine("1", "A", "T", "F") + "\r\n" + exportLine("2", "B", "T", "F").left(80), "cortado"},
-             {kHeadings + exportLine("1", "A", "T", "F") + "\r\n" + exportLine("2", "B", "T", "F").left(80) + "\r\n" +
-                  exportLine("3", "C", "T", "F") + "\r\n",
-              "la línea 6 tiene 80"},
              // not an export: bytes no text export holds
              {kHeadings + exportLine("1", "A", "T", "F").replace(20, 1, QByteArray(1, '\0')) + "\r\n",
               "la línea 5 tiene un carácter de control (código 0) en la posición 21"},
@@ -103,6 +100,21 @@ TEST(RegisterExport, DropsTheHeadingsAndCutsLongLines) {
     EXPECT_TRUE(e.lines.empty());
     EXPECT_TRUE(e.error.contains(QString::fromUtf8(c.says))) << e.error.toStdString();
   }
+
+  // Lines whose padding blanks were taken off (by an editor, or down to nothing but the
+  // number) are the products they were, padded again; the text written back is as it came.
+  const QByteArray padded = kHeadings + exportLine("1", "A", "T", "F") + "\r\n" + exportLine("2", "", "", "") + "\r\n" +
+                            exportLine("3", "C", "T", "FORM") + "\r\n";
+  QByteArray trimmed = kHeadings;
+  for (QByteArray l : {exportLine("1", "A", "T", "F"), exportLine("2", "", "", ""), exportLine("3", "C", "T", "FORM")}) {
+    while (l.endsWith(' ')) l.chop(1);
+    trimmed += l + "\r\n";
+  }
+  const shell::RegisterExport full = shell::readRegisterExport(padded), cut = shell::readRegisterExport(trimmed);
+  ASSERT_TRUE(full.error.isEmpty());
+  EXPECT_EQ(cut.error, QString());
+  EXPECT_EQ(cut.lines, full.lines);
+  EXPECT_EQ(cut.fixedText, trimmed);
 }
 
 TEST_F(RegisterImportTest, LoadsTheRowsIndexedAndAgainTheSameFromTheFixedFile) {
@@ -160,6 +172,36 @@ TEST_F(RegisterImportTest, AnExportSavedAgainInUtf8IsReadAndInWindowsRefused) {
   const QString refused = load("FITOSA_1252.PRN");
   EXPECT_TRUE(refused.contains(QStringLiteral("página de códigos de Windows"))) << refused.toStdString();
   EXPECT_TRUE(refused.contains(QStringLiteral("se conserva")));
+  EXPECT_EQ(rows(), dos);
+}
+
+// A genuine MS-DOS export whose first accented letters ("ÍÑ") happen to form UTF-8 is read in
+// its own code page; the same export with its lines' padding blanks taken off is the same
+// register; cut inside its last line it is refused and the register kept (tests/data/import).
+TEST_F(RegisterImportTest, AnMsDosExportIsJudgedWholePaddedOrNotAndRefusedCut) {
+  auto load = [&](const char* name) {
+    QFile::remove(prn());
+    EXPECT_TRUE(QFile::copy(QStringLiteral(AGRO_TEST_DATA "/import/") + name, prn()));
+    QFile(prn()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return shell::importRegister(f.s());
+  };
+  ASSERT_EQ(load("FITOSA_850_IN.PRN"), QString());
+  const auto dos = rows();
+  ASSERT_EQ(dos.size(), 3u);
+  auto& c = fitosa();
+  c.setOrder(Fit::Tag::REGISTRO);
+  ASSERT_TRUE(c.seek(QStringLiteral("ES-00777")));
+  EXPECT_EQ(c.trimmed(Fit::Nombre), QStringLiteral("ÍÑIGO 25 EC"));
+  EXPECT_EQ(c.trimmed(Fit::Titular), QStringLiteral("AGROQUÍMICA IBÉRICA"));
+  ASSERT_TRUE(c.seek(QStringLiteral("00046")));
+  EXPECT_EQ(c.trimmed(Fit::Titular), QStringLiteral("QUÍMICAS DEL ÑORA. S.A."));
+
+  EXPECT_EQ(load("FITOSA_850_IN_SINRELLENO.PRN"), QString());
+  EXPECT_EQ(rows(), dos);
+
+  const QString cut = load("FITOSA_850_IN_CORTADO.PRN");
+  EXPECT_TRUE(cut.contains(QStringLiteral("está cortado: su última línea no termina"))) << cut.toStdString();
+  EXPECT_TRUE(cut.contains(QStringLiteral("se conserva")));
   EXPECT_EQ(rows(), dos);
 }
 

@@ -43,6 +43,88 @@ void tooLarge(const std::string& what) {
 }
 
 namespace {
+// The question of the reading under way on this thread (see Workbook::open).
+thread_local const std::function<bool()>* tCancelled = nullptr;
+}  // namespace
+
+void checkCancelled() {
+  if (tCancelled && (*tCancelled)()) throw SheetCancelled();
+}
+
+void encrypted(const std::string& what) {
+  throw SheetError("el libro está protegido con contraseña (" + what +
+                   "); ábralo con su programa, quítele la contraseña, guárdelo y vuelva a leerlo");
+}
+
+void Filler::addUtf8(std::string_view bytes) {
+  // No three bytes make less than a character: past the limit for certain, refused before
+  // any room is taken for them.
+  add(bytes.size() / 3);
+  characters_ -= bytes.size() / 3;
+  auto& chars = book_.textChars_;
+  const size_t had = chars.size();
+  // At most a character a byte: written in place, then cut to what was made.
+  chars.resize(had + bytes.size() + 1);
+  char16_t* out = chars.data() + had;
+  auto put = [&](char32_t c) {
+    if (c < 0x10000) {
+      *out++ = static_cast<char16_t>(c);
+    } else {
+      *out++ = static_cast<char16_t>(0xD7C0 + (c >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    }
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const unsigned char b = *p;
+    if (need_ == 0) {
+      ++p;
+      if (b < 0x80) {
+        *out++ = b;
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        need_ = 1, point_ = b & 0x1F, low_ = 0x80, high_ = 0xBF;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        need_ = 2, point_ = b & 0x0F, low_ = b == 0xE0 ? 0xA0 : 0x80, high_ = b == 0xED ? 0x9F : 0xBF;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        need_ = 3, point_ = b & 0x07, low_ = b == 0xF0 ? 0x90 : 0x80, high_ = b == 0xF4 ? 0x8F : 0xBF;
+      } else {
+        put(0xFFFD);
+      }
+    } else if (b < low_ || b > high_) {
+      put(0xFFFD);  // the sequence broken off; the byte starts anew
+      need_ = 0;
+    } else {
+      ++p;
+      point_ = point_ << 6 | (b & 0x3F);
+      low_ = 0x80, high_ = 0xBF;
+      if (--need_ == 0) put(point_);
+    }
+    // A four-byte sequence makes two characters of its four bytes: room is never short.
+  }
+  const size_t made = static_cast<size_t>(out - (chars.data() + had));
+  chars.resize(had + made);
+  add(made);
+}
+
+uint32_t Filler::closeText() {
+  if (need_ > 0) {
+    const char16_t broken = 0xFFFD;
+    book_.textChars_.push_back(broken);
+    add(1);
+    need_ = 0;
+  }
+  open_ = false;
+  if (book_.textStart_.empty()) {
+    // The first text's start, put before the text itself.
+    book_.textStart_.push_back(static_cast<uint32_t>(openStart_));
+  }
+  if (book_.textChars_.size() > UINT32_MAX || book_.textStart_.size() > UINT32_MAX) tooLarge("sus textos no caben en memoria");
+  book_.textStart_.push_back(static_cast<uint32_t>(book_.textChars_.size()));
+  return static_cast<uint32_t>(book_.textStart_.size() - 2);
+}
+
+namespace {
 
 const char* const kDamaged = "el libro está dañado o no es del tipo que dice su nombre";
 
@@ -62,7 +144,12 @@ struct Package {
   explicit Package(const std::string& path) {
     int error = 0;
     zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!zip) throw SheetError(kDamaged);
+    if (!zip) {
+      // The spreadsheet programs keep a book saved with a password as a compound file whose
+      // streams hold the package encrypted.
+      if (encryptedCompound(path)) encrypted("está cifrado entero");
+      throw SheetError(kDamaged);
+    }
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     std::unordered_set<std::string> names;
     names.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
@@ -73,12 +160,30 @@ struct Package {
       // Part names are told apart without regard to case.
       for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
       if (!names.insert(std::move(key)).second) {
+        // The name lives in the archive: the refusal is made before the archive goes.
+        const SheetError refusal(kDamaged + std::string(" (tiene dos partes de nombre ") + name + ")");
         zip_discard(zip);
-        throw SheetError(kDamaged + std::string(" (tiene dos partes de nombre ") + name + ")");
+        zip = nullptr;
+        throw refusal;
       }
     }
   }
   ~Package() { zip_discard(zip); }
+
+  // Whether the file is a compound file that holds an encrypted package (its directory names
+  // the stream of its encryption).
+  static bool encryptedCompound(const std::string& path) {
+    QFile f(QFile::decodeName(path.c_str()));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(64 * 1024);
+    if (!head.startsWith(QByteArray::fromRawData("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) return false;
+    static const QByteArray name = [] {
+      QByteArray utf16;
+      for (char c : std::string_view("EncryptionInfo")) utf16.append(c).append('\0');
+      return utf16;
+    }();
+    return head.contains(name);
+  }
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
 };
@@ -155,6 +260,15 @@ class XmlPart {
       : file_(zip_fopen(zip, name.c_str(), 0)), part_(name), limit_(limit) {
     zip_stat_t stat;
     zip_stat_init(&stat);
+    if (!file_ && zip_stat(zip, name.c_str(), 0, &stat) == 0) {
+      // The part is there but cannot be opened: never taken for a part the book lacks.
+      if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+        encrypted("su parte " + part_ + " está cifrada");
+      const int code = zip_error_code_zip(zip_get_error(zip));
+      if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
+        encrypted("su parte " + part_ + " está cifrada");
+      throw SheetError(kDamaged + std::string(" (su parte ") + part_ + " no se puede abrir)");
+    }
     if (file_ && zip_stat(zip, name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) size_ = stat.size;
     if (size_ > limit_) tooBig();
   }
@@ -259,15 +373,18 @@ class XmlPart {
   // Decompresses the next piece after what is still unread; false at the part's end.
   bool more() {
     if (!file_ || ended_) return false;
+    checkCancelled();
     constexpr size_t kPiece = 256 * 1024;
-    // A single token larger than this is no workbook's.
+    // A single tag or comment larger than this is no workbook's (texts come a piece at a time).
     constexpr size_t kLongest = 64u << 20;
     buf_.erase(0, pos_);
     pos_ = 0;
-    if (buf_.size() > kLongest) throw SheetError(kDamaged);
-    const size_t had = buf_.size();
-    buf_.resize(had + kPiece);
-    const zip_int64_t n = zip_fread(file_, buf_.data() + had, kPiece);
+    if (buf_.size() > kLongest) tooLarge("su parte " + part_ + " tiene una etiqueta de más de " + std::to_string(kLongest >> 20) + " MB");
+    // A token still unfinished makes the next piece as large as what is pending: however long
+    // it turns out, it is looked through only a few times over.
+    const size_t had = buf_.size(), piece = std::max(kPiece, had);
+    buf_.resize(had + piece);
+    const zip_int64_t n = zip_fread(file_, buf_.data() + had, piece);
     if (n < 0) {
       if (zip_error_code_zip(zip_file_get_error(file_)) == ZIP_ER_CRC)
         throw SheetError(kDamaged + std::string(" (su parte ") + part_ + " no coincide con su suma de comprobación)");
@@ -289,10 +406,24 @@ class XmlPart {
     const char* const data = buf_.data();
     const size_t size = buf_.size();
     if (pos_ >= size) return std::nullopt;
+    if (inCdata_) return cdata();
     if (data[pos_] != '<') {
       const void* lt = std::memchr(data + pos_, '<', size - pos_);
-      if (!lt) return std::nullopt;
-      const size_t end = static_cast<size_t>(static_cast<const char*>(lt) - data);
+      size_t end = lt ? static_cast<size_t>(static_cast<const char*>(lt) - data) : size;
+      if (!lt) {
+        // A text that runs on past the piece, inside the root element (where texts belong),
+        // comes as far as it is known: a long one is neither held whole nor looked through
+        // again. An entity cut at the piece's end waits for the rest of it.
+        if (depth_ == 0 || ended_) return std::nullopt;
+        for (size_t i = size; i-- > pos_ && size - i <= 12;) {
+          if (data[i] == ';') break;
+          if (data[i] == '&') {
+            end = i;
+            break;
+          }
+        }
+        if (end == pos_) return std::nullopt;
+      }
       text_ = std::string_view(data + pos_, end - pos_);
       verbatim_ = false;
       pos_ = end;
@@ -307,16 +438,17 @@ class XmlPart {
       if (second == '!' && rest.size() < (rest.size() >= 3 && rest[2] == '[' ? 9u : 4u)) return std::nullopt;
       std::string_view close = ">";
       size_t skip = 2;
+      if (rest.substr(0, 9) == "<![CDATA[") {
+        pos_ += 9;
+        inCdata_ = true;
+        return cdata();
+      }
       if (rest.substr(0, 4) == "<!--") close = "-->", skip = 4;
-      else if (rest.substr(0, 9) == "<![CDATA[") close = "]]>", skip = 9;
       else if (second == '?') close = "?>";
       const size_t end = rest.find(close, skip);
       if (end == std::string_view::npos) return std::nullopt;
       pos_ += end + close.size();
-      if (skip != 9) return Token::Passed;
-      text_ = rest.substr(9, end - 9);
-      verbatim_ = true;
-      return Token::Text;
+      return Token::Passed;
     }
     // An element's tag: up to the first '>' outside its attributes' quotes.
     static constexpr auto kMarks = [] {
@@ -350,6 +482,24 @@ class XmlPart {
     return end ? Token::End : Token::Start;
   }
 
+  // The text of a CDATA section, as far as the piece holds it (but for what may be the start of
+  // its closing mark).
+  std::optional<Token> cdata() {
+    const std::string_view rest(buf_.data() + pos_, buf_.size() - pos_);
+    const size_t end = rest.find("]]>");
+    verbatim_ = true;
+    if (end == std::string_view::npos) {
+      if (rest.size() <= 2) return std::nullopt;
+      text_ = rest.substr(0, rest.size() - 2);
+      pos_ += text_.size();
+      return Token::Text;
+    }
+    inCdata_ = false;
+    text_ = rest.substr(0, end);
+    pos_ += end + 3;
+    return end > 0 ? Token::Text : Token::Passed;
+  }
+
   zip_file_t* file_ = nullptr;
   std::string part_;
   uint64_t limit_ = kMostPartBytes, size_ = 0, read_ = 0;
@@ -357,7 +507,7 @@ class XmlPart {
   bool rooted_ = false;
   std::string buf_;
   size_t pos_ = 0;
-  bool started_ = false, ended_ = false;
+  bool started_ = false, ended_ = false, inCdata_ = false;
   std::string_view name_, attributes_, text_;
   bool selfClosing_ = false, verbatim_ = false;
 };
@@ -481,7 +631,12 @@ class XlsxReader {
     int active = -1;
     for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
       if (t != XmlPart::Token::Start) continue;
-      if (x.name() == "workbookPr") {
+      if (x.name() == "calcPr") {
+        // Every result is to be worked out again on opening: the ones saved are placeholders
+        // (0 for every formula, as some generators write them), not what the cells show.
+        const std::string_view full = x.attribute("fullCalcOnLoad");
+        recalculated_ = full == "1" || full == "true";
+      } else if (x.name() == "workbookPr") {
         const std::string_view flag = x.attribute("date1904");
         shift_ = flag == "1" || flag == "true" ? static_cast<double>(kEpoch.daysTo(QDate(1904, 1, 1))) : 0;
       } else if (x.name() == "workbookView" && active < 0) {
@@ -515,36 +670,50 @@ class XlsxReader {
   void readSharedTexts(const std::string& part) {
     XmlPart x(package_.zip, part, kMostSheetBytes);
     if (!x.present()) return;
-    std::string text;
+    fill_.reserveText(x.size());
     bool inItem = false, inText = false;
     int skip = 0;
     for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
       if (t == XmlPart::Token::Start) {
         if (x.selfClosing()) {
-          if (x.name() == "si") keepShared(QString());
+          if (x.name() == "si") {
+            fill_.openText();
+            keepShared();
+          }
           continue;
         }
         if (skip > 0 || x.name() == "rPh") ++skip;
-        else if (x.name() == "si") inItem = true, text.clear();
+        else if (x.name() == "si") inItem = true, fill_.openText();
         else if (x.name() == "t" && inItem) inText = true;
       } else if (t == XmlPart::Token::End) {
         if (skip > 0) --skip;
         else if (x.name() == "t") inText = false;
         else if (x.name() == "si" && inItem) {
-          keepShared(utf8(text));
+          keepShared();
           inItem = false;
         }
       } else if (t == XmlPart::Token::Text && inText && skip == 0) {
-        x.appendText(text);
-        if (text.size() > kMostTextCharacters) tooLarge("un texto pasa de " + std::to_string(kMostTextCharacters) + " caracteres");
+        addText(x);
       }
     }
+    fill_.dropText();
   }
 
-  // A sheet names at most one shared text a cell.
-  void keepShared(QString text) {
+  // The open text as the next shared text. A sheet names at most one shared text a cell.
+  void keepShared() {
     if (shared_.size() >= Filler::kMostCells) tooLarge("comparte más de " + std::to_string(Filler::kMostCells) + " textos");
-    shared_.push_back(fill_.keep(std::move(text)));
+    shared_.push_back(fill_.closeText());
+  }
+
+  // The text just read, its entities written out, added to the open text.
+  void addText(const XmlPart& x) {
+    if (x.verbatim()) {
+      fill_.addUtf8(x.text());
+    } else {
+      scratch_.clear();
+      x.appendText(scratch_);
+      fill_.addUtf8(scratch_);
+    }
   }
 
   // Which cell formats show their numbers as dates: those whose number format does, the
@@ -580,6 +749,20 @@ class XlsxReader {
     }
   }
 
+  // Whether the formula cell just read carries its result: a value saved with it (a text
+  // formula's may be empty, the others' not). A book marked to be worked out again on opening
+  // holds what its writer was given for a result, or a placeholder (0, or nothing) when it was
+  // given none: those two are no result.
+  bool computed(bool hasValue) const {
+    if (!hasValue) return false;
+    const bool blank = blankValue();
+    if (recalculated_) {
+      double n = 0;
+      return !blank && !(type_ == Type::Number && parseNumber(value_, n) && n == 0);
+    }
+    return type_ == Type::FormulaText || type_ == Type::Error || !blank;
+  }
+
   [[noreturn]] void wrongValue(std::string_view value) const {
     throw SheetError(QStringLiteral("la celda %1 tiene un valor que no se puede leer (\"%2\")")
                          .arg(cellName(row_, column_), utf8(value.substr(0, 40)))
@@ -588,21 +771,21 @@ class XlsxReader {
 
   // The cell just read, kept as what it holds: a number (a date-time where its format shows a
   // date), a text, a truth as 1 or 0; an error as its code, as the other formats give it. An
-  // empty value or a formula without its stored result is an empty cell.
+  // empty value is an empty cell (a formula without its result never comes here).
   void keepCell() {
     Stored s;
     // A value written empty (<v/>, as some writers leave a cell that only has a format) holds
     // nothing; a text of blanks is a text.
-    const bool text = type_ == Type::Inline || type_ == Type::FormulaText || type_ == Type::Error;
-    if (!text && value_.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    const bool text = streamed();
+    if (!text && blankValue()) return;
     if (type_ == Type::Shared) {
       const int i = parseIndex(value_, std::numeric_limits<int>::max());
       if (i < 0 || static_cast<size_t>(i) >= shared_.size()) wrongValue(value_);
       if (fill_.text(shared_[static_cast<size_t>(i)]).isEmpty()) return;
       s.kind = Kind::Text;
       s.text = shared_[static_cast<size_t>(i)];
-    } else if (type_ == Type::Inline || type_ == Type::FormulaText || type_ == Type::Error) {
-      if (value_.empty()) return;
+    } else if (text) {
+      if (!fill_.textOpen() || fill_.openView().isEmpty()) return;
       s.kind = Kind::Text;
       s.text = keepText();
     } else if (type_ == Type::Truth) {
@@ -629,25 +812,37 @@ class XlsxReader {
     fill_.at(row_, column_) = s;
   }
 
-  // The text of the cell just read among the workbook's: a text written in its cell (as
-  // writers that stream a sheet do with every text) that repeats the one above it is kept once.
+  // The open text, the cell's, among the workbook's: a text written in its cell (as writers
+  // that stream a sheet do with every text) that repeats the one above it is kept once.
   uint32_t keepText() {
     if (static_cast<size_t>(column_) >= above_.size()) above_.resize(static_cast<size_t>(column_) + 1);
     Above& above = above_[static_cast<size_t>(column_)];
-    if (!above.known || above.bytes != value_) {
-      above.text = fill_.keep(utf8(value_));
-      above.bytes = value_;
+    if (above.known && fill_.text(above.text) == fill_.openView()) {
+      fill_.dropText();
+    } else {
+      above.text = fill_.closeText();
       above.known = true;
     }
     return above.text;
   }
 
+  // Whether the cell's type makes its value a text, read straight among the workbook's texts.
+  bool streamed() const { return type_ == Type::Inline || type_ == Type::FormulaText || type_ == Type::Error; }
+  // Whether the cell's value is nothing but blanks.
+  bool blankValue() const {
+    if (!streamed()) return value_.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (!fill_.textOpen()) return true;
+    const QStringView v = fill_.openView();
+    return std::all_of(v.begin(), v.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
+  }
+
   void readSheet(const std::string& part) {
     XmlPart x(package_.zip, part, kMostSheetBytes);
     if (!x.present()) throw SheetError(kDamaged + std::string(" (falta su primera hoja)"));
+    fill_.reserveText(x.size());
     // Where the cell's value is being read: its <v>, or the texts of its <is>.
     enum class In { Nothing, Value, InlineText };
-    bool inData = false, inCell = false, hasValue = false, ended = false;
+    bool inData = false, inCell = false, hasValue = false, hasFormula = false, ended = false;
     In in = In::Nothing;
     int skip = 0;  // depth inside what holds no value of the cell (a phonetic guide)
     for (XmlPart::Token t; !ended && (t = x.next()) != XmlPart::Token::Done;) {
@@ -669,8 +864,13 @@ class XlsxReader {
       }
       if (t == XmlPart::Token::Text) {
         if (in != In::Nothing && skip == 0) {
-          x.appendText(value_);
-          if (value_.size() > kMostTextCharacters) tooLarge("una celda pasa de " + std::to_string(kMostTextCharacters) + " caracteres");
+          if (streamed()) {
+            addText(x);
+          } else {
+            x.appendText(value_);
+            // No number, truth, date or index of a shared text is this long.
+            if (value_.size() > 1024) wrongValue(value_);
+          }
         }
         continue;
       }
@@ -679,7 +879,9 @@ class XlsxReader {
         if (skip > 0) {
           --skip;
         } else if (name == Element::C && inCell) {
-          if (hasValue) keepCell();
+          if (hasFormula && !computed(hasValue)) fill_.uncomputed(row_, column_);
+          else if (hasValue) keepCell();
+          fill_.dropText();  // a text not kept
           inCell = false;
           in = In::Nothing;
         } else if (name == Element::V || name == Element::T) {
@@ -709,7 +911,7 @@ class XlsxReader {
         if (type_ == Type::Unknown) wrongValue(type);
         format_ = style.data() ? parseIndex(style, std::numeric_limits<int>::max()) : 0;
         value_.clear();
-        hasValue = false;
+        hasValue = hasFormula = false;
         inCell = !x.selfClosing();
         in = In::Nothing;
       } else if (name == Element::Row) {
@@ -723,11 +925,15 @@ class XlsxReader {
       } else if (name == Element::V && type_ != Type::Inline) {
         // A formula's stored result, or the cell's value.
         value_.clear();
+        if (streamed()) fill_.openText();
         hasValue = true;
         in = x.selfClosing() ? In::Nothing : In::Value;
+      } else if (name == Element::F) {
+        hasFormula = true;
       } else if (name == Element::Is) {
         value_.clear();
         hasValue = type_ == Type::Inline;
+        if (hasValue) fill_.openText();
       } else if (name == Element::RPh) {
         if (!x.selfClosing()) skip = 1;
       } else if (name == Element::T && type_ == Type::Inline) {
@@ -741,8 +947,10 @@ class XlsxReader {
   Package package_;
   Filler fill_;
   std::vector<uint32_t> shared_;   // the workbook's text of each shared text
+  std::string scratch_;            // a piece of text with its entities written out
   std::vector<bool> dateFormat_;   // by cell format
   double shift_ = 0;               // days from the 1900 system's day 0 to the workbook's
+  bool recalculated_ = false;      // the book's formulas are to be worked out on opening
   // The cell being read.
   int row_ = 0, column_ = 0, format_ = 0;
   // What a cell's type ("t") says it holds.
@@ -761,11 +969,15 @@ class XlsxReader {
   std::string value_;
   // The elements of a sheet's data, told apart by their length first: every tag of the sheet
   // is looked up.
-  enum class Element { Other, C, V, T, Is, Row, RPh, SheetData };
+  enum class Element { Other, C, V, F, T, Is, Row, RPh, SheetData };
   static Element elementOf(std::string_view n) {
     switch (n.size()) {
       case 1:
-        return n[0] == 'c' ? Element::C : n[0] == 'v' ? Element::V : n[0] == 't' ? Element::T : Element::Other;
+        return n[0] == 'c'   ? Element::C
+               : n[0] == 'v' ? Element::V
+               : n[0] == 't' ? Element::T
+               : n[0] == 'f' ? Element::F
+                             : Element::Other;
       case 2:
         return n == "is" ? Element::Is : Element::Other;
       case 3:
@@ -777,7 +989,6 @@ class XlsxReader {
     }
   }
   struct Above {
-    std::string bytes;
     uint32_t text = 0;
     bool known = false;
   };
@@ -866,9 +1077,14 @@ void readOds(const std::string& path, Workbook& book) {
   if (!x.present()) throw SheetError(kDamaged);
   Filler fill(book);
   using Stored = Filler::Stored;
+  // A count the book writes that no program writes (beyond what a number of the format holds,
+  // or not a number) is damage, never taken as 1.
   auto repeat = [&](std::string_view name) {
-    const int n = parseIndex(x.attribute(name), std::numeric_limits<int>::max());
-    return n > 0 ? n : 1;
+    const std::string_view written = x.attribute(name);
+    if (written.data() == nullptr) return 1;
+    const int n = parseIndex(written, std::numeric_limits<int>::max());
+    if (n < 1) throw SheetError(kDamaged + std::string(" (repite una fila o una celda \"") + std::string(written.substr(0, 20)) + "\" veces)");
+    return n;
   };
   // A row or a cell repeated over the rest of the sheet (the way writers fill it out to its
   // end) holds nothing; a repeat is honoured only as far as a sheet reaches.
@@ -877,13 +1093,21 @@ void readOds(const std::string& path, Workbook& book) {
   std::string style;                              // the table style being read
   int tables = 0, row = 0, column = 0, rowRepeat = 1, cellRepeat = 1, skipDepth = 0, paragraphs = 0, tableDepth = 0;
   bool reading = false, chosen = false, found = false, inCell = false, inParagraph = false, fromAttribute = false;
+  bool uncomputed = false;         // the cell holds a formula saved without its result
+  std::vector<int> rowUncomputed;  // the row's columns that do
   Cell::Kind kind = Cell::Kind::Empty;
   double number = 0;
-  std::string text;
-  std::vector<Stored> rowCells;  // the row's cells with a value, by column
-  auto grown = [&] {
-    if (text.size() > kMostTextCharacters) tooLarge("una celda pasa de " + std::to_string(kMostTextCharacters) + " caracteres");
+  // A text cell's text goes straight among the workbook's texts, its entities written out a
+  // piece at a time through `scratch`.
+  std::string scratch;
+  auto addText = [&](std::string_view raw, bool verbatim) {
+    if (verbatim) return fill.addUtf8(raw);
+    scratch.clear();
+    appendXmlText(scratch, raw);
+    fill.addUtf8(scratch);
   };
+  fill.reserveText(x.size());
+  std::vector<Stored> rowCells;  // the row's cells with a value, by column
   // Past the sheet's end, counting stops (repeats may add up to any number).
   auto advance = [](int at, int by, int last) { return static_cast<int>(std::min<int64_t>(int64_t{at} + by, last + 1)); };
   // The cell just read (as many times as it repeats) among its row's.
@@ -891,10 +1115,19 @@ void readOds(const std::string& path, Workbook& book) {
     inCell = inParagraph = false;
     const int from = column;
     column = advance(column, cellRepeat - 1, kLastColumn);
-    if (kind == Cell::Kind::Empty || (kind == Cell::Kind::Text && text.empty())) return;
+    if (uncomputed) {
+      fill.dropText();
+      for (int c = from; c <= std::min(column, kLastColumn) && rowUncomputed.size() < Filler::kMostCells; ++c)
+        rowUncomputed.push_back(c);
+      return;
+    }
+    if (kind == Cell::Kind::Empty || (kind == Cell::Kind::Text && (!fill.textOpen() || fill.openView().isEmpty()))) {
+      fill.dropText();
+      return;
+    }
     Stored s;
     s.kind = kind;
-    if (kind == Cell::Kind::Text) s.text = fill.keep(utf8(text));
+    if (kind == Cell::Kind::Text) s.text = fill.closeText();
     else s.number = number;
     const int last = std::min(column, kLastColumn);
     if (rowCells.size() + static_cast<size_t>(std::max(0, last - from + 1)) > Filler::kMostCells)
@@ -907,8 +1140,7 @@ void readOds(const std::string& path, Workbook& book) {
   for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
     if (t == XmlPart::Token::Text) {
       if (reading && skipDepth == 0 && inParagraph && kind == Cell::Kind::Text && !fromAttribute) {
-        x.appendText(text);
-        grown();
+        addText(x.text(), x.verbatim());
       }
       continue;
     }
@@ -930,13 +1162,16 @@ void readOds(const std::string& path, Workbook& book) {
       } else if (name == "table-row") {
         // Told before the cells are made: a row repeated down the sheet costs nothing until
         // then.
-        const int last = std::min(row + rowRepeat - 1, kLastRow);
+        const int last = static_cast<int>(std::min<int64_t>(int64_t{row} + rowRepeat - 1, kLastRow));
         if (!rowCells.empty() && row <= kLastRow) {
           if (fill.cells() + rowCells.size() * static_cast<size_t>(last - row + 1) > Filler::kMostCells)
             tooLarge("su hoja tiene más de " + std::to_string(Filler::kMostCells) + " celdas");
           for (int r = row; r <= last; ++r)
             for (const Stored& c : rowCells) fill.at(r, c.column) = c;
         }
+        if (row <= kLastRow)
+          for (int r = row; r <= last; ++r)
+            for (int c : rowUncomputed) fill.uncomputed(r, c);
         row = advance(row, rowRepeat - 1, kLastRow);
       }
       continue;
@@ -984,6 +1219,7 @@ void readOds(const std::string& path, Workbook& book) {
       ++row;
       column = 0;
       rowCells.clear();
+      rowUncomputed.clear();
       if (x.selfClosing()) row = advance(row, rowRepeat - 1, kLastRow);
     } else if (name == "table-cell" || name == "covered-table-cell") {
       cellRepeat = 1;
@@ -991,8 +1227,9 @@ void readOds(const std::string& path, Workbook& book) {
       inCell = true;
       paragraphs = 0;
       kind = Cell::Kind::Empty;
-      text.clear();
+      fill.dropText();
       fromAttribute = false;
+      bool formula = false;
       std::string_view type, error, value, shownText;
       x.eachQualifiedAttribute([&](std::string_view key, std::string_view v) {
         const size_t colon = key.rfind(':');
@@ -1006,8 +1243,10 @@ void readOds(const std::string& path, Workbook& book) {
           value = v;
         } else if (local == "string-value") {
           shownText = v;
+        } else if (local == "formula") {
+          formula = true;
         } else if (local == "number-columns-repeated") {
-          cellRepeat = std::max(1, parseIndex(v, std::numeric_limits<int>::max()));
+          cellRepeat = repeat("number-columns-repeated");
         }
       });
       if (!error.empty()) {
@@ -1031,21 +1270,26 @@ void readOds(const std::string& path, Workbook& book) {
       } else if (type == "string") {
         kind = Cell::Kind::Text;
         fromAttribute = shownText.data() != nullptr;
-        if (fromAttribute) appendXmlText(text, shownText);
       }
+      if (kind == Cell::Kind::Text) {
+        fill.openText();
+        if (fromAttribute) addText(shownText, false);
+      }
+      // A formula whose value type or value is missing was saved without its result (a text
+      // result has its type, its text may be empty).
+      uncomputed = formula && kind == Cell::Kind::Empty;
       if (x.selfClosing()) endCell();  // its value, if any, in its attributes
     } else if (!inCell || kind != Cell::Kind::Text || fromAttribute) {
       continue;
     } else if (name == "p" || name == "h") {
-      if (paragraphs++ > 0) text += '\n';
+      if (paragraphs++ > 0) fill.addAscii('\n', 1);
       inParagraph = !x.selfClosing();
     } else if (inParagraph && name == "s") {
-      text.append(static_cast<size_t>(std::min(repeat("c"), 65536)), ' ');
-      grown();
+      fill.addAscii(' ', static_cast<size_t>(std::min(repeat("c"), 65536)));
     } else if (inParagraph && name == "tab") {
-      text += '\t';
+      fill.addAscii('\t', 1);
     } else if (inParagraph && name == "line-break") {
-      text += '\n';
+      fill.addAscii('\n', 1);
     }
   }
   if (tables == 0 || !chosen) throw SheetError("el libro no tiene ninguna hoja que se pueda leer");
@@ -1078,6 +1322,7 @@ void readXls(const QString& path, Workbook& out) {
       freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
     throw SheetError("el libro, de una versión antigua de Excel, no se puede leer; guárdelo como .xlsx");
   for (unsigned int r = 0; r < rows; ++r) {
+    if (r % 1024 == 0) checkCancelled();
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue v;
       if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) throw SheetError("una celda del libro está dañada");
@@ -1239,7 +1484,12 @@ void Workbook::set(int row, int column, Cell cell) {
   if (cell.kind != Cell::Kind::Empty) lastRow_ = std::max(lastRow_, row);
 }
 
-Workbook Workbook::open(const QString& path) {
+Workbook Workbook::open(const QString& path, const std::function<bool()>& cancelled) {
+  struct Asking {
+    const std::function<bool()>* before;
+    explicit Asking(const std::function<bool()>* now) : before(tCancelled) { tCancelled = now; }
+    ~Asking() { tCancelled = before; }
+  } asking(cancelled ? &cancelled : nullptr);
   const QFileInfo info(path);
   if (!info.isFile()) throw SheetError(("no se encuentra el fichero " + path).toStdString());
   const QString ext = info.suffix().toLower();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -34,13 +35,20 @@ class SheetError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// A reading stopped because whoever asked for it no longer wants it.
+class SheetCancelled : public SheetError {
+ public:
+  SheetCancelled() : SheetError("se ha cancelado la lectura del libro") {}
+};
 
 class Workbook {
  public:
   // Reads the sheet the file shows, its format told by its extension. Throws SheetError, whose
   // text says why: a damaged or cut file (naming the damaged part), a book too large to read
   // ("el libro es demasiado grande…", saying which limit), a value that cannot be read.
-  static Workbook open(const QString& path);
+  // `cancelled`, when given, is asked now and then as the book is read (from the thread that
+  // reads it); once it says so, the reading stops with SheetCancelled.
+  static Workbook open(const QString& path, const std::function<bool()>& cancelled = {});
 
   // Rows and columns are numbered from 1, as the sheet shows them. The last row and column
   // that hold a value (0 for an empty sheet), wherever the used range starts.
@@ -54,6 +62,12 @@ class Workbook {
   }
 
   void set(int row, int column, Cell cell);
+
+  // The cells that hold a formula saved without its result (as generators write them, leaving
+  // it to the spreadsheet program that opens the book), by (row, column) in the order read.
+  // They read as empty: only a spreadsheet program can tell what they show.
+  const std::vector<std::pair<int, int>>& uncomputed() const { return uncomputed_; }
+  void setUncomputed(int row, int column) { uncomputed_.emplace_back(row, column); }
 
  private:
   friend class Filler;
@@ -102,6 +116,7 @@ class Workbook {
     return QStringView(textChars_.data() + textStart_[i], static_cast<qsizetype>(textStart_[i + 1] - textStart_[i]));
   }
   size_t textCount() const { return textStart_.empty() ? 0 : textStart_.size() - 1; }
+  std::vector<std::pair<int, int>> uncomputed_;
   int lastRow_ = 0;
   int lastColumn_ = 0;
   size_t widest_ = 0;  // the most cells a row holds

@@ -321,6 +321,43 @@ bool makesText(const char* tokens, qsizetype size) {
   return lastFunction >= 0 && std::find(std::begin(kTextFunctions), std::end(kTextFunctions), lastFunction) != std::end(kTextFunctions);
 }
 
+// Whether a formula's expression works only on numbers written in it (constants, arithmetic,
+// comparisons, functions of numbers): no text, no reference to another cell, no name. Such a
+// formula never gives an empty text. False when the tokens cannot be followed.
+bool onlyNumbers(const char* tokens, qsizetype size) {
+  // SUM, AVERAGE, MIN, MAX, ROUND, ABS, INT, SQRT, PI, MOD, TRUE, FALSE, PRODUCT, ROUNDUP,
+  // ROUNDDOWN, POWER.
+  static const int kNumberFunctions[] = {4, 5, 6, 7, 19, 20, 24, 25, 27, 34, 35, 39, 183, 212, 213, 337};
+  qsizetype i = 0;
+  while (i < size) {
+    const auto ptg = static_cast<unsigned char>(tokens[i]);
+    if (ptg >= 0x03 && ptg <= 0x16 && ptg != 0x08) {
+      i += 1;  // operators and parentheses (0x08 joins texts)
+    } else if (ptg == 0x19) {
+      if (i + 4 > size) return false;
+      qsizetype length = 4;
+      if (tokens[i + 1] & 0x04) length += 2 * (u16(tokens + i + 2) + 1);
+      i += length;
+    } else if (ptg == 0x1C || ptg == 0x1D) {
+      i += 2;
+    } else if (ptg == 0x1E) {
+      i += 3;
+    } else if (ptg == 0x1F) {
+      i += 9;
+    } else if ((ptg & 0x9F) == 0x21 || (ptg & 0x9F) == 0x22) {
+      const bool variable = (ptg & 0x1F) == 0x02;
+      if (i + (variable ? 4 : 3) > size) return false;
+      const int function = variable ? (u16(tokens + i + 2) & 0x7FFF) : u16(tokens + i + 1);
+      if (std::find(std::begin(kNumberFunctions), std::end(kNumberFunctions), function) == std::end(kNumberFunctions))
+        return false;
+      i += variable ? 4 : 3;
+    } else {
+      return false;
+    }
+  }
+  return i == size;
+}
+
 [[noreturn]] void unreadable(const std::pair<int, int>& at) {
   throw SheetError(QStringLiteral("La celda %1 tiene una fórmula cuyo resultado no se puede leer; guarde el libro como .xlsx")
                        .arg(cellName(at.first, at.second))
@@ -342,7 +379,7 @@ double rkNumber(uint32_t rk) {
 
 // Record types.
 enum : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kWindow1 = 0x003D, kBoundSheet = 0x0085,
+  kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kDateMode = 0x0022, kWindow1 = 0x003D, kBoundSheet = 0x0085,
   kMulRk = 0x00BD, kRString = 0x00D6, kXf = 0x00E0, kSst = 0x00FC, kLabelSst = 0x00FD, kNumber = 0x0203,
   kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221, kTable = 0x0236, kRk = 0x027E,
   kFormat = 0x041E, kSharedFormula = 0x04BC, kBof = 0x0809
@@ -375,6 +412,7 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     copy = f.readAll();
     bytes = copy;
   }
+  checkCancelled();
   std::optional<QByteArray> stream;
   {
     const CompoundFile file(bytes);
@@ -395,12 +433,15 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     Records records(*stream, 0);
     Record r;
     bool first = true;
-    while (records.next(r)) {
+    for (size_t seen = 1; records.next(r); ++seen) {
+      if (seen % 4096 == 0) checkCancelled();
       const char* d = r.data.data();
       if (first) {
         if (r.type != kBof || r.data.size() < 2) damaged("no empieza por su registro de comienzo");
         biff8 = u16(d) == 0x0600;
         first = false;
+      } else if (r.type == kFilePass) {
+        encrypted("sus registros están cifrados");
       } else if (r.type == kDateMode && r.data.size() >= 2) {
         epoch1904 = u16(d) == 1;
       } else if (r.type == kFormat && r.data.size() >= 4 && biff8) {
@@ -472,11 +513,24 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     return *errors[code];
   };
 
+  checkCancelled();
   Records records(*stream, sheets[chosen].position);
   Record r;
+  size_t seen = 0;
   std::optional<std::pair<int, int>> pendingText;  // a text result comes in the next STRING record
+  // Formulas saved with an empty text for their result: a program that works formulas out
+  // gives one where the formula makes it, a generator that does not (xlwt) gives it for every
+  // formula. A formula of numbers alone with that result betrays the second kind of book.
+  struct EmptyText {
+    std::pair<int, int> at;
+    bool impossible = false;
+  };
+  std::vector<EmptyText> emptyTexts;
+  size_t formulas = 0;
+  bool placeholder = false;
   bool first = true;
   while (records.next(r)) {
+    if (++seen % 4096 == 0) checkCancelled();
     if (first) {
       if (r.type != kBof) damaged("la hoja no empieza por su registro de comienzo");
       first = false;
@@ -498,6 +552,7 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     switch (r.type) {
       case kFormula: {
         if (r.data.size() < 14) damaged("un registro de fórmula cortado");
+        ++formulas;
         const std::pair<int, int> at = place(d);
         const int xf = u16(d + 4);
         const char* value = d + 6;
@@ -526,7 +581,12 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
             else out.formulas[at] = {FormulaResult::Kind::Error, 0, errorText(static_cast<uint8_t>(value[2])), {}};
             break;
           case 0x03:
-            break;  // an empty text: the cell shows nothing
+            // An empty text: the cell shows nothing, if it was worked out.
+            if (emptyTexts.size() >= Filler::kMostCells) tooLarge("tiene más de " + std::to_string(Filler::kMostCells) + " fórmulas");
+            emptyTexts.push_back(
+                {at, r.data.size() >= 22 && onlyNumbers(d + 22, std::min<qsizetype>(u16(d + 20), r.data.size() - 22))});
+            placeholder = placeholder || emptyTexts.back().impossible;
+            break;
           default:
             unreadable(at);
         }
@@ -584,6 +644,10 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     }
   }
   if (pendingText) unreadable(*pendingText);
+  // Every result an empty text, and one of them impossible: none of them was worked out.
+  const bool noneWorkedOut = placeholder && emptyTexts.size() == formulas;
+  for (const EmptyText& e : emptyTexts)
+    if (e.impossible || noneWorkedOut) fill.uncomputed(e.at.first, e.at.second);
   return out;
 }
 

@@ -23,7 +23,27 @@ register = ['REGISTRO OFICIAL DE PRODUCTOS FITOSANITARIOS', 'LISTADO POR NUMERO 
     export_line('00045', 'CÚPRICO', 'AGROQUÍMICA IBÉRICA', 'OXICLORURO DE COBRE 50% [WP]'),
 ]
 
+# An export whose first accented letters are "ÍÑ": in MS-DOS 850 the bytes D6 A5, which also
+# form a valid UTF-8 sequence; other accented letters later are no UTF-8. Beside it, the same
+# export with the blanks that pad each line taken off again (as an editor that trims lines
+# saves it), and the export cut inside its last line (a copy that stopped).
+accented = register[:4] + [
+    export_line('ES-00777', 'ÍÑIGO 25 EC', 'AGROQUÍMICA IBÉRICA', 'ABAMECTINA 1.8% [EC] P/V'),
+    export_line('00046', 'CÚPRICO ESPAÑOL', 'QUÍMICAS DEL ÑORA, S.A.', 'OXICLORURO DE COBRE 50% [WP]'),
+    export_line('00047', 'AZUFRE', 'AGRO', 'AZUFRE 80% [WG] P/P'),
+]
+
+def write_exports():
+    padded = ('\r\n'.join(accented) + '\r\n').encode('cp850')
+    with open(os.path.join(HERE, 'FITOSA_850_IN.PRN'), 'wb') as f:
+        f.write(padded)
+    with open(os.path.join(HERE, 'FITOSA_850_IN_SINRELLENO.PRN'), 'wb') as f:
+        f.write(('\r\n'.join(line.rstrip(' ') for line in accented) + '\r\n').encode('cp850'))
+    with open(os.path.join(HERE, 'FITOSA_850_IN_CORTADO.PRN'), 'wb') as f:
+        f.write(padded[:len(padded) - 60])
+
 def main():
+    write_exports()
     work = tempfile.mkdtemp()
     for ext in ('xlsx', 'ods'):
         subprocess.run(['soffice', '-env:UserInstallation=file://' + os.path.join(work, 'profile'), '--headless',
@@ -41,4 +61,7 @@ def main():
         f.write(b'\xef\xbb\xbf' + utf8)
     shutil.rmtree(work)
 
-main()
+if __name__ == '__main__':
+    import sys
+    # "exportaciones": only the exports written in Python, without LibreOffice.
+    write_exports() if sys.argv[1:] == ['exportaciones'] else main()

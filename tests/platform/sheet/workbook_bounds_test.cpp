@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include "platform/sheet/workbook.h"
 #include "support/tempdir.h"
@@ -158,8 +159,66 @@ TEST(WorkbookBounds, APackageWithTwoPartsOfOneNameIsRefused) {
     QFile::remove(to);
     rezip(fixture(c.from), to,
           QStringLiteral("[(name,data)]+([('%1',data.replace(b'2023',b'2024'))] if name=='%2' else [])").arg(QLatin1String(c.copy), QLatin1String(c.part)));
-    EXPECT_NE(refusal(to).find("dos partes de nombre"), std::string::npos) << refusal(to);
+    // The second name as the package holds it, intact.
+    EXPECT_EQ(refusal(to), std::string("el libro está dañado o no es del tipo que dice su nombre (tiene dos partes de nombre ") +
+                               c.copy + ")");
   }
+}
+
+// A part kept under a password (the package's own encryption, the part's name in the clear)
+// is refused as encrypted, never taken for a part the book lacks: the styles (dates would read
+// as serial days), the sheet, the .ods content and view settings. So is a book encrypted whole
+// (the compound file the programs save it in) and an .xls whose records are.
+TEST(WorkbookBounds, AnEncryptedPartIsRefusedAsEncrypted) {
+  testsupport::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  ASSERT_TRUE(zip_encryption_method_supported(ZIP_EM_AES_256, 1));
+  struct Case {
+    const char* from;
+    const char* part;
+  } cases[] = {{"activa.xlsx", "xl/styles.xml"},
+               {"activa.xlsx", "xl/worksheets/sheet3.xml"},
+               {"activa.xlsx", "xl/sharedStrings.xml"},
+               {"activa.ods", "content.xml"},
+               {"activa.ods", "settings.xml"}};
+  const std::string advice = "; ábralo con su programa, quítele la contraseña, guárdelo y vuelva a leerlo";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    const QString to = folder + "/cifrado." + QString::fromLatin1(c.from).section(QLatin1Char('.'), -1);
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(fixture(c.from), to));
+    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    int error = 0;
+    zip_t* z = zip_open(to.toStdString().c_str(), 0, &error);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t i = zip_name_locate(z, c.part, 0);
+    ASSERT_GE(i, 0);
+    ASSERT_EQ(zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "clave"), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    EXPECT_EQ(refusal(to), std::string("el libro está protegido con contraseña (su parte ") + c.part + " está cifrada)" + advice);
+  }
+
+  // Encrypted whole: a compound file whose directory names the encryption's stream.
+  QByteArray compound(1536, '\0');
+  compound.replace(0, 8, QByteArray::fromRawData("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  const char16_t name[] = u"EncryptionInfo";
+  compound.replace(1024, sizeof name, QByteArray(reinterpret_cast<const char*>(name), sizeof name));
+  {
+    QFile out(folder + "/entero.xlsx");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(compound);
+  }
+  EXPECT_EQ(refusal(folder + "/entero.xlsx"), "el libro está protegido con contraseña (está cifrado entero)" + advice);
+
+  // The .xls globals' window record made the record that says the rest is encrypted.
+  python(QStringLiteral("import sys\n"
+                        "b=bytearray(open(sys.argv[1],'rb').read())\n"
+                        "i=b.find(b'\\x3d\\x00\\x12\\x00')\n"
+                        "assert i>0\n"
+                        "b[i]=0x2f\n"
+                        "open(sys.argv[2],'wb').write(b)\n"),
+         {fixture("activa.xls"), folder + "/cifrado.xls"});
+  EXPECT_EQ(refusal(folder + "/cifrado.xls"), "el libro está protegido con contraseña (sus registros están cifrados)" + advice);
 }
 
 // Books of a few hundred kilobytes to a few megabytes that would make the reader inflate,
@@ -244,6 +303,64 @@ TEST(WorkbookBounds, BooksMadeToFloodTheReaderAreRefused) {
          {ods});
   EXPECT_EQ(refusal(ods), "el libro es demasiado grande para leerlo: su hoja tiene más de 16777216 celdas; guarde en un "
                           "libro aparte solo la hoja que se importa");
+}
+
+// A text longer than the pieces a part is read in comes whole, however the pieces cut it: a
+// character of several bytes, an entity or a CDATA section's end across two pieces. The same
+// text as a shared text, in its cell, in a CDATA section and in an .ods cell.
+TEST(WorkbookBounds, ALongTextComesWholeAcrossThePieces) {
+  testsupport::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  python(QStringLiteral(
+             "import sys,zipfile,os\n"
+             "out=sys.argv[1]\n"
+             "unit='añ€&amp;&#233;\\U0001D11E<>x'.replace('<','&lt;').replace('>','&gt;')\n"
+             "text=(unit*40000+'fin').encode()\n"
+             "cdata=('<![CDATA['+('añ€]]'*60000)+']]>').encode()\n"
+             "X=b'<worksheet><sheetData>'; E=b'</sheetData></worksheet>'\n"
+             "REL=b'<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>'\n"
+             "BOOK=b'<workbook><sheets><sheet name=\"H\" r:id=\"r1\"/></sheets></workbook>'\n"
+             "BREL=b'<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"r2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>'\n"
+             "def xlsx(name,sheet,shared):\n"
+             "  with zipfile.ZipFile(os.path.join(out,name),'w',zipfile.ZIP_DEFLATED) as z:\n"
+             "    z.writestr('_rels/.rels',REL); z.writestr('xl/workbook.xml',BOOK); z.writestr('xl/_rels/workbook.xml.rels',BREL)\n"
+             "    z.writestr('xl/worksheets/sheet1.xml',sheet); z.writestr('xl/sharedStrings.xml',shared)\n"
+             "one=X+b'<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>'+E\n"
+             "xlsx('compartido.xlsx',one,b'<sst><si><t>'+text+b'</t></si><si><t>'+cdata+b'</t></si></sst>')\n"
+             "xlsx('celda.xlsx',X+b'<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>'+text+b'</t></is></c><c r=\"B1\" t=\"str\"><f>1</f><v>'+cdata+b'</v></c></row>'+E,b'<sst/>')\n"
+             "ods=(b'<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" '\n"
+             " b'xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">'\n"
+             " b'<office:body><office:spreadsheet><table:table table:name=\"H\"><table:table-row>'\n"
+             " b'<table:table-cell office:value-type=\"string\"><text:p>'+text+b'</text:p></table:table-cell>'\n"
+             " b'<table:table-cell office:value-type=\"string\"><text:p>'+cdata+b'</text:p></table:table-cell>'\n"
+             " b'</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>')\n"
+             "with zipfile.ZipFile(os.path.join(out,'celda.ods'),'w',zipfile.ZIP_DEFLATED) as z:\n"
+             "  z.writestr('mimetype','application/vnd.oasis.opendocument.spreadsheet'); z.writestr('content.xml',ods)\n"),
+         {folder});
+  const QString unit = QStringLiteral("añ€&é") + QString::fromUcs4(U"\U0001D11E") + QStringLiteral("<>x");
+  const QString text = unit.repeated(40000) + QStringLiteral("fin");
+  const QString cdata = QStringLiteral("añ€]]").repeated(60000);
+  for (const char* name : {"compartido.xlsx", "celda.xlsx", "celda.ods"}) {
+    SCOPED_TRACE(name);
+    const Workbook b = Workbook::open(folder + "/" + name);
+    EXPECT_TRUE(b.cell(1, 1).text == text) << b.cell(1, 1).text.size() << " of " << text.size();
+    EXPECT_TRUE(b.cell(1, 2).text == cdata) << b.cell(1, 2).text.size() << " of " << cdata.size();
+  }
+}
+
+// The reader asks whoever opened the book, as it goes, whether it is still wanted, and stops
+// when it is not, in every format: a window's Cancel never waits for a long book.
+TEST(WorkbookBounds, AReadingStopsWhenItIsNoLongerWanted) {
+  for (const char* name : {"largo.xlsx", "largo.ods", "largo.xls"}) {
+    SCOPED_TRACE(name);
+    int asked = 0;
+    const Workbook whole = Workbook::open(fixture(name), [&] { return ++asked < 0; });
+    EXPECT_GT(asked, 0);
+    EXPECT_GT(whole.lastRow(), 0);
+    int until = 0;
+    EXPECT_THROW(Workbook::open(fixture(name), [&] { return ++until >= asked; }), platform::sheet::SheetCancelled);
+    EXPECT_EQ(until, asked);
+  }
 }
 
 // The compound file that holds an .xls: a table of sectors larger than the file, or a chain of

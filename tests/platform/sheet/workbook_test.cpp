@@ -183,6 +183,58 @@ TEST(Workbook, FormulaCellsGiveTheirStoredResults) {
   }
 }
 
+// Formulas saved without their result, as generators write them (tests/data/workbooks,
+// make_formulas.py: openpyxl's form, odfpy, xlwt; and the C writer library here, which saves 0
+// for a result it is not given): each such cell is told apart, never read as a value, whatever
+// the format; a result the writer was given, or a program worked out, is read. The books the
+// spreadsheet programs saved have none.
+TEST(Workbook, FormulasSavedWithoutTheirResultAreToldApart) {
+  const QString base = QStringLiteral(AGRO_TEST_DATA "/workbooks/");
+  using Cells = std::vector<std::pair<int, int>>;
+  const Cells expected = {{1, 2},  {5, 1},  {5, 3},  {5, 4},  {5, 5},  {5, 6},  {5, 7},  {5, 8},  {5, 9},
+                          {5, 10}, {5, 20}, {6, 11}, {6, 12}, {6, 13}, {6, 14}, {6, 15}, {6, 16}, {9, 2}};
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const Workbook b = Workbook::open(base + QStringLiteral("formulas_productores.") + QLatin1String(ext));
+    Cells got = b.uncomputed();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(b.cell(9, 2).kind, Cell::Kind::Empty);
+    EXPECT_EQ(b.cell(5, 7).kind, Cell::Kind::Empty);
+    EXPECT_EQ(b.cell(9, 3).text, QStringLiteral("JUAN"));
+    EXPECT_EQ(b.cell(4, 8).number, 4);
+  }
+  for (const char* ext : {"xlsx", "ods"}) {
+    SCOPED_TRACE(ext);
+    const Workbook b = Workbook::open(base + QStringLiteral("calculadas_productores.") + QLatin1String(ext));
+    EXPECT_EQ(b.uncomputed(), Cells());
+    EXPECT_EQ(b.cell(9, 2).text, QStringLiteral("66666666Q"));
+    EXPECT_EQ(b.cell(5, 7).number, 4002);
+  }
+
+  testsupport::TempDir dir;
+  const std::string path = dir.path().string() + "/escrito.xlsx";
+  lxw_workbook* wb = workbook_new(path.c_str());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  worksheet_write_formula(ws, 0, 0, "=1.25+1.25", nullptr);
+  worksheet_write_formula(ws, 0, 1, "=\"1111\"&\"1111H\"", nullptr);
+  worksheet_write_formula_num(ws, 0, 2, "=1.25+1.25", nullptr, 2.5);
+  worksheet_write_formula_str(ws, 0, 3, "=UPPER(\"ana\")", nullptr, "ANA");
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  const Workbook w = Workbook::open(QString::fromStdString(path));
+  EXPECT_EQ(w.uncomputed(), (Cells{{1, 1}, {1, 2}}));
+  EXPECT_EQ(w.cell(1, 3).number, 2.5);
+  EXPECT_EQ(w.cell(1, 4).text, QStringLiteral("ANA"));
+
+  for (const char* name : {"productores_calc.xlsx", "productores_calc.ods", "productores_gnumeric.xlsx",
+                           "productores_gnumeric.xls", "productores_gnumeric.ods", "parcelas_calc.xlsx",
+                           "parcelas_calc.xls", "parcelas_calc.ods", "parcelas_gnumeric.xlsx", "parcelas_gnumeric.xls",
+                           "parcelas_gnumeric.ods", "activa.xlsx", "activa.xls", "activa.ods"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Workbook::open(base + QLatin1String(name)).uncomputed(), Cells());
+  }
+}
+
 // The workbooks the two spreadsheet programs saved (tests/data/workbooks, see its script): a
 // text formula once, a number formula, a date, the codes as numbers, whatever program and format;
 // a range the book names, in either program's form, is no reason to refuse it. Where a file
