@@ -19,6 +19,7 @@
 #include "ui/dialog_support.h"
 #include "ui/record_binding.h"
 #include "ui/tget.h"
+#include "ui/typed_room.h"
 #include "ui_PANGASTOS.h"
 #include "ui_PANGASTOS2.h"
 #include "ui_PANPRODU.h"
@@ -139,7 +140,10 @@ ExpenseDialog::ExpenseDialog(data::Store& store, ExpenseForm& form, bool isNew, 
   chooseText(suppliers_, form_.supplier);
   fillConcepts();
   concepts_->setEditText(form_.conceptText);
-  concepts_->lineEdit()->setMaxLength(40);
+  // The catalogue's names are up to 40 characters and the entry keeps 30: a name chosen from
+  // the list is stored cut, a typed one is held to what the entry keeps.
+  concepts_->lineEdit()->setMaxLength(tables::CONCEPTO::Concepto.width);
+  ui::limitTypedText(concepts_, Gas::Concepto.width);
   connect(groups_, &QComboBox::activated, this, [this] {
     form_.group = groups_->currentText();
     fillConcepts();
@@ -203,6 +207,11 @@ void ExpenseDialog::recompute() {
 
 void ExpenseDialog::accept() {
   if (!ui::checkFields(this)) return;
+  if (const QString refused = ui::typedTextTooLong(concepts_, Gas::Concepto.width, QStringLiteral("El concepto")); !refused.isEmpty()) {
+    if (platform::Prompter* p = store_.services().prompter) p->stop(refused, data::kAttentionTitle);
+    concepts_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   form_.conceptText = concepts_->currentText();
   form_.group = groups_->currentText();
   form_.supplier = suppliers_->currentText();

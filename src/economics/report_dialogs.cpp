@@ -142,22 +142,19 @@ ReportOptionsDialog::ReportOptionsDialog(data::Store& store, int campaign, bool 
     if (platform::report::PrintOutput* out = store_.services().print) out->setUp(QStringLiteral("Configurar Impresión"));
     setWindowTitle(QStringLiteral("Imprimir en ") + ui::NOMBREIMPRESORA());
   });
-  connect(w.btnBalance, &QAbstractButton::clicked, this, [this] {
+  ui::onCheckedClick(w.btnBalance, [this] {
     if (production_) PRODUTOTAL(store_, campaign_);
     else SALDOTOTAL(store_, campaign_);
   });
   if (w.btnGeneral)
-    connect(w.btnGeneral, &QAbstractButton::clicked, this, [this] {
-      if (!ui::checkFields(this)) return;
+    ui::onCheckedClick(w.btnGeneral, [this] {
       LISTADOGENERAL(store_, from_.date, to_.date, w_->cellLines->isChecked(), w_->doubleLine->isChecked(), this);
     });
   if (production) {
     // Imprimir closes the dialog; the report runs once it is closed.
     new ui::Acceptance(this, w.btnPrint);
   } else {
-    connect(w.btnPrint, &QAbstractButton::clicked, this, [this] {
-      if (ui::checkFields(this)) print();
-    });
+    ui::onCheckedClick(w.btnPrint, [this] { print(); });
   }
 }
 
@@ -228,9 +225,7 @@ GeneralListDialog::GeneralListDialog(data::Store& store, const Date& from, const
   ui::setPicture(u.btnCancel, QStringLiteral("CANCELAR"));
   ui::useHandCursor(this);
   connect(u.btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
-  connect(u.btnPrint, &QAbstractButton::clicked, this, [this] {
-    if (ui::checkFields(this)) REPORTELISTADOGENERAL(store_, options(), reportPlace(store_, 0));
-  });
+  ui::onCheckedClick(u.btnPrint, [this] { REPORTELISTADOGENERAL(store_, options(), reportPlace(store_, 0)); });
 }
 
 GeneralListDialog::~GeneralListDialog() = default;

@@ -25,6 +25,7 @@
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
+#include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui/openers.h"
 #include "ui/pictures.h"
@@ -410,7 +411,7 @@ void HoldingsWindow::connectButtons() {
   });
   connect(u.btnPrinter, &QToolButton::clicked, this, [this] { printerSetup(); });
   connect(u.btnCodes, &QToolButton::clicked, this, [this] { openCodes(); });
-  connect(u.btnRegister, &QToolButton::clicked, this, [this] { openRegister(); });
+  ui::onCheckedClick(u.btnRegister, [this] { openRegister(); });
   connect(u.btnAdvice, &QToolButton::clicked, this, [this] { openExemptionList(store_); });
 
   // Plots
@@ -427,7 +428,7 @@ void HoldingsWindow::connectButtons() {
   connect(u.btnPlotNotes, &QPushButton::clicked, this, [this] {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
-  connect(u.btnPlotPrint, &QPushButton::clicked, this, [this] { IMPREPAR(store_); });
+  ui::onCheckedClick(u.btnPlotPrint, [this] { IMPREPAR(store_); });
   connect(u.btnPlotMap, &QToolButton::clicked, this, [this] {
     Cursor& p = store_.cursor(al::PARCELAS);
     if (p.eof()) return;
@@ -451,13 +452,12 @@ void HoldingsWindow::connectButtons() {
     deleteRow(al::RECINTOS.name, QStringLiteral("Recinto SIGPAC: ") + r.get(R::Provincia) + sep + r.get(R::Municipio) + sep +
                               r.get(R::Poligono) + sep + r.get(R::Parcela) + sep + r.get(R::Recinto));
   });
-  connect(u.btnEnclosurePrint, &QPushButton::clicked, this, [this] { IMPREREC(store_); });
+  ui::onCheckedClick(u.btnEnclosurePrint, [this] { IMPREREC(store_); });
 
-  // Expenses and production: their dialogs and reports belong to the economics windows.
-  connect(u.btnExpensePrint, &QPushButton::clicked, this,
-          [this] { ui::open(store_, ui::openers().openExpenseReports, campaign_, this); });
-  connect(u.btnProductionPrint, &QPushButton::clicked, this,
-          [this] { ui::open(store_, ui::openers().openProductionReports, campaign_, this); });
+  // Expenses and production: their dialogs and reports belong to the economics windows. What
+  // works on the campaign waits for a campaign typed in the year field to be taken.
+  ui::onCheckedClick(u.btnExpensePrint, [this] { ui::open(store_, ui::openers().openExpenseReports, campaign_, this); });
+  ui::onCheckedClick(u.btnProductionPrint, [this] { ui::open(store_, ui::openers().openProductionReports, campaign_, this); });
   connect(u.btnInvoice, &QPushButton::clicked, this, [this] {
     ui::open(store_, ui::openers().openInvoice, this);
     ui_->productionGrid->setFocus();
@@ -470,10 +470,10 @@ void HoldingsWindow::connectButtons() {
                    : ui::open(store_, ui::openers().openExpense, title, isNew, campaign_, this))
       plotChanged();
   };
-  connect(u.btnExpenseNew, &QPushButton::clicked, this, [entry] { entry(false, true); });
-  connect(u.btnExpenseEdit, &QPushButton::clicked, this, [entry] { entry(false, false); });
-  connect(u.btnProductionNew, &QPushButton::clicked, this, [entry] { entry(true, true); });
-  connect(u.btnProductionEdit, &QPushButton::clicked, this, [entry] { entry(true, false); });
+  ui::onCheckedClick(u.btnExpenseNew, [entry] { entry(false, true); });
+  ui::onCheckedClick(u.btnExpenseEdit, [entry] { entry(false, false); });
+  ui::onCheckedClick(u.btnProductionNew, [entry] { entry(true, true); });
+  ui::onCheckedClick(u.btnProductionEdit, [entry] { entry(true, false); });
   connect(u.btnExpenseDelete, &QPushButton::clicked, this, [this] {
     Cursor& e = store_.cursor(al::GASTOS);
     deleteRow(al::GASTOS.name, QStringLiteral("Apunte: ") + e.get(G::Fecha).toText() + QLatin1Char('-') + e.get(G::Concepto));
@@ -482,11 +482,11 @@ void HoldingsWindow::connectButtons() {
     Cursor& e = store_.cursor(al::PRODU);
     deleteRow(al::PRODU.name, QStringLiteral("Apunte: ") + e.get(Pr::Fecha).toText() + QLatin1Char('-') + e.get(Pr::Producto));
   });
-  connect(u.btnExpenseExport, &QPushButton::clicked, this, [this] {
+  ui::onCheckedClick(u.btnExpenseExport, [this] {
     ui::browseTable(store_, std::string(al::GASTOS.name), platform::db::nameText(al::GASTOS.name), this);
     plotChanged();
   });
-  connect(u.btnProductionExport, &QPushButton::clicked, this, [this] {
+  ui::onCheckedClick(u.btnProductionExport, [this] {
     ui::browseTable(store_, std::string(al::PRODU.name), platform::db::nameText(al::PRODU.name), this);
     plotChanged();
   });

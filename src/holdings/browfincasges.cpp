@@ -18,6 +18,7 @@
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
+#include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui/filtexto.h"
 #include "ui/openers.h"
@@ -256,7 +257,7 @@ void HoldingsRegisterWindow::build() {
   });
   connect(hExit, &QPushButton::clicked, this, &QDialog::accept);
   connect(printer, &QToolButton::clicked, this, [this] { printerSetup(); });
-  connect(hPrint, &QAbstractButton::clicked, this, [this] { IMPREEXPLOTA(store_); });
+  ui::onCheckedClick(hPrint, [this] { IMPREEXPLOTA(store_); });
   connect(import, &QAbstractButton::clicked, this, [this] {
     IMPORTARXLS(store_, this);
     ui_->holdingsGrid->refresh();
@@ -267,7 +268,7 @@ void HoldingsRegisterWindow::build() {
     ui_->holdingsGrid->refresh();
     holdingChanged();
   });
-  connect(book, &QToolButton::clicked, this, [this] { openRegister(); });
+  ui::onCheckedClick(book, [this] { openRegister(); });
   connect(advice_, &QToolButton::clicked, this, [this] { openExemptionList(store_); });
   for (QWidget* w : std::initializer_list<QWidget*>{hNew, hEdit, hDel, hPrint, hNotes, printer, import, farm, book, advice_})
     u.holdingsButtons->addWidget(w);
@@ -313,7 +314,7 @@ void HoldingsRegisterWindow::build() {
   connect(plotNotes_, &QPushButton::clicked, this, [this] {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
   });
-  connect(pPrint, &QAbstractButton::clicked, this, [this] { IMPREPAR(store_); });
+  ui::onCheckedClick(pPrint, [this] { IMPREPAR(store_); });
   connect(map, &QAbstractButton::clicked, this, [this] {
     Cursor& p = store_.cursor(tables::alias::PARCELAS);
     if (p.eof()) return;
@@ -353,7 +354,7 @@ void HoldingsRegisterWindow::build() {
     });
     plotChanged();
   });
-  connect(ePrint, &QPushButton::clicked, this, [this] { IMPREREC(store_); });
+  ui::onCheckedClick(ePrint, [this] { IMPREREC(store_); });
   connect(eExit, &QPushButton::clicked, this, &QDialog::accept);
   for (QWidget* w : std::initializer_list<QWidget*>{enclosureNew_, enclosureEdit_, enclosureDelete_, ePrint})
     u.enclosuresButtons->addWidget(w);

@@ -22,6 +22,7 @@
 #include "products/dialogs.h"
 #include "products/lot_logic.h"
 #include "products/products.h"
+#include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui/tget.h"
 #include "ui_ORDENESTO.h"
@@ -276,12 +277,20 @@ YearListWindow::YearListWindow(data::Store& store, int year, QWidget* parent)
   yearFont.setBold(true);
   y->setFont(yearFont);
   y->setSpinner(true, [this](ui::TGet&) { step(+1); }, [this](ui::TGet&) { step(-1); });
+  y->setValid([this](ui::TGet&) {
+    ui_->dateFrom->uncheck();
+    ui_->dateTo->uncheck();
+    return true;
+  });
   ui_->dateFrom->setAccessor(ui::bindTo(from_));
   ui_->dateTo->setAccessor(ui::bindTo(to_));
   // A refused date keeps the focus without a word; an empty one is no filter.
   ui_->dateFrom->setValid([this](ui::TGet& g) {
     const auto v = g.bufferValue();
-    return !v || v->date.isEmpty() || v->date.year() == this->year();
+    if (v && !v->date.isEmpty() && v->date.year() != this->year()) return false;
+    // "to" was judged against the "from" before this one: it is asked again before a printout.
+    ui_->dateTo->uncheck();
+    return true;
   });
   ui_->dateTo->setValid([this](ui::TGet& g) {
     const auto v = g.bufferValue();
@@ -347,6 +356,9 @@ void YearListWindow::rescope(Cursor& table) {
 void YearListWindow::step(int by) {
   year_ = Value::ofNum(year() + by);
   ui_->yearField->refresh();
+  // The dates were judged against the year before: they are asked again before a printout.
+  ui_->dateFrom->uncheck();
+  ui_->dateTo->uncheck();
   if (table_) ui::guarded(store_.services(), [this] { FILTRADO(store_, year(), grid(), *table_); });
   if (stepped_) stepped_();
 }
@@ -520,11 +532,11 @@ void ADQUISITODAS(data::Store& store, int year, const QString& table, QWidget* p
     u.btnList->setToolTip(lots ? QStringLiteral(" Ver/Imprimir registro de adquisiciones del año seleccionado ")
                                : QStringLiteral(" Ver/Imprimir registro de suministros del año seleccionado "));
     u.btnByProduct->setToolTip(QStringLiteral(" Ver/Imprimir registro de suministros del año seleccionado desglosado por productos"));
-    QObject::connect(u.btnAmounts, &QPushButton::clicked, &w, [&] { IMPRIMELISTAADQUISI2(store, table, w.filters()); });
-    QObject::connect(u.btnCover, &QPushButton::clicked, &w, [&] { IMPRIMEPORTADALISTAORDENES(store, w.year(), table); });
-    QObject::connect(u.btnList, &QPushButton::clicked, &w, [&] { IMPRIMELISTAADQUISI(store, w.year(), table, false); });
-    QObject::connect(u.btnByProduct, &QPushButton::clicked, &w, [&] { IMPRIMELISTAADQUISI(store, w.year(), table, true); });
-    QObject::connect(u.btnExport, &QToolButton::clicked, &w, [&] { w.exportGrid(grid, table); });
+    ui::onCheckedClick(u.btnAmounts, [&] { IMPRIMELISTAADQUISI2(store, table, w.filters()); });
+    ui::onCheckedClick(u.btnCover, [&] { IMPRIMEPORTADALISTAORDENES(store, w.year(), table); });
+    ui::onCheckedClick(u.btnList, [&] { IMPRIMELISTAADQUISI(store, w.year(), table, false); });
+    ui::onCheckedClick(u.btnByProduct, [&] { IMPRIMELISTAADQUISI(store, w.year(), table, true); });
+    ui::onCheckedClick(u.btnExport, [&] { w.exportGrid(grid, table); });
     w.exec();
 
     c.clearScope();

@@ -308,7 +308,7 @@ void IrrigationDialog::build(QWidget* form, QGridLayout* g) {
       stop(services_, *refused);
       return false;
     }
-    // The field has stored the date already: the period follows only a date that changed.
+    // The period follows only a date that changed.
     if (d != periodDate_) {
       periodDate_ = d;
       v_.periodo = monthName(d);

@@ -19,6 +19,7 @@
 #include "register/section_support.h"
 #include "ui/accept.h"
 #include "ui/dialog_support.h"
+#include "ui/typed_room.h"
 #include "ui_PANCUADER2.h"
 #include "ui_PANCUADER3.h"
 #include "ui_PANCUADER4N.h"
@@ -653,6 +654,7 @@ TillageDialog::TillageDialog(const platform::Services& services, const SectionCu
   modality_->setEditable(true);
   modality_->setInsertPolicy(QComboBox::NoInsert);
   modality_->addItems(modalities);
+  ui::limitTypedText(modality_, L::Modalidad.width);
   modality_->setCurrentText(v_.modalidad);
   connect(modality_, &QComboBox::currentTextChanged, this, [this](const QString& t) { v_.modalidad = t; });
   addWidget(modality_, QStringLiteral("Modalidad:"));

@@ -11,6 +11,7 @@
 #include "shell/login_field.h"
 #include "shell/login_logic.h"
 #include "shell/session.h"
+#include "platform/text/codepage.h"
 #include "shell/users_logic.h"
 #include "ui/accept.h"
 #include "ui_USUARIOS.h"
@@ -50,7 +51,10 @@ UsersDialog::UsersDialog(data::Store& store, const QString& title, bool isNew, Q
   ui_->confirmation->setAccessor(ui::bindTo(confirmation_));
   ui_->confirmation->setPicture(upper);
   ui_->confirmation->setPassword(true);
-  ui_->confirmation->setValid([this](ui::TGet&) { return confirmationValid(); });
+  ui_->confirmation->setValid([this](ui::TGet& g) {
+    const std::optional<platform::expr::Value> typed = g.bufferValue();
+    return confirmationValid(typed ? platform::text::decode(typed->str, platform::text::CodePage::Win1252) : confirmation_);
+  });
 
   new ui::Acceptance(this, ui_->accept, [this] { return save(); });
   connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -73,11 +77,11 @@ void UsersDialog::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
-bool UsersDialog::confirmationValid() {
+bool UsersDialog::confirmationValid(const QString& confirmation) {
   // Towards Aceptar the same check runs there (one message, not two); Cancelar saves nothing.
   QWidget* to = QApplication::focusWidget();
   if (to == ui_->accept || to == ui_->cancel) return true;
-  if (VALIDAPASSW(password_, confirmation_)) return true;
+  if (VALIDAPASSW(password_, confirmation)) return true;
   if (auto* p = store_.services().prompter) p->stop(kPasswordsDiffer, data::kAttentionTitle);
   return false;
 }

@@ -34,7 +34,8 @@ class UsersDialog : public QDialog {
 
  private:
   bool save();  // Aceptar, after every field was checked (ui/accept.h)
-  bool confirmationValid();
+  // The confirmation as typed, before it reaches its variable.
+  bool confirmationValid(const QString& confirmation);
   void wipePasswords();
 
   data::Store& store_;

@@ -17,6 +17,7 @@
 #include "platform/report/painter.h"
 #include "products/dialogs.h"
 #include "products/window_logic.h"
+#include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui_APLICADES.h"
 #include "ui/party_text.h"
@@ -106,10 +107,9 @@ platform::gui::DataGrid* setUpHeaders(data::Store& store, products::YearListWind
                            : QStringLiteral(" Ver/Imprimir portada de la lista de tratamientos "));
   list->setToolTip(orders ? QStringLiteral(" Ver/Imprimir lista de órdenes del año seleccionado ")
                           : QStringLiteral(" Ver/Imprimir resumen de tratamientos del año seleccionado "));
-  QObject::connect(cover, &QPushButton::clicked, &w, [&store, &w, table] { products::IMPRIMEPORTADALISTAORDENES(store, w.year(), table); });
-  QObject::connect(list, &QPushButton::clicked, &w, [&store, &w, table] { IMPRIMELISTAORDENES(store, table, w.filters()); });
-  QObject::connect(w.findChild<QToolButton*>(QStringLiteral("btnExport")), &QToolButton::clicked, &w,
-                   [&w, grid, table] { w.exportGrid(grid, table); });
+  ui::onCheckedClick(cover, [&store, &w, table] { products::IMPRIMEPORTADALISTAORDENES(store, w.year(), table); });
+  ui::onCheckedClick(list, [&store, &w, table] { IMPRIMELISTAORDENES(store, table, w.filters()); });
+  ui::onCheckedClick(w.findChild<QToolButton*>(QStringLiteral("btnExport")), [&w, grid, table] { w.exportGrid(grid, table); });
   return grid;
 }
 
@@ -329,8 +329,8 @@ void APLICADESGLOSE(data::Store& store, int year, QWidget* parent) {
     w.onYearStepped(refreshBreakdown);
     for (QPushButton* b : {lower.btnBook, lower.btnBookByProduct}) b->setIcon(products::buttonIcon(QStringLiteral("IMPRIMIR"), 18));
     lower.btnExitLower->setIcon(products::buttonIcon(QStringLiteral("SALIR"), 18));
-    QObject::connect(lower.btnBook, &QPushButton::clicked, &w, [&] { IMPRIMELIBROAPLICA(store, w.year(), false); });
-    QObject::connect(lower.btnBookByProduct, &QPushButton::clicked, &w, [&] { IMPRIMELIBROAPLICA(store, w.year(), true); });
+    ui::onCheckedClick(lower.btnBook, [&] { IMPRIMELIBROAPLICA(store, w.year(), false); });
+    ui::onCheckedClick(lower.btnBookByProduct, [&] { IMPRIMELIBROAPLICA(store, w.year(), true); });
     QObject::connect(lower.btnExitLower, &QPushButton::clicked, &w, &QDialog::accept);
     refreshBreakdown();
     fitColumns(lowerGrid);

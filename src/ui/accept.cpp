@@ -70,6 +70,12 @@ bool checkFields(QWidget* root) {
   return checkTGets(root);
 }
 
+QMetaObject::Connection onCheckedClick(QAbstractButton* button, std::function<void()> action) {
+  return QObject::connect(button, &QAbstractButton::clicked, button, [button, action = std::move(action)] {
+    if (checkFields(button->window()) && action) action();
+  });
+}
+
 Acceptance::Acceptance(QDialog* dialog, QAbstractButton* button, std::function<bool()> save)
     : QObject(dialog), dialog_(dialog), save_(std::move(save)) {
   setObjectName(QStringLiteral("agroAcceptance"));

@@ -40,6 +40,12 @@ namespace ui {
 // refusal, which gets the focus.
 bool checkFields(QWidget* root);
 
+// A button of a window without Aceptar that prints, exports or saves what the window shows (a
+// yearly list, a report's options, a holdings window): `action` runs only when every field of
+// the button's window may be taken (checkFields), so a value the window refused, or one still
+// being typed that it would refuse, is never printed, exported or saved.
+QMetaObject::Connection onCheckedClick(QAbstractButton* button, std::function<void()> action);
+
 // Brings `field` into view (the tab pages that hold it forward) and gives it the focus.
 void focusField(QWidget* field);
 

@@ -7,6 +7,7 @@
 
 #include "data/store.h"
 #include "platform/files.h"
+#include "ui/accept.h"
 #include "ui/dialog_support.h"
 #include "ui/tget.h"
 #include "ui_Google.h"
@@ -118,8 +119,9 @@ TGet* GoogleDialog::field(int id) const { return findChild<TGet*>(QStringLiteral
 
 bool GoogleDialog::showPage(bool print) {
   const platform::Services& services = store_.services();
-  // What is typed counts even while the field still has the focus.
-  for (TGet* g : findChildren<TGet*>()) g->checkForAccept();
+  // What is typed counts even while the field still has the focus; a value a field refuses
+  // (an impossible number) is never sent to the page.
+  if (!checkFields(this)) return false;
   const QString folder = QString::fromStdString(store_.folder());
   const QString name = mode_ == QLatin1String("1") ? QStringLiteral("google.html") : QStringLiteral("google2.html");
   QFile templ(QString::fromStdString(platform::findFile(store_.folder(), name.toStdString())));

@@ -69,12 +69,13 @@ OtrosCalDialog::OtrosCalDialog(QWidget* parent) : QDialog(parent), ui_(std::make
   QLabel* naf = ui_->c202;
   QLabel* ccc = ui_->c203;
 
-  dni->setValid([this, letter](TGet&) { return VALIDANIF(dni_, letter); });
-  nafN->setValid([this, naf](TGet&) { return VALIDANAF(nafProvince_, nafNumber_, naf); });
-  cccN->setValid([this, ccc](TGet&) { return VALIDACCC(cccProvince_, cccNumber_, ccc); });
+  // These checks never refuse: they compute from the variables, so the typed value goes there first.
+  dni->setValid([this, letter](TGet& g) { return g.assign() && VALIDANIF(dni_, letter); });
+  nafN->setValid([this, naf](TGet& g) { return g.assign() && VALIDANAF(nafProvince_, nafNumber_, naf); });
+  cccN->setValid([this, ccc](TGet& g) { return g.assign() && VALIDACCC(cccProvince_, cccNumber_, ccc); });
   const std::array<TGet*, 3> dateEdits = {first, second, days};
   for (TGet* g : dateEdits)
-    g->setValid([this, dateEdits](TGet&) { return CALCUFECHAS(first_, second_, days_, dateEdits); });
+    g->setValid([this, dateEdits](TGet& e) { return e.assign() && CALCUFECHAS(first_, second_, days_, dateEdits); });
 }
 
 OtrosCalDialog::~OtrosCalDialog() = default;

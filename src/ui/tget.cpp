@@ -1129,11 +1129,11 @@ bool TGet::checkAndStore(bool runValid, bool forAccept) {
       refuseTyped(why);
       return false;
     }
-    if (!readOnly_ && !sameValue(*v, read()) && !writeChecked(*v)) {
-      markChecked(false, false);
-      return false;
-    }
   }
+  // The window's validation judges the typed value (bufferValue) while the variable still holds
+  // the one before it: a refused value never reaches the variable, and a check can tell what
+  // changed.
+  const Value before = read();
   // The window's validation runs once for each text it judges: a text it passed is not judged
   // again (its side effects, such as values copied from a look-up, would overwrite later
   // corrections). Aceptar leaves a value the window itself set to the window, except a date:
@@ -1148,16 +1148,35 @@ bool TGet::checkAndStore(bool runValid, bool forAccept) {
       say(QString::fromUtf8(e.what()));
     }
     if (!ok) {
+      // A check that stored the value itself before refusing it: the variable goes back.
+      if (!readOnly_ && !sameValue(read(), before)) {
+        try {
+          write(before);
+        } catch (const std::exception&) {
+          // the setter refused the old value too: nothing more can be put back
+        }
+      }
       if (QWidget* w = window()) w->setProperty(kLastKey, 0);
       markChecked(false, false);
       return false;
     }
+    if (!storePassed(v, before)) return false;
     markChecked(true, true);
     return true;
   }
+  if (!storePassed(v, before)) return false;
   if (!passedBefore) markChecked(true, !valid_);
   else setRefused(false);
   return true;
+}
+
+// A value the checks passed goes to the variable, unless the window's validation already put a
+// value there itself (a look-up, a computation): that one stands.
+bool TGet::storePassed(const std::optional<Value>& typed, const Value& before) {
+  if (!typed || readOnly_ || !sameValue(read(), before) || sameValue(*typed, before)) return true;
+  if (writeChecked(*typed)) return true;
+  markChecked(false, false);
+  return false;
 }
 
 bool TGet::checkForAccept() {

@@ -12,7 +12,11 @@
 // The value reaches the variable when the focus leaves the field, after these checks in order:
 // an impossible date is refused with a beep; a value that does not fit the picture, or the
 // table field the field was tied to (setTableField), is refused with a message through the
-// Prompter; then the window's validation decides. A refusal keeps the focus in the field and
+// Prompter; then the window's validation decides. The validation reads the typed value with
+// bufferValue() while the variable still holds the one before it, so a check can tell what
+// changed; only a value it passed is stored, and a refused one never reaches the variable (one
+// the check stored itself is put back). A validation that works on the variables themselves
+// stores the value first with assign(). A refusal keeps the focus in the field and
 // keeps what was typed. Keyboard moves (Tab, Enter, arrows, a field typed full) check before
 // the focus moves; a mouse click elsewhere takes the focus back afterwards.
 //
@@ -225,6 +229,7 @@ class TGet : public QLineEdit {
   bool changedSinceFocus() const;
   bool leaveTo(Move m);
   bool checkAndStore(bool runValid, bool forAccept = false);
+  bool storePassed(const std::optional<Value>& typed, const Value& before);
   QString candidate() const;  // the text a check judges: the buffer, or the variable as edited
   void markChecked(bool ok, bool validated);
   void setRefused(bool on);

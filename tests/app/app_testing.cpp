@@ -391,7 +391,7 @@ void Run::seed() {
     s.cursor(alias).goTop();
 }
 
-Outcome Run::open(const QString& caption, const std::vector<const char*>& steps) {
+Outcome Run::open(const QString& caption, const std::vector<const char*>& steps, const std::function<void(QWidget*)>& inside) {
   Outcome o;
   platform::gui::RibbonButton* button = nullptr;
   platform::gui::Ribbon* ribbon = program_->window()->ribbon();
@@ -408,6 +408,7 @@ Outcome Run::open(const QString& caption, const std::vector<const char*>& steps)
   // Runs the steps from `i` on the open window `w`.
   std::function<void(QWidget*, size_t)> walk = [&](QWidget* w, size_t i) {
     if (i == steps.size()) {
+      if (inside) inside(w);
       o.title = w->windowTitle();
       for (const QObject* child : w->findChildren<QObject*>()) o.children << child->objectName();
       for (const QWidget* child : w->findChildren<QWidget*>())
@@ -491,6 +492,22 @@ Outcome Run::open(const QString& caption, const std::vector<const char*>& steps)
   // What the main loop does once a window has closed; the modeless ones delete themselves then.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return o;
+}
+
+QStringList Run::clickInside(QAbstractButton* button) {
+  QStringList happened;
+  const size_t previews = print_.previews.size(), shown = prompter_.shown.size(), opened = shell_.opened.size(),
+               started = shell_.started.size();
+  QString error;
+  actAndCatch([button] { button->click(); }, [&](QWidget* w) { happened << QStringLiteral("ventana ") + w->windowTitle(); }, error);
+  for (size_t k = previews; k < print_.previews.size(); ++k) happened << QStringLiteral("vista previa ") + print_.previews[k];
+  for (size_t k = shown; k < prompter_.shown.size(); ++k)
+    if (prompter_.shown[k].kind == testsupport::Shown::Question && prompter_.shown[k].text.isEmpty())
+      happened << QStringLiteral("archivo ") + prompter_.shown[k].title;
+  for (size_t k = opened; k < shell_.opened.size(); ++k) happened << QStringLiteral("abre ") + shell_.opened[k];
+  for (size_t k = started; k < shell_.started.size(); ++k) happened << QStringLiteral("arranca ") + shell_.started[k].first;
+  if (!error.isEmpty()) happened << error;
+  return happened;
 }
 
 void Run::discover() {

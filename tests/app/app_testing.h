@@ -4,6 +4,7 @@
 // or dialog from the ribbon through the buttons a user clicks.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "support/fakes.h"
 #include "support/tempdir.h"
 
+class QAbstractButton;
 class QWidget;
 
 namespace shell {
@@ -74,7 +76,13 @@ class Run {
   // next steps run in, or "name>how": "next" (the click closes the window; the steps go on in
   // the next window the same action opens), "Click" or "RightClick" (opens nothing), "TabN"
   // (shows page N of a tab widget) or a key ("Down", "Ctrl+Space") pressed on the widget.
-  Outcome open(const QString& caption, const std::vector<const char*>& steps);
+  // `inside`, when given, runs in the last window before it is closed.
+  Outcome open(const QString& caption, const std::vector<const char*>& steps,
+               const std::function<void(QWidget*)>& inside = {});
+  // Clicks `button` of an open window and says what came of it: each window it opened (then
+  // closed with Escape), preview, file question and outside program, in order; empty when
+  // nothing happened. Messages are not counted: a refused field may say why.
+  QStringList clickInside(QAbstractButton* button);
   // Prints what every push and tool button of every ribbon window opens, one level down.
   void discover();
   // From now on previews open in the program's own preview window, as they do for the user.

@@ -219,3 +219,63 @@ TEST(EconomicsWindow, TheListsFollowNewRowsAndAChosenConceptBringsItsPrice) {
   EXPECT_EQ(f.numbers("GASTOS", "Precio"), std::vector<double>{0.45});
   EXPECT_EQ(f.numbers("GASTOS", "Importe"), std::vector<double>{573.75});
 }
+
+// The entry keeps 30 characters of a concept: a typed one is held to 30 in the field itself,
+// a 40-character name chosen from the catalogue is kept as its first 30, and a chosen name
+// edited so that it is no longer the catalogue's is refused on Aceptar rather than cut.
+TEST(EconomicsWindow, AConceptTypedPastWhatTheEntryKeepsIsRefusedInTheField) {
+  const QString longName = QStringLiteral("SULFATO DE POTASIO GRANULADO SACO DE 25");  // 39
+  const QString typed = QStringLiteral("ABONO ORGANICO DE LOMBRIZ PELETIZADO");  // 36
+  struct Case {
+    const char* name;
+    bool choose;           // the conceptBox is chosen from the list, else typed
+    int backspaces;        // then shortened by these keys
+    bool saved;
+    QString stored;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"typed past 30", false, 0, true, typed.left(30), 6},
+      {"chosen from the list", true, 0, true, longName.left(30), 0},
+      {"chosen, then edited", true, 1, false, QString(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EconomicsFarm f;
+    using Con = tables::CONCEPTO;
+    f.s().cursor(alias::CONCEPTO)
+        .append(RowValues().set(Con::NExplota, "   1").set(Con::NCodigo, "002").set(Con::NConcepto, " 91").set(Con::Concepto, longName));
+    f.fakes.prompter.answers = {false};  // not added to the catalogue
+    onNextDialog([&](QDialog* d) {
+      auto* group = d->findChild<QComboBox*>(QStringLiteral("Codigo"));
+      group->setCurrentIndex(group->findText(QStringLiteral("002 - Fertilizantes y otros")));
+      emit group->activated(group->currentIndex());
+      auto* conceptBox = d->findChild<QComboBox*>(QStringLiteral("Concepto"));
+      QLineEdit* edit = conceptBox->lineEdit();
+      if (c.choose) {
+        conceptBox->setCurrentIndex(conceptBox->findText(longName));
+        emit conceptBox->activated(conceptBox->currentIndex());
+        EXPECT_EQ(conceptBox->currentText(), longName);  // shown whole
+      } else {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        EXPECT_EQ(conceptBox->currentText(), typed.left(30));
+        EXPECT_EQ(edit->toolTip(), QStringLiteral("Este campo admite como máximo 30 caracteres."));
+      }
+      edit->setFocus();
+      edit->end(false);
+      for (int i = 0; i < c.backspaces; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+      click<QAbstractButton>(d, "btnAccept", MustBe::Anything);
+      if (!c.saved) {
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(f.fakes.prompter.lastText(),
+                  QStringLiteral("El concepto admite como máximo 30 caracteres y tiene 38: acórtelo o elíjalo de la lista."));
+        d->reject();
+      }
+    });
+    EXPECT_EQ(economics::GASTOS(f.s(), QStringLiteral("Alta de nuevo apunte"), true, 2022, nullptr), c.saved);
+    EXPECT_EQ(f.column("GASTOS", "Concepto"), c.saved ? QStringList{c.stored} : QStringList{});
+    EXPECT_EQ(f.fakes.sound.beeps, c.beeps);
+  }
+}

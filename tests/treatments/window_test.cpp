@@ -21,6 +21,7 @@
 #include "support/dialogs.h"
 #include "treatments/editor.h"
 #include "treatments/treatments.h"
+#include "ui/accept.h"
 #include "ui/tget.h"
 #include "treatments_testing.h"
 
@@ -110,6 +111,51 @@ TEST(OrderWindows, ARefusedIssueDateKeepsTheEditorOpenWithWhatWasTyped) {
   EXPECT_EQ(editor.treatmentDate()->text(), QStringLiteral("10-12-2019"));
   EXPECT_EQ(f.count(tables::APLICA::kName), 0);
   EXPECT_EQ(f.fakes.prompter.shown.back().kind, testsupport::Shown::Stop);
+}
+
+// A treatment date typed into an open application explains what it sets off, in the wording of
+// the holding's kind; a date left as it was, or emptied, says nothing.
+TEST(OrderWindows, ATypedTreatmentDateShowsTheNoticeOfItsHoldingsKind) {
+  const QString common = QStringLiteral("Sólo se debe de anotar esta fecha si ya se ha anotado la eficacia del tratamiento en cada producto.\n"
+                                        "Al anotar la fecha de tratamiento, al ACEPTAR, se podrá optar para anotar el tratamiento en el  \n");
+  struct Case {
+    bool noExenta;
+    QString ending;
+  };
+  const Case cases[] = {
+      {false, QStringLiteral("Cuaderno de Explotación y se dará por finalizado el registro cambiando en la lista de color rojo a color azulado.")},
+      {true, QStringLiteral("CUADERNO DE EXPLOTACIÓN y en el REGISTRO DE ACTUACIONES FITOSANITARIAS y se dará por \n"
+                            "finalizado el registro cambiando en la lista de color rojo a color azulado.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.noExenta ? "NoExenta" : "exenta");
+    Farm f;
+    f.s().cursor(alias::EXPLOTA).put(tables::EXPLOTA::NoExenta, c.noExenta);
+    OrderEditor editor(f.s(), f.newApplication(), QStringLiteral("Alta"));
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ui::TGet* date = editor.treatmentDate();
+    auto typeDate = [&](const QString& text) {
+      const size_t before = f.fakes.prompter.shown.size();
+      ui::focusField(date);
+      date->selectAll();
+      if (text.isEmpty()) QTest::keyClick(date, Qt::Key_Delete);
+      else QTest::keyClicks(date, text);  // a date typed full moves on by itself
+      if (date->hasFocus()) QTest::keyClick(date, Qt::Key_Tab);
+      return f.fakes.prompter.shown.size() - before;
+    };
+    ASSERT_EQ(typeDate(QStringLiteral("10122026")), 1u);
+    const testsupport::Shown& notice = f.fakes.prompter.shown.back();
+    EXPECT_EQ(notice.kind, testsupport::Shown::Info);
+    EXPECT_EQ(notice.title, QStringLiteral("¡¡¡ Atención !!!"));
+    EXPECT_EQ(notice.text, common + c.ending);
+    EXPECT_EQ(date->value().date, platform::text::Date::fromYmd(2026, 12, 10));
+    EXPECT_EQ(typeDate(QStringLiteral("10122026")), 0u);  // the same date again
+    EXPECT_EQ(typeDate(QStringLiteral("11122026")), 1u);  // another one
+    EXPECT_EQ(typeDate(QString()), 0u);  // emptied
+    EXPECT_TRUE(date->value().date.isEmpty());
+  }
 }
 
 // Under a display: AGRO_SHOT_SECONDS=n shows a window for n seconds for a screenshot:

@@ -133,7 +133,7 @@ TEST_F(AcceptTest, AValidationRunsOncePerValueAndItsLookupNeverOverwritesACorrec
   int lookups = 0;
   product->setValid([&](TGet& g) {
     ++lookups;  // the product's catalogue dose is copied into the dose field
-    if (g.value().str.rfind("123", 0) == 0) {
+    if (g.bufferValue()->str.rfind("123", 0) == 0) {
       dose->varPut(N(2.5));
       dose->refresh();
     }

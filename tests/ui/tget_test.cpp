@@ -174,7 +174,8 @@ TEST_F(TGetTest, ValidationKeepsTheFocusAgainstKeysAndClicks) {
   int runs = 0;
   get->setValid([&](TGet& g) {
     ++runs;
-    EXPECT_EQ(g.value().num, 42);  // the value is stored before the validation sees it
+    EXPECT_EQ(g.bufferValue()->num, 42);  // the check judges what was typed...
+    EXPECT_EQ(g.value().num, 0);           // ...while the variable still holds the value before it
     return allow;
   });
   ASSERT_TRUE(f.open(get));
@@ -188,11 +189,52 @@ TEST_F(TGetTest, ValidationKeepsTheFocusAgainstKeysAndClicks) {
   EXPECT_TRUE(get->hasFocus());
   EXPECT_FALSE(other->isEditing());
   EXPECT_EQ(runs, 2);
+  EXPECT_EQ(f.var(0).num, 0);  // refused twice, never stored
 
   allow = true;
   QTest::keyClick(get, Qt::Key_Return);
   EXPECT_TRUE(other->hasFocus());
   EXPECT_EQ(f.var(0).num, 42);
+}
+
+// Whatever a window's check does with the variable, a value it refuses is not there afterwards,
+// and a value it passes is, unless the check put another one there on purpose.
+TEST_F(TGetTest, ARefusedValueNeverStaysInTheVariable) {
+  struct Case {
+    const char* name;
+    bool storesFirst;       // the check writes the typed value itself (assign) before deciding
+    bool passes;
+    std::optional<double> puts;  // the check puts this value in the variable instead
+    double expected;
+  };
+  const Case cases[] = {
+      {"refused", false, false, std::nullopt, 7},
+      {"refused after storing it itself", true, false, std::nullopt, 7},
+      {"passed", false, true, std::nullopt, 42},
+      {"passed after storing it itself", true, true, std::nullopt, 42},
+      {"passed, the check's own value stands", false, true, 40, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form f;
+    TGet* get = f.add(N(7), "999");
+    f.add(C("other"));
+    std::vector<double> seenBefore;
+    get->setValid([&](TGet& g) {
+      seenBefore.push_back(g.value().num);
+      if (c.storesFirst) g.assign();
+      if (c.puts) g.varPut(N(*c.puts));
+      return c.passes;
+    });
+    ASSERT_TRUE(f.open(get));
+    type("42\t");
+    EXPECT_EQ(f.var(0).num, c.expected);
+    EXPECT_EQ(get->hasFocus(), !c.passes);
+    EXPECT_EQ(get->isRefused(), !c.passes);
+    ASSERT_EQ(seenBefore.size(), 1u);
+    EXPECT_EQ(seenBefore[0], 7);
+    if (!c.passes) EXPECT_EQ(get->text().trimmed(), "42");  // what was typed stays to be mended
+  }
 }
 
 TEST_F(TGetTest, ValueThatDoesNotFitItsTableFieldIsRefusedWithTheReason) {

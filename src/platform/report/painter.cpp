@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -313,15 +314,47 @@ bool QtPrintOutput::setUp(const QString& title) {
   return dialog.exec() == QDialog::Accepted;
 }
 
+namespace {
+
+QStringList installedPrinters() {
+  QStringList names = QPrinterInfo::availablePrinterNames();
+  const QString standard = QPrinterInfo::defaultPrinterName();
+  if (!standard.isEmpty()) {
+    names.removeAll(standard);
+    names.prepend(standard);
+  }
+  return names;
+}
+
+}  // namespace
+
+void QtPrintOutput::printDirect(const QString& name, size_t count, const std::function<Page(size_t)>& pageAt) {
+  const QStringList installed = printerNames_ ? printerNames_() : installedPrinters();
+  QString target = printer_->printerName();
+  if (!installed.contains(target)) target = installed.value(0);
+  if (target.isEmpty())
+    throw ReportError(QStringLiteral("No hay ninguna impresora instalada: «%1» no se ha impreso.\n"
+                                     "Marque «Vista previa» para verlo en pantalla y guardarlo como PDF.")
+                          .arg(name.trimmed()));
+  // A printer of its own for the job, with the set-up's paper and copies: the set-up keeps
+  // whatever file its last print dialog chose, for that dialog to offer again.
+  QPrinter job(QPrinter::HighResolution);
+  job.setPrinterName(target);
+  job.setOutputFileName(QString());
+  job.setPageLayout(printer_->pageLayout());
+  job.setCopyCount(printer_->copyCount());
+  job.setDuplex(printer_->duplex());
+  job.setColorMode(printer_->colorMode());
+  if (!paintOnPrinter(job, name, count, pageAt))
+    throw ReportError(QStringLiteral("La impresora %1 no acepta el trabajo %2").arg(target, name));
+}
+
 void QtPrintOutput::printPages(const PageStore& pages) {
-  if (!paintOnPrinter(*printer_, pages.name, pages.size(), [&pages](size_t i) { return pages.page(i); }))
-    throw ReportError(QStringLiteral("La impresora %1 no acepta el trabajo %2").arg(printer_->printerName(), pages.name));
+  printDirect(pages.name, pages.size(), [&pages](size_t i) { return pages.page(i); });
 }
 
 void QtPrintOutput::print(const Document& doc) {
-  if (!paintOnPrinter(*printer_, doc))
-    throw ReportError(QStringLiteral("La impresora %1 no acepta el trabajo %2")
-                          .arg(printer_->printerName(), doc.name));
+  printDirect(doc.name, doc.pages.size(), [&doc](size_t i) { return doc.pages[i]; });
 }
 
 }  // namespace platform::report

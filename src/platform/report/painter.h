@@ -4,6 +4,7 @@
 // with a recording fake instead of opening dialogs or queueing jobs.
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include <functional>
@@ -116,11 +117,20 @@ class PreviewPages;
 // The real output: the program's own preview window and QPrinter over one printer set-up kept
 // for the run (the printer the user chose last). The prompter gives the preview its Save as PDF
 // dialog; without one the preview only prints.
+//
+// A document printed without preview goes to a printer, never to a file: a PDF file chosen in
+// the preview's print dialog for an earlier job is that job's, and a listing printed at once
+// must not silently replace it. It goes to the printer the set-up holds when that is one of the
+// installed printers, else to the system's default one; with no printer installed the job is
+// refused with a message saying so.
 class QtPrintOutput : public PrintOutput {
  public:
   explicit QtPrintOutput(Prompter* prompter = nullptr);
   ~QtPrintOutput() override;
   QPrinter& printer() { return *printer_; }
+  // The installed printers' names, the default one first (tests give their own list).
+  using PrinterNames = std::function<QStringList()>;
+  void setPrinterNames(PrinterNames names) { printerNames_ = std::move(names); }
   void preview(const Document& doc) override;
   void print(const Document& doc) override;
   void previewPages(const PageStore& pages) override;
@@ -131,7 +141,9 @@ class QtPrintOutput : public PrintOutput {
  private:
   void show(PreviewPages& pages);
   bool choosePrinter(int pages);
+  void printDirect(const QString& name, size_t count, const std::function<Page(size_t)>& page);
   std::unique_ptr<QPrinter> printer_;
+  PrinterNames printerNames_;
   Prompter* prompter_ = nullptr;
   QString folder_;  // where the last PDF was saved
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -243,4 +244,57 @@ TEST(PagePrinter, PdfThatCannotBeWrittenSaysWhichFile) {
   const QString empty = QString::fromStdString(dir.file("vacio.pdf"));
   writePdf(Document{}, empty);
   EXPECT_EQ(reporttest::pdfPages(empty), 1);
+}
+
+// The preview's print dialog may send a job to a PDF file; the set-up keeps that file for the
+// dialog to offer again. A listing printed at once afterwards goes to a printer and leaves the
+// file as it was, or, with no printer installed, says so and writes nothing.
+TEST(PrintOutput, PrintingWithoutPreviewNeverWritesTheFileOfAnEarlierJob) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a real printer would receive the job";
+  testsupport::TempDir dir;
+  const QString path = QString::fromStdString(dir.file("orden.pdf"));
+  PagePrinter first(QStringLiteral("Orden de tratamiento"));
+  first.say(2, 2, QStringLiteral("ORDEN"));
+  PagePrinter second(QStringLiteral("Listado de gastos"));
+  second.say(2, 2, QStringLiteral("GASTOS"));
+
+  QtPrintOutput out;
+  out.printer().setOutputFileName(path);
+  ASSERT_TRUE(paintOnPrinter(out.printer(), first.document()));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  ASSERT_FALSE(before.isEmpty());
+
+  struct Case {
+    const char* name;
+    QStringList printers;
+    QString said;
+  };
+  const Case cases[] = {
+      {"no printer installed", {}, QStringLiteral("No hay ninguna impresora instalada: «Listado de gastos» no se ha impreso.")},
+      {"a printer that refuses the job", {QStringLiteral("OFICINA")},
+       QStringLiteral("La impresora OFICINA no acepta el trabajo Listado de gastos")},
+  };
+  PageStore pages;
+  pages.start(second.document().name);
+  for (Page page : second.document().pages) pages.add(std::move(page));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    out.setPrinterNames([&c] { return c.printers; });
+    for (int asPages = 0; asPages < 2; ++asPages) {
+      try {
+        if (asPages) out.printPages(pages);
+        else out.print(second.document());
+        ADD_FAILURE() << "printed";
+      } catch (const ReportError& e) {
+        EXPECT_TRUE(e.text().startsWith(c.said)) << e.what();
+      }
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), before);
+      file.close();
+      EXPECT_EQ(out.printer().outputFileName(), path);  // still offered to the preview's next print
+    }
+  }
 }
