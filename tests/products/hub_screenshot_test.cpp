@@ -79,3 +79,35 @@ TEST(HubScreenshots, RowsAddedToEmptyGrids) {
   EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-after-empty.png"))));
   w.accept();
 }
+
+// Two products chosen with Ctrl+click in the catalogue, one of them coloured by its toxicity and
+// near its expiry, with the toxicity colouring whole rows (hub-two-chosen.png, held as above).
+TEST(HubScreenshots, TwoChosenProducts) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  platform::gui::ScreenFit fit;
+  Shop shop;
+  if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
+  shop.op("101", "ASESORES AGRICOLAS DEL GUADALQUIVIR", "B41000001", "1");
+  shop.product("P1", "AZUFRE MOJABLE", "11111", "III");
+  shop.product("P2", "OXICLORURO CU", "22222", "II ");
+  shop.product("P3", "GLIFOSATO 36", "33333", "Ia ");
+  shop.product("P4", "MANCOZEB 80", "44444", "IV ");
+  products::OperatorsWindow w(shop.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.findChild<QAbstractButton*>(QStringLiteral("checkToxi"))->click();
+  auto* cat = w.findChild<platform::gui::DataGrid*>(QStringLiteral("catalogueGrid"));
+  for (int row : {0, 2})
+    QTest::mouseClick(cat->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      cat->visualRect(cat->model()->index(row, 3)).center());
+  w.findChild<platform::gui::DataGrid*>(QStringLiteral("operatorsGrid"))->setFocus();
+  QTest::qWait(500);
+  std::fprintf(stderr, "hub two chosen shown\n");
+  std::fflush(stderr);
+  QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
+  EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-two-chosen.png"))));
+  w.accept();
+}
