@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRadioButton>
 #include <QTest>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 #include "platform/gui/screen_fit.h"
 #include "products/browoper.h"
 #include "products_testing.h"
+#include "support/dialogs.h"
 
 using namespace productstest;
 
@@ -109,5 +111,37 @@ TEST(HubScreenshots, TwoChosenProducts) {
   std::fflush(stderr);
   QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
   EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-two-chosen.png"))));
+  w.accept();
+}
+
+// A new user's first operator, an adviser, added into the open hub (hub-adviser-added.png, held
+// as above).
+TEST(HubScreenshots, AdviserAdded) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  platform::gui::ScreenFit fit;
+  Shop shop;
+  if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
+  shop.product("P1", "AZUFRE MOJABLE", "11111", "III");
+  shop.add("EXPLOTA", data::Row().set("NExplota", "   7").set("Nombre", "CORTIJO DE LA VEGA ALTA DEL GUADALQUIVIR"));
+  products::OperatorsWindow w(shop.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::qWait(300);
+  testsupport::dialogs::onNextDialog([](QDialog* d) {
+    d->findChild<QRadioButton*>(QStringLiteral("Tipo1"))->setChecked(true);
+    testsupport::dialogs::type(d, "Codigo", "101");
+    testsupport::dialogs::type(d, "Nombre", "ASESORES AGRICOLAS Y TECNICOS DEL GUADALQUIVIR SL");
+    testsupport::dialogs::type(d, "Nif", "B41000001");
+    testsupport::dialogs::accept(d, testsupport::dialogs::AfterAccept::MustClose);
+  }, testsupport::dialogs::isA<products::OperatorsWindow>);
+  testsupport::dialogs::click(w, "btnOperatorNew", testsupport::dialogs::MustBe::Anything);
+  QTest::qWait(500);
+  std::fprintf(stderr, "hub adviser added shown %dx%d\n", w.frameGeometry().width(), w.frameGeometry().height());
+  std::fflush(stderr);
+  QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
+  EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-adviser-added.png"))));
   w.accept();
 }
