@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -141,6 +142,7 @@ TEST(EconomicsScreenshots, CodesWindowOnTheMachineryGroup) {
   platform::gui::ScreenFit fit;
   Farm f;
   f.fakes.clock.current = QDateTime(QDate(2022, 11, 8), QTime(10, 0));
+  if (const QScreen* s = QGuiApplication::primaryScreen()) f.fakes.screen.value = s->size();
   seedCodes(f);
   auto* timer = new QTimer;
   timer->setInterval(20);
