@@ -87,7 +87,8 @@ QString machineLabel(const QString& number, const QString& name) {
 QString machineTotalText(double total) {
   const double c = cents(total);
   if (c == 0) return {};
-  return QString::number(c, 'f', 2).rightJustified(9, QLatin1Char(' '));
+  // As the windows write amounts: a decimal comma (no thousands point, so that nine places hold it).
+  return QString::number(c, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')).rightJustified(9, QLatin1Char(' '));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -19,6 +20,7 @@
 #include "economics/expense_logic.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
+#include "platform/services.h"
 #include "platform/text/codepage.h"
 #include "ui/dialog_support.h"
 #include "ui/imprimir.h"
@@ -61,7 +63,6 @@ const QString kLogList = platform::db::nameText(Alm::kName);
 
 // Grid expressions beyond a plain field.
 const std::string kSupplierCodeColumn = "'    '+CODIGO";
-const std::string kLogAmountColumn = "STR(IMPORTE,11,2)";
 
 RowColors alternating(const RowView& r) { return {Qt::black, r.keyNo() % 2 == 0 ? kEvenRow : kOddRow}; }
 
@@ -124,6 +125,41 @@ CodesWindow::CodesWindow(data::Store& store, int campaign, QWidget* parent)
   ui_->groupsPane->setMinimumWidth(groupsWidth);
   ui_->groupsPane->setMaximumWidth(groupsWidth);
   ui_->conceptsPane->setMinimumWidth(std::max(paneWidth(concepts_, ui_->conceptsPane), 470));
+  // Below, the suppliers pane holds every column and the machinery pane its log up to the
+  // amount; the rest of the width goes to them in that measure.
+  auto gridWidth = [this](DataGrid* grid, CursorModel* m, int columns) {
+    int sum = 0;
+    for (int i = 0; i < columns; ++i) sum += m->column(i).width;
+    return sum + grid->verticalHeader()->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+           2 * grid->frameWidth() + 4;
+  };
+  auto paneMargins = [](QWidget* pane) {
+    const QMargins m = pane->layout() ? pane->layout()->contentsMargins() : QMargins();
+    return m.left() + m.right() + 2 * 2;
+  };
+  int suppliersNeed = gridWidth(ui_->suppliersGrid, suppliers_, suppliers_->columnCountTotal()) + paneMargins(ui_->suppliersPane);
+  int logNeed = gridWidth(ui_->logGrid, log_, 4) + paneMargins(ui_->machineryPane);
+  // On a narrow screen the supplier's name and the entry's description give up what is missing,
+  // each its half, down to a width that still reads.
+  if (const platform::Screen* screen = store_.services().screen) {
+    const QMargins outer = layout()->contentsMargins();
+    const int room = screen->size().width() - outer.left() - outer.right() - (bottomRow_ ? bottomRow_->spacing() : 6) - 12;
+    const int excess = suppliersNeed + logNeed - room;
+    if (excess > 0) {
+      constexpr int kNarrowest = 150;
+      for (auto [grid, need] : {std::pair{ui_->suppliersGrid, &suppliersNeed}, std::pair{ui_->logGrid, &logNeed}}) {
+        const int give = std::min((excess + 1) / 2, std::max(0, grid->columnWidth(1) - kNarrowest));
+        grid->setColumnWidth(1, grid->columnWidth(1) - give);
+        *need -= give;
+      }
+    }
+  }
+  ui_->suppliersPane->setMinimumWidth(std::max(ui_->suppliersPane->minimumSizeHint().width(), suppliersNeed));
+  ui_->machineryPane->setMinimumWidth(std::max(ui_->machineryPane->minimumSizeHint().width(), logNeed));
+  if (bottomRow_) {
+    bottomRow_->setStretchFactor(ui_->suppliersPane, suppliersNeed);
+    bottomRow_->setStretchFactor(ui_->machineryPane, logNeed);
+  }
   // The window opens as large as it is with the machinery pane: showing the pane for group 004
   // never makes it grow, which would push its title bar off the top of the screen.
   ui_->machineryPane->setVisible(true);
@@ -161,6 +197,7 @@ void CodesWindow::arrangePanes() {
   bottom->addWidget(ui_->suppliersPane, 3);
   bottom->addWidget(ui_->machineryPane, 2);
   root->addLayout(bottom);
+  bottomRow_ = bottom;
   ui_->layout37->removeWidget(ui_->machineLabel);
   ui_->layout36->insertWidget(1, ui_->machineLabel);
 }
@@ -187,21 +224,33 @@ void CodesWindow::buildGrids() {
   concepts_->setColumns({fieldCol(QStringLiteral("Grupo"), Con::NCodigo, 30),
                          fieldCol(QStringLiteral("Núm."), Con::NConcepto, 30),
                          fieldCol(QStringLiteral(" Nombre o Denominación"), Con::Concepto, 200)});
+  // The suppliers and the machine's log share the window's width: their widths are the given
+  // ones where a text of any length may stand (names, descriptions, remarks), and what their
+  // values need in our font where the values have a known form (dates, telephones, amounts), so
+  // that every supplier column and the log up to its amount show without scrolling sideways.
+  const QFontMetrics cellMetrics(ui_->suppliersGrid->font());
+  auto sized = [&](QString header, std::string expression, int width, const QString& sample) {
+    const int pixels = std::max({width, headerMetrics.horizontalAdvance(header.trimmed()) + 14,
+                                 sample.isEmpty() ? 0 : cellMetrics.horizontalAdvance(sample) + 12});
+    return GridColumn::field(std::move(header), std::move(expression), pixels);
+  };
   suppliers_ = new CursorModel(store_.alias(nameOf(alias::PROVEEDO)), this);
-  suppliers_->setColumns({col(QStringLiteral("Cód."), kSupplierCodeColumn, 40),
-                          fieldCol(QStringLiteral(" Nombre o denominación"), Pro::Nombre, 250),
-                          fieldCol(QStringLiteral("Grupo"), Pro::Grupo, 30),
-                          fieldCol(QStringLiteral("Teléfono1"), Pro::Telefono1, 70),
-                          fieldCol(QStringLiteral("Teléfono2"), Pro::Telefono2, 70),
-                          fieldCol(QStringLiteral("Observaciones 1"), Pro::Observa1, 200)});
+  suppliers_->setColumns({sized(QStringLiteral("Cód."), kSupplierCodeColumn, 40, QStringLiteral("    WWW")),
+                          sized(QStringLiteral(" Nombre o denominación"), nameOf(Pro::Nombre), 250, {}),
+                          sized(QStringLiteral("Grupo"), nameOf(Pro::Grupo), 30, QStringLiteral("000")),
+                          sized(QStringLiteral("Teléfono1"), nameOf(Pro::Telefono1), 70, QStringLiteral("0000000000")),
+                          sized(QStringLiteral("Teléfono2"), nameOf(Pro::Telefono2), 70, QStringLiteral("0000000000")),
+                          sized(QStringLiteral("Observaciones 1"), nameOf(Pro::Observa1), 200, {})});
   log_ = new CursorModel(store_.alias(nameOf(alias::ALMACEN)), this);
-  log_->setColumns({fieldCol(QStringLiteral("Fecha"), Alm::Fecha, 65),
-                    fieldCol(QStringLiteral("Concepto"), Alm::Concepto, 290),
-                    fieldCol(QStringLiteral("KM./Horas"), Alm::Contador, 60),
-                    col(QStringLiteral("Importe"), kLogAmountColumn, 60).right(),
-                    fieldCol(QStringLiteral("Observaciones 1"), Alm::Observa1, 200),
-                    fieldCol(QStringLiteral("Observaciones 2"), Alm::Observa2, 200),
-                    fieldCol(QStringLiteral("Observaciones 3"), Alm::Observa3, 200)});
+  GridColumn amount = sized(QStringLiteral("Importe"), nameOf(Alm::Importe), 60, QStringLiteral("99.999.999,99"));
+  amount.picture = QStringLiteral("@E 99999999.99");
+  log_->setColumns({sized(QStringLiteral("Fecha"), nameOf(Alm::Fecha), 65, QStringLiteral("00-00-0000")),
+                    sized(QStringLiteral("Concepto"), nameOf(Alm::Concepto), 290, {}),
+                    sized(QStringLiteral("KM./Horas"), nameOf(Alm::Contador), 60, {}),
+                    amount.right(),
+                    sized(QStringLiteral("Observaciones 1"), nameOf(Alm::Observa1), 200, {}),
+                    sized(QStringLiteral("Observaciones 2"), nameOf(Alm::Observa2), 200, {}),
+                    sized(QStringLiteral("Observaciones 3"), nameOf(Alm::Observa3), 200, {})});
   const std::pair<DataGrid*, CursorModel*> grids[] = {{ui_->groupsGrid, groups_},
                                                       {ui_->conceptsGrid, concepts_},
                                                       {ui_->suppliersGrid, suppliers_},

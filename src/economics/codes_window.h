@@ -21,6 +21,8 @@ class CursorModel;
 class DataGrid;
 }  // namespace platform::gui
 
+class QBoxLayout;
+
 namespace economics {
 
 class CodesWindow : public QDialog {
@@ -58,6 +60,7 @@ class CodesWindow : public QDialog {
   std::string selectedBefore_;
   platform::gui::WipeSuspension noWipe_;
   std::unique_ptr<Ui::CODIGAS> ui_;
+  QBoxLayout* bottomRow_ = nullptr;  // the suppliers and machinery panes side by side
   platform::gui::CursorModel* groups_ = nullptr;
   platform::gui::CursorModel* concepts_ = nullptr;
   platform::gui::CursorModel* suppliers_ = nullptr;

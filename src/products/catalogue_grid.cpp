@@ -12,7 +12,8 @@ using platform::gui::RowView;
 using Cat = tables::PRODUFI;
 
 QVariant ColouredModel::data(const QModelIndex& index, int role) const {
-  if (role == Qt::BackgroundRole && cellColour && index.isValid()) {
+  // A chosen row shows as chosen whatever its toxicity or expiry: the cell colours give way.
+  if (role == Qt::BackgroundRole && cellColour && index.isValid() && !CursorModel::data(index, SelectedRole).toBool()) {
     if (const uint32_t recno = recnoAt(index.row()); recno != 0) {
       platform::db::Cursor& c = *alias();
       std::string rec;

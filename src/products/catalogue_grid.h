@@ -11,7 +11,8 @@
 
 namespace products {
 
-// A grid model whose cells may take a colour of their own over the row's colour.
+// A grid model whose cells may take a colour of their own over the row's colour; a selected
+// row keeps the selection's colour in every cell.
 class ColouredModel : public platform::gui::CursorModel {
  public:
   using CursorModel::CursorModel;

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include "data/locks.h"
 #include "data/store.h"
+#include "data/totals.h"
 #include "data/tables.h"
 #include "platform/gui/resources.h"
 #include "products/dialogs.h"
@@ -85,10 +87,23 @@ OrderEditor::OrderEditor(data::Store& store, OrderRecord record, const QString& 
   auto* third = new QWidget;
   thirdPage_ = std::make_unique<Ui::PANCUADER1NB>();
   thirdPage_->setupUi(third);
-  ui_->folder103->addTab(first, order ? QStringLiteral("      Datos Generales de la Orden      ")
-                                      : QStringLiteral("      Datos Generales de la Aplicación      "));
-  ui_->folder103->addTab(second, QStringLiteral("  Datos de Recintos, Aplicador, Asesor, Otros y Productos  1 - 2  "));
-  ui_->folder103->addTab(third, QStringLiteral("      Datos  de  Productos   3 - 4 - 5 - 6      "));
+  // Each page scrolls on its own: the four product boxes of the last page are taller than a
+  // laptop's screen, and as one block with the folder they pushed the first page's status
+  // labels out of sight too.
+  auto scrolling = [](QWidget* page) {
+    auto* area = new QScrollArea;
+    area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    page->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+  };
+  ui_->folder103->addTab(scrolling(first), order ? QStringLiteral("      Datos Generales de la Orden      ")
+                                                 : QStringLiteral("      Datos Generales de la Aplicación      "));
+  ui_->folder103->addTab(scrolling(second), QStringLiteral("  Datos de Recintos, Aplicador, Asesor, Otros y Productos  1 - 2  "));
+  ui_->folder103->addTab(scrolling(third), QStringLiteral("      Datos  de  Productos   3 - 4 - 5 - 6      "));
 
   firstPage_ = first;
   for (int i = 0; i < kSlots; ++i) slotBoxes_[static_cast<size_t>(i)] = findChild<QWidget*>(QStringLiteral("slot%1").arg(i + 1));
@@ -355,9 +370,14 @@ void OrderEditor::showSlot(int i) {
   const QString n = QString::number(i + 1);
   findChild<QLabel*>(QStringLiteral("label12") + n)->setText(s.empty() ? QString() : s.nRegistro + QStringLiteral("    ") + s.nombre);
   findChild<QLabel*>(QStringLiteral("label22") + n)->setText(s.lote);
-  findChild<QLabel*>(QStringLiteral("label32") + n)->setText(s.lote.trimmed().isEmpty() ? QString() : QString::number(s.queda, 'f', 2));
+  findChild<QLabel*>(QStringLiteral("label32") + n)->setText(s.lote.trimmed().isEmpty() ? QString() : data::spanishNumber(s.queda, 2));
   findChild<QLabel*>(QStringLiteral("label2") + n)->setText(s.fechaAd.isEmpty() ? QString() : s.fechaAd.toText());
   total(i)->setVisible(!s.empty());  // a row of the first page's list only for a product
+  // The list's second half (products 4 to 6) shows its headings only over a product.
+  bool secondHalf = false;
+  for (int k = 3; k < kSlots; ++k) secondHalf = secondHalf || !r_.productSlots[static_cast<size_t>(k)].empty();
+  for (int h = 0; h < 5; ++h)
+    if (auto* head = firstPage_->findChild<QLabel*>(QStringLiteral("head%1_2").arg(h))) head->setVisible(secondHalf);
 }
 
 void OrderEditor::recalculate(int i, int which, double value, const TGet* edited) {

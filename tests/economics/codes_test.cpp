@@ -47,7 +47,7 @@ TEST(CodesRules, PanesFollowTheGroupAndItsCounts) {
   EXPECT_EQ(supplierOrder(1), 1);
   EXPECT_EQ(supplierOrder(2), 2);
   EXPECT_EQ(machineTotalText(0), QString());
-  EXPECT_EQ(machineTotalText(1234.5), QStringLiteral("  1234.50"));
+  EXPECT_EQ(machineTotalText(1234.5), QStringLiteral("  1234,50"));
   EXPECT_EQ(machineTotalText(0.004), QString());  // no cent to show
   EXPECT_EQ(groupLabel(QStringLiteral("004"), QStringLiteral("Maquinaria   ")), QStringLiteral("Grupo 004 - Maquinaria"));
   EXPECT_EQ(machineLabel(QStringLiteral("  1"), QStringLiteral("Tractor John  ")), QStringLiteral("1 - Tractor John"));

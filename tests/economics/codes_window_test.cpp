@@ -147,7 +147,7 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
       click(d, "btnAccept", MustBe::Anything);
     });
     EXPECT_TRUE(button(w, "btnLogEdit")->isEnabled());
-    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("totalLabel"))->text(), QStringLiteral("   120.50"));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("totalLabel"))->text(), QStringLiteral("   120,50"));
     toGroup(w, "003");
     EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("machineryPane"))->isVisibleTo(w));
 
@@ -177,6 +177,7 @@ TEST(CodesWindow, AGroupAConceptAndASupplierAddedAndTheFixedCodesRefused) {
 // its total, and the window needs no scrolling sideways for it.
 AGRO_LAPTOP_TEST(CodesWindow, CaptionsShowWholeAtFirstOpeningOnALaptop) {
   Farm f;
+  f.fakes.screen.value = {testsupport::laptop::kWidth, testsupport::laptop::kHeight};
   f.add("CONCEPTO", Row().set("NExplota", "   1").set("NCodigo", "004").set("NConcepto", "  1")
                         .set("Concepto", "Atomizador arrastrado 2000 l con barra"));
   f.add("ALMACEN", Row().set("NExplota", "   1").set("NCodigo", "004").set("NConcepto", "  1")

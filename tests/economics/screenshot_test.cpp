@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 
 #include "economics/code_dialogs.h"
 #include "economics/economics.h"
 #include "platform/gui/data_grid.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/screen_fit.h"
 #include "support/screenshots.h"
 #include "holdings/holdings_testing.h"
 
@@ -19,6 +22,33 @@ using namespace holdingstest;
 
 namespace {
 
+// Groups, products, machines with their log and suppliers, as a farm keeps them.
+void seedCodes(Farm& f) {
+  f.add("CODIGOS", Row().set("NExplota", "   1").set("Codigo", "005").set("NomCodigo", "Semillas y plantones"));
+  f.add("CODIGOS", Row().set("NExplota", "   1").set("Codigo", "006").set("NomCodigo", "Seguros agrarios"));
+  f.add("CODIGOS", Row().set("NExplota", "   1").set("Codigo", "010").set("NomCodigo", "Subvenciones PAC"));
+  f.add("CONCEPTO", Row().set("NExplota", "   1").set("NCodigo", "001").set("NConcepto", "  2").set("Concepto", "CUPROSAN 50 WP")
+                        .set("MACTIVA", "Oxicloruro de cobre 50%").set("NRegistro", "12345").set("CMXHL", 0.3).set("LitrosCal", 1000.0)
+                        .set("CMXH", 3.0).set("Precio", 8.5).set("Objeto", "Repilo").set("FitoToxi", "III"));
+  const char* machines[] = {"Tractor John Deere 6120M", "Atomizador arrastrado 2000 l", "Remolque basculante 8 t"};
+  for (int i = 0; i < 3; ++i)
+    f.add("CONCEPTO", Row().set("NExplota", "   1").set("NCodigo", "004").set("NConcepto", n3(i + 1).c_str()).set("Concepto", machines[i]));
+  const std::tuple<int, int, const char*, const char*, double> log[] = {
+      {2022, 3, "Revisión de los 500 h", "512 h", 285.40}, {2022, 6, "Cambio de neumáticos traseros", "730 h", 1240.00},
+      {2022, 9, "Filtros y aceite", "905 h", 146.75}, {2022, 10, "Reparación del elevador", "960 h", 412.30}};
+  for (const auto& [y, m, what, counter, amount] : log)
+    f.add("ALMACEN", Row().set("NExplota", "   1").set("NCodigo", "004").set("NConcepto", "  1").set("Fecha", Date::fromYmd(y, m, 14))
+                         .set("Concepto", what).set("Contador", counter).set("Importe", amount).set("Observa1", "Taller Hermanos Ruiz"));
+  const char* suppliers[][5] = {{"C01", "Cooperativa Olivarera San Isidro", "F23000011", "010", "953550120"},
+                                {"A01", "Agroquímicos del Guadalquivir, S.L.", "B41000002", "001", "954120330"},
+                                {"G01", "Gasóleos y Lubricantes La Loma", "B23000045", "003", "953771002"},
+                                {"T01", "Talleres Hermanos Ruiz", "B23000099", "004", "953660145"},
+                                {"S01", "Viveros Sierra Sur", "B18000321", "005", "958441210"}};
+  for (const auto& sup : suppliers)
+    f.add("PROVEEDO", Row().set("NExplota", "   1").set("Codigo", sup[0]).set("Nombre", sup[1]).set("Nif", sup[2]).set("Grupo", sup[3])
+                          .set("Telefono1", sup[4]).set("Domicilio", "Polígono Industrial Los Olivos, nave 4").set("Cpostal", "23700")
+                          .set("Localidad", "Linares").set("Provincia", "Jaén").set("Observa1", "Pago a 60 días"));
+}
 
 }  // namespace
 
@@ -59,30 +89,7 @@ TEST(EconomicsScreenshots, CodesWindowAndItsDialogs) {
     EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
   Farm f;
   f.fakes.clock.current = QDateTime(QDate(2022, 11, 8), QTime(10, 0));
-  f.add("CODIGOS", Row().set("NExplota", "   1").set("Codigo", "005").set("NomCodigo", "Semillas y plantones"));
-  f.add("CODIGOS", Row().set("NExplota", "   1").set("Codigo", "006").set("NomCodigo", "Seguros agrarios"));
-  f.add("CODIGOS", Row().set("NExplota", "   1").set("Codigo", "010").set("NomCodigo", "Subvenciones PAC"));
-  f.add("CONCEPTO", Row().set("NExplota", "   1").set("NCodigo", "001").set("NConcepto", "  2").set("Concepto", "CUPROSAN 50 WP")
-                        .set("MACTIVA", "Oxicloruro de cobre 50%").set("NRegistro", "12345").set("CMXHL", 0.3).set("LitrosCal", 1000.0)
-                        .set("CMXH", 3.0).set("Precio", 8.5).set("Objeto", "Repilo").set("FitoToxi", "III"));
-  const char* machines[] = {"Tractor John Deere 6120M", "Atomizador arrastrado 2000 l", "Remolque basculante 8 t"};
-  for (int i = 0; i < 3; ++i)
-    f.add("CONCEPTO", Row().set("NExplota", "   1").set("NCodigo", "004").set("NConcepto", n3(i + 1).c_str()).set("Concepto", machines[i]));
-  const std::tuple<int, int, const char*, const char*, double> log[] = {
-      {2022, 3, "Revisión de los 500 h", "512 h", 285.40}, {2022, 6, "Cambio de neumáticos traseros", "730 h", 1240.00},
-      {2022, 9, "Filtros y aceite", "905 h", 146.75}, {2022, 10, "Reparación del elevador", "960 h", 412.30}};
-  for (const auto& [y, m, what, counter, amount] : log)
-    f.add("ALMACEN", Row().set("NExplota", "   1").set("NCodigo", "004").set("NConcepto", "  1").set("Fecha", Date::fromYmd(y, m, 14))
-                         .set("Concepto", what).set("Contador", counter).set("Importe", amount).set("Observa1", "Taller Hermanos Ruiz"));
-  const char* suppliers[][5] = {{"C01", "Cooperativa Olivarera San Isidro", "F23000011", "010", "953550120"},
-                                {"A01", "Agroquímicos del Guadalquivir, S.L.", "B41000002", "001", "954120330"},
-                                {"G01", "Gasóleos y Lubricantes La Loma", "B23000045", "003", "953771002"},
-                                {"T01", "Talleres Hermanos Ruiz", "B23000099", "004", "953660145"},
-                                {"S01", "Viveros Sierra Sur", "B18000321", "005", "958441210"}};
-  for (const auto& sup : suppliers)
-    f.add("PROVEEDO", Row().set("NExplota", "   1").set("Codigo", sup[0]).set("Nombre", sup[1]).set("Nif", sup[2]).set("Grupo", sup[3])
-                          .set("Telefono1", sup[4]).set("Domicilio", "Polígono Industrial Los Olivos, nave 4").set("Cpostal", "23700")
-                          .set("Localidad", "Linares").set("Provincia", "Jaén").set("Observa1", "Pago a 60 días"));
+  seedCodes(f);
 
   auto* timer = new QTimer;
   timer->setInterval(20);
@@ -122,4 +129,37 @@ TEST(EconomicsScreenshots, CodesWindowAndItsDialogs) {
   concepts.seek(Value::ofChar("004  1"));
   testsupport::shootNextDialog(QDir(folder).filePath(QStringLiteral("machinery_dialog.png")));
   economics::ALMACEN(f.s(), QStringLiteral("Alta de nuevo apunte de maquinaria"), true, nullptr);
+}
+
+// The codes window on the screen it runs on, with the machinery group chosen
+// (codes-004.png; held on screen for AGRO_HOLD_MS milliseconds after a line on the error output
+// names it, so that the whole screen can be taken from outside).
+TEST(EconomicsScreenshots, CodesWindowOnTheMachineryGroup) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  platform::gui::ScreenFit fit;
+  Farm f;
+  f.fakes.clock.current = QDateTime(QDate(2022, 11, 8), QTime(10, 0));
+  if (const QScreen* s = QGuiApplication::primaryScreen()) f.fakes.screen.value = s->size();
+  seedCodes(f);
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, folder] {
+    auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!w || !w->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    auto* groups = w->findChild<platform::gui::DataGrid*>(QStringLiteral("groupsGrid"));
+    groups->setCurrentIndex(groups->model()->index(3, 0));  // group 004
+    QTest::qWait(500);
+    std::fprintf(stderr, "codes 004 shown\n");
+    std::fflush(stderr);
+    QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
+    EXPECT_TRUE(w->grab().save(QDir(folder).filePath(QStringLiteral("codes-004.png"))));
+    w->accept();
+  });
+  timer->start();
+  economics::BROWCODIGAS(f.s(), 2022, nullptr);
 }

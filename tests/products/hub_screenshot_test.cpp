@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRadioButton>
 #include <QTest>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 #include "platform/gui/screen_fit.h"
 #include "products/browoper.h"
 #include "products_testing.h"
+#include "support/dialogs.h"
 
 using namespace productstest;
 
@@ -77,5 +79,69 @@ TEST(HubScreenshots, RowsAddedToEmptyGrids) {
   std::fflush(stderr);
   QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
   EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-after-empty.png"))));
+  w.accept();
+}
+
+// Two products chosen with Ctrl+click in the catalogue, one of them coloured by its toxicity and
+// near its expiry, with the toxicity colouring whole rows (hub-two-chosen.png, held as above).
+TEST(HubScreenshots, TwoChosenProducts) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  platform::gui::ScreenFit fit;
+  Shop shop;
+  if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
+  shop.op("101", "ASESORES AGRICOLAS DEL GUADALQUIVIR", "B41000001", "1");
+  shop.product("P1", "AZUFRE MOJABLE", "11111", "III");
+  shop.product("P2", "OXICLORURO CU", "22222", "II ");
+  shop.product("P3", "GLIFOSATO 36", "33333", "Ia ");
+  shop.product("P4", "MANCOZEB 80", "44444", "IV ");
+  products::OperatorsWindow w(shop.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.findChild<QAbstractButton*>(QStringLiteral("checkToxi"))->click();
+  auto* cat = w.findChild<platform::gui::DataGrid*>(QStringLiteral("catalogueGrid"));
+  for (int row : {0, 2})
+    QTest::mouseClick(cat->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      cat->visualRect(cat->model()->index(row, 3)).center());
+  w.findChild<platform::gui::DataGrid*>(QStringLiteral("operatorsGrid"))->setFocus();
+  QTest::qWait(500);
+  std::fprintf(stderr, "hub two chosen shown\n");
+  std::fflush(stderr);
+  QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
+  EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-two-chosen.png"))));
+  w.accept();
+}
+
+// A new user's first operator, an adviser, added into the open hub (hub-adviser-added.png, held
+// as above).
+TEST(HubScreenshots, AdviserAdded) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  platform::gui::ScreenFit fit;
+  Shop shop;
+  if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
+  shop.product("P1", "AZUFRE MOJABLE", "11111", "III");
+  shop.add("EXPLOTA", data::Row().set("NExplota", "   7").set("Nombre", "CORTIJO DE LA VEGA ALTA DEL GUADALQUIVIR"));
+  products::OperatorsWindow w(shop.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::qWait(300);
+  testsupport::dialogs::onNextDialog([](QDialog* d) {
+    d->findChild<QRadioButton*>(QStringLiteral("Tipo1"))->setChecked(true);
+    testsupport::dialogs::type(d, "Codigo", "101");
+    testsupport::dialogs::type(d, "Nombre", "ASESORES AGRICOLAS Y TECNICOS DEL GUADALQUIVIR SL");
+    testsupport::dialogs::type(d, "Nif", "B41000001");
+    testsupport::dialogs::accept(d, testsupport::dialogs::AfterAccept::MustClose);
+  }, testsupport::dialogs::isA<products::OperatorsWindow>);
+  testsupport::dialogs::click(w, "btnOperatorNew", testsupport::dialogs::MustBe::Anything);
+  QTest::qWait(500);
+  std::fprintf(stderr, "hub adviser added shown %dx%d\n", w.frameGeometry().width(), w.frameGeometry().height());
+  std::fflush(stderr);
+  QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
+  EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-adviser-added.png"))));
   w.accept();
 }

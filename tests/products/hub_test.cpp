@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <map>
+#include <set>
 #include <string>
 
 #include "data/store.h"
@@ -20,6 +22,9 @@
 #include "platform/report/painter.h"
 #include "products/browoper.h"
 #include "products/dialogs.h"
+#include "products/catalogue_logic.h"
+#include "products/lot_logic.h"
+#include "products/window_logic.h"
 #include "products_testing.h"
 #include "support/child.h"
 #include "support/dialogs.h"
@@ -46,6 +51,21 @@ void clickRow(QTableView* view, int row, int column, Qt::KeyboardModifiers mods)
 
 QColor background(DataGrid* g, int row, int column) {
   return g->model()->data(g->model()->index(row, column), Qt::BackgroundRole).value<QColor>();
+}
+
+// The colour most of a cell shows on screen (its fill; text and dividers are the smaller part),
+// taken from a picture of the grid with its frozen columns over it.
+QColor painted(DataGrid* g, const QImage& shot, int row, int column) {
+  const QRect cell = g->visualRect(g->model()->index(row, column)).translated(g->viewport()->pos()).adjusted(1, 1, -1, -1);
+  std::map<QRgb, int> counts;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x)
+      if (shot.rect().contains(x, y)) ++counts[shot.pixel(x, y)];
+  QRgb best = 0;
+  int most = -1;
+  for (const auto& [rgb, n] : counts)
+    if (n > most) best = rgb, most = n;
+  return QColor(best);
 }
 
 struct RecordingPrint : platform::report::PrintOutput {
@@ -109,6 +129,69 @@ TEST(OperatorsHub, RowsAreSelectedWithCtrlShiftAndCtrlSpaceWhereSeveralAreAllowe
   clickRow(lots, 0, 3, Qt::NoModifier);
   EXPECT_TRUE(lots->cursorModel()->selection().empty());
   w.accept();
+}
+
+// Rows chosen with Ctrl+click look chosen in every cell, whatever colour their toxicity, expiry
+// or stock gives them, on the frozen columns too; the rows left out keep their colours, and the
+// current row the user left out again shows its own colour, not a chosen one.
+TEST(OperatorsHub, ChosenRowsArePaintedAsChosenOverTheirOwnColours) {
+  const QColor navy(0, 0, 128);
+  const Date soon = Date::fromYmd(2000, 1, 1);  // expired: the name cell red
+  struct Case {
+    const char* what;
+    const char* grid;
+    bool wholeRows;                     // the toxicity box ticked
+    std::vector<int> chosen;            // rows Ctrl+clicked, in order
+    int unchosenAgain;                  // a chosen row Ctrl+clicked again (-1: none)
+    std::vector<std::pair<int, QColor>> keep;  // (row, colour of its code cell) for rows not chosen
+  };
+  const Case cases[] = {
+      {"catálogo, toxicidad en su columna", "catalogueGrid", false, {0, 2}, -1, {{1, Qt::white}, {3, Qt::white}}},
+      {"catálogo, toxicidad en toda la fila", "catalogueGrid", true, {0, 2}, -1,
+       {{1, products::toxicityColor(QStringLiteral("II "))}, {3, products::toxicityColor(QStringLiteral("IV "))}}},
+      {"catálogo, fila actual desmarcada", "catalogueGrid", true, {1, 3, 1}, 1,
+       {{0, products::toxicityColor(QStringLiteral("III"))}, {1, products::toxicityColor(QStringLiteral("II "))}}},
+      {"lotes del aplicador", "lotsGrid", false, {0, 2}, -1, {{1, products::lotColor(10, 9.5)}, {3, products::lotColor(10, 2)}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Shop s;
+    s.op("201", "TRATAMIENTOS DEL SUR", "B41000002", "2");
+    s.product("P1", "AZUFRE", "11111", "III", soon);
+    s.product("P2", "COBRE", "22222", "II ");
+    s.product("P3", "GLIFOSATO", "33333", "Ia ", soon);
+    s.product("P4", "MANCOZEB", "44444", "IV ");
+    s.lot("B41000002", "AZUFRE", "L1", 10, 10, Date::fromYmd(2024, 3, 4));
+    s.lot("B41000002", "COBRE", "L2", 10, 9.5, Date::fromYmd(2024, 3, 3));
+    s.lot("B41000002", "GLIFOSATO", "L3", 10, 10, Date::fromYmd(2024, 3, 2));
+    s.lot("B41000002", "MANCOZEB", "L4", 10, 2, Date::fromYmd(2024, 3, 1));
+    products::OperatorsWindow w(s.s(), 2026, 2026);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    if (k.wholeRows) w.findChild<QAbstractButton*>(QStringLiteral("checkToxi"))->click();
+    DataGrid* g = grid(w, k.grid);
+    for (int row : k.chosen) clickRow(g, row, 3, Qt::ControlModifier);
+    grid(w, "operatorsGrid")->setFocus();
+    QApplication::processEvents();
+    const QImage shot = g->grab().toImage();
+    std::set<uint32_t> chosen(g->cursorModel()->selection().begin(), g->cursorModel()->selection().end());
+    for (int row = 0; row < g->model()->rowCount(); ++row) {
+      const bool isChosen = chosen.count(g->cursorModel()->recnoAt(row)) > 0;
+      for (int col = 0; col < 8; ++col) {
+        SCOPED_TRACE(testing::Message() << "fila " << row << " columna " << col);
+        if (isChosen) EXPECT_EQ(painted(g, shot, row, col), navy);
+        else EXPECT_NE(painted(g, shot, row, col), navy);
+      }
+    }
+    for (const auto& [row, colour] : k.keep) EXPECT_EQ(painted(g, shot, row, 0), colour) << "fila " << row;
+    if (k.unchosenAgain >= 0) {
+      EXPECT_EQ(g->currentRow(), k.unchosenAgain);
+      EXPECT_EQ(chosen.size(), k.chosen.size() - 2);
+    } else {
+      EXPECT_EQ(chosen.size(), k.chosen.size());
+    }
+    w.accept();
+  }
 }
 
 AGRO_CHILD(hub_delete_product) {

@@ -2,6 +2,7 @@
 // screen, and their buttons within reach (the lot dialog was taller than such a screen).
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QTest>
 #include <functional>
 
@@ -12,6 +13,7 @@
 #include "products/dialogs.h"
 #include "products_testing.h"
 #include "support/child.h"
+#include "support/dialogs.h"
 #include "support/laptop_screen.h"
 
 using namespace productstest;
@@ -68,6 +70,40 @@ AGRO_LAPTOP_TEST(Laptop, OperatorsWindowKeepsFittingAsPanelsShowAndHide) {
     for (const QString& m : laptop::misfits(w)) bad << QStringLiteral("operador %1: ").arg(row) + m;
   }
   w.close();
+  return bad;
+}
+
+// A new user adds an operator of each type into the open hub (as the operator dialog leaves
+// it): the panels of that type show, and the window with the guides, pest-management and
+// template buttons stays within the screen.
+AGRO_LAPTOP_TEST(Laptop, OperatorsWindowFitsAfterAddingEachOperatorType) {
+  QStringList bad;
+  const std::pair<const char*, const char*> types[] = {{"1", "asesor"}, {"2", "aplicador"}, {"3", "distribuidor"}};
+  for (const auto& [type, name] : types) {
+    Shop shop;
+    shop.fakes.screen.value = {laptop::kWidth, laptop::kHeight};
+    shop.product("P1", "AZUFRE MOJABLE", "11111");
+    shop.add("EXPLOTA", data::Row().set("NExplota", "   7").set("Nombre", "CORTIJO DE LA VEGA ALTA DEL GUADALQUIVIR"));
+    // The template's label, beside the guides and pest-management buttons, at its longest.
+    shop.add("PATRON", data::Row().set("Nombre", QStringLiteral("TRATAMIENTO DE INVIERNO EN OLIVAR CON OXICLORURO DE COBRE Y MANCOZEB MOJABLE").leftJustified(80, u'W')));
+    products::OperatorsWindow w(shop.s(), 2026, 2026);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) return {QStringLiteral("el centro de operadores no se mostró")};
+    const QString typeButton = QStringLiteral("Tipo") + QString::fromLatin1(type);
+    testsupport::dialogs::onNextDialog([typeButton](QDialog* d) {
+      d->findChild<QRadioButton*>(typeButton)->setChecked(true);
+      testsupport::dialogs::type(d, "Codigo", typeButton.right(1) + QStringLiteral("01"));
+      testsupport::dialogs::type(d, "Nombre", "ASESORES AGRICOLAS Y TECNICOS DEL GUADALQUIVIR SL");
+      testsupport::dialogs::type(d, "Nif", "B41000001");
+      testsupport::dialogs::type(d, "Domicilio", "AVENIDA DE LA CRUZ DEL CAMPO 112, BLOQUE 3, ESCALERA B");
+      testsupport::dialogs::accept(d, testsupport::dialogs::AfterAccept::MustClose);
+    }, testsupport::dialogs::isA<products::OperatorsWindow>);
+    testsupport::dialogs::click(w, "btnOperatorNew", testsupport::dialogs::MustBe::Anything);
+    if (shop.column("OPERADOR", "Codigo").size() != 1) bad << QStringLiteral("%1: no se añadió").arg(QString::fromLatin1(name));
+    QTest::qWait(50);
+    for (const QString& m : laptop::misfits(w)) bad << QString::fromLatin1(name) + QStringLiteral(": ") + m;
+    w.close();
+  }
   return bad;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
@@ -63,8 +63,11 @@ QStringList misfits(QWidget& w) {
   const QRect at = w.frameGeometry();
   if (!area.contains(at))
     out << who + QStringLiteral(": ventana en %1,%2 %3x%4, fuera de la pantalla").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
-  for (QPushButton* b : w.findChildren<QPushButton*>()) {
+  // Every kind of button: the bitmap buttons beside the panels (guides, pest management, the
+  // register) are reached as much as the captioned ones.
+  for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
     if (!b->isVisibleTo(&w)) continue;
+    if (b->parentWidget() && b->parentWidget()->inherits("QAbstractScrollArea")) continue;  // a grid's corner button
     const QString text = b->text().trimmed();
     const bool closing = text == QLatin1String("Aceptar") || text == QLatin1String("Cancelar") || text == QLatin1String("Salir");
     if (scrolls(b, &w) && !closing) continue;

@@ -23,9 +23,10 @@ int run(const std::string& name);
 std::unique_ptr<QApplication> laptopApplication();
 
 // What of the shown window `w` is out of reach: its frame (with a window manager's usual title
-// bar) beyond the screen's available area, or a push button outside it or cut off by the window
-// (buttons in a scrolling part are reached by scrolling; Aceptar, Cancelar and Salir never
-// scroll). Each entry names the window and what is wrong; empty when everything fits.
+// bar) beyond the screen's available area, or a button of any kind (bitmap ones included)
+// outside it or cut off by the window (buttons in a scrolling part are reached by scrolling;
+// Aceptar, Cancelar and Salir never scroll). Each entry names the window and what is wrong;
+// empty when everything fits.
 QStringList misfits(QWidget& w);
 
 // The misfits of the one modal dialog `open` shows (closed again at once), or a note that it

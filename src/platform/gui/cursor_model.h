@@ -212,8 +212,9 @@ class CursorModel : public QAbstractTableModel {
   std::vector<GridColumn> columns_;
   std::vector<ColumnPlan> plans_;
   std::function<RowColors(const RowView&)> rowColors_;
-  QColor selText_{0, 0, 0};
-  QColor selBack_{176, 196, 222};
+  // White on navy: no row colour of any grid (toxicity, stock, alternating blues) comes near it.
+  QColor selText_{255, 255, 255};
+  QColor selBack_{0, 0, 128};
 
   const db::Table* table_ = nullptr;  // the table the columns were compiled for
   RowCache rows_;

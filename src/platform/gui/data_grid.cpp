@@ -174,6 +174,13 @@ GridDelegate::GridDelegate(DataGrid* grid, QObject* parent) : QStyledItemDelegat
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   option->state &= ~QStyle::State_HasFocus;  // the marquee is the whole row, no cell frame
+  if (grid_->desktopSelection()) {
+    // Where rows are chosen as on the desktop, the fill says chosen or not (the model's
+    // selection colours, else the row's own) and the current row is told by its frame alone:
+    // a filled marquee would show an unchosen row as chosen, and hide a chosen one in cornsilk.
+    option->state &= ~QStyle::State_Selected;
+    return;
+  }
   QPalette& pal = option->palette;
   if (grid_->estiloApplied() && !grid_->hasFocus()) {
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -206,9 +213,28 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
       pm = pm.scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QPoint at(area.left() + (area.width() - pm.width()) / 2, area.top() + (area.height() - pm.height()) / 2);
     painter->drawPixmap(at, pm);
+    if (grid_->desktopSelection() && index.row() == grid_->currentRow()) paintCurrentFrame(painter, option.rect, index);
     return;
   }
   QStyledItemDelegate::paint(painter, option, index);
+  if (grid_->desktopSelection() && index.row() == grid_->currentRow()) paintCurrentFrame(painter, option.rect, index);
+}
+
+void GridDelegate::paintCurrentFrame(QPainter* painter, const QRect& cell, const QModelIndex& index) const {
+  // On a chosen (navy) row a blue frame would vanish: there it is cornsilk.
+  const QColor colour = index.data(CursorModel::SelectedRole).toBool() ? kCornsilk
+                        : grid_->hasFocus() ? grid_->palette().color(QPalette::Active, QPalette::Highlight)
+                                            : kBlueText;
+  const int last = index.model()->columnCount() - 1;
+  painter->save();
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(colour);
+  const QRect r = cell.adjusted(0, 0, -1, -1);  // within the dividers
+  painter->drawRect(QRect(r.left(), r.top(), r.width(), 2));
+  painter->drawRect(QRect(r.left(), r.bottom() - 1, r.width(), 2));
+  if (index.column() == 0) painter->drawRect(QRect(r.left(), r.top(), 2, r.height()));
+  if (index.column() == last) painter->drawRect(QRect(r.right() - 1, r.top(), 2, r.height()));
+  painter->restore();
 }
 
 // ---- FooterBar ----

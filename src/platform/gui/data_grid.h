@@ -63,6 +63,8 @@ class GridDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
+  void paintCurrentFrame(QPainter* painter, const QRect& cell, const QModelIndex& index) const;
+
   DataGrid* grid_;
 };
 
