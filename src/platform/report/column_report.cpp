@@ -247,16 +247,6 @@ class RowStore {
   }
   QString text(const Line& l) const { return view(l).toString(); }
 
-  // Puts new lines in place of the row's cell lines (wrapping): the row's lines move to the end.
-  void replaceCells(size_t row, const std::vector<std::vector<std::pair<QString, bool>>>& cells) {
-    const size_t base = row * (columns_ + 1);
-    for (size_t c = 0; c < columns_; ++c) {
-      offsets_[base + c] = static_cast<uint32_t>(lines_.size());
-      for (const auto& [text, wraps] : cells[c]) lines_.push_back(place(c, text, wraps));
-    }
-    offsets_[base + columns_] = static_cast<uint32_t>(lines_.size());
-  }
-
  private:
   Line place(size_t column, QStringView text, bool wraps) {
     Line l;
@@ -468,7 +458,7 @@ class Builder {
   // The widths measured and the first page begun: what must be done before any page stands.
   void prepare() {
     measure();
-    wrapCells();
+    findWrapping();
     layoutBegin();
   }
 
@@ -668,43 +658,38 @@ class Builder {
   Font headingBase() const { return r_.headingFont.value_or(r_.dataFont); }
   Font totalBase() const { return r_.totalFont.value_or(bolded(r_.dataFont)); }
 
-  void wrapCells() {
-    // Only a column with a text wider than itself has rows to look at.
-    std::vector<bool> mayWrap(r_.columns.size(), false);
+  // The columns with a text wider than themselves: only their lines are looked at for wrapping,
+  // as each row is laid out (nothing is wrapped before the first page, and no row is copied).
+  void findWrapping() {
+    mayWrap_.assign(r_.columns.size(), false);
+    wrapCache_.assign(r_.columns.size(), WrapCache());
     for (size_t c = 0; c < r_.columns.size(); ++c) {
       if (r_.columns[c].width <= 0) continue;
       const double inner = widths_[c] - 2 * kPadX + 1e-6;
       for (const DistinctLine& d : distinct_[c])
         if (d.wraps && TextMetrics::width(dataFont_, d.text.toString()) > inner) {
-          mayWrap[c] = true;
+          mayWrap_[c] = true;
           break;
         }
     }
-    if (std::find(mayWrap.begin(), mayWrap.end(), true) == mayWrap.end()) return;
-    std::vector<WrapCache> cache(r_.columns.size());
-    std::vector<std::vector<std::pair<QString, bool>>> cells;
-    for (size_t row = 0; row < rows_.size(); ++row) {
-      bool wrapped = false;
-      for (size_t c = 0; c < r_.columns.size() && !wrapped; ++c) {
-        if (!mayWrap[c]) continue;
-        // Most cells fit as they stand: they keep their lines rather than being copied.
-        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c) && !wrapped; ++line)
-          wrapped = line->wraps && !wrappedLines(cache[c], c, rows_.view(*line)).empty();
-      }
-      if (!wrapped) continue;
-      cells.assign(r_.columns.size(), {});
-      for (size_t c = 0; c < r_.columns.size(); ++c)
-        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
-          const QStringView text = rows_.view(*line);
-          const std::vector<QString>* parts = mayWrap[c] && line->wraps ? &wrappedLines(cache[c], c, text) : nullptr;
-          if (!parts || parts->empty()) {
-            cells[c].emplace_back(text.toString(), line->wraps != 0);
-            continue;
-          }
-          for (const QString& part : *parts) cells[c].emplace_back(part, true);
-        }
-      rows_.replaceCells(row, cells);
+  }
+
+  // The lines a cell line prints as: its wrapped parts, or none when it prints as it stands.
+  const std::vector<QString>* partsOf(size_t c, const RowStore::Line& line) {
+    if (!mayWrap_[c] || !line.wraps) return nullptr;
+    const std::vector<QString>& parts = wrappedLines(wrapCache_[c], c, rows_.view(line));
+    return parts.empty() ? nullptr : &parts;
+  }
+
+  // The printed lines of a row's cell.
+  size_t printedLines(size_t row, size_t c) {
+    if (!mayWrap_[c]) return rows_.lineCount(row, c);
+    size_t n = 0;
+    for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
+      const std::vector<QString>* parts = partsOf(c, *line);
+      n += parts ? parts->size() : 1;
     }
+    return n;
   }
 
   // A column's texts and the lines each wraps into (none when it fits), found once for each
@@ -928,9 +913,9 @@ class Builder {
     return *it;
   }
 
-  double rowHeight(size_t row) const {
+  double rowHeight(size_t row) {
     size_t lines = 1;
-    for (size_t c = 0; c < r_.columns.size(); ++c) lines = std::max(lines, rows_.lineCount(row, c));
+    for (size_t c = 0; c < r_.columns.size(); ++c) lines = std::max(lines, printedLines(row, c));
     return lines * lineH(dataFont_) + 2 * kPadY;
   }
 
@@ -943,8 +928,17 @@ class Builder {
     for (size_t c = 0; c < r_.columns.size(); ++c) {
       if (r_.cellFrames) box(xs_[c], y_, widths_[c], h, QColor(), true);
       size_t i = 0;
-      for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line, ++i)
+      for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
+        if (const std::vector<QString>* parts = partsOf(c, *line)) {
+          for (const QString& part : *parts) {
+            if (!part.isEmpty()) cellText(c, y_ + kPadY + i * lh, part, dataFont_, r_.columns[c].align);
+            ++i;
+          }
+          continue;
+        }
         if (line->size > 0) cellText(c, y_ + kPadY + i * lh, rows_.view(*line), dataFont_, r_.columns[c].align);
+        ++i;
+      }
       if (r_.columns[c].total) {
         const double v = rows_.number(row, c);
         pageSums_[c] += v;
@@ -1079,6 +1073,8 @@ class Builder {
     bool wraps = false;
   };
   std::vector<std::vector<DistinctLine>> distinct_;  // see collectDistinct()
+  std::vector<bool> mayWrap_;          // see findWrapping()
+  std::vector<WrapCache> wrapCache_;
   std::vector<double> sumAbs_;
   std::vector<bool> anyNegative_;
 
