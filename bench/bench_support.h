@@ -74,6 +74,16 @@ int run(F&& body) {
   return 0;
 }
 
+// The rows a bench fills: its own count, or AGRO_BENCH_ROWS when set (runs at 25,000, 50,000
+// and 100,000 rows show how a figure grows with the table).
+inline int rowsOr(int fallback) {
+  const char* v = std::getenv("AGRO_BENCH_ROWS");
+  if (!v || !*v) return fallback;
+  const int n = std::atoi(v);
+  if (n <= 0) fail(std::string("AGRO_BENCH_ROWS no válido: ") + v);
+  return n;
+}
+
 // ---- timing ----
 
 // Wall-clock seconds of one call.
@@ -104,6 +114,29 @@ inline sqlite3* open(const std::string& path) {
     sqlite3_close(db);
     fail("sqlite, abrir " + path + ": " + why);
   }
+  return db;
+}
+
+// The SQLite peer's page cache: as large as the records' block cache the program keeps for each
+// table it opens (16 MB), so that no ratio owes anything to a smaller cache on one side. Every
+// ratio line names both.
+inline constexpr int kCacheMb = 16;
+inline constexpr const char* kCacheNote = "cache ours 16 MB, sqlite 16 MB";
+
+inline void peerCache(sqlite3* db) {
+  char* err = nullptr;
+  const std::string sql = "PRAGMA cache_size=-" + std::to_string(kCacheMb * 1024);
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const std::string why = err ? err : sqlite3_errmsg(db);
+    sqlite3_free(err);
+    fail("sqlite: " + why + "\n  en " + sql);
+  }
+}
+
+// A peer's connection: opened and given the program's cache.
+inline sqlite3* openPeer(const std::string& path) {
+  sqlite3* db = open(path);
+  peerCache(db);
   return db;
 }
 

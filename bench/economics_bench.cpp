@@ -43,7 +43,7 @@ using platform::text::Date;
 using Gas = tables::GASTOS;
 namespace al = tables::alias;
 
-constexpr int kRows = 100000;
+const int kRows = bench::rowsOr(100000);
 constexpr int kPlots = 20;
 constexpr int kCampaign = 2024;
 constexpr int kGroups = 12;
@@ -129,7 +129,7 @@ void fillOurs(data::Store& store, const std::vector<Entry>& entries) {
 }
 
 sqlite3* fillSqlite(const std::string& path, const std::vector<Entry>& entries) {
-  sqlite3* db = bench::open(path);
+  sqlite3* db = bench::openPeer(path);
   bench::exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   bench::exec(db,
               "CREATE TABLE gastos (nexplota TEXT, nparcela TEXT, campana TEXT, fecha TEXT, codigo TEXT, proveedo TEXT, "
@@ -294,8 +294,9 @@ QString shown(double v) {
   return platform::text::Picture::parse(u"@E 999,999,999.99", 'N').display(platform::expr::Value::ofNum(v)).trimmed();
 }
 
-void line(const char* what, double ours, double sqlite) {
-  std::printf("%-60s %8.3f s   sqlite %8.3f s   ratio %6.2f\n", what, ours, sqlite, sqlite > 0 ? ours / sqlite : 0.0);
+void line(const char* what, double ours, double sqlite, const char* cache = bench::kCacheNote) {
+  std::printf("%-60s %8.3f s   sqlite %8.3f s   ratio %6.2f   (%s)\n", what, ours, sqlite, sqlite > 0 ? ours / sqlite : 0.0,
+              cache);
   std::fflush(stdout);
 }
 
@@ -310,7 +311,9 @@ std::pair<double, double> bestInTurn(const std::function<void()>& ours, const st
   return {a, b};
 }
 
-void line(const char* what, std::pair<double, double> times) { line(what, times.first, times.second); }
+void line(const char* what, std::pair<double, double> times, const char* cache = bench::kCacheNote) {
+  line(what, times.first, times.second, cache);
+}
 
 }  // namespace
 
@@ -382,10 +385,11 @@ int main(int argc, char** argv) {
          bestInTurn([&] { reports.expenses(); }, [&] { sqliteExpenseListing(db, from, to); }, kRounds));
     line("balance of 20 plots over ten campaigns", bestInTurn([&] { reports.balance(); }, [&] { sqliteBalance(db); }, kRounds));
 
-    // The same peer with a page cache that holds the table, warmed by one run of each query
-    // (checked again).
+    // The same peer with a page cache four times ours, which holds the whole table, warmed by
+    // one run of each query (checked again).
     sqlite3* cached = bench::open((folder / "economics.sqlite").string());
     bench::exec(cached, "PRAGMA cache_size=-65536");
+    constexpr const char* kBigCache = "cache ours 16 MB, sqlite 64 MB";
     const ListResult c = sqliteGeneralList(cached, from, to), d = sqliteExpenseListing(cached, from, to);
     if (c.listed != general.listed || std::abs(c.total - general.total) > 0.005 || d.listed != listing.listed ||
         std::abs(d.total - listing.total) > 0.005)
@@ -393,11 +397,11 @@ int main(int argc, char** argv) {
     for (const auto& [campaign, sum] : sqliteBalance(cached))
       if (std::abs(sum - balance.at(campaign)) > 0.005) bench::fail("el saldo no coincide con SQLite");
     line("dated general list, SQLite's cache holding the table",
-         bestInTurn([&] { reports.generalList(); }, [&] { sqliteGeneralList(cached, from, to); }, kRounds));
+         bestInTurn([&] { reports.generalList(); }, [&] { sqliteGeneralList(cached, from, to); }, kRounds), kBigCache);
     line("expenses by group, SQLite's cache holding the table",
-         bestInTurn([&] { reports.expenses(); }, [&] { sqliteExpenseListing(cached, from, to); }, kRounds));
+         bestInTurn([&] { reports.expenses(); }, [&] { sqliteExpenseListing(cached, from, to); }, kRounds), kBigCache);
     line("balance of 20 plots, SQLite's cache holding the table",
-         bestInTurn([&] { reports.balance(); }, [&] { sqliteBalance(cached); }, kRounds));
+         bestInTurn([&] { reports.balance(); }, [&] { sqliteBalance(cached); }, kRounds), kBigCache);
     bench::close(cached);
     bench::close(db);
 

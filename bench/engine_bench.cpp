@@ -52,7 +52,8 @@ bool engineOnly = false;  // --engine-only: skip SQLite, for profiling the engin
 using bench::seconds;
 
 void report(const char* what, double engine, double sqlite) {
-  std::printf("%-52s engine %9.3f s   sqlite %9.3f s   ratio %6.3f\n", what, engine, sqlite, engine / sqlite);
+  std::printf("%-52s engine %9.3f s   sqlite %9.3f s   ratio %6.3f   (%s)\n", what, engine, sqlite, engine / sqlite,
+              bench::kCacheNote);
   std::fflush(stdout);
 }
 
@@ -75,7 +76,7 @@ std::vector<std::pair<std::string, Value>> values(const Row& r) {
 using bench::exec;
 
 sqlite3* openSqlite(const std::string& path, bool wal) {
-  sqlite3* db = bench::open(path);
+  sqlite3* db = bench::openPeer(path);
   if (wal) {
     exec(db, "PRAGMA journal_mode=WAL");
     exec(db, "PRAGMA synchronous=NORMAL");  // like the engine: no fsync per row
@@ -250,9 +251,9 @@ void runAll() {
   };
 
   {
-    std::printf("-- no son comparaciones (abajo): tabla abierta en exclusiva frente a SQLite en autocommit con su caché de 2 MB\n");
+    std::printf("-- no son comparaciones (abajo): tabla abierta en exclusiva frente a SQLite en autocommit\n");
     auto t = Table::open((dir / "EXCL.DBF").string(), OpenMode::Exclusive);
-    sqlite3* db = bench::open((dir / "excl.db").string());
+    sqlite3* db = bench::openPeer((dir / "excl.db").string());
     seeksAndScan(t, db, "", false, false);
     t->close();
     bench::close(db);
@@ -260,16 +261,15 @@ void runAll() {
 
   // The same reads as the program makes them: our table opened shared (every read under the
   // sharing rules), SQLite in WAL mode with a read transaction per user action (each seek is
-  // one, the whole scan is one) and a page cache that holds the table (64 MB), as a program on
+  // one, the whole scan is one) and the program's cache, as a program on
   // a shared folder would run it; both sides warm. The lines above stay for comparison with
   // earlier runs.
   {
     std::printf("-- comparaciones (abajo): las mismas lecturas como las hace el programa\n");
     auto shared = Table::open((dir / "EXCL.DBF").string(), OpenMode::Shared);
-    sqlite3* wal = bench::open((dir / "excl.db").string());
+    sqlite3* wal = bench::openPeer((dir / "excl.db").string());
     exec(wal, "PRAGMA journal_mode=WAL");
     exec(wal, "PRAGMA synchronous=NORMAL");
-    exec(wal, "PRAGMA cache_size=-65536");
     seeksAndScan(shared, wal, ", shared / WAL", true, true);
     shared->close();
     // Back to the rollback journal, so that the lines below measure what they always did.
@@ -306,7 +306,7 @@ void runAll() {
       d->flush();
     });
     d->close();
-    sqlite3* db3 = bench::open((dir / "excl.db").string());
+    sqlite3* db3 = bench::openPeer((dir / "excl.db").string());
     s = engineOnly ? 1 : seconds([&] { exec(db3, "DELETE FROM t WHERE rowid % 10 = 0"); });
     bench::close(db3);
     report("deleting every tenth row", e, s);

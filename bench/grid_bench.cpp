@@ -57,8 +57,8 @@ std::vector<Row> makeRows() {
 using bench::seconds;
 
 void report(const char* what, int times, double grid, double sqlite, const char* each = "page") {
-  std::printf("%-40s grid %8.3f s (%7.1f us/%s)   sqlite %8.3f s (%7.1f us/%s)   ratio %6.2f\n", what, grid,
-              grid / times * 1e6, each, sqlite, sqlite / times * 1e6, each, grid / sqlite);
+  std::printf("%-40s grid %8.3f s (%7.1f us/%s)   sqlite %8.3f s (%7.1f us/%s)   ratio %6.2f   (%s)\n", what, grid,
+              grid / times * 1e6, each, sqlite, sqlite / times * 1e6, each, grid / sqlite, bench::kCacheNote);
   std::fflush(stdout);
 }
 
@@ -101,7 +101,7 @@ void runAll() {
     t->createIndex({{"CODIGO", "CODIGO"}});
     t->close();
   }
-  sqlite3* db = bench::open((dir / "grid.db").string());
+  sqlite3* db = bench::openPeer((dir / "grid.db").string());
   exec(db, "CREATE TABLE t(codigo TEXT, nombre TEXT, fecha TEXT, importe REAL, activo INTEGER)");
   {
     sqlite3_stmt* st = bench::prepare(db, "INSERT INTO t VALUES(?,?,?,?,?)");
@@ -151,9 +151,6 @@ void runAll() {
       for (int p = 0; p < pages; ++p) showPage(*m, p * kPage);
     });
     std::printf("  (model read %llu records for %d rows)\n", static_cast<unsigned long long>(m->recordReads()), kRows);
-    // SQLite keeps as much as our engine may (16 MB of records a table, the index besides):
-    // its default 2 MB would make it read again what ours keeps.
-    exec(db, "PRAGMA cache_size=-65536");
     sqlite3_stmt* st =
         bench::prepare(db, "SELECT codigo, nombre, fecha, importe, activo FROM t WHERE codigo > ? ORDER BY codigo LIMIT ?");
     double s = seconds([&] {
@@ -168,7 +165,6 @@ void runAll() {
       }
     });
     bench::finalize(st);
-    exec(db, "PRAGMA cache_size=-2000");
     report(what, pages, g, s);
   };
   pageDown("page down through all rows (keyset)");
@@ -228,10 +224,9 @@ void runAll() {
         showPage(*m, 0);
       }
     });
-    // SQLite: both queries prepared once, the two in one read transaction, and a page cache
-    // that holds the table (with its default one the count pushes the first page's rows out,
-    // and each opening reads them again: 1 ms instead of 0.1).
-    exec(db, "PRAGMA cache_size=-65536");
+    // SQLite: both queries prepared once, the two in one read transaction, with the program's
+    // cache (with its default one the count pushes the first page's rows out, and each opening
+    // reads them again).
     sqlite3_stmt* count = bench::prepare(db, "SELECT count(*) FROM t");
     // The first page as page down asks for it, from before the first key (the planner walks the
     // index for that form; with no key it may sort the table instead).
@@ -252,7 +247,6 @@ void runAll() {
         exec(db, "COMMIT");
       }
     });
-    exec(db, "PRAGMA cache_size=-2000");
     bench::finalize(count);
     bench::finalize(first);
     report((std::string(what) + ", first page shown").c_str(), kOpens, gp, sp, "open");

@@ -46,6 +46,7 @@ inline size_t pdfPageCount(const QString& path) {
 }
 
 struct PreviewRun {
+  double shown = 0;        // the window on the screen
   double first = 0;        // the first page painted
   double last = 0;         // the last page painted, asked for as soon as the first showed
   double laidOut = 0;      // the last page laid out (the first page's time when all came at once)
@@ -112,6 +113,7 @@ inline PreviewRun watchPreview(const std::function<void()>& press, const QString
   });
   detail::PreviewSpy spy;
   spy.shown = [&](rp::PreviewWindow& w) {
+    run.shown = clock.nsecsElapsed() / 1e9;
     input.start();
     QObject::connect(&w, &rp::PreviewWindow::pagePainted, &w, [&run, &clock, &w, &pdf, &input](int page) {
       if (run.first == 0) {
@@ -147,8 +149,8 @@ inline PreviewRun watchPreview(const std::function<void()>& press, const QString
 
 // The child's line, which childRuns reads.
 inline void printRun(const PreviewRun& r) {
-  std::printf("preview-run %.4f %.4f %.4f %.4f %.4f %.1f %.4f %zu\n", r.first, r.last, r.laidOut, r.save, r.longestWait, r.peakMb,
-              r.peer, r.pages);
+  std::printf("preview-run %.4f %.4f %.4f %.4f %.4f %.1f %.4f %zu %.4f\n", r.first, r.last, r.laidOut, r.save, r.longestWait,
+              r.peakMb, r.peer, r.pages, r.shown);
   std::fflush(stdout);
 }
 
@@ -163,7 +165,7 @@ inline std::vector<PreviewRun> childRuns(const QStringList& args, int runs) {
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
       if (!line.startsWith("preview-run ")) continue;
       const QList<QByteArray> f = line.split(' ');
-      if (f.size() < 9) fail("línea de la vista previa incompleta");
+      if (f.size() < 10) fail("línea de la vista previa incompleta");
       PreviewRun r;
       r.first = f[1].toDouble();
       r.last = f[2].toDouble();
@@ -173,6 +175,7 @@ inline std::vector<PreviewRun> childRuns(const QStringList& args, int runs) {
       r.peakMb = f[6].toDouble();
       r.peer = f[7].toDouble();
       r.pages = f[8].toULongLong();
+      r.shown = f[9].toDouble();
       out.push_back(r);
     }
   }
@@ -193,6 +196,7 @@ inline PreviewRun medians(const std::vector<PreviewRun>& runs) {
     return medianOf(std::move(v));
   };
   PreviewRun m;
+  m.shown = pick(&PreviewRun::shown);
   m.first = pick(&PreviewRun::first);
   m.last = pick(&PreviewRun::last);
   m.laidOut = pick(&PreviewRun::laidOut);
@@ -207,16 +211,17 @@ inline PreviewRun medians(const std::vector<PreviewRun>& runs) {
 // The table the parents print: a heading, then one line a report.
 inline void printPreviewHeading(int runs) {
   std::printf("\nfrom the button's handler to the preview, medians of %d runs each in its own process (offscreen)\n", runs);
-  std::printf("%-30s %8s %8s %8s %9s %8s %8s %6s %8s %7s\n", "report", "first", "laid out", "last", "save PDF", "pages/s",
-              "wait max", "peak", "peer", "ratio");
+  std::printf("%-30s %8s %8s %8s %8s %9s %8s %8s %6s %8s %7s\n", "report", "shown", "first", "laid out", "last", "save PDF",
+              "pages/s", "wait max", "peak", "peer", "ratio");
 }
 
-// `ratio`: the first page against the peer's run in the same processes (none when no peer).
-inline void printPreviewLine(const char* what, const PreviewRun& m) {
-  std::printf("%-30s %7.3fs %7.3fs %7.3fs %8.3fs %8.0f %7.3fs %3.0f MB", what, m.first, m.laidOut, m.last, m.save,
+// `ratio`: the first page against the peer's run in the same processes (none when no peer),
+// whose cache is named on the line.
+inline void printPreviewLine(const char* what, const PreviewRun& m, const char* cache = kCacheNote) {
+  std::printf("%-30s %7.3fs %7.3fs %7.3fs %7.3fs %8.3fs %8.0f %7.3fs %3.0f MB", what, m.shown, m.first, m.laidOut, m.last, m.save,
               m.save > 0 ? static_cast<double>(m.pages) / m.save : 0.0, m.longestWait, m.peakMb);
   if (m.peer > 0)
-    std::printf(" %7.3fs %7.2f", m.peer, m.first / m.peer);
+    std::printf(" %7.3fs %7.2f   %s", m.peer, m.first / m.peer, cache);
   std::printf("   (%zu pages)\n", m.pages);
   std::fflush(stdout);
 }

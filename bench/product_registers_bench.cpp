@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;  // of the year measured
+const int kRows = bench::rowsOr(100000);  // of the year measured
 constexpr int kYear = 2024;
 // Rows of the years either side, which the register's seek and its end of year pass by.
 constexpr int kOtherYearRows = 2000;
@@ -188,7 +188,7 @@ struct Dated {
 };
 std::vector<Dated> allRows() {
   std::vector<Dated> out;
-  constexpr int spread = kRows / kOtherYearRows;  // the other years' rows through their whole year
+  const int spread = kRows / kOtherYearRows;  // the other years' rows through their whole year
   for (int i = 0; i < kOtherYearRows; ++i) out.push_back({i * spread, kYear - 1});
   for (int i = 0; i < kRows; ++i) out.push_back({i, kYear});
   for (int i = 0; i < kOtherYearRows; ++i) out.push_back({i * spread, kYear + 1});
@@ -250,9 +250,8 @@ const Report kReports[] = {
 // SQLite holding the same rows; the seconds of the best of 3 selections of the operator's rows of
 // the year in the register's order, every column the register prints read; `rows` the rows read.
 double sqlitePeer(const bench::TempFolder& dir, const Report& rep, size_t& rows) {
-  sqlite3* db = bench::open((dir / "peer.db").string());
   // A page cache as large as the records' block cache of a table the program opens shared.
-  bench::exec(db, "PRAGMA cache_size=-16384");
+  sqlite3* db = bench::openPeer((dir / "peer.db").string());
   bench::exec(db,
               "CREATE TABLE t(nifoper TEXT, fecha TEXT, anio INTEGER, concepto TEXT, mactiva TEXT, nregistro TEXT, "
               "fitotoxi TEXT, lote TEXT, cantidad REAL, precio REAL, importe REAL, poriva REAL, iva REAL, imptotal REAL, "

@@ -74,7 +74,8 @@ using bench::best;
 using bench::seconds;
 
 void report(const char* what, double ours, double sqlite) {
-  std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f\n", what, ours, sqlite, ours / sqlite);
+  std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f   (%s)\n", what, ours, sqlite, ours / sqlite,
+              bench::kCacheNote);
   std::fflush(stdout);
 }
 
@@ -98,8 +99,9 @@ void reportSave(const char* what, const std::function<void()>& ours, const std::
   const double perSave = static_cast<double>(platform::db::File::syncCount() - syncs) / kSaveRounds;
   const double folderPerSave = static_cast<double>(platform::db::File::folderSyncCount() - folderSyncs) / kSaveRounds;
   const double tm = median(sqlite, kSaveRounds);
-  std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f   syncs per save %.1f (+ folder %.1f)\n",
-              ("  median of " + std::to_string(kSaveRounds) + " rounds").c_str(), om, tm, om / tm, perSave, folderPerSave);
+  std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f   syncs per save %.1f (+ folder %.1f)   (%s)\n",
+              ("  median of " + std::to_string(kSaveRounds) + " rounds").c_str(), om, tm, om / tm, perSave, folderPerSave,
+              bench::kCacheNote);
   std::fflush(stdout);
 }
 
@@ -582,6 +584,7 @@ int main(int argc, char** argv) {
   sqlite3* db = nullptr;
   if (!oursOnly) {
     check(db, sqlite3_open((folder + "/register.db").c_str(), &db), "open");
+    bench::peerCache(db);
     fillSqlite(db, encl, rows);
   }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "../resources/forms/official_forms.h"
+#include "bench_support.h"
 #include "data/store.h"
 #include "data/tables.h"
 #include "register_output/register_output.h"
@@ -36,6 +37,7 @@ double sqlitePeer() {
   bool ok = check(sqlite3_exec(db, "CREATE TABLE t(campana TEXT, explota TEXT, fecha TEXT, ident TEXT, nombre TEXT, importe REAL)",
                                nullptr, nullptr, nullptr), db, "create") &&
             check(sqlite3_exec(db, "CREATE INDEX k ON t(campana, explota, fecha, ident)", nullptr, nullptr, nullptr), db, "index") &&
+            check(sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr), db, "cache") &&
             check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
   sqlite3_stmt* ins = nullptr;
   ok = ok && check(sqlite3_prepare_v2(db, "INSERT INTO t VALUES('2023','   1',?,?,?,?)", -1, &ins, nullptr), db, "prepare");
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
   std::printf("complete register, %d treatment rows, %d pages, %lld bytes\n", kRows, pages,
               static_cast<long long>(std::filesystem::file_size(pdf)));
   std::printf("%-44s %9.3f s   %7.3f s per 100 pages\n", "complete register PDF", whole, whole / pages * 100);
-  std::printf("%-44s register %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "register vs ordered reads", whole, peer,
-              whole / peer);
+  std::printf("%-44s register %9.3f s   sqlite %9.3f s   ratio %8.1f   (%s, in memory)\n", "register vs ordered reads",
+              whole, peer, whole / peer, bench::kCacheNote);
   return 0;
 }

@@ -85,7 +85,7 @@ ColumnReport makeReport(const std::vector<Entry>& e, int& i) {
 }
 
 double sqliteGroupTotals(const std::vector<Entry>& entries) {
-  sqlite3* db = bench::open(":memory:");
+  sqlite3* db = bench::openPeer(":memory:");
   bench::exec(db, "CREATE TABLE gastos(grupo TEXT, proveedor TEXT, concepto TEXT, fecha TEXT, cantidad REAL, precio REAL)");
   bench::exec(db, "BEGIN");
   sqlite3_stmt* ins = bench::prepare(db, "INSERT INTO gastos VALUES(?,?,?,?,?,?)");
@@ -166,7 +166,7 @@ void runAll() {
   std::printf("%-44s %9.3f s\n", "first layout, groups closed by a rule of dashes", ruledFirst);
   std::printf("%-44s %9.3f s   %7.2f ms/page\n", "layout, groups closed by a rule of dashes", ruledLayout,
               ruledLayout / static_cast<double>(std::max<size_t>(1, ruledDoc.pages.size())) * 1e3);
-  std::printf("%-44s report %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "report to PDF vs GROUP BY totals", whole,
-              sqlite, whole / sqlite);
+  std::printf("%-44s report %9.3f s   sqlite %9.3f s   ratio %8.1f   (%s, in memory)\n", "report to PDF vs GROUP BY totals",
+              whole, sqlite, whole / sqlite, bench::kCacheNote);
   std::printf("%-44s %9.3f s   %7.2f ms/page\n", "report to PDF, per page", whole, whole / pages * 1e3);
 }

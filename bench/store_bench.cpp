@@ -38,7 +38,7 @@ using bench::seconds;
 
 void line(const char* what, double s, const char* sqliteWhat = nullptr, double sq = 0) {
   if (sqliteWhat)
-    std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f\n", what, s, sqliteWhat, sq);
+    std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   (%s)\n", what, s, sqliteWhat, sq, bench::kCacheNote);
   else
     std::printf("%-58s %8.3f\n", what, s);
   std::fflush(stdout);
@@ -114,7 +114,7 @@ void runAll() {
   data::Store store(fresh.string(), bench::quietServices());
   double e = seconds([&] { store.startUp(); });
   double s = seconds([&] {
-    sqlite3* db = bench::open((root / "fresh.db").string());
+    sqlite3* db = bench::openPeer((root / "fresh.db").string());
     exec(db, "BEGIN");
     for (const auto& t : data::mainTables()) exec(db, createSql(t));
     exec(db, "COMMIT");
@@ -141,7 +141,7 @@ void runAll() {
     b.closeAll();
   }
   bench::fillRegister(big, kRegisterRows, true);
-  sqlite3* db = bench::open((root / "register.db").string());
+  sqlite3* db = bench::openPeer((root / "register.db").string());
   exec(db, createSql(*data::findTable("CUADER1")));
   fillSqliteRegister(db);
   data::Store b(big.string(), bench::quietServices());

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = bench::rowsOr(100000);
 constexpr int kButtonRuns = 5;
 namespace al = tables::alias;
 using De = tables::APLICADE;
@@ -61,7 +61,7 @@ Row rowAt(int i) {
 }
 
 double sqlitePeer(const bench::TempFolder& dir) {
-  sqlite3* db = bench::open((dir / "peer.db").string());
+  sqlite3* db = bench::openPeer((dir / "peer.db").string());
   bench::exec(db, "CREATE TABLE d(nifoper TEXT, anio INTEGER, norden TEXT, hora TEXT, forden TEXT, fitonom TEXT, fitonum TEXT, "
                   "lote TEXT, fitocan REAL)");
   bench::exec(db, "CREATE INDEX d1 ON d(nifoper, anio, norden, hora)");
@@ -261,9 +261,10 @@ int main(int argc, char** argv) {
     });
     const double peer = sqlitePeer(dir);
     std::printf("application book, %d rows: %zu pages by application, %zu by product and lot\n", kRows, pages[0], pages[1]);
-    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders), first build", plain + byProduct,
-                peer, (plain + byProduct) / peer);
-    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f\n", "book (both orders), warm build", warm, peer, warm / peer);
+    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f   (%s)\n", "book (both orders), first build", plain + byProduct,
+                peer, (plain + byProduct) / peer, bench::kCacheNote);
+    std::printf("%-44s %9.3f s   sqlite %9.3f s   ratio %8.1f   (%s)\n", "book (both orders), warm build", warm, peer, warm / peer,
+                bench::kCacheNote);
     std::printf("%-44s %9.3f s   %9.3f s\n", "first build by application / by product", plain, byProduct);
 
     // The book button, each order in processes of their own: the peak memory is the run's own.

@@ -106,6 +106,22 @@ class SharedTexts {
   std::map<int, PerField> fields_;
 };
 
+// Puts a report's cursor back in its first order, unscoped, however the report ends (a preview
+// closed before the last row was read included).
+struct FirstOrder {
+  Cursor& c;
+  explicit FirstOrder(Cursor& cursor) : c(cursor) {}
+  FirstOrder(const FirstOrder&) = delete;
+  FirstOrder& operator=(const FirstOrder&) = delete;
+  ~FirstOrder() {
+    try {
+      c.setOrder(1);
+    } catch (...) {
+      // A table closed meanwhile (a restore of a backup) has no order to put back.
+    }
+  }
+};
+
 // Walks the rows of `cursor` whose key in `tag` starts with `key`, in one read session, and leaves
 // the cursor in its first order without a scope.
 template <class Fn>
@@ -271,10 +287,10 @@ std::optional<Document> expenseReportLaid(data::Store& store, const ReportOption
   const int tag = reportTag(o.bySupplier, o.everyCampaign(), o.allPlots);
   const std::string key = place.setKey(o);
   if (!setHasRows(store, c, tag, key, expenseEmptyMessage(o))) return std::nullopt;
-  const std::vector<ExpenseRow> rows = readExpenses(c, tag, key);
   CodeBook book(store.workspace(), o.bySupplier);
 
   if (!o.listing) {
+    const std::vector<ExpenseRow> rows = readExpenses(c, tag, key);
     const SheetHeading heading{expenseSummaryJob(o), expenseSummaryTitle(o, place), place.holdingLabel, place.plotLine(o)};
     return expenseSummaryDocument(heading, expenseSummary(rows, o), [&book](const QString& code) {
       const CodeBook::Entry& e = book(code);
@@ -282,43 +298,43 @@ std::optional<Document> expenseReportLaid(data::Store& store, const ReportOption
     });
   }
 
-  // The listing: the rows of the chosen kind within the dates.
-  std::vector<const ExpenseRow*> shown;
-  for (const ExpenseRow& r : rows)
-    if (isExpense(r.tipo) != o.income && o.inRange(r.date)) shown.push_back(&r);
-  int i = 0;
-  auto row = [&shown, &i]() -> const ExpenseRow& { return *shown[static_cast<size_t>(i)]; };
+  // The listing: the rows of the chosen kind within the dates, each read once, straight from the
+  // table as the report reads them (a preview opens before the first is read).
+  const FirstOrder reset{c};
+  auto text = [&c](const platform::db::Field<QString>& field) { return rp::fieldText(c, field); };
+  auto value = [&c](const auto& field) { return [&c, field] { return rp::CellValue(c.get(field)); }; };
   rp::ColumnReport r = listing(expenseListingJob(o), expenseListingHeading(o, place), place.plotLine(o), o.cellLines);
   using A = rp::Align;
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Fecha")}, {[&] { return rp::CellValue(row().date); }}, 8, A::Center));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Cód.")}, {[&] { return rp::CellValue(row().group); }}, 4, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Fecha")}, {value(Gas::Fecha)}, 8, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cód.")}, {text(Gas::Codigo)}, 4, A::Center));
   if (o.doubleLine)
     r.columns.push_back(rp::Column::lines({QStringLiteral("   Concepto          "), QStringLiteral(" ")},
-                               {[&] { return rp::CellValue(row().conceptText); }, [] { return rp::CellValue(QString()); }}, 23, A::Left));
+                               {text(Gas::Concepto), [] { return rp::CellValue(QString()); }}, 23, A::Left));
   else
-    r.columns.push_back(rp::Column::lines({QStringLiteral("   Concepto         ")}, {[&] { return rp::CellValue(row().conceptText); }}, 23, A::Left));
-  if (o.allPlots) r.columns.push_back(rp::Column::lines({QStringLiteral("Finca")}, {[&] { return rp::CellValue(row().plot); }}, 4, A::Center));
+    r.columns.push_back(rp::Column::lines({QStringLiteral("   Concepto         ")}, {text(Gas::Concepto)}, 23, A::Left));
+  if (o.allPlots) r.columns.push_back(rp::Column::lines({QStringLiteral("Finca")}, {text(Gas::NParcela)}, 4, A::Center));
   const QString money = QStringLiteral("@E 99,999,999.99");
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Precio")}, {[&] { return rp::CellValue(row().price); }}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Cantidad")}, {[&] { return rp::CellValue(row().quantity); }}, 8, A::Right, money, true));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Importe")}, {[&] { return rp::CellValue(row().amount); }}, 8, A::Right, money, true));
-  r.columns.push_back(rp::Column::lines({tax(place, "% IGIC", "% IVA")}, {[&] { return rp::CellValue(row().vatPct); }}, 5, A::Center, QStringLiteral("@E 999.99")));
-  r.columns.push_back(rp::Column::lines({tax(place, "I.G.I.C.", "I.V.A.")}, {[&] { return rp::CellValue(row().vat); }}, 7, A::Right, money, true));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {[&] { return rp::CellValue(row().total); }}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("F. Pago")}, {[&] { return rp::CellValue(row().paid); }}, 8, A::Center));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Observaciones")}, {[&] { return rp::CellValue(row().notes); }}, 22, A::Left));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Precio")}, {value(Gas::Precio)}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cantidad")}, {value(Gas::Cantidad)}, 8, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Importe")}, {value(Gas::Importe)}, 8, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({tax(place, "% IGIC", "% IVA")}, {value(Gas::PorIVA)}, 5, A::Center, QStringLiteral("@E 999.99")));
+  r.columns.push_back(rp::Column::lines({tax(place, "I.G.I.C.", "I.V.A.")}, {value(Gas::IVA)}, 7, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {value(Gas::Total)}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("F. Pago")}, {value(Gas::FPago)}, 8, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Observaciones")}, {text(Gas::Observa1)}, 22, A::Left));
+  r.rowCondition = [&c, &o] { return isExpense(c.get(Gas::Tipo)) != o.income && o.inRange(c.get(Gas::Fecha)); };
 
   rp::Group g;
   g.lineAfter = true;
   if (!o.bySupplier) {
-    g.key = [&] { return row().group; };
+    g.key = [&c] { return c.get(Gas::Codigo); };
     g.header = [&book](const QString& code) {
       const CodeBook::Entry& e = book(code);
       return e.found ? QStringLiteral("Grupo ") + code + u'-' + e.name.trimmed() : QStringLiteral("Grupo inexistente");
     };
     g.footer = [](const QString& code) { return QString(72, u' ') + QStringLiteral("Total Grupo ") + code + QStringLiteral("........................."); };
   } else {
-    g.key = [&] { return row().supplier; };
+    g.key = [&c] { return c.get(Gas::Proveedo); };
     g.header = [&book](const QString& code) {
       const CodeBook::Entry& e = book(code);
       return e.found ? QStringLiteral("Proveedor ") + code + u'-' + ui::joinParts(e.name, QStringLiteral(" - "), e.nif)
@@ -328,7 +344,7 @@ std::optional<Document> expenseReportLaid(data::Store& store, const ReportOption
     g.footer = [dots](const QString& code) { return QString(75, u' ') + QStringLiteral("Total Proveedor ") + code + dots; };
   }
   r.groups.push_back(std::move(g));
-  return lay(r, rp::listRows(static_cast<int>(shown.size()), i));
+  return lay(r, rp::taggedRows(c, tag, Value::ofChar(key)));
 }
 
 }  // namespace
@@ -343,37 +359,47 @@ std::optional<Document> generalListReportLaid(data::Store& store, const GeneralL
   Cursor& c = store.cursor(al::GASTOS2);
   const int tag = Gas::Tag::DIEZ.number;
   if (!setHasRows(store, c, tag, place.nexplota, kNoEntries)) return std::nullopt;
-  const std::vector<ExpenseRow> rows = readExpenses(c, tag, place.nexplota);
-  const std::vector<NumberedRow> list = generalList(rows, o.choice, o.from, o.to);
-  int i = 0;
-  auto at = [&]() -> const NumberedRow& { return list[static_cast<size_t>(i)]; };
-  auto row = [&]() -> const ExpenseRow& { return rows[at().row]; };
-  auto sign = [&] { return generalSign(row(), o.choice); };
+  // The holding's entries within the dates are one run of the tag, walked once as the report
+  // reads it (a preview opens before the first is read). Every entry of the run takes a number,
+  // listed or not, as the list numbers them (generalList).
+  const FirstOrder reset{c};
+  c.setOrder(tag);
+  c.setScope(Value::ofChar(place.nexplota + o.from.dtos()), Value::ofChar(place.nexplota + o.to.dtos()));
+  c.goTop();
+  int number = 0;
+  auto sign = [&c, &o] { return o.choice == 1 && isExpense(c.get(Gas::Tipo)) ? -1.0 : 1.0; };
+  auto text = [&c](const platform::db::Field<QString>& field) { return rp::fieldText(c, field); };
+  auto value = [&c](const auto& field) { return [&c, field] { return rp::CellValue(c.get(field)); }; };
   ReportOptions job;
   job.preview = o.preview;
   rp::ColumnReport r = listing(expenseListingJob(job), generalListHeading(o.choice, o.from, o.to, place.holdingLabel), kAllPlots, o.cellLines);
   using A = rp::Align;
   const QString money = QStringLiteral("@E 99,999,999.99");
-  auto two = [&](QString first, QString second, int width, std::function<QString()> a, std::function<QString()> b) {
-    return rp::Column::lines({std::move(first), std::move(second)}, {[a] { return rp::CellValue(a()); }, [b] { return rp::CellValue(b()); }}, width, A::Left);
+  auto two = [&](QString first, QString second, int width, rp::CellFn a, rp::CellFn b) {
+    return rp::Column::lines({std::move(first), std::move(second)}, {std::move(a), std::move(b)}, width, A::Left);
   };
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Núm.")}, {[&] { return rp::CellValue(QString::number(at().number).rightJustified(4, u' ')); }}, 0, A::Center));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Fecha")}, {[&] { return rp::CellValue(row().date); }}, 8, A::Center));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Cód.")}, {[&] { return rp::CellValue(row().group); }}, 4, A::Center));
+  auto signed_ = [&c, sign](const platform::db::Field<double>& field) { return [&c, sign, field] { return rp::CellValue(sign() * c.get(field)); }; };
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Núm.")}, {[&number] { return rp::CellValue(QString::number(number).rightJustified(4, u' ')); }}, 0, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Fecha")}, {value(Gas::Fecha)}, 8, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cód.")}, {text(Gas::Codigo)}, 4, A::Center));
   r.columns.push_back(two(o.doubleLine ? QStringLiteral("Concepto  /") : QStringLiteral("Concepto"),
                           o.doubleLine ? QStringLiteral("Observaciones ") : QStringLiteral("/Observaciones "), 22,
-                          [&] { return row().conceptText; }, [&] { return row().notes; }));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Finca")}, {[&] { return rp::CellValue(row().plot); }}, 4, A::Center));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("G/I")}, {[&] { return rp::CellValue(isExpense(row().tipo) ? QStringLiteral("G") : QStringLiteral("I")); }}, 3, A::Center));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Precio")}, {[&] { return rp::CellValue(row().price); }}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Cantidad")}, {[&] { return rp::CellValue(row().quantity); }}, 8, A::Right, money));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Importe")}, {[&] { return rp::CellValue(sign() * row().amount); }}, 8, A::Right, money, true));
-  r.columns.push_back(rp::Column::lines({tax(place, "% IGIC", "% IVA")}, {[&] { return rp::CellValue(row().vatPct); }}, 5, A::Center, QStringLiteral("@E 999.99")));
-  r.columns.push_back(rp::Column::lines({tax(place, "I.G.I.C.", "I.V.A.")}, {[&] { return rp::CellValue(sign() * row().vat); }}, 7, A::Right, money, true));
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {[&] { return rp::CellValue(sign() * row().total); }}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
-  r.columns.push_back(two(QStringLiteral("Nombre proveedor /"), QStringLiteral("NIF proveedor"), 17,
-                          [&] { return row().supplierName; }, [&] { return row().supplierNif; }));
-  return lay(r, rp::listRows(static_cast<int>(list.size()), i));
+                          text(Gas::Concepto), text(Gas::Observa1)));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Finca")}, {text(Gas::NParcela)}, 4, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("G/I")}, {[&c] { return rp::CellValue(isExpense(c.get(Gas::Tipo)) ? QStringLiteral("G") : QStringLiteral("I")); }}, 3, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Precio")}, {value(Gas::Precio)}, 8, A::Right, QStringLiteral("@E 99,999,999.9999")));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Cantidad")}, {value(Gas::Cantidad)}, 8, A::Right, money));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Importe")}, {signed_(Gas::Importe)}, 8, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({tax(place, "% IGIC", "% IVA")}, {value(Gas::PorIVA)}, 5, A::Center, QStringLiteral("@E 999.99")));
+  r.columns.push_back(rp::Column::lines({tax(place, "I.G.I.C.", "I.V.A.")}, {signed_(Gas::IVA)}, 7, A::Right, money, true));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {signed_(Gas::Total)}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
+  r.columns.push_back(two(QStringLiteral("Nombre proveedor /"), QStringLiteral("NIF proveedor"), 17, text(Gas::NombrePr), text(Gas::NifPr)));
+  r.rowCondition = [&c, &number, &o] {
+    ++number;
+    const bool expense = isExpense(c.get(Gas::Tipo));
+    return !((o.choice == 2 && !expense) || (o.choice == 3 && expense));
+  };
+  return lay(r, rp::cursorRows(c));
 }
 
 }  // namespace

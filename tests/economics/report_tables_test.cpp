@@ -240,6 +240,37 @@ TEST(ProductionReports, TheSummaryAndTheListingOfTheCampaign) {
 // A listing can run to thousands of pages: its preview gets the report still being laid out, so
 // the first page shows at once, and the pages are those the printer gets. The summaries are
 // one page and come whole.
+// The dated general list and the listing of expenses by group over entries whose concepts,
+// amounts and dates vary: their pages are pinned item by item, so that a change in how the rows
+// are read, formatted or measured cannot move, cut or restyle any of them.
+TEST(EconomicsReports, TheListingsPagesStayAsTheyArePrinted) {
+  ReportFarm f;
+  const char* const concepts[] = {"ABONO", "PODA DE OLIVOS Y QUEMA RESTOS", "GASOLEO", "SEGURO AGRARIO COMBINADO 2022"};
+  for (int i = 0; i < 160; ++i) {
+    const uint32_t r = f.entry(1 + i % 3, 2022, Date::fromYmd(2022, 1 + i % 12, 1 + (i * 7) % 28), i % 3 ? "001" : "003",
+                               1 + i % 2, 12.5 * (i % 23) + 0.01 * i);
+    Cursor& g = f.s().cursor(al::GASTOS);
+    g.go(r);
+    g.replace(RowValues().set(Gas::Concepto, concepts[i % 4]).set(Gas::Cantidad, 1.0 + i % 5).set(Gas::Precio, 2.5));
+  }
+  f.activate(2, 1);
+  GeneralListOptions general;
+  general.from = Date::fromYmd(2022, 1, 1);
+  general.to = Date::fromYmd(2022, 12, 31);
+  REPORTELISTADOGENERAL(f.s(), general, reportPlace(f.s(), 2022));
+  const rp::Document list = f.last();
+  ReportOptions o;
+  o.listing = true;
+  o.preview = true;
+  o.allPlots = true;
+  REPORTEGAST(f.s(), o, reportPlace(f.s(), 2022));
+  const rp::Document expenses = f.last();
+  ASSERT_GE(list.pages.size(), 3u);
+  ASSERT_GE(expenses.pages.size(), 3u);
+  EXPECT_EQ(reporttest::digest(list).toStdString(), "80732fb0dfc32fdb");
+  EXPECT_EQ(reporttest::digest(expenses).toStdString(), "3f84a08ccfddabc4");
+}
+
 TEST(EconomicsReports, TheListingsReachThePreviewAsTheyAreLaidOutAndPrintTheSamePages) {
   ReportFarm f;
   for (int day = 1; day <= 28; ++day) f.entry(1 + day % 3, 2022, Date::fromYmd(2022, 5, day), day % 2 ? "001" : "003", 1 + day % 2, day);

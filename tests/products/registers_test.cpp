@@ -12,6 +12,7 @@
 #include "data/tables.h"
 #include "platform/gui/data_grid.h"
 #include "platform/report/painter.h"
+#include "platform/report/report_testing.h"
 #include "products/registers.h"
 #include "products_testing.h"
 #include "support/dialogs.h"
@@ -128,6 +129,51 @@ TEST(Registers, TheSuppliesRegisterByProductGroupsEachLotWithItsTotalAndNoGrandT
   EXPECT_EQ(rowsDated(plain, 2023) + rowsDated(plain, 2025), 0);
   EXPECT_FALSE(plain.contains(QStringLiteral("Total..............")));
   EXPECT_FALSE(plain.contains(QStringLiteral("Total general")));
+}
+
+// The four registers over lots and supplies whose parties' names and addresses wrap in their
+// columns: their pages are pinned item by item, so that a change in how the rows are read,
+// formatted, measured or wrapped cannot move, cut or restyle any of them.
+TEST(Registers, TheRegistersPagesStayAsTheyArePrinted) {
+  Registers s;
+  const char* const names[] = {"COMERCIAL AGRICOLA", "SUMINISTROS Y DISTRIBUCIONES AGRARIAS DEL SUR SL", "JUAN PEREZ"};
+  const char* const streets[] = {"CALLE ANCHA 4", "POLIGONO INDUSTRIAL LOS ALAMOS NAVE 14 PARCELA 7", "PLAZA MAYOR"};
+  auto party = [&](const char* table, uint32_t r, int i) {
+    Cursor& c = s.c(table);
+    c.go(r);
+    c.replace(platform::db::RowValues()
+                  .set(tables::ADQUISI::Nombre, names[i % 3])
+                  .set(tables::ADQUISI::RopoSumi, i % 2 ? "ROPO-77" : "")
+                  .set(tables::ADQUISI::Domicilio, streets[(i / 2) % 3])
+                  .set(tables::ADQUISI::Cpostal, "41400")
+                  .set(tables::ADQUISI::Localidad, i % 4 ? "ÉCIJA" : "ALCALÁ DE GUADAÍRA")
+                  .set(tables::ADQUISI::Provincia, "SEVILLA"));
+  };
+  const char* const products[][2] = {{"FOLPET 80", "FOLPET 80% WG"}, {"AZUFRE MOJABLE", "AZUFRE 80% WP"}, {"COBRE 50", "OXICLORURO CU"}};
+  for (int i = 0; i < 90; ++i) {
+    s.lotOf(i % 2 ? "B99999991" : "B99999992", Date::fromYmd(2024, 1 + i % 12, 1 + (i * 5) % 28), 1.25 * (1 + i % 9),
+            products[i % 3][0], products[i % 3][1]);
+    party("ADQUISI", s.c("ADQUISI").recno(), i);
+    s.supply(i % 4 ? "25001" : "25002", i % 3 ? "L-A" : "LOTE-LARGO-B", Date::fromYmd(2024, 1 + (i * 7) % 12, 1 + i % 28),
+             0.5 * (1 + i % 11), 60);
+    party("SUMINIS", s.c("SUMINIS").recno(), i + 1);
+  }
+  const struct {
+    const char* name;
+    platform::report::Document doc;
+    std::string digest;
+  } cases[] = {
+      {"acquisitions", acquisitionRegisterDocument(s.s(), 2024, "ADQUISI", false), "6ca03d42c088549f"},
+      {"supplies by date", acquisitionRegisterDocument(s.s(), 2024, "SUMINIS", false), "4a7e9972c43c6ae6"},
+      {"supplies by product", acquisitionRegisterDocument(s.s(), 2024, "SUMINIS", true), "9f7ca0b0ba2c6668"},
+      {"acquisitions with amounts", acquisitionAmountsDocument(s.s(), "ADQUISI", {2024, {}, {}, {}, {}, false}), "f16ffcd0a8f2feb0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_GE(c.doc.pages.size(), 3u);
+    EXPECT_EQ(reporttest::digest(c.doc).toStdString(), c.digest) << c.doc.pages.size();
+  }
+  EXPECT_TRUE(texts(cases[0].doc).contains(QStringLiteral("SUMINISTROS Y DISTRIBUCIONES")));
 }
 
 TEST(Registers, TheListWithAmountsOverThreePagesCarriesItsTotals) {

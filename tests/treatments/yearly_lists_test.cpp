@@ -166,6 +166,62 @@ TEST(YearlyLists, TheBookSelectsByTheYearOfTheDateAndGroupsByProductAndLot) {
   EXPECT_FALSE(t.contains(QStringLiteral("Total general")));
 }
 
+// Both orders of a book whose names, addresses and crops wrap in their columns, lots that start
+// groups, and a few rows of other years: the pages are pinned item by item, so that a change in
+// how the rows are read, formatted, measured or wrapped cannot move, cut or restyle any of them.
+TEST(YearlyLists, TheBooksPagesStayAsTheyArePrinted) {
+  reporttest::RecordingOutput out;
+  Farm f;
+  f.s().cursor(alias::OPERADOR).go(f.firm);
+  const char* const names[] = {"COBRE", "AZUFRE MOJ. 80", "GLIFOSATO 36 SL", "FOLPET"};
+  const char* const holders[] = {"FINCA LOS OLIVOS", "COOPERATIVA AGRICOLA SAN ISIDRO LABRADOR DE LA VEGA", "HNOS. PEREZ"};
+  const char* const streets[] = {"CALLE MAYOR 1", "CAMINO DE LAS HUERTAS DEL RIO SIN NUMERO PARAJE", "PLAZA ESPAÑA 3"};
+  const char* const crops[] = {"OLIVAR", "VIÑEDO DE VINO", "CITRICOS"};
+  for (int i = 0; i < 180; ++i) {
+    const int year = i % 30 == 29 ? 2020 : 2021;
+    char number[16], hora[16];
+    std::snprintf(number, sizeof number, "%d%04d", year, 1 + i / 3);
+    std::snprintf(hora, sizeof hora, "%02d:%02d:00", 8 + i % 9, i % 60);
+    f.s().cursor(alias::APLICADE).append(RowValues()
+                                             .set(D::NifOper, "B23000001")
+                                             .set(D::NOrden, number)
+                                             .set(D::Hora, hora)
+                                             .set(D::FOrden, Date::fromYmd(year, 1 + (i * 7) % 12, 1 + (i * 11) % 28))
+                                             .set(D::FitoNom, names[i % 4])
+                                             .set(D::FitoNum, QString::number(25001 + i % 4))
+                                             .set(D::FitoToxi, i % 2 ? "Xn" : "")
+                                             .set(D::Lote, i % 5 ? "L-A" : "LOTE-B-2021")
+                                             .set(D::FitoCan, 0.25 * (i % 37) - (i % 41 == 0 ? 3 : 0))
+                                             .set(D::Dosis, 1.5 + i % 3)
+                                             .set(D::DesEqui, i % 3 ? "PULVERIZA." : "ATOMIZADOR")
+                                             .set(D::Provin, "23")
+                                             .set(D::Municipio, QString::number(100 + i % 7))
+                                             .set(D::Poligono, QString::number(1 + i % 4))
+                                             .set(D::Parcela, QString::number(10 + i % 13))
+                                             .set(D::Recinto, QString::number(1 + i % 2))
+                                             .set(D::NombreEx, holders[i % 3])
+                                             .set(D::NifEx, "12345678Z")
+                                             .set(D::Domicilio, streets[(i / 2) % 3])
+                                             .set(D::Cpostal, "23400")
+                                             .set(D::Localidad, "ÚBEDA")
+                                             .set(D::Provincia, "JAÉN")
+                                             .set(D::Cultivo, crops[(i / 3) % 3])
+                                             .set(D::Plaga, i % 4 ? "REPILO" : "MOSCA Y PRAYS")
+                                             .set(D::NombreAd, "DISTRIBUIDORA")
+                                             .set(D::FechaAd, Date::fromYmd(2021, 1, 5)));
+  }
+  const platform::report::Document plain = pressBookButton(f, out, 2021, false);
+  const platform::report::Document byProduct = pressBookButton(f, out, 2021, true);
+  ASSERT_GE(plain.pages.size(), 4u);
+  ASSERT_GE(byProduct.pages.size(), 4u);
+  // Long texts wrap within their columns rather than being cut.
+  const QStringList t = texts(plain);
+  EXPECT_TRUE(t.contains(QStringLiteral("CAMINO DE LAS HUERTAS")));
+  EXPECT_FALSE(t.contains(QStringLiteral("CAMINO DE LAS HUERTAS DEL RIO SIN NUMERO PARAJE")));
+  EXPECT_EQ(reporttest::digest(plain).toStdString(), "051d9591514a190c");
+  EXPECT_EQ(reporttest::digest(byProduct).toStdString(), "e63741516a748751");
+}
+
 TEST(YearlyLists, YearArrowsRescopeAndClosingGivesTheHubItsHoldingBack) {
   Farm f;
   treatments::registerOpeners();

@@ -32,6 +32,7 @@ RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond) {
   rs.atEnd = [&cursor, cond = std::move(whileCond)] { return cursor.eof() || (cond && !cond()); };
   rs.next = [&cursor] { cursor.skip(1); };
   rs.session = std::make_shared<db::ReadSession>(cursor.tablePtr());
+  rs.estimate = cursor.table().recordCount();
   // The current row was read before the session: read again in it, it is what the walk shows.
   if (!cursor.eof()) cursor.skip(0);
   return rs;
@@ -64,7 +65,34 @@ RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key) {
   rs.session = std::make_shared<db::ReadSession>(cursor.tablePtr());
   db::Table& table = cursor.table();
   auto recnos = std::make_shared<const std::vector<uint32_t>>(db::keyRecnos(table, tag - 1, table.seekKey(tag - 1, key)));
-  rs.visit = [&cursor, recnos](const std::function<void(size_t)>& fn) { db::visitInFileOrder(cursor, *recnos, fn); };
+  // The records in ascending number (each block read once and forward), a slice at a time.
+  struct Walk {
+    std::vector<uint32_t> places;  // of the records, in ascending record number
+    size_t next = 0;
+  };
+  auto walk = std::make_shared<Walk>();
+  walk->places.resize(recnos->size());
+  for (size_t k = 0; k < recnos->size(); ++k) walk->places[k] = static_cast<uint32_t>(k);
+  std::sort(walk->places.begin(), walk->places.end(), [&r = *recnos](uint32_t a, uint32_t b) { return r[a] < r[b]; });
+  rs.visit = [&cursor, recnos, walk](const std::function<void(size_t)>& fn, const std::function<bool()>& stop) {
+    const db::ReadScope reading(cursor.table());
+    // In record order, standing on a record by number costs no look in a tag.
+    cursor.setOrder(0);
+    const size_t from = walk->next;
+    for (size_t k = from; k < walk->places.size(); ++k) {
+      if (stop && k > from && (k - from) % 64 == 0 && stop()) {
+        walk->next = k;
+        return false;
+      }
+      const uint32_t place = walk->places[k];
+      cursor.go((*recnos)[place]);
+      if (cursor.eof() || cursor.deleted()) continue;  // deleted meanwhile
+      fn(place);
+    }
+    walk->next = walk->places.size();
+    cursor.go(0);
+    return true;
+  };
   rs.revisit = [&cursor, recnos](size_t place) { cursor.go((*recnos)[place]); };
   rs.expected = recnos->size();
   return rs;
@@ -218,16 +246,6 @@ class RowStore {
     return QStringView(blocks_[l.start / kBlock].get() + l.start % kBlock, static_cast<qsizetype>(l.size));
   }
   QString text(const Line& l) const { return view(l).toString(); }
-
-  // Puts new lines in place of the row's cell lines (wrapping): the row's lines move to the end.
-  void replaceCells(size_t row, const std::vector<std::vector<std::pair<QString, bool>>>& cells) {
-    const size_t base = row * (columns_ + 1);
-    for (size_t c = 0; c < columns_; ++c) {
-      offsets_[base + c] = static_cast<uint32_t>(lines_.size());
-      for (const auto& [text, wraps] : cells[c]) lines_.push_back(place(c, text, wraps));
-    }
-    offsets_[base + columns_] = static_cast<uint32_t>(lines_.size());
-  }
 
  private:
   Line place(size_t column, QStringView text, bool wraps) {
@@ -440,7 +458,7 @@ class Builder {
   // The widths measured and the first page begun: what must be done before any page stands.
   void prepare() {
     measure();
-    wrapCells();
+    findWrapping();
     layoutBegin();
   }
 
@@ -640,43 +658,38 @@ class Builder {
   Font headingBase() const { return r_.headingFont.value_or(r_.dataFont); }
   Font totalBase() const { return r_.totalFont.value_or(bolded(r_.dataFont)); }
 
-  void wrapCells() {
-    // Only a column with a text wider than itself has rows to look at.
-    std::vector<bool> mayWrap(r_.columns.size(), false);
+  // The columns with a text wider than themselves: only their lines are looked at for wrapping,
+  // as each row is laid out (nothing is wrapped before the first page, and no row is copied).
+  void findWrapping() {
+    mayWrap_.assign(r_.columns.size(), false);
+    wrapCache_.assign(r_.columns.size(), WrapCache());
     for (size_t c = 0; c < r_.columns.size(); ++c) {
       if (r_.columns[c].width <= 0) continue;
       const double inner = widths_[c] - 2 * kPadX + 1e-6;
       for (const DistinctLine& d : distinct_[c])
         if (d.wraps && TextMetrics::width(dataFont_, d.text.toString()) > inner) {
-          mayWrap[c] = true;
+          mayWrap_[c] = true;
           break;
         }
     }
-    if (std::find(mayWrap.begin(), mayWrap.end(), true) == mayWrap.end()) return;
-    std::vector<WrapCache> cache(r_.columns.size());
-    std::vector<std::vector<std::pair<QString, bool>>> cells;
-    for (size_t row = 0; row < rows_.size(); ++row) {
-      bool wrapped = false;
-      for (size_t c = 0; c < r_.columns.size() && !wrapped; ++c) {
-        if (!mayWrap[c]) continue;
-        // Most cells fit as they stand: they keep their lines rather than being copied.
-        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c) && !wrapped; ++line)
-          wrapped = line->wraps && !wrappedLines(cache[c], c, rows_.view(*line)).empty();
-      }
-      if (!wrapped) continue;
-      cells.assign(r_.columns.size(), {});
-      for (size_t c = 0; c < r_.columns.size(); ++c)
-        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
-          const QStringView text = rows_.view(*line);
-          const std::vector<QString>* parts = mayWrap[c] && line->wraps ? &wrappedLines(cache[c], c, text) : nullptr;
-          if (!parts || parts->empty()) {
-            cells[c].emplace_back(text.toString(), line->wraps != 0);
-            continue;
-          }
-          for (const QString& part : *parts) cells[c].emplace_back(part, true);
-        }
-      rows_.replaceCells(row, cells);
+  }
+
+  // The lines a cell line prints as: its wrapped parts, or none when it prints as it stands.
+  const std::vector<QString>* partsOf(size_t c, const RowStore::Line& line) {
+    if (!mayWrap_[c] || !line.wraps) return nullptr;
+    const std::vector<QString>& parts = wrappedLines(wrapCache_[c], c, rows_.view(line));
+    return parts.empty() ? nullptr : &parts;
+  }
+
+  // The printed lines of a row's cell.
+  size_t printedLines(size_t row, size_t c) {
+    if (!mayWrap_[c]) return rows_.lineCount(row, c);
+    size_t n = 0;
+    for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
+      const std::vector<QString>* parts = partsOf(c, *line);
+      n += parts ? parts->size() : 1;
     }
+    return n;
   }
 
   // A column's texts and the lines each wraps into (none when it fits), found once for each
@@ -900,9 +913,9 @@ class Builder {
     return *it;
   }
 
-  double rowHeight(size_t row) const {
+  double rowHeight(size_t row) {
     size_t lines = 1;
-    for (size_t c = 0; c < r_.columns.size(); ++c) lines = std::max(lines, rows_.lineCount(row, c));
+    for (size_t c = 0; c < r_.columns.size(); ++c) lines = std::max(lines, printedLines(row, c));
     return lines * lineH(dataFont_) + 2 * kPadY;
   }
 
@@ -915,8 +928,17 @@ class Builder {
     for (size_t c = 0; c < r_.columns.size(); ++c) {
       if (r_.cellFrames) box(xs_[c], y_, widths_[c], h, QColor(), true);
       size_t i = 0;
-      for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line, ++i)
+      for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
+        if (const std::vector<QString>* parts = partsOf(c, *line)) {
+          for (const QString& part : *parts) {
+            if (!part.isEmpty()) cellText(c, y_ + kPadY + i * lh, part, dataFont_, r_.columns[c].align);
+            ++i;
+          }
+          continue;
+        }
         if (line->size > 0) cellText(c, y_ + kPadY + i * lh, rows_.view(*line), dataFont_, r_.columns[c].align);
+        ++i;
+      }
       if (r_.columns[c].total) {
         const double v = rows_.number(row, c);
         pageSums_[c] += v;
@@ -1051,6 +1073,8 @@ class Builder {
     bool wraps = false;
   };
   std::vector<std::vector<DistinctLine>> distinct_;  // see collectDistinct()
+  std::vector<bool> mayWrap_;          // see findWrapping()
+  std::vector<WrapCache> wrapCache_;
   std::vector<double> sumAbs_;
   std::vector<bool> anyNegative_;
 
@@ -1078,116 +1102,172 @@ class Builder {
 };
 
 
-// Reads every row of the report into a store of its own, in the report's order, in the rows'
-// read session, which goes when the last row is read.
-std::unique_ptr<RowStore> readRows(const ColumnReport& report, RowSource& source) {
-  const std::vector<Column>& columns = report.columns;
-  const std::vector<Group>& groups = report.groups;
-  const std::function<bool()>& rowCondition = report.rowCondition;
-  std::vector<Formatter> formatters;
-  for (const Column& col : columns) formatters.emplace_back(col.picture);
-  std::vector<bool> totalled;
-  for (const Column& col : columns) totalled.push_back(col.total);
-  auto store = std::make_unique<RowStore>(totalled);
-  RowStore& rows = *store;
-  size_t linesPerRow = 0;
-  for (const Column& col : columns) linesPerRow += col.data.size();
-  rows.reserve(source.expected, linesPerRow);
-  const int levels = static_cast<int>(groups.size());
-  auto keys = [&groups] {
+// Reads the rows of the report into a store of its own, in the report's order, in the rows' read
+// session, which goes when the last row is read (or with the reader, when it stops before).
+class RowReader {
+ public:
+  RowReader(const ColumnReport& report, RowSource source)
+      : r_(report), source_(std::move(source)), levels_(static_cast<int>(report.groups.size())) {
+    for (const Column& col : r_.columns) formatters_.emplace_back(col.picture);
+    std::vector<bool> totalled;
+    for (const Column& col : r_.columns) totalled.push_back(col.total);
+    store_ = std::make_unique<RowStore>(totalled);
+    size_t linesPerRow = 0;
+    for (const Column& col : r_.columns) linesPerRow += col.data.size();
+    store_->reserve(source_.expected, linesPerRow);
+  }
+
+  // Reads rows until `stop` says so (asked every few rows) or the last row is read; true when
+  // it is.
+  bool readSome(const std::function<bool()>& stop) {
+    if (done_) return true;
+    if (source_.visit ? !visitSome(stop) : !walkSome(stop)) return false;
+    source_.session.reset();
+    done_ = true;
+    return true;
+  }
+
+  // Of the rows, as far as their number is known.
+  double progress() const {
+    if (done_) return 1;
+    const size_t of = source_.expected ? source_.expected : source_.estimate;
+    return of == 0 ? 0 : std::min(0.99, static_cast<double>(looked_) / static_cast<double>(of));
+  }
+
+  std::unique_ptr<RowStore> take() { return std::move(store_); }
+
+ private:
+  QStringList keys() const {
     QStringList k;
-    for (const Group& g : groups) k << (g.key ? g.key() : QString());
+    for (const Group& g : r_.groups) k << (g.key ? g.key() : QString());
     return k;
-  };
-  auto cells = [&] {
-    for (size_t c = 0; c < columns.size(); ++c)
-      for (const CellFn& fn : columns[c].data) {
+  }
+
+  void cells() {
+    RowStore& rows = *store_;
+    for (size_t c = 0; c < r_.columns.size(); ++c)
+      for (const CellFn& fn : r_.columns[c].data) {
         const CellValue v = fn ? fn() : CellValue();
-        const CellLine line = formatters[c].format(v);
+        const CellLine line = formatters_[c].format(v);
         rows.addLine(c, line.text, line.wraps);
         if (v.isNumber()) rows.addNumber(c, v.value().num);
       }
     rows.endRow();
-  };
+  }
+
   // The outermost group whose key differs from the row before (0 for the first row).
-  auto breakLevelOf = [levels](const QStringList& key, const QStringList* previous) {
+  int breakLevelOf(const QStringList& key, const QStringList* previous) const {
     if (!previous) return 0;
-    for (int l = 0; l < levels; ++l)
+    for (int l = 0; l < levels_; ++l)
       if (key[l] != (*previous)[l]) return l;
-    return levels;
-  };
-  if (source.visit) {
-    std::vector<size_t> places;
-    std::vector<QStringList> rowKeys;
-    source.visit([&](size_t place) {
-      if (rowCondition && !rowCondition()) return;
-      if (levels > 0) rowKeys.push_back(keys());
-      places.push_back(place);
-      rows.startRow(levels, {}, false);
-      cells();
-    });
-    std::vector<uint32_t> order(places.size());
+    return levels_;
+  }
+
+  bool walkSome(const std::function<bool()>& stop) {
+    RowStore& rows = *store_;
+    size_t n = 0;
+    while (source_.atEnd && !source_.atEnd()) {
+      if (stop && n > 0 && n % 64 == 0 && stop()) return false;
+      ++n;
+      ++looked_;
+      if (!r_.rowCondition || r_.rowCondition()) {
+        RowStore::GroupStart group;
+        group.keys = keys();
+        const int breakLevel = breakLevelOf(group.keys, rows.size() == 0 ? nullptr : &previous_);
+        for (int l = 0; l < levels_; ++l)
+          group.headers << (l >= breakLevel && r_.groups[l].header ? r_.groups[l].header(group.keys[l]) : QString());
+        previous_ = group.keys;
+        rows.startRow(breakLevel, std::move(group), breakLevel < levels_);
+        cells();
+      }
+      if (!source_.next) break;
+      source_.next();
+    }
+    return true;
+  }
+
+  bool visitSome(const std::function<bool()>& stop) {
+    RowStore& rows = *store_;
+    const bool all = source_.visit(
+        [&](size_t place) {
+          ++looked_;
+          if (r_.rowCondition && !r_.rowCondition()) return;
+          if (levels_ > 0) rowKeys_.push_back(keys());
+          places_.push_back(place);
+          rows.startRow(levels_, {}, false);
+          cells();
+        },
+        stop);
+    if (!all) return false;
+    // Every row read: in the report's order now, and the groups where they start.
+    std::vector<uint32_t> order(places_.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint32_t>(k);
-    std::sort(order.begin(), order.end(), [&places](uint32_t a, uint32_t b) { return places[a] < places[b]; });
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return places_[a] < places_[b]; });
     rows.reorder(order);
     const QStringList* previous = nullptr;
-    for (size_t k = 0; k < order.size() && levels > 0; ++k) {
-      const QStringList& key = rowKeys[order[k]];
+    for (size_t k = 0; k < order.size() && levels_ > 0; ++k) {
+      const QStringList& key = rowKeys_[order[k]];
       const int breakLevel = breakLevelOf(key, previous);
       previous = &key;
-      if (breakLevel >= levels) continue;
+      if (breakLevel >= levels_) continue;
       RowStore::GroupStart group;
       group.keys = key;
       bool standing = false;  // on the row, for its headers
-      for (int l = 0; l < levels; ++l) {
-        if (l >= breakLevel && groups[l].header) {
-          if (!standing && source.revisit) source.revisit(places[order[k]]);
+      for (int l = 0; l < levels_; ++l) {
+        if (l >= breakLevel && r_.groups[l].header) {
+          if (!standing && source_.revisit) source_.revisit(places_[order[k]]);
           standing = true;
-          group.headers << groups[l].header(key[l]);
+          group.headers << r_.groups[l].header(key[l]);
         } else {
           group.headers << QString();
         }
       }
       rows.setGroup(k, breakLevel, std::move(group));
     }
-  } else {
-    QStringList previous;
-    while (source.atEnd && !source.atEnd()) {
-      if (!rowCondition || rowCondition()) {
-        RowStore::GroupStart group;
-        group.keys = keys();
-        const int breakLevel = breakLevelOf(group.keys, rows.size() == 0 ? nullptr : &previous);
-        for (int l = 0; l < levels; ++l)
-          group.headers << (l >= breakLevel && groups[l].header ? groups[l].header(group.keys[l]) : QString());
-        previous = group.keys;
-        rows.startRow(breakLevel, std::move(group), breakLevel < levels);
-        cells();
-      }
-      if (!source.next) break;
-      source.next();
-    }
+    return true;
   }
-  source.session.reset();
-  return store;
-}
+
+  const ColumnReport& r_;
+  RowSource source_;
+  int levels_;
+  std::vector<Formatter> formatters_;
+  std::unique_ptr<RowStore> store_;
+  size_t looked_ = 0;            // rows read so far, listed or not
+  QStringList previous_;         // the keys of the row before (rows read in their order)
+  std::vector<size_t> places_;   // of the rows read out of their order, as read
+  std::vector<QStringList> rowKeys_;
+  bool done_ = false;
+};
 
 // The pages laid out a slice at a time into a store of their own.
 class ColumnJob : public PageJob {
  public:
-  ColumnJob(const ColumnReport& report, RowSource source) : rows_(readRows(report, source)), builder_(report, *rows_, pages_) {
+  ColumnJob(const ColumnReport& report, RowSource source)
+      : report_(report), reader_(std::make_unique<RowReader>(report, std::move(source))) {
     pages_.name = report.name;
-    builder_.prepare();
   }
   const PageStore& pages() const override { return pages_; }
-  size_t ready() const override { return builder_.done() ? pages_.size() : pages_.size() - 1; }
-  bool done() const override { return builder_.done(); }
-  double progress() const override { return builder_.progress(); }
+  size_t ready() const override {
+    if (!builder_) return 0;
+    return builder_->done() ? pages_.size() : pages_.empty() ? 0 : pages_.size() - 1;
+  }
+  bool done() const override { return builder_ && builder_->done(); }
+  bool reading() const override { return !builder_; }
+  double progress() const override { return builder_ ? builder_->progress() : reader_->progress(); }
   bool more(int ms) override {
-    if (builder_.done()) return true;
-    if (ms < 0) return builder_.layoutSome(nullptr) && release();
+    if (done()) return true;
     QElapsedTimer clock;
     clock.start();
-    return builder_.layoutSome([&clock, ms] { return clock.elapsed() >= ms; }) && release();
+    std::function<bool()> stop;
+    if (ms >= 0) stop = [&clock, ms] { return clock.elapsed() >= ms; };
+    if (!builder_) {
+      if (!reader_->readSome(stop)) return false;
+      rows_ = reader_->take();
+      reader_.reset();
+      builder_ = std::make_unique<Builder>(report_, *rows_, pages_);
+      builder_->prepare();
+    }
+    return builder_->layoutSome(stop) && release();
   }
 
  private:
@@ -1196,15 +1276,19 @@ class ColumnJob : public PageJob {
     rows_.reset();
     return true;
   }
+  const ColumnReport& report_;
   PageStore pages_;
+  std::unique_ptr<RowReader> reader_;  // until the last row is read
   std::unique_ptr<RowStore> rows_;
-  Builder builder_;
+  std::unique_ptr<Builder> builder_;   // once it is
 };
 
 }  // namespace
 
 int ColumnReport::build(RowSource source, PageSink& sink) const {
-  std::unique_ptr<RowStore> rows = readRows(*this, source);
+  RowReader reader(*this, std::move(source));
+  reader.readSome(nullptr);
+  std::unique_ptr<RowStore> rows = reader.take();
   sink.start(name);
   Builder builder(*this, *rows, sink);
   return builder.run();

@@ -149,12 +149,15 @@ struct RowSource {
   std::function<bool()> atEnd;  // no current row
   std::function<void()> next;   // on to the following row
   // Rows read in another order than the report lists them (a tag's rows read in file order):
-  // `visit` stands on each row in turn and calls back with its place in the report's order, and
-  // `revisit` stands on the row of a place again (a group's header is read from its first row).
-  // When set, atEnd and next go unused.
-  std::function<void(const std::function<void(size_t place)>&)> visit;
+  // `visit` stands on each row in turn and calls back with its place in the report's order,
+  // going on from where its last call stopped; `stop` (when set) is asked between rows and ends
+  // the call early. It returns true once every row has been visited. `revisit` stands on the
+  // row of a place again (a group's header is read from its first row). When set, atEnd and
+  // next go unused.
+  std::function<bool(const std::function<void(size_t place)>& fn, const std::function<bool()>& stop)> visit;
   std::function<void(size_t place)> revisit;
   size_t expected = 0;  // how many rows it holds, when known: room is made for them at once
+  size_t estimate = 0;  // at most how many it may hold, when that is all that is known (progress)
   // The read session the rows are read in, held until the last row has been read and let go
   // before the pages are laid out, shown or printed (never while the user looks at them).
   std::shared_ptr<db::ReadSession> session;
@@ -225,11 +228,14 @@ class ColumnReport {
   // The pages kept compactly (long listings shown in the preview).
   PageStore buildPages(RowSource rows) const;
 
-  // The rows read and the widths measured now; the pages laid out as the job is asked for more.
-  // The report must outlive the job.
+  // Nothing is read yet: the rows are read, the widths measured and the pages laid out as the
+  // job is asked for more, so that a preview is on the screen while a long listing is read. The
+  // report must outlive the job; the rows' read session goes with the job when it is dropped
+  // before its last row.
   std::unique_ptr<PageJob> startPages(RowSource rows) const;
 
-  // Shows the first page as soon as it is laid out; the rest come while the preview is open.
+  // The preview opens at once; it says how far the reading has come, then shows the first page
+  // as soon as it is laid out, the rest coming while the preview is open.
   void preview(RowSource rows, PrintOutput& out) const;
   void print(RowSource rows, PrintOutput& out) const;
   // Straight into a PDF file without a preview, a page at a time; throws ReportError when it

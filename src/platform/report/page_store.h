@@ -128,8 +128,10 @@ class PageJob {
   // Lays out more pages for about `ms` milliseconds (to the end when negative); true when the
   // last page is laid out.
   virtual bool more(int ms) = 0;
-  // How far the layout has come, 0 to 1.
+  // How far the layout has come, 0 to 1; while reading(), how far the reading has.
   virtual double progress() const = 0;
+  // The rows are still being read: no page can be laid out yet.
+  virtual bool reading() const { return false; }
 };
 
 }  // namespace platform::report

@@ -65,6 +65,7 @@ class JobPages : public PreviewPages {
   bool done() const override { return job_.done(); }
   bool more(int ms) override { return job_.more(ms); }
   double progress() const override { return job_.progress(); }
+  bool reading() const override { return job_.reading(); }
 
  private:
   PageJob& job_;
@@ -144,8 +145,9 @@ class PageView : public QAbstractScrollArea {
 
   // `follow`: the last page asked for while more are coming: the view follows them to the end.
   void goTo(size_t page, bool follow = false) {
-    if (tops_.empty()) return;
+    // Asked for the end before any page came (while the rows are read): the view follows them.
     followEnd_ = follow;
+    if (tops_.empty()) return;
     stayOn(std::min(page, tops_.size() - 1));
     viewport()->update();
     if (changed) changed();
@@ -360,10 +362,8 @@ QFrame* separator(QWidget* parent) {
 
 PreviewWindow::PreviewWindow(PreviewPages& pages, PreviewActions actions, QWidget* parent)
     : QDialog(parent), pages_(pages), actions_(std::move(actions)) {
-  // The first page before anything shows, however long the rest takes: a few rows at a time,
-  // so that no more than it is laid out first.
-  while (pages_.ready() == 0 && !pages_.more(0)) {
-  }
+  // Nothing is read or laid out here: the window is on the screen at once, saying how far the
+  // work has come, and the first page shows as soon as it is laid out.
   setWindowTitle(pages_.name());
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
   setSizeGripEnabled(true);
@@ -479,6 +479,8 @@ void PreviewWindow::step() {
     failed_ = true;
     note_->setText(QStringLiteral("No se pudieron preparar todas las páginas"));
     if (actions_.prompter) actions_.prompter->stop(QString::fromLocal8Bit(e.what()));
+    // With no page to show the window has nothing left to offer.
+    if (view_->count() == 0) reject();
   }
 }
 
@@ -509,7 +511,8 @@ void PreviewWindow::pagesChanged() {
   const bool coming = !pages_.done() && !failed_;
   count_->setText(QStringLiteral("de ") + number(n) + (coming ? QStringLiteral("...") : QString()));
   if (coming)
-    note_->setText(QStringLiteral("Preparando las páginas: %1 %").arg(std::floor(pages_.progress() * 100), 0, 'f', 0));
+    note_->setText((pages_.reading() ? QStringLiteral("Leyendo los datos: %1 %") : QStringLiteral("Preparando las páginas: %1 %"))
+                       .arg(std::floor(pages_.progress() * 100), 0, 'f', 0));
   else if (!failed_)
     note_->clear();
   viewChanged();

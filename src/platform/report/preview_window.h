@@ -42,6 +42,8 @@ class PreviewPages {
     return true;
   }
   virtual double progress() const { return 1; }
+  // The rows are still being read (progress() says how far): no page can come yet.
+  virtual bool reading() const { return false; }
 };
 
 // The pages of a document, of a store, or of a job still laying them out. Each must outlive
@@ -67,7 +69,7 @@ class PreviewWindow : public QDialog {
   Q_OBJECT
 
  public:
-  // The first page is laid out before the window is made.
+  // Opens at once, whatever is left to read and lay out: that goes on while it is open.
   PreviewWindow(PreviewPages& pages, PreviewActions actions, QWidget* parent = nullptr);
   ~PreviewWindow() override;
 

@@ -16,9 +16,12 @@
 #include <QWheelEvent>
 #include <set>
 
+#include "platform/db/cursor.h"
+#include "platform/db/table.h"
 #include "platform/report/column_report.h"
 #include "platform/report/painter.h"
 #include "report_testing.h"
+#include "support/child.h"
 #include "support/fakes.h"
 #include "support/tempdir.h"
 
@@ -348,7 +351,8 @@ TEST(PreviewWindow, ShowsTheFirstPageWhileTheRestAreLaidOutAndClosingStopsThem) 
     bool sawComing = false, sawNote = false, followed = false;
     whenShown([&](PreviewWindow& w) {
       sawComing = w.layingOut() && w.pageCount() < whole.pages.size();
-      for (QLabel* l : w.findChildren<QLabel*>()) sawNote |= l->text().startsWith(QStringLiteral("Preparando las páginas"));
+      for (QLabel* l : w.findChildren<QLabel*>())
+        sawNote |= l->text().startsWith(QStringLiteral("Preparando las páginas")) || l->text().startsWith(QStringLiteral("Leyendo los datos"));
       // The last page asked for at once: the view follows the pages as they come.
       w.lastPage();
       QObject::connect(&w, &PreviewWindow::laidOut, &w, [&w, &followed] {
@@ -365,10 +369,13 @@ TEST(PreviewWindow, ShowsTheFirstPageWhileTheRestAreLaidOutAndClosingStopsThem) 
     for (size_t i : {size_t{0}, whole.pages.size() / 2, whole.pages.size() - 1})
       EXPECT_EQ(job->pages().page(i).texts(), whole.pages[i].texts()) << i;
   }
-  // Closed at once: the layout stops where it was and nothing goes on afterwards.
+  // Closed once the first page showed: the layout stops where it was and nothing goes on
+  // afterwards.
   {
     const auto job = std::make_unique<SlowJob>(listing.r.startPages(listing.rows(6000)));
-    whenShown([](PreviewWindow& w) { w.reject(); });
+    whenShown([](PreviewWindow& w) {
+      QObject::connect(&w, &PreviewWindow::pagePainted, &w, [&w] { w.reject(); });
+    });
     output.previewJob(*job);
     EXPECT_FALSE(job->done());
     const size_t stopped = job->ready();
@@ -378,6 +385,65 @@ TEST(PreviewWindow, ShowsTheFirstPageWhileTheRestAreLaidOutAndClosingStopsThem) 
     EXPECT_EQ(job->ready(), stopped);
     EXPECT_EQ(job->calls, calls);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<PreviewWindow*>(w));
+  }
+}
+
+// A long listing's preview is on the screen before its rows are read and says how far the reading
+// has come; Escape or the close box stops the reading where it is: no row is read after it, the
+// rows' read session is let go (another station may save at once) and no window is left. Rows
+// walked in their order (closed by Escape) and rows of a tag read in file order (by the close box).
+TEST(PreviewWindow, OpensBeforeTheRowsAreReadAndEscapeStopsTheReading) {
+  using namespace platform::db;
+  testsupport::TempDir dir;
+  const std::string path = dir.file("LISTA.DBF"), index = dir.file("LISTA.CDX");
+  constexpr int kRows = 3000;
+  {
+    auto t = Table::create(path, {{"NOMBRE", 'C', 20, 0}});
+    t->createIndex({{"NOMBRE", "NOMBRE"}});
+    Cursor c(t, "LISTA");
+    for (int i = 0; i < kRows; ++i) c.append({{"NOMBRE", platform::expr::Value::ofChar(QStringLiteral("A%1").arg(i, 5, 10, QLatin1Char('0')).toStdString())}});
+    t->close();
+  }
+  auto othersWait = [&index] { return testsupport::runChildren("report_index_probe", {{index}}).at(0); };
+  QtPrintOutput output;
+  for (bool tagged : {false, true}) {
+    SCOPED_TRACE(tagged ? "a tag's rows in file order" : "rows walked in their order");
+    auto t = Table::open(path, OpenMode::Shared);
+    Cursor c(t, "LISTA");
+    c.setOrder(1);
+    c.goTop();
+    int read = 0;
+    ColumnReport r;
+    r.name = QStringLiteral("Lista larga");
+    r.columns = {Column::of(QStringLiteral("Nombre"), [&] {
+      ++read;
+      QTest::qSleep(1);  // a slow table: the whole read would take seconds
+      return CellValue(c.get("NOMBRE"));
+    })};
+    int readWhenShown = -1, readWhenClosed = -1;
+    QString note;
+    whenShown([&](PreviewWindow& w) {
+      readWhenShown = read;
+      // The reading goes on with the window open, a slice at a time.
+      QTest::qWait(150);
+      for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("Leyendo los datos: "))) note = l->text();
+      EXPECT_EQ(w.pageCount(), 0u);
+      if (tagged) w.close();
+      else QTest::keyClick(&w, Qt::Key_Escape);
+      readWhenClosed = read;
+    });
+    r.preview(tagged ? taggedRows(c, 1, platform::expr::Value::ofChar("A")) : cursorRows(c), output);
+    EXPECT_GE(readWhenShown, 0);
+    EXPECT_LT(readWhenShown, kRows);
+    EXPECT_GT(readWhenClosed, readWhenShown);
+    EXPECT_LT(readWhenClosed, kRows);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Leyendo los datos: \\d+ %$")).match(note).hasMatch()) << note.toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(read, readWhenClosed);
+    EXPECT_EQ(othersWait(), 0);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<PreviewWindow*>(w) && w->isVisible());
+    t->close();
   }
 }
 

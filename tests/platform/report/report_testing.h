@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the report tests: the text of a PDF as pdftotext lays it out, and an output that
 // records what would have been previewed or printed.
+#include <QCryptographicHash>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -86,6 +87,46 @@ inline double differing(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) n += std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]) > 96 ? 1 : 0;
   return static_cast<double>(n) / (static_cast<double>(a.width()) * a.height());
+}
+
+// A digest of every item of every page, to the bit of each coordinate: two builds that print the
+// same pages give the same digest, and any moved, cut, wrapped or restyled item changes it.
+inline QByteArray digest(const platform::report::Document& doc) {
+  namespace rp = platform::report;
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  auto num = [&h](double v) { h.addData(QByteArrayView(reinterpret_cast<const char*>(&v), sizeof v)); };
+  auto font = [&](const rp::Font& f) {
+    h.addData(f.family.toUtf8());
+    num(f.pointSize);
+    num(f.bold + 2 * f.italic + 4 * f.underline);
+    num(f.color.rgba());
+  };
+  auto pen = [&](const rp::Pen& p) {
+    num(p.widthCm);
+    num(p.color.rgba());
+    num(p.style);
+  };
+  for (const rp::Page& page : doc.pages) {
+    num(static_cast<int>(page.orientation));
+    num(page.paper.width());
+    num(page.paper.height());
+    for (const rp::Item& item : page.items) {
+      num(static_cast<double>(item.index()));
+      if (const auto* t = std::get_if<rp::TextItem>(&item)) {
+        num(t->anchor.x()), num(t->anchor.y()), num(t->width), num(t->angle), num(static_cast<int>(t->align));
+        h.addData(t->text.toUtf8());
+        font(t->font);
+      } else if (const auto* l = std::get_if<rp::LineItem>(&item)) {
+        num(l->from.x()), num(l->from.y()), num(l->to.x()), num(l->to.y());
+        pen(l->pen);
+      } else if (const auto* b = std::get_if<rp::BoxItem>(&item)) {
+        num(b->rect.x()), num(b->rect.y()), num(b->rect.width()), num(b->rect.height()), num(b->outlined);
+        pen(b->outline);
+        num(b->fill.isValid() ? b->fill.rgba() : -1.0);
+      }
+    }
+  }
+  return h.result().toHex().left(16);
 }
 
 class RecordingOutput : public platform::report::PrintOutput {
