@@ -19,15 +19,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // The header: magic, the table's header and record lengths, its count and file size, the tie to
-// its table (tieOf), a zero, the length of the segment written with it, then a check sum of all
-// that. A segment: magic, number of entries, payload length, the entries (offset, length, old
+// its table (tieOf), the index's change counter when the journal was first written, the group
+// of tables the save belongs to (0: none), the length of the segment written with it, then a
+// check sum of all that. Journals of the earlier layout (kMagicV2: no group, 40 bytes) are still
+// read, so that a save cut under the earlier program is undone by this one. A segment: magic, number of entries, payload length, the entries (offset, length, old
 // bytes), a check sum of everything after the magic. A part not in place whole (the sync that
 // would have finished it never ended) fails its sum. A journal that was refused keeps its bytes
 // with the magic turned into kStopped, so that the refusal outlives whatever showed it.
-constexpr char kMagic[4] = {'A', 'G', 'J', '2'};
+constexpr char kMagic[4] = {'A', 'G', 'J', '3'};
+constexpr char kMagicV2[4] = {'A', 'G', 'J', '2'};
 constexpr char kStopped[4] = {'A', 'G', 'J', '!'};
 constexpr char kSegment[4] = {'S', 'E', 'G', '1'};
-constexpr size_t kHeaderSize = 40;
+constexpr size_t kHeaderSize = 44;
+constexpr size_t kHeaderSizeV2 = 40;
 constexpr uint8_t kEofMark = 0x1A;
 
 void put32(std::string& out, uint32_t v) {
@@ -53,6 +57,27 @@ uint32_t checksum(const char* p, size_t n) {
     h ^= static_cast<uint8_t>(p[i]);
     h *= 16777619u;
   }
+  return h;
+}
+
+// A journal's header as read, in either layout; whole when its magic and check sum hold.
+struct Head {
+  bool whole = false;
+  size_t size = kHeaderSize;
+  uint32_t counter = 0;
+  uint32_t group = 0;
+  uint32_t firstWrite = 0;
+};
+
+Head readHead(const char* p, size_t n) {
+  Head h;
+  if (n >= 4 && std::memcmp(p, kMagicV2, 4) == 0) h.size = kHeaderSizeV2;
+  h.whole = n >= h.size && (std::memcmp(p, kMagic, 4) == 0 || std::memcmp(p, kMagicV2, 4) == 0) &&
+            get32(p + h.size - 4) == checksum(p, h.size - 4);
+  if (!h.whole) return h;
+  h.counter = get32(p + 28);
+  if (h.size == kHeaderSize) h.group = get32(p + 32);
+  h.firstWrite = get32(p + h.size - 8);
   return h;
 }
 
@@ -183,10 +208,8 @@ uint32_t Journal::groupOf(const std::string& tablePath) {
   try {
     File j = File::open(pathFor(tablePath), File::Mode::ReadOnly);
     char h[kHeaderSize];
-    if (j.readSome(0, h, kHeaderSize) != kHeaderSize || std::memcmp(h, kMagic, 4) != 0 ||
-        get32(h + kHeaderSize - 4) != checksum(h, kHeaderSize - 4))
-      return 0;
-    return get32(h + 28);
+    const Head head = readHead(h, j.readSome(0, h, kHeaderSize));
+    return head.whole ? head.group : 0;
   } catch (const DbError&) {
     return 0;
   }
@@ -228,6 +251,7 @@ void Journal::begin(uint32_t count, uint64_t size, uint32_t tie, uint32_t header
   put32(header_, count);
   put64(header_, size);
   put32(header_, tie);
+  put32(header_, 0);
   put32(header_, group);
   put32(header_, 0);
   put32(header_, checksum(header_.data(), header_.size()));
@@ -265,6 +289,7 @@ void Journal::write(bool syncFolder) {
     // before this save marks the index (see saveWasBeingWritten).
     out = header_.substr(0, 28);
     put32(out, indexCounterOf(tablePath_));
+    out += header_.substr(32, 4);
     put32(out, static_cast<uint32_t>(segment.size()));
     put32(out, checksum(out.data(), out.size()));
   }
@@ -359,17 +384,17 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
     removeDurably(path);
     return r;
   }
-  const bool whole = bytes.size() >= kHeaderSize && std::memcmp(p, kMagic, 4) == 0 &&
-                     get32(p + kHeaderSize - 4) == checksum(p, kHeaderSize - 4);
+  const Head head = readHead(p, bytes.size());
+  const bool whole = head.whole;
   const bool theirs = whole && get32(p + 4) == headerLength && get32(p + 8) == recordLength && get32(p + 24) == tie;
-  const uint32_t firstWrite = whole ? get32(p + 32) : 0;
+  const uint32_t firstWrite = head.firstWrite;
   // The segments in place whole, in the order they were written.
   struct Entry {
     uint64_t offset;
     std::string_view bytes;
   };
   std::vector<std::vector<Entry>> segments;
-  size_t at = kHeaderSize;
+  size_t at = head.size;
   while (theirs && at + 12 <= bytes.size() && std::memcmp(p + at, kSegment, 4) == 0) {
     const uint32_t n = get32(p + at + 4);
     const uint32_t len = get32(p + at + 8);
@@ -396,18 +421,18 @@ Journal::Rollback Journal::rollBack(const std::string& tablePath, File& table, u
     segments.push_back(std::move(entries));
     at = end + 4;
   }
-  const bool firstWhole = firstWrite == 0 || (!segments.empty() && kHeaderSize + firstWrite <= at);
+  const bool firstWhole = firstWrite == 0 || (!segments.empty() && head.size + firstWrite <= at);
   if (!theirs || !firstWhole) {
     // Its own sync never ended, so the table never saw the save, unless the index says the save
     // was being written: then the journal was damaged or replaced after it, and half a save may
     // be live with nothing to undo it. Bytes past the count prove nothing: an append of another
     // copy, never acknowledged, leaves them as well.
-    if (saveWasBeingWritten(tablePath, theirs, theirs ? get32(p + 28) : 0))
+    if (saveWasBeingWritten(tablePath, theirs, head.counter))
       return refuse(!whole ? "está incompleto o dañado" : !theirs ? "no es el de esta tabla" : "está incompleto");
     removeDurably(path);
     return r;
   }
-  const uint32_t group = get32(p + 28);
+  const uint32_t group = head.group;
   if (group != 0 && !groupPending(tablePath, group)) {
     // The group's record went once every table of it was on disk: that was its commit, and
     // this journal is what was left of it to remove. Nothing to undo.
