@@ -643,6 +643,39 @@ TEST(HotJournal, IsFoundWhateverTheCaseOfItsName) {
   }
 }
 
+// A save cut under the program before journals named their group left the earlier layout (no
+// group, a 40-byte header): this program still undoes it rather than take it for damage.
+TEST(HotJournal, AJournalOfTheEarlierLayoutIsUndone) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path);
+  const Files pristine = filesOf(dir.path().string());
+  const std::vector<std::string> before = records(path);
+  Files torn;
+  for (int n = 1; n < 20 && torn.empty(); ++n) {
+    putBack(dir.path().string(), pristine);
+    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
+    if (fs::exists(Journal::pathFor(path)) && indextest::readFile(path) != pristine.at("T.DBF"))
+      torn = filesOf(dir.path().string());
+  }
+  ASSERT_FALSE(torn.empty()) << "no kill point tore the row";
+  std::string j = torn.at("T.JNL");
+  ASSERT_EQ(j.substr(0, 4), "AGJ3");
+  // The earlier header: the same fields up to the index's counter, then the first write's
+  // length and the check sum (FNV-1a) of the 36 bytes before it.
+  std::string old = "AGJ2" + j.substr(4, 28) + j.substr(36, 4);
+  uint32_t h = 2166136261u;
+  for (char c : old) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  for (int i = 0; i < 4; ++i) old.push_back(static_cast<char>((h >> (8 * i)) & 0xFF));
+  torn["T.JNL"] = old + j.substr(44);
+  putBack(dir.path().string(), torn);
+  auto dbf = Dbf::open(path, OpenMode::Exclusive);
+  EXPECT_EQ(dbf->rolledBack().restored, 1u);
+  dbf->close();
+  EXPECT_EQ(records(path), before);
+  EXPECT_FALSE(fs::exists(Journal::pathFor(path)));
+}
+
 // A journal that cannot be applied while the index says its save was being written (A died with
 // its row half written): cut at any length, bytes changed, another table's journal put in its
 // place. Every writer, and the lone start, refuses to write the table, naming it and saying to
