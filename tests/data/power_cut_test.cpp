@@ -340,6 +340,7 @@ TEST(PowerCut, AKilledStationThenALoneStartLeaveNoStateTheNextStartTrustsWrongly
     f.s().closeAll();
   }, 1);
   EXPECT_GT(states, disk.ops().size());
+  RecordProperty("states", static_cast<int>(states));
 }
 
 }  // namespace

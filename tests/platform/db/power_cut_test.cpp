@@ -242,6 +242,7 @@ TEST_P(PowerCut, EveryStateStartsWithTheAcknowledgedWorkWholeAndTheIndexInStep) 
   });
   EXPECT_GT(states, disk.ops().size());
   EXPECT_GT(trusted, 0u) << "no state ended clean";
+  RecordProperty("states", static_cast<int>(states));
 }
 
 INSTANTIATE_TEST_SUITE_P(
