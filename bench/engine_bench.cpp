@@ -1,7 +1,10 @@
 // The table engine beside SQLite on the same work, in the same run. Prints one line per
 // figure: engine time, SQLite time, and their ratio (engine / SQLite; lower is better).
+#include <dlfcn.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,12 +16,41 @@
 
 #include "bench_support.h"
 #include "platform/db/cursor.h"
+#include "platform/db/file.h"
 #include "platform/db/table.h"
 #include "platform/text/codepage.h"
 
 using namespace platform::db;
 using platform::expr::Value;
 using platform::text::Date;
+
+// Syncs asked of the system by anyone in this process (SQLite included), counted while
+// `countingSyncs` is set: files apart from folders. The engine counts its own (File::syncCount);
+// these count the peer's the same way.
+namespace {
+std::atomic<bool> countingSyncs{false};
+std::atomic<int> fileSyncs{0}, folderSyncs{0};
+void noteSync(int fd) {
+  if (!countingSyncs) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    ++folderSyncs;
+  else
+    ++fileSyncs;
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  noteSync(fd);
+  return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
+  noteSync(fd);
+  return real(fd);
+}
 
 namespace {
 
@@ -107,11 +139,18 @@ void sqliteInsert(sqlite3* db, const std::vector<Row>& rows, bool perRowTransact
 }
 
 void runAll();
+void saveSyncs(const bench::TempFolder& dir, const std::vector<Row>& rows);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   engineOnly = argc > 1 && std::string(argv[1]) == "--engine-only";
+  // --syncs-only: the lines of what a save asks the disk to keep, alone (seconds, not minutes).
+  if (argc > 1 && std::string(argv[1]) == "--syncs-only")
+    return bench::run([] {
+      const bench::TempFolder dir("engine-bench");
+      saveSyncs(dir, makeRows());
+    });
   return bench::run([] { runAll(); });
 }
 
@@ -311,6 +350,78 @@ void runAll() {
     bench::close(db3);
     report("deleting every tenth row", e, s);
   }
+
+  saveSyncs(dir, rows);
+}
+
+// What one save of one table asks the disk to keep, shared: the engine's journal design beside
+// SQLite's rollback journal (synchronous=FULL, the same guarantees) on the same change, and in
+// WAL mode (stated; it syncs the log only at checkpoints).
+void saveSyncs(const bench::TempFolder& dir, const std::vector<Row>& rows) {
+  const std::vector<Row> some(rows.begin(), rows.begin() + 1000);
+  {
+    auto t = Table::create((dir / "SYNC.DBF").string(), layout());
+    Cursor c(t, "SYNC");
+    for (const Row& r : some) c.append(values(r));
+    t->createIndex(tags());
+    t->close();
+  }
+  auto t = Table::open((dir / "SYNC.DBF").string(), OpenMode::Shared);
+  Cursor c(t, "SYNC");
+  c.append(values(rows[1000]));  // the copy's mark of use goes on disk once, before its first save
+  t->flush();
+  struct Kind {
+    const char* what;
+    std::function<void()> engine;
+    const char* sql;
+  };
+  const Kind kinds[] = {
+      {"syncs of a one-table save: one row changed",
+       [&] {
+         if (!t->lock(3)) bench::fail("row 3 locked");
+         std::string rec;
+         t->read(3, rec);
+         t->dbf().putField(rec, t->dbf().fieldIndex("IMPORTE"), Value::ofNum(12.5));
+         t->write(3, rec);
+         t->unlock(3);
+         t->flush();
+       },
+       "UPDATE t SET importe = 12.5 WHERE rowid = 3"},
+      {"syncs of a one-table save: one row added",
+       [&] {
+         c.append(values(rows[1001]));
+         t->flush();
+       },
+       "INSERT INTO t VALUES('C999999999','NUEVO','20240101',1.0,1)"},
+  };
+  for (const char* mode : {"DELETE", "WAL"}) {
+    sqlite3* db = openSqlite((dir / (std::string("sync-") + mode + ".db")).string(), false);
+    exec(db, (std::string("PRAGMA journal_mode=") + mode).c_str());
+    exec(db, "PRAGMA synchronous=FULL");
+    sqliteIndexes(db);
+    sqliteInsert(db, some, false);
+    for (const Kind& k : kinds) {
+      const uint64_t data = File::syncCount(), folders = File::folderSyncCount();
+      if (std::string(mode) == "DELETE") k.engine();
+      const int engineData = static_cast<int>(File::syncCount() - data);
+      const int engineFolders = static_cast<int>(File::folderSyncCount() - folders);
+      fileSyncs = 0;
+      folderSyncs = 0;
+      countingSyncs = true;
+      exec(db, k.sql);
+      countingSyncs = false;
+      if (std::string(mode) == "DELETE") {
+        std::printf("%-52s engine %d + %d folder   sqlite %d + %d folder (rollback journal)   ratio %6.3f\n", k.what,
+                    engineData, engineFolders, fileSyncs.load(), folderSyncs.load(),
+                    static_cast<double>(engineData + engineFolders) / std::max(1, fileSyncs.load() + folderSyncs.load()));
+      } else {
+        std::printf("%-52s sqlite %d + %d folder (WAL, stated)\n", k.what, fileSyncs.load(), folderSyncs.load());
+      }
+      std::fflush(stdout);
+    }
+    bench::close(db);
+  }
+  t->close();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/db/file.h"
 #include "platform/db/index_testing.h"
 #include "platform/db/journal.h"
+#include "platform/db/power_cut.h"
 #include "platform/db/table.h"
 #include "platform/db/use_mark.h"
 #include "store_testing.h"
@@ -257,6 +258,89 @@ TEST(UncleanEnd, TheCheckOnDemandFindsWhatACleanStartTrusts) {
   EXPECT_TRUE(indextest::tagsMatchTable(f.c("GASTOS").table()));
   if (trusted) EXPECT_EQ(rebuilt, std::vector<std::string>{"GASTOS"});
   EXPECT_TRUE(f.s().workspace().isOpen("GASTOS"));
+}
+
+}  // namespace
+
+// A station saving expenses through the program's save pattern, then killed; each save noted in
+// the record once acknowledged. args: folder, record.
+AGRO_CHILD(station_saves_then_dies) {
+  testsupport::FakeServices fakes;
+  File::recordTo(args.at(1));
+  Workspace ws(args.at(0));
+  Cursor& g = ws.open("GASTOS", "GASTOS");
+  g.go(2);
+  if (!data::saveChange(fakes.services(), g, data::ShownRow(g), expense("CAMBIADO", 2))) return 2;
+  File::noteInRecord("CAMBIADO");
+  if (!data::saveNew(fakes.services(), g, expense("NUEVO 1", 3))) return 2;
+  File::noteInRecord("NUEVO 1");
+  std::raise(SIGKILL);
+  return 1;
+}
+
+// The start of a station with the folder to itself, then a new expense, then a clean close.
+// args: folder, record.
+AGRO_CHILD(lone_start_then_saves) {
+  try {
+    File::recordTo(args.at(1));
+    testsupport::FakeServices fakes;
+    data::Store store(args.at(0), fakes.services(), installation());
+    store.startUp();
+    if (!data::saveNew(fakes.services(), store.cursor("GASTOS"), expense("NUEVO 2", 4))) return 2;
+    File::noteInRecord("NUEVO 2");
+    store.closeAll();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+namespace {
+
+// The real store: a station killed after its saves, then the start of another with the folder
+// to itself and a new expense; every state of the expenses' files a power cut could leave along
+// the way. The next start never stops, keeps every acknowledged expense whole, and its index
+// agrees with the table (the start's mark never vouches for an index the disk does not hold).
+TEST(PowerCut, AKilledStationThenALoneStartLeaveNoStateTheNextStartTrustsWrongly) {
+  Folder f;
+  f.start();
+  for (int i = 1; i <= 5; ++i) {
+    Cursor& g = f.c("GASTOS");
+    g.append(expense(("GASTO " + std::to_string(i)).c_str(), i));
+  }
+  f.s().closeAll();
+  const powercut::Files base = powercut::filesOf(f.dir.path());
+  testsupport::TempDir logDir;
+  const std::string log = logDir.file("record");
+  ASSERT_NE(testsupport::runChildren("station_saves_then_dies", {{f.path(), log}}), std::vector<int>{0});
+  ASSERT_EQ(testsupport::runChildren("lone_start_then_saves", {{f.path(), log}}), std::vector<int>{0});
+
+  const powercut::Disk disk(base, log, [](const std::string& name) { return name.rfind("GASTOS.", 0) == 0; });
+  const std::set<QString> known = {QStringLiteral("GASTO 1"), QStringLiteral("GASTO 2"), QStringLiteral("GASTO 3"),
+                                   QStringLiteral("GASTO 4"), QStringLiteral("GASTO 5"), QStringLiteral("CAMBIADO"),
+                                   QStringLiteral("NUEVO 1"), QStringLiteral("NUEVO 2")};
+  const size_t states = disk.forEachState([&](const powercut::Disk::State& s) {
+    SCOPED_TRACE("cut after " + std::to_string(s.cut) + " of " + std::to_string(disk.ops().size()) + ", " + s.chosen);
+    powercut::putFiles(f.dir.path(), s.files);
+    try {
+      f.s().startUp();
+    } catch (const platform::db::DbError& e) {
+      FAIL() << "the start stopped: " << e.what();
+    }
+    Cursor& g = f.c("GASTOS");
+    EXPECT_TRUE(indextest::tagsMatchTable(g.table()));
+    std::set<QString> live;
+    for (g.goTop(); !g.eof(); g.skip()) {
+      const QString text = g.trimmed(G::Concepto);
+      EXPECT_TRUE(known.count(text)) << "a row no save wrote: " << text.toStdString();
+      live.insert(text);
+    }
+    for (const std::string& note : s.notes) EXPECT_TRUE(live.count(QString::fromStdString(note))) << note << " lost";
+    f.s().closeAll();
+  }, 1);
+  EXPECT_GT(states, disk.ops().size());
+  RecordProperty("states", static_cast<int>(states));
 }
 
 }  // namespace

@@ -77,8 +77,11 @@ class Disk {
     Files files;
   };
 
-  // `base`: the folder's files when the record began, all of them on disk for good.
-  Disk(Files base, const std::string& recordPath) : base_(std::move(base)) {
+  // `base`: the folder's files when the record began, all of them on disk for good. With
+  // `only`, the operations on other files are left out (they stay as in `base` in every state):
+  // fewer states, where a test looks at some tables of a folder that holds many.
+  explicit Disk(Files base, const std::string& recordPath, std::function<bool(const std::string&)> only = nullptr)
+      : base_(std::move(base)), only_(std::move(only)) {
     for (const auto& [name, bytes] : base_) {
       bound_[name] = static_cast<int>(contents_.size());
       contents_.push_back(bytes);
@@ -180,6 +183,7 @@ class Disk {
       const std::string data = log.substr(at + 21 + pathLength, length);
       at += 21 + pathLength + length;
       op.name = fs::path(path).filename().string();
+      if (only_ && op.kind != Event::Note && op.kind != Event::FolderSync && !only_(op.name)) continue;
       switch (op.kind) {
         case Event::Note: op.to = data; break;
         case Event::Create:
@@ -255,6 +259,7 @@ class Disk {
   }
 
   Files base_;
+  std::function<bool(const std::string&)> only_;
   std::map<std::string, int> bound_;  // the name of each file of the base, and of files found later
   std::vector<std::string> contents_;
   std::vector<Op> ops_;

@@ -6,6 +6,7 @@
 // agrees before anything mends it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 
@@ -242,6 +243,7 @@ TEST_P(PowerCut, EveryStateStartsWithTheAcknowledgedWorkWholeAndTheIndexInStep) 
   });
   EXPECT_GT(states, disk.ops().size());
   EXPECT_GT(trusted, 0u) << "no state ended clean";
+  RecordProperty("states", static_cast<int>(states));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,9 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-// A save of row 3 that meets an input/output error at its k-th write or sync (counted from its
-// start), reported to the copy that made it; the copy then closes as best it can. args: table,
-// "write" or "sync", k. Ends 0 when the save went through, 3 when it was refused.
+// A save that meets an input/output error at its k-th write or sync (counted from its start),
+// reported to the copy that made it; the copy then closes as best it can. args: table, "write"
+// or "sync", k, kind ("change": row 3 changed; "append": row "A 1" added; "many": rows "A 2"
+// and "A 3" added as one save). Ends 0 when the save went through, 3 when it was refused.
 AGRO_CHILD(io_error_save) {
   bool failed = false;
   try {
@@ -266,8 +269,14 @@ AGRO_CHILD(io_error_save) {
     else
       File::failAtSync(k);
     try {
-      if (!t->lock(3)) return 2;
-      t->write(3, record(t->dbf(), 3, "NUEVA 3", "DESPUES"));
+      if (args.at(3) == "change") {
+        if (!t->lock(3)) return 2;
+        t->write(3, record(t->dbf(), 3, "NUEVA 3", "DESPUES"));
+      } else if (args.at(3) == "append") {
+        t->append(record(t->dbf(), numberOf("A 1"), "A 1", "NUEVA"));
+      } else {
+        t->appendMany(record(t->dbf(), numberOf("A 2"), "A 2", "NUEVA") + record(t->dbf(), numberOf("A 3"), "A 3", "NUEVA"), 2);
+      }
       t->flush();
     } catch (const DbError&) {
       failed = true;
@@ -293,7 +302,13 @@ namespace {
 // after both close and a lone start, the table holds the save only when it was reported saved,
 // every row of the other copy is there, and the index agrees with the table (the one a clean
 // mark vouches for before anything mends it).
-TEST(IoError, AtEachWriteAndSyncOfASaveLeavesTheIndexInStepForTheNextStart) {
+class IoError : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IoError, AtEachWriteAndSyncOfASaveLeavesTheIndexInStepForTheNextStart) {
+  const std::string kind = GetParam();
+  const std::vector<std::string> added = kind == "append" ? std::vector<std::string>{"A 1"}
+                                         : kind == "many" ? std::vector<std::string>{"A 2", "A 3"}
+                                                          : std::vector<std::string>{};
   testsupport::TempDir dir;
   const std::string path = dir.file("T.DBF");
   makeTable(path);
@@ -305,8 +320,9 @@ TEST(IoError, AtEachWriteAndSyncOfASaveLeavesTheIndexInStepForTheNextStart) {
       ASSERT_LT(k, 40) << "the save never got through";
       powercut::putFiles(dir.path(), pristine);
       auto b = Table::open(path, OpenMode::Shared);
-      const std::vector<int> rc = testsupport::runChildren("io_error_save", {{path, at, std::to_string(k)}});
+      const std::vector<int> rc = testsupport::runChildren("io_error_save", {{path, at, std::to_string(k), kind}});
       ASSERT_TRUE(rc == std::vector<int>{0} || rc == std::vector<int>{3}) << rc.at(0);
+      const bool saved = rc[0] == 0;
       for (const char* name : {"B 1", "B 2"}) {
         ASSERT_NO_THROW(b->append(record(b->dbf(), numberOf(name), name, "NUEVA")));
         b->flush();
@@ -317,18 +333,32 @@ TEST(IoError, AtEachWriteAndSyncOfASaveLeavesTheIndexInStepForTheNextStart) {
       EXPECT_EQ(start.trustedWrong, "") << "the mark vouched for an index that disagrees with its table";
       auto t = Table::open(path, OpenMode::Exclusive);
       EXPECT_TRUE(indextest::tagsMatchTable(*t));
+      std::vector<std::string> names;
       std::string rec;
-      t->read(3, rec);
-      EXPECT_EQ(t->dbf().getField(rec, 1).str.substr(0, 7), rc[0] == 0 ? "NUEVA 3" : "FILA 3 ");
-      ASSERT_EQ(t->recordCount(), kRows + 2);
-      t->read(kRows + 2, rec);
-      EXPECT_EQ(t->dbf().getField(rec, 1).str.substr(0, 3), "B 2");
+      for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+        t->read(r, rec);
+        const std::string name = t->dbf().getField(rec, 1).str;
+        names.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+      }
       t->close();
-      if (rc[0] == 0) break;
+      // The save whole when it was reported saved; a refused one may still have reached the
+      // disk whole (its failure came after), never in part.
+      std::vector<std::string> want;
+      for (uint32_t i = 1; i <= kRows; ++i) want.push_back(i == 3 && kind == "change" && saved ? "NUEVA 3" : "FILA " + std::to_string(i));
+      const bool whole = std::search(names.begin(), names.end(), added.begin(), added.end()) != names.end() ||
+                         added.empty();
+      const std::vector<std::string> others{"B 1", "B 2"};
+      EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + kRows), want);
+      EXPECT_NE(std::search(names.begin(), names.end(), others.begin(), others.end()), names.end()) << "the other copy's rows";
+      if (saved) EXPECT_TRUE(whole) << "a save reported saved is not there";
+      EXPECT_EQ(names.size(), kRows + 2 + (whole ? added.size() : 0)) << "part of a save is live";
+      if (saved) break;
       ++refused;
     }
-    EXPECT_GE(refused, 3);
+    EXPECT_GE(refused, 2);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, IoError, ::testing::Values("change", "append", "many"));
 
 }  // namespace
