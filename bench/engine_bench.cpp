@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,11 +13,13 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_support.h"
 #include "platform/db/cursor.h"
 #include "platform/db/file.h"
+#include "platform/db/group_save.h"
 #include "platform/db/table.h"
 #include "platform/text/codepage.h"
 
@@ -140,18 +143,24 @@ void sqliteInsert(sqlite3* db, const std::vector<Row>& rows, bool perRowTransact
 
 void runAll();
 void saveSyncs(const bench::TempFolder& dir, const std::vector<Row>& rows);
+void groupSaveLines();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   engineOnly = argc > 1 && std::string(argv[1]) == "--engine-only";
-  // --syncs-only: the lines of what a save asks the disk to keep, alone (seconds, not minutes).
+  // --syncs-only: the lines of what a save asks the disk to keep, alone (seconds, not minutes);
+  // --saves: the group saves' lines alone.
   if (argc > 1 && std::string(argv[1]) == "--syncs-only")
     return bench::run([] {
       const bench::TempFolder dir("engine-bench");
       saveSyncs(dir, makeRows());
     });
-  return bench::run([] { runAll(); });
+  const bool savesOnly = argc > 1 && std::string(argv[1]) == "--saves";
+  return bench::run([savesOnly] {
+    if (!savesOnly) runAll();
+    groupSaveLines();
+  });
 }
 
 namespace {
@@ -422,6 +431,153 @@ void saveSyncs(const bench::TempFolder& dir, const std::vector<Row>& rows) {
     bench::close(db);
   }
   t->close();
+}
+
+}  // namespace
+
+namespace {
+
+// The median of `rounds` calls: a sync's time varies from one to the next far more than the
+// best of a few shows.
+double medianOf(const std::function<void()>& fn, int rounds) {
+  std::vector<double> t;
+  for (int r = 0; r < rounds; ++r) t.push_back(seconds(fn));
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// One save of one table, and one user action over two tables, as the program makes them (the
+// tables shared, 2,000 rows and three tags each, one row changed in each): the median of many
+// saves and the syncs each asks of the system. Beside SQLite changing the same rows in one
+// transaction, first with its rollback journal and full syncs (the same design: old images on
+// disk before the change, the change on disk before the commit is), then in WAL mode with full
+// syncs (a commit is one sync of the log, the tables written later).
+//
+// The syncs of the two-table action, each needed:
+//   2 journals made (their headers: the count and size to go back to) and the group's record,
+//   each synced, with their folder after the journals and again after the record: before any
+//   table byte is written, whatever a cut keeps names the group and every journal it needs;
+//   1 sync of each journal's old images before its row is overwritten (as in a one-table save);
+//   1 sync of each table before the record goes, and the folder after it goes (the commit: from
+//   then on the journals belong to a saved action). The journals go without a sync of their own.
+void groupSaveLines() {
+  constexpr int kTableRows = 2000, kSaves = 150;
+  const bench::TempFolder dir("group-save");
+  std::vector<Row> rows = makeRows();
+  rows.resize(kTableRows);
+  for (const char* name : {"A", "B"}) {
+    auto t = Table::create((dir / (std::string(name) + ".DBF")).string(), layout());
+    {
+      Cursor c(t, name);
+      for (const Row& r : rows) c.append(values(r));
+    }
+    t->createIndex(tags());
+    t->close();
+  }
+  auto a = Table::open((dir / "A.DBF").string(), OpenMode::Shared);
+  auto b = Table::open((dir / "B.DBF").string(), OpenMode::Shared);
+  Cursor ca(a, "A"), cb(b, "B");
+  int round = 0;
+  auto change = [&](Cursor& c) {
+    c.go(static_cast<uint32_t>(1 + round * 37 % kTableRows));
+    if (!c.lock()) bench::fail("registro bloqueado");
+    c.replace({{"IMPORTE", Value::ofNum(round)}});
+    c.unlock();
+  };
+  change(ca);  // the marks of use taken, out of the counts
+  change(cb);
+  uint64_t syncs = File::syncCount(), folders = File::folderSyncCount();
+  const double one = medianOf(
+      [&] {
+        ++round;
+        change(ca);
+      },
+      kSaves);
+  const double oneSyncs = static_cast<double>(File::syncCount() - syncs) / kSaves;
+  const double oneFolders = static_cast<double>(File::folderSyncCount() - folders) / kSaves;
+  syncs = File::syncCount(), folders = File::folderSyncCount();
+  const double two = medianOf(
+      [&] {
+        ++round;
+        GroupSave g({a, b});
+        if (!g.tryBegin()) bench::fail("tablas bloqueadas");
+        change(ca);
+        change(cb);
+        g.commit();
+      },
+      kSaves);
+  const double twoSyncs = static_cast<double>(File::syncCount() - syncs) / kSaves;
+  const double twoFolders = static_cast<double>(File::folderSyncCount() - folders) / kSaves;
+  {
+    // Every save is there, on both tables.
+    std::string rec;
+    ca.go(static_cast<uint32_t>(1 + round * 37 % kTableRows));
+    cb.go(ca.recno());
+    if (ca.num("IMPORTE") != round || cb.num("IMPORTE") != round) bench::fail("la acción no está guardada entera");
+  }
+  a->close();
+  b->close();
+  std::printf("saves, %d rows a table, 3 tags, median of %d\n", kTableRows, kSaves);
+  std::printf("%-52s syncs per save %.1f (+ folder %.1f)\n", "one-table save", oneSyncs, oneFolders);
+  std::printf("%-52s syncs per save %.1f (+ folder %.1f)\n", "two-table action (one save)", twoSyncs, twoFolders);
+  if (engineOnly) {
+    std::printf("%-52s engine %9.5f s\n%-52s engine %9.5f s\n", "one-table save", one, "two-table action (one save)", two);
+    return;
+  }
+  for (const bool wal : {false, true}) {
+    sqlite3* db = bench::open((dir / (wal ? "wal.db" : "rollback.db")).string());
+    exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
+    exec(db, "PRAGMA synchronous=FULL");
+    for (const char* t : {"a", "b"}) {
+      exec(db, std::string("CREATE TABLE ") + t + "(codigo TEXT, nombre TEXT, fecha TEXT, importe REAL, activo INTEGER)");
+      exec(db, std::string("CREATE INDEX ") + t + "_nombre ON " + t + "(upper(nombre))");
+      exec(db, std::string("CREATE INDEX ") + t + "_fecha ON " + t + "(fecha || codigo)");
+      exec(db, std::string("CREATE UNIQUE INDEX ") + t + "_codigo ON " + t + "(codigo DESC)");
+      sqlite3_stmt* st = bench::prepare(db, std::string("INSERT INTO ") + t + " VALUES(?,?,?,?,?)");
+      exec(db, "BEGIN");
+      for (const Row& r : rows) {
+        bench::bindStatic(st, 1, r.code);
+        bench::bindStatic(st, 2, r.name);
+        bench::bindStatic(st, 3, r.date);
+        bench::bindDouble(st, 4, r.amount);
+        bench::bindInt(st, 5, r.active);
+        bench::stepDone(st);
+      }
+      exec(db, "COMMIT");
+      bench::finalize(st);
+    }
+    sqlite3_stmt* ua = bench::prepare(db, "UPDATE a SET importe=? WHERE rowid=?");
+    sqlite3_stmt* ub = bench::prepare(db, "UPDATE b SET importe=? WHERE rowid=?");
+    auto update = [&](sqlite3_stmt* st) {
+      bench::bindDouble(st, 1, round);
+      bench::bindInt(st, 2, 1 + round * 37 % kTableRows);
+      bench::stepDone(st);
+      if (sqlite3_changes(db) != 1) bench::fail("sqlite: fila no cambiada");
+    };
+    const double theirsOne = medianOf(
+        [&] {
+          ++round;
+          update(ua);
+        },
+        kSaves);
+    const double theirsTwo = medianOf(
+        [&] {
+          ++round;
+          exec(db, "BEGIN");
+          update(ua);
+          update(ub);
+          exec(db, "COMMIT");
+        },
+        kSaves);
+    bench::finalize(ua);
+    bench::finalize(ub);
+    bench::close(db);
+    const std::string mode = wal ? ", SQLite WAL + full syncs" : ", SQLite rollback journal + full syncs";
+    for (const auto& [what, ours, theirs] : {std::tuple{"one-table save", one, theirsOne},
+                                              std::tuple{"two-table action (one save)", two, theirsTwo}})
+      std::printf("%-52s engine %9.5f s   sqlite %9.5f s   ratio %6.3f\n", (what + mode).c_str(), ours, theirs,
+                  ours / theirs);
+  }
 }
 
 }  // namespace

@@ -23,8 +23,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
+#include "platform/db/file.h"
+#include "products/products.h"
+#include "quiet_services.h"
+#include "treatments/order_store.h"
 #include "platform/report/painter.h"
 #include "data/store.h"
 #include "data/tables.h"
@@ -99,6 +104,145 @@ double sqlitePeer(const bench::TempFolder& dir) {
   bench::close(db);
   if (sink <= 0) bench::fail("sqlite: nada leído");
   return t;
+}
+
+// The save of a new application as the program makes it (SALVARORDENTRATAMIENTO: the header, its
+// two enclosure rows, four breakdown rows, the operator's counter and the two lots it uses, as
+// one save of five tables, the tables shared), the median of many, with the syncs each asks of
+// the system; beside SQLite writing the same rows (each as long as ours, the same number of
+// indexes on each table) in one transaction: first with its rollback journal and full syncs (the
+// same design), then in WAL mode with full syncs.
+void applicationSaveLines() {
+  namespace t = tables;
+  constexpr int kSaves = 60;
+  bench::TempFolder dir("guardar-aplicacion");
+  const platform::Services services = bench::quietServices();
+  data::Store store(dir.path().string(), services);
+  store.startUp();
+  store.cursor(al::EXPLOTA).append(RowValues().set(t::EXPLOTA::NExplota, "   1").set(t::EXPLOTA::Nombre, "FINCA LOS OLIVOS"));
+  const uint32_t holding = store.cursor(al::EXPLOTA).recno();
+  std::vector<uint32_t> encs, lots;
+  for (const char* rec : {"  1", "  2"}) {
+    store.cursor(al::CUADERNO).append(RowValues()
+                                          .set(t::CUADERNO::CAMPANA, "2026").set(t::CUADERNO::NExplota, "   1")
+                                          .set(t::CUADERNO::NParcela, "  1").set(t::CUADERNO::NRecinto, rec)
+                                          .set(t::CUADERNO::Identifi, QStringLiteral("1-") + QString(rec).trimmed())
+                                          .set(t::CUADERNO::SuperTra, 2.0).set(t::CUADERNO::SuperCul, 2.0));
+    encs.push_back(store.cursor(al::CUADERNO).recno());
+  }
+  store.cursor(al::OPERADOR).append(RowValues()
+                                        .set(t::OPERADOR::Codigo, "201").set(t::OPERADOR::Tipo, "2")
+                                        .set(t::OPERADOR::Nombre, "TRATAMIENTOS DEL SUR SL").set(t::OPERADOR::Nif, "B23000001")
+                                        .set(t::OPERADOR::NOrden, "20260000"));
+  const uint32_t firm = store.cursor(al::OPERADOR).recno();
+  for (int k = 0; k < 2; ++k) {
+    store.cursor(al::ADQUISI).append(RowValues()
+                                         .set(t::ADQUISI::NifOper, "B23000001").set(t::ADQUISI::Concepto, kProducts[k][0])
+                                         .set(t::ADQUISI::NRegistro, kProducts[k][1]).set(t::ADQUISI::Lote, "L-1")
+                                         .set(t::ADQUISI::CMXH, 1.0).set(t::ADQUISI::SL, "L")
+                                         .set(t::ADQUISI::Fecha, Date::fromYmd(2026, 3, 1))
+                                         .set(t::ADQUISI::Cantidad, 1000000.0).set(t::ADQUISI::Queda, 1000000.0));
+    lots.push_back(store.cursor(al::ADQUISI).recno());
+  }
+  treatments::OrderTables tabs{store.workspace(),          store.cursor(al::APLICA),   store.cursor(al::APLICAR),
+                               store.cursor(al::APLICADE), store.cursor(al::CUADER1),  store.cursor(al::OPERADOR),
+                               store.cursor(al::CUADERNO)};
+  auto saveOne = [&] {
+    store.cursor(al::EXPLOTA).go(holding);
+    store.cursor(al::OPERADOR).go(firm);
+    store.cursor(al::PATRON).go(1);
+    QStringList lines;
+    for (uint32_t lot : lots) {
+      store.cursor(al::ADQUISI).go(lot);
+      lines << treatments::lotRowLine(store.cursor(al::ADQUISI));
+    }
+    treatments::OrderRecord r = treatments::newRecord(
+        treatments::Kind::Application, 2026,
+        {store.cursor(al::EXPLOTA), store.cursor(al::OPERADOR), store.cursor(al::PATRON), store.cursor(al::CUADERNO)}, lines,
+        encs, lots, QDateTime(QDate(2026, 5, 4), QTime(10, 0)));
+    const treatments::SaveOutcome o = treatments::SALVARORDENTRATAMIENTO(
+        services, tabs, r, true, QStringLiteral("   1"), [&](const std::vector<uint32_t>& l, const std::vector<double>& q) {
+          return products::lowerLots(store, l, true, QStringLiteral("APLICA"), q).tell;
+        });
+    if (!o.saved) bench::fail("la aplicación no se ha guardado");
+  };
+  saveOne();  // the marks of use taken, out of the counts
+  std::vector<double> times;
+  const uint64_t syncs = platform::db::File::syncCount(), folders = platform::db::File::folderSyncCount();
+  for (int i = 0; i < kSaves; ++i) times.push_back(bench::seconds(saveOne));
+  const double perSave = static_cast<double>(platform::db::File::syncCount() - syncs) / kSaves;
+  const double folderPerSave = static_cast<double>(platform::db::File::folderSyncCount() - folders) / kSaves;
+  std::sort(times.begin(), times.end());
+  const double ours = times[times.size() / 2];
+  if (store.cursor(al::APLICADE).table().recordCount() != 4u * (kSaves + 1)) bench::fail("faltan filas del desglose");
+  // Each SQLite row as long as ours, and as many indexes as our tags.
+  struct Peer {
+    const char* name;
+    platform::db::Cursor& ours;
+  };
+  const Peer peers[] = {{"aplica", store.cursor(al::APLICA)},   {"aplicar", store.cursor(al::APLICAR)},
+                        {"aplicade", store.cursor(al::APLICADE)}, {"operador", store.cursor(al::OPERADOR)},
+                        {"adquisi", store.cursor(al::ADQUISI)}};
+  for (const bool wal : {false, true}) {
+    sqlite3* db = bench::open((dir / (wal ? "wal.db" : "rollback.db")).string());
+    bench::exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
+    bench::exec(db, "PRAGMA synchronous=FULL");
+    std::vector<std::string> bodies;
+    for (const Peer& p : peers) {
+      const std::string n = p.name;
+      bench::exec(db, "CREATE TABLE " + n + "(k1 TEXT, k2 TEXT, k3 REAL, body TEXT)");
+      const int tags = p.ours.table().tagCount();
+      const char* keys[] = {"k1", "k2", "k3", "k1, k2", "k2, k3", "k1, k3", "k1, k2, k3", "k3, k1", "k2, k1"};
+      for (int i = 0; i < tags && i < 9; ++i)
+        bench::exec(db, "CREATE INDEX " + n + "_" + std::to_string(i) + " ON " + n + "(" + keys[i] + ")");
+      bodies.push_back(std::string(p.ours.table().dbf().recordLength(), 'x'));
+    }
+    bench::exec(db, "INSERT INTO operador VALUES('B23000001', '20260000', 0, '" + bodies[3] + "')");
+    bench::exec(db, "INSERT INTO adquisi VALUES('B23000001', 'L-1', 0, '" + bodies[4] + "')");
+    bench::exec(db, "INSERT INTO adquisi VALUES('B23000001', 'L-1', 0, '" + bodies[4] + "')");
+    sqlite3_stmt* ins[3];
+    for (int i = 0; i < 3; ++i) ins[i] = bench::prepare(db, std::string("INSERT INTO ") + peers[i].name + " VALUES(?,?,?,?)");
+    sqlite3_stmt* counter = bench::prepare(db, "UPDATE operador SET k2=? WHERE rowid=1");
+    sqlite3_stmt* use = bench::prepare(db, "UPDATE adquisi SET k3=k3+? WHERE rowid=?");
+    int n = 0;
+    auto insert = [&](int table, const std::string& k2) {
+      bench::bindText(ins[table], 1, "B23000001");
+      bench::bindText(ins[table], 2, k2);
+      bench::bindDouble(ins[table], 3, n);
+      bench::bindStatic(ins[table], 4, bodies[static_cast<size_t>(table)]);
+      bench::stepDone(ins[table]);
+    };
+    std::vector<double> theirs;
+    for (int i = 0; i < kSaves + 1; ++i) {
+      const double s = bench::seconds([&] {
+        ++n;
+        const std::string number = std::to_string(20260000 + n);
+        bench::exec(db, "BEGIN");
+        insert(0, number);
+        for (int k = 0; k < 2; ++k) insert(1, number);
+        for (int k = 0; k < 4; ++k) insert(2, number);
+        bench::bindText(counter, 1, number);
+        bench::stepDone(counter);
+        for (int lot = 1; lot <= 2; ++lot) {
+          bench::bindDouble(use, 1, 2.0);
+          bench::bindInt(use, 2, lot);
+          bench::stepDone(use);
+        }
+        bench::exec(db, "COMMIT");
+      });
+      if (i > 0) theirs.push_back(s);
+    }
+    for (sqlite3_stmt* st : ins) bench::finalize(st);
+    bench::finalize(counter);
+    bench::finalize(use);
+    bench::close(db);
+    std::sort(theirs.begin(), theirs.end());
+    const double peer = theirs[theirs.size() / 2];
+    std::printf("%-58s %9.5f s   sqlite %9.5f s   ratio %6.2f   syncs per save %.1f (+ folder %.1f)\n",
+                wal ? "new application saved, SQLite WAL + full syncs" : "new application saved, SQLite rollback journal + full syncs",
+                ours, peer, ours / peer, perSave, folderPerSave);
+  }
+  store.closeAll();
 }
 
 // Where the book button's preview goes: the program's own window (`to`), or, with none, an output
@@ -176,6 +320,7 @@ QByteArray digest(const platform::report::Document& doc) {
 
 int main(int argc, char** argv) {
   return bench::runWindows(argc, argv, [](const std::string& only) {
+    if (only == "save") return applicationSaveLines();
     bench::TempFolder dir("libro-aplicaciones");
     platform::report::QtPrintOutput output;
     BookOutput book;
@@ -275,5 +420,6 @@ int main(int argc, char** argv) {
       bench::printPreviewLine(std::string(mode) == "button" ? "book by application" : "book by product and lot", m);
       std::printf("%-30s aim for the last page: %.3f s (layout + 1 s)\n", "", layout + 1);
     }
+    applicationSaveLines();
   });
 }

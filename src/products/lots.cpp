@@ -178,23 +178,32 @@ bool VALIDACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lot
   return check.ok;
 }
 
-int RESTACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lots, bool isNew, const QString& table,
-                          const std::vector<double>& quantities) {
-  if (!isNew) return 0;
+LoweredLots lowerLots(data::Store& store, const std::vector<uint32_t>& lots, bool isNew, const QString& table,
+                      const std::vector<double>& quantities) {
+  LoweredLots out;
+  if (!isNew) return out;
   const bool supply = table == tableText(tables::SUMINIS::kName);
-  if (!supply && table != tableText(tables::APLICA::kName)) return 0;
+  if (!supply && table != tableText(tables::APLICA::kName)) return out;
   QStringList done, failed;
-  int count = 0;
   const size_t n = supply ? std::min<size_t>(1, lots.size()) : lots.size();
   for (size_t i = 0; i < n; ++i) {
     const double q = i < quantities.size() ? quantities[i] : 0;
     const DecrementResult r = decrementLot(store.workspace(), store.services(), lots[i], q);
     (r.done ? done : failed) << r.line;
-    if (r.done) ++count;
+    if (r.done) ++out.count;
   }
-  if (platform::Prompter* p = store.services().prompter)
-    p->info(decrementSummary(supply, done, failed), supply ? kSupplySummaryTitle : kApplicationSummaryTitle);
-  return count;
+  platform::Prompter* p = store.services().prompter;
+  out.tell = [p, supply, done, failed] {
+    if (p) p->info(decrementSummary(supply, done, failed), supply ? kSupplySummaryTitle : kApplicationSummaryTitle);
+  };
+  return out;
+}
+
+int RESTACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lots, bool isNew, const QString& table,
+                          const std::vector<double>& quantities) {
+  const LoweredLots l = lowerLots(store, lots, isNew, table, quantities);
+  if (l.tell) l.tell();
+  return l.count;
 }
 
 }  // namespace products

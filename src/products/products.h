@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -55,5 +56,13 @@ bool VALIDACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lot
 // was not. Returns how many lots were lowered.
 int RESTACANTIDADPRODUCTO(data::Store& store, const std::vector<uint32_t>& lots, bool isNew, const QString& table,
                           const std::vector<double>& quantities);
+// The lots lowered as RESTACANTIDADPRODUCTO lowers them, within the save of the action they are
+// part of (a new application): its summary is left to `tell`, for once that save is on disk.
+struct LoweredLots {
+  int count = 0;
+  std::function<void()> tell;
+};
+LoweredLots lowerLots(data::Store& store, const std::vector<uint32_t>& lots, bool isNew, const QString& table,
+                      const std::vector<double>& quantities);
 
 }  // namespace products

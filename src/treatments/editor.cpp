@@ -461,7 +461,7 @@ bool OrderEditor::acceptRecord() {
   const SaveOutcome o = SALVARORDENTRATAMIENTO(
       store_.services(), t, r_, true, holding,
       [this](const std::vector<uint32_t>& lots, const std::vector<double>& q) {
-        products::RESTACANTIDADPRODUCTO(store_, lots, true, platform::db::nameText(tables::APLICA::kName), q);
+        return products::lowerLots(store_, lots, true, platform::db::nameText(tables::APLICA::kName), q).tell;
       },
       [this] {
         runStockCheck();

@@ -461,26 +461,6 @@ RowValues registerRow(const OrderRecord& r, const EnclosureRow& e, int i) {
   return v;
 }
 
-// Rows appended by one save, marked deleted again when a later write of it fails.
-class Appended {
- public:
-  void add(Cursor& c) { rows_.emplace_back(&c, c.recno()); }
-  void undo() noexcept {
-    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
-      try {
-        it->first->go(it->second);
-        if (!it->first->eof()) it->first->markDeleted();
-      } catch (...) {
-        // The row stays; the failure that led here is the one the user hears of.
-      }
-    }
-    rows_.clear();
-  }
-
- private:
-  std::vector<std::pair<Cursor*, uint32_t>> rows_;
-};
-
 void showError(const platform::Services& s, const std::exception& e) {
   if (s.prompter) s.prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
 }
@@ -746,7 +726,36 @@ std::vector<RowValues> checkedBreakdown(const OrderRecord& r, const std::vector<
   return out;
 }
 
-bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& r, const QString& holding) {
+// Runs `write` as one save of the tables of `cursors` (null ones left out): true once it is on
+// disk. A refused hold of the tables says so (`kind`); a failure while writing takes every write
+// back and is said once it is.
+bool oneSave(const platform::Services& services, std::vector<Cursor*> cursors, data::SaveKind kind,
+             const std::function<void()>& write) {
+  std::exception_ptr failure;
+  {
+    data::ActionSave save(services, std::move(cursors));
+    if (!save) {
+      data::saveFailed(services, kind);
+      return false;
+    }
+    try {
+      write();
+      save.commit();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (!failure) return true;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    showError(services, e);
+  }
+  return false;
+}
+
+bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& r, const QString& holding,
+               const std::vector<Cursor*>& also, const std::function<void()>& alsoWrite) {
   platform::Clock& clock = *services.clock;
   const QString operatorNif = t.operators.eof() ? QString() : t.operators.get(Op::Nif);
   data::OwnCursor bd(t.workspace, Bd::kName);
@@ -786,26 +795,16 @@ bool firstSave(const platform::Services& services, OrderTables& t, OrderRecord& 
   data::SaveLock headerLock(t.header, data::SaveLock::Append, clock);
   if (!headerLock) return data::saveFailed(services, data::SaveKind::NewRow), false;
 
-  // The cursors the undo goes back through outlive it.
-  Appended appended;
-  try {
+  std::vector<Cursor*> written{&t.header, &*rows, r.kind == Kind::Application ? &*bd : nullptr};
+  written.insert(written.end(), also.begin(), also.end());
+  const bool saved = oneSave(services, written, data::SaveKind::NewRow, [&] {
     t.header.append(head);
-    appended.add(t.header);
     r.recno = t.header.recno();
-    for (const RowValues& v : enclosureValues) {
-      rows->append(v);
-      appended.add(*rows);
-    }
-    for (const RowValues& v : breakdown) {
-      bd->append(v);
-      appended.add(*bd);
-    }
-    for (Cursor* c : {&t.header, &*rows, &*bd}) c->commit();
-  } catch (const std::exception& e) {
-    appended.undo();
-    showError(services, e);
-    return false;
-  }
+    for (const RowValues& v : enclosureValues) rows->append(v);
+    for (const RowValues& v : breakdown) bd->append(v);
+    if (alsoWrite) alsoWrite();
+  });
+  if (!saved) return false;
   headerLock.release();
   t.header.go(r.recno);
   return true;
@@ -846,37 +845,18 @@ bool laterSave(const platform::Services& services, OrderTables& t, OrderRecord& 
     if (!*bdLock) return data::saveFailed(services, data::SaveKind::NewRow), false;
   }
 
-  Appended appended;
-  std::vector<uint32_t> deleted;
-  try {
+  // The header and the breakdown it is shared out into: one save.
+  return oneSave(services, {&t.header, r.kind == Kind::Application ? &*bd : nullptr}, data::SaveKind::Change, [&] {
     if (r.kind == Kind::Application) {
       for (uint32_t n : old) {
         bd->go(n);
         bd->markDeleted();
-        deleted.push_back(n);
       }
-      for (const RowValues& v : breakdown) {
-        bd->append(v);
-        appended.add(*bd);
-      }
+      for (const RowValues& v : breakdown) bd->append(v);
     }
     t.header.go(r.recno);
     t.header.replace(head);
-    t.header.commit();
-    bd->commit();
-  } catch (const std::exception& e) {
-    appended.undo();
-    for (uint32_t n : deleted) {
-      try {
-        bd->go(n);
-        bd->recall();
-      } catch (...) {
-      }
-    }
-    showError(services, e);
-    return false;
-  }
-  return true;
+  });
 }
 
 }  // namespace
@@ -926,31 +906,31 @@ int postIntoRegister(const platform::Services& services, OrderTables& t, OrderRe
     showError(services, e);
     return 0;
   }
-  int written = 0;
-  bool failed = false;
-  try {
-    for (const RowValues& v : missing) {
-      t.register1.append(v);
-      ++written;
-    }
-    t.register1.commit();
-  } catch (const std::exception& e) {
-    failed = true;
-    showError(services, e);
-  }
-  regLock.release();
-  if (services.prompter) services.prompter->info(postedMessage(r.kind, written), QStringLiteral(" Información "));
+  // The rows and the record's mark of posted, once every row is there: one save. The mark's
+  // lock is tried first; a busy record posts the rows and leaves the mark to the next posting.
   const int expected = r.numePro * static_cast<int>(encs.size());
-  if (!failed && written + present == expected) {
-    t.header.go(r.recno);
-    data::SaveLock lock(t.header, data::SaveLock::Record, *services.clock);
-    if (lock) {
+  const bool whole = present + static_cast<int>(missing.size()) == expected;
+  t.header.go(r.recno);
+  std::optional<data::SaveLock> markLock;
+  if (whole) {
+    markLock.emplace(t.header, data::SaveLock::Record, *services.clock);
+    if (!*markLock) markLock.reset();
+  }
+  const bool saved = oneSave(services, {&t.register1, markLock ? &t.header : nullptr}, data::SaveKind::NewRow, [&] {
+    for (const RowValues& v : missing) t.register1.append(v);
+    if (markLock) {
+      t.header.go(r.recno);
       if (r.kind == Kind::Order) t.header.put(tables::ORDENES::Anotar, true);
       else t.header.put(tables::APLICA::Anotar, true);
-      t.header.commit();
-      r.anotar = true;
     }
-  }
+  });
+  const bool marked = saved && markLock.has_value();
+  markLock.reset();
+  regLock.release();
+  if (!saved) return 0;
+  if (marked) r.anotar = true;
+  const int written = static_cast<int>(missing.size());
+  if (services.prompter) services.prompter->info(postedMessage(r.kind, written), QStringLiteral(" Información "));
   return written;
 }
 
@@ -973,24 +953,34 @@ SaveOutcome SALVARORDENTRATAMIENTO(const platform::Services& services, OrderTabl
       }
       if (recheck && !recheck()) return out;
     }
-    if (!firstSave(services, t, r, holding)) return out;
-    out.saved = true;
-    // The operator's counter: never backwards, and a refused lock only sounds.
+    // The operator's counter goes with the record: never backwards, and a refused lock of the
+    // operator only sounds (the record is saved without it).
+    std::optional<data::SaveLock> opLock;
     if (!t.operators.eof()) {
-      data::SaveLock lock(t.operators, data::SaveLock::Record, *services.clock);
-      if (!lock) {
+      opLock.emplace(t.operators, data::SaveLock::Record, *services.clock);
+      if (!*opLock) {
+        opLock.reset();
         data::failureTones(services.sound);
-      } else {
-        t.operators.go(t.operators.recno());
-        t.operators.put(Op::NOrden, nextCounter(t.operators.get(Op::NOrden), r.nOrden));
-        t.operators.commit();
       }
     }
-    if (r.kind == Kind::Application && consume) {
-      std::vector<double> q;
-      for (const Slot& s : r.productSlots) q.push_back(roundHalfAway(s.cantidad, 2));
-      consume(r.sources, q);
-    }
+    const bool consumes = r.kind == Kind::Application && consume;
+    std::function<void()> tell;
+    const bool saved = firstSave(services, t, r, holding, {opLock ? &t.operators : nullptr, consumes ? &*lots : nullptr}, [&] {
+      if (opLock) {
+        t.operators.go(t.operators.recno());
+        t.operators.put(Op::NOrden, nextCounter(t.operators.get(Op::NOrden), r.nOrden));
+      }
+      if (consumes) {
+        std::vector<double> q;
+        for (const Slot& s : r.productSlots) q.push_back(roundHalfAway(s.cantidad, 2));
+        tell = consume(r.sources, q);
+      }
+    });
+    if (!saved) return out;
+    out.saved = true;
+    opLock.reset();
+    lotLocks.clear();
+    if (tell) tell();
     r.isNew = false;
     t.header.go(r.recno);
     return out;

@@ -59,8 +59,11 @@ QString catalogueRowLine(platform::db::Cursor& catalogue, Date today);  // PRODU
 QString templateSlotLine(platform::db::Cursor& templates, int slot, Date today);  // PATRON positioned
 QString lotRowLine(platform::db::Cursor& lots);  // ADQUISI positioned
 
-// The lot consumption of a new application (RESTACANTIDADPRODUCTO): the lots and quantities.
-using ConsumeFn = std::function<void(const std::vector<uint32_t>& lots, const std::vector<double>& quantities)>;
+// The lot consumption of a new application (RESTACANTIDADPRODUCTO): the lots and quantities,
+// written within the application's save; returns what to tell the user once that save is on
+// disk (may be empty).
+using ConsumeFn =
+    std::function<std::function<void()>(const std::vector<uint32_t>& lots, const std::vector<double>& quantities)>;
 
 struct SaveOutcome {
   bool saved = false;     // the header was written
@@ -73,16 +76,20 @@ struct SaveOutcome {
 using StockCheckFn = std::function<bool()>;
 
 // SALVARORDENTRATAMIENTO. `stockOk` is the stock check's result (false: nothing is written);
-// `holding` the active holding's number. Shows its own messages through `services`. The first
-// save of an application locks its lots before anything is written, runs `recheck` under those
-// locks (a shortage or a lot held elsewhere writes nothing), and consumes them before they are
-// released, so no other station's use of a lot comes between the check and the decrement.
+// `holding` the active holding's number. Shows its own messages through `services`, after the
+// save. The first save of an application locks its lots before anything is written, runs
+// `recheck` under those locks (a shortage or a lot held elsewhere writes nothing), and consumes
+// them before they are released, so no other station's use of a lot comes between the check and
+// the decrement. The first save's header, enclosure rows, breakdown, the operator's counter and
+// the lots consumed are one save; a later save's header and breakdown too. The posting into the
+// register, which the user confirms after the save, is a save of its own (its rows and the
+// record's mark of posted), which an interrupted posting leaves to be finished.
 SaveOutcome SALVARORDENTRATAMIENTO(const platform::Services& services, OrderTables& t, OrderRecord& r, bool stockOk,
                                    const QString& holding, const ConsumeFn& consume, const StockCheckFn& recheck = {});
 
 // The posting alone (the save calls it after writing the header): writes the register rows of
-// the record still missing in CUADER1 and marks the record posted when all are there.
-// Returns how many rows it wrote.
+// the record still missing in CUADER1 and marks the record posted when all are there, as one
+// save, then says how many it wrote. Returns how many rows it wrote.
 int postIntoRegister(const platform::Services& services, OrderTables& t, OrderRecord& r);
 
 }  // namespace treatments

@@ -170,7 +170,7 @@ struct Farm : storetest::Folder {
 
   treatments::ConsumeFn consume() {
     return [this](const std::vector<uint32_t>& lots, const std::vector<double>& q) {
-      products::RESTACANTIDADPRODUCTO(s(), lots, true, QStringLiteral("APLICA"), q);
+      return products::lowerLots(s(), lots, true, QStringLiteral("APLICA"), q).tell;
     };
   }
 

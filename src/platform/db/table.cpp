@@ -1314,6 +1314,12 @@ void Table::endGroup(bool committed, bool durably) noexcept {
   } catch (...) {
     // the lock goes with the file when it closes
   }
+  // Rows written by a group that failed stay locked until undoAfterGroup has put them back.
+  if (committed) releaseGroupUnlocks();
+  ++version_;
+}
+
+void Table::releaseGroupUnlocks() noexcept {
   std::vector<uint32_t> letGo;
   for (uint32_t r : groupUnlocks_)
     if (!locked_.count(r)) letGo.push_back(r);
@@ -1323,7 +1329,6 @@ void Table::endGroup(bool committed, bool durably) noexcept {
   } catch (...) {
     // the locks go with the file when it closes
   }
-  ++version_;
 }
 
 void Table::undoAfterGroup() noexcept {
@@ -1334,6 +1339,7 @@ void Table::undoAfterGroup() noexcept {
   }
   dbf_->forgetRecovered();
   forgetUniqueMaps();
+  releaseGroupUnlocks();
   ++version_;
 }
 

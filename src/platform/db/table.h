@@ -155,6 +155,7 @@ class Table {
   void syncGroup();
   void endGroup(bool committed, bool durably) noexcept;
   void undoAfterGroup() noexcept;
+  void releaseGroupUnlocks() noexcept;
   bool grouped() const { return grouped_; }
 
   void pack();  // drops deleted records and rebuilds the index (exclusive)
