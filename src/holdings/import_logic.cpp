@@ -235,6 +235,12 @@ std::optional<double> hectares(const Cell& c) {
   return value;
 }
 
+// The first `most` characters of a text, never a character of two halves cut between them.
+QString excerpt(const QString& s, qsizetype most) {
+  if (s.size() <= most) return s;
+  return s.left(s[most - 1].isHighSurrogate() ? most - 1 : most);
+}
+
 // A cell's value as a message quotes it: a date as the program writes dates.
 QString quoted(const Cell& c, bool fourDecimals) {
   if (c.kind != Cell::Kind::DateTime) return cellText(c, fourDecimals).trimmed();
@@ -624,7 +630,7 @@ QString checkWorkbookShape(const Workbook& book, bool producersBook) {
       ++taxNumbers;
     } else {
       ++otherCount;
-      if (others.size() < 3) others << QStringLiteral("%1%2 (\"%3\")").arg(letter).arg(r).arg(quoted(c, false).left(20));
+      if (others.size() < 3) others << QStringLiteral("%1%2 (\"%3\")").arg(letter).arg(r).arg(excerpt(quoted(c, false), 20));
     }
   }
   if (taxNumbers == 0)
