@@ -1,8 +1,10 @@
 // The import of holdings from workbooks: 5,000 producers and 50,000 parcel rows written as
-// .xlsx files, read, numbered and merged into the holdings register, beside SQLite inserting
-// the same holdings, plots and enclosures in the same run. Prints "<what>  <seconds>" and the
-// ratio to its peer: the reading to the workbook library's own load of the same books, the merge
-// and the whole job to SQLite's inserts of the same rows. Every figure is the median of five runs.
+// .xlsx files, read, numbered and merged into the holdings register, beside peers doing the same
+// work in the same run. Prints "<what>  <seconds>" and the ratio to its peer, each step against
+// a peer of its own kind: the parse of both books to the workbook library's own load of them;
+// their rows written into the work tables (checked, numbered, named) to SQLite inserting the same
+// rows into two tables of its own; the merge, and the whole job, to SQLite's inserts of the
+// holdings, plots and enclosures. Every figure is the median of five runs.
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <sqlite3.h>
@@ -128,16 +130,20 @@ double libraryFloor(const std::string& producers, const std::string& parcels) {
 }
 
 struct Ours {
-  double read = 0, merge = 0;
+  double parse = 0, write = 0, merge = 0;
 };
 
 Ours ours(const bench::TempFolder& dir, const std::string& producers, const std::string& parcels) {
   data::Store store(dir.path().string(), bench::quietServices());
   store.startUp();
   Ours s;
-  s.read = bench::seconds([&] {
-    const auto p = platform::sheet::Workbook::open(QString::fromStdString(producers));
-    const auto r = platform::sheet::Workbook::open(QString::fromStdString(parcels));
+  platform::sheet::Workbook p, r;
+  s.parse = bench::seconds([&] {
+    p = platform::sheet::Workbook::open(QString::fromStdString(producers));
+    r = platform::sheet::Workbook::open(QString::fromStdString(parcels));
+  });
+  if (p.lastRow() != kProducers + 3 || r.lastRow() != kParcelRows + 3) bench::fail("los libros no se leyeron enteros");
+  s.write = bench::seconds([&] {
     // As the import window does: each book's shape checked before it is read.
     if (!holdings::checkWorkbookShape(p, true).isEmpty() || !holdings::checkWorkbookShape(r, false).isEmpty())
       bench::fail("los libros no tienen la forma que se espera");
@@ -146,6 +152,8 @@ Ours ours(const bench::TempFolder& dir, const std::string& producers, const std:
       bench::fail("no se leyeron todos los productores: " + std::to_string(n) + " de " + std::to_string(p.lastRow()));
     if (holdings::readParcels(store, r) != kParcelRows) bench::fail("no se leyeron todas las parcelas");
   });
+  p = {};
+  r = {};
   s.merge = bench::seconds([&] {
     const holdings::MergeCounts c = holdings::mergeImport(store, holdings::ImportValues{});
     if (c.holdings != kProducers || c.enclosures != kParcelRows || c.plots != kProducers * 5)
@@ -153,6 +161,62 @@ Ours ours(const bench::TempFolder& dir, const std::string& producers, const std:
     holdings::closeImportTables(store);
   });
   store.closeAll();
+  return s;
+}
+
+// SQLite writing the rows of both books into two work tables with their indexes, the columns
+// the sheets give and the numbers the import gives them, in one transaction.
+double workPeer(const bench::TempFolder& dir) {
+  sqlite3* db = bench::open((dir / "work.db").string());
+  bench::exec(db,
+              "CREATE TABLE PRODUCTOR (DNI TEXT, NOMBRE TEXT, APE1 TEXT, APE2 TEXT, DOMICILIO TEXT, CPOSTAL TEXT, "
+              "NPROVIN TEXT, NLOCA TEXT, NEXPLOTA TEXT, SUPERFICIE REAL);"
+              "CREATE INDEX PRODUCTOR_1 ON PRODUCTOR (DNI);"
+              "CREATE TABLE PARCE (NIFPRO TEXT, NPROVIN TEXT, NLOCA TEXT, POLIGONO TEXT, PARCELA TEXT, RECINTO TEXT, "
+              "SUPERF TEXT, SUPERFICIE REAL, NEXPLOTA TEXT, NPARCELA TEXT, NRECINTO TEXT, IDENTIFI TEXT, NOMBRE TEXT, "
+              "SUPERTRA REAL, SUPERPARCE REAL);"
+              "CREATE INDEX PARCE_1 ON PARCE (NIFPRO); CREATE INDEX PARCE_2 ON PARCE (NEXPLOTA, NPARCELA);");
+  const double s = bench::seconds([&] {
+    bench::exec(db, "BEGIN");
+    sqlite3_stmt* h = bench::prepare(db, "INSERT INTO PRODUCTOR VALUES (?,?,?,?,?,?,?,?,?,?)");
+    sqlite3_stmt* r = bench::prepare(db, "INSERT INTO PARCE VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    for (int i = 0; i < kProducers; ++i) {
+      bench::bindText(h, 1, nif(i));
+      bench::bindText(h, 2, "NOMBRE");
+      bench::bindText(h, 3, "APELLIDO");
+      bench::bindText(h, 4, "SEGUNDO");
+      bench::bindText(h, 5, "CALLE MAYOR 1");
+      bench::bindText(h, 6, "      4001");
+      bench::bindText(h, 7, "         4");
+      bench::bindText(h, 8, "        91");
+      bench::bindText(h, 9, std::to_string(i + 1));
+      bench::bindDouble(h, 10, 7.5);
+      bench::stepDone(h);
+    }
+    for (int i = 0; i < kParcelRows; ++i) {
+      const int plot = (i % 10) / 2 + 1, enclosure = i % 2 + 1;
+      bench::bindText(r, 1, nif(i / 10));
+      bench::bindText(r, 2, "         4");
+      bench::bindText(r, 3, "        91");
+      bench::bindText(r, 4, "        12");
+      bench::bindText(r, 5, std::to_string(plot));
+      bench::bindText(r, 6, std::to_string(enclosure));
+      bench::bindText(r, 7, "    0.7500");
+      bench::bindDouble(r, 8, 0.75);
+      bench::bindText(r, 9, std::to_string(i / 10 + 1));
+      bench::bindText(r, 10, std::to_string(plot));
+      bench::bindText(r, 11, std::to_string(enclosure));
+      bench::bindText(r, 12, std::to_string(i / 10 + 1) + std::to_string(plot) + std::to_string(enclosure));
+      bench::bindText(r, 13, "PARCELA " + std::to_string(plot) + "    4-91-12-" + std::to_string(plot));
+      bench::bindDouble(r, 14, 0.75);
+      bench::bindDouble(r, 15, enclosure == 2 ? 1.5 : 0);
+      bench::stepDone(r);
+    }
+    bench::finalize(h);
+    bench::finalize(r);
+    bench::exec(db, "COMMIT");
+  });
+  bench::close(db);
   return s;
 }
 
@@ -223,25 +287,30 @@ void runAll() {
   const std::string producers = (books / "productores.xlsx").string(), parcels = (books / "parcelas.xlsx").string();
   writeWorkbook(producers, writeProducers);
   writeWorkbook(parcels, writeParcels);
-  std::vector<double> floors, reads, merges, wholes, peers;
+  std::vector<double> floors, parses, writes, works, merges, wholes, peers;
   for (int run = 0; run < kRuns; ++run) {
     bench::TempFolder folder("import-" + std::to_string(run)), sqlite("import-sqlite-" + std::to_string(run));
     floors.push_back(libraryFloor(producers, parcels));
     const Ours s = ours(folder, producers, parcels);
-    reads.push_back(s.read);
+    parses.push_back(s.parse);
+    writes.push_back(s.write);
     merges.push_back(s.merge);
-    wholes.push_back(s.read + s.merge);
+    wholes.push_back(s.parse + s.write + s.merge);
+    works.push_back(workPeer(sqlite));
     peers.push_back(peer(sqlite));
   }
-  const double floor = median(floors), read = median(reads), merge = median(merges), whole = median(wholes),
-               q = median(peers);
+  const double floor = median(floors), parse = median(parses), write = median(writes), work = median(works),
+               merge = median(merges), whole = median(wholes), q = median(peers);
   std::printf("medians of %d runs\n", kRuns);
-  std::printf("%-58s %8.3f   | the library alone: %-35s %8.3f   ratio %.1f\n",
-              "import: both workbooks read into the work tables", read, "both workbooks loaded", floor, read / floor);
+  std::printf("%-58s %8.3f   | the library alone: %-35s %8.3f   ratio %.1f\n", "import: both workbooks parsed", parse,
+              "both workbooks loaded", floor, parse / floor);
+  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n", "import: their rows checked and written to the work tables",
+              write, "the same rows inserted in two tables", work, write / work);
   std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n", "import: merged, each holding written whole or not at all",
               merge, "the same rows inserted", q, merge / q);
   std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n",
-              "import: 5,000 producers, 50,000 parcel rows read and merged", whole, "the same rows inserted", q, whole / q);
+              "import: 5,000 producers, 50,000 parcel rows read and merged", whole, "work rows and merged rows inserted",
+              work + q, whole / (work + q));
 }
 
 }  // namespace

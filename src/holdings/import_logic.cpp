@@ -235,6 +235,12 @@ std::optional<double> hectares(const Cell& c) {
   return value;
 }
 
+// The first `most` characters of a text, never a character of two halves cut between them.
+QString excerpt(const QString& s, qsizetype most) {
+  if (s.size() <= most) return s;
+  return s.left(s[most - 1].isHighSurrogate() ? most - 1 : most);
+}
+
 // A cell's value as a message quotes it: a date as the program writes dates.
 QString quoted(const Cell& c, bool fourDecimals) {
   if (c.kind != Cell::Kind::DateTime) return cellText(c, fourDecimals).trimmed();
@@ -624,7 +630,7 @@ QString checkWorkbookShape(const Workbook& book, bool producersBook) {
       ++taxNumbers;
     } else {
       ++otherCount;
-      if (others.size() < 3) others << QStringLiteral("%1%2 (\"%3\")").arg(letter).arg(r).arg(quoted(c, false).left(20));
+      if (others.size() < 3) others << QStringLiteral("%1%2 (\"%3\")").arg(letter).arg(r).arg(excerpt(quoted(c, false), 20));
     }
   }
   if (taxNumbers == 0)
@@ -817,10 +823,11 @@ namespace {
 // Holdings checked and made ready, written together: one save of each table for many holdings
 // puts them on disk in a handful of syncs instead of three for each holding. A failed batch is
 // taken back record by record and tried again holding by holding, so the batch is kept to a
-// size whose undo stays short. In the import bench 1,000 is no faster and 250 or 5,000 slower:
-// what fewer saves spare in syncs, records built in more memory (megabytes a batch) cost in
-// copying, and smaller batches add a journal and three syncs each.
-constexpr size_t kBatch = 500;
+// size whose undo stays short. What fewer saves spare in syncs, records built in more memory
+// (megabytes a batch) cost in copying, and smaller batches add a journal and three syncs each:
+// in the import bench, on a machine whose disk others use too, 2,000 keeps the merge at about
+// 1.5 times SQLite's inserts where 500 took 1.7 (5,000 was slower on an idle one).
+constexpr size_t kBatch = 2000;
 
 // The records of one table for a batch, made as the table's append checks them (see
 // Cursor::fill), back to back.

@@ -240,6 +240,15 @@ void appendXmlText(std::string& out, std::string_view raw) {
   }
 }
 
+// The first `most` bytes of a UTF-8 text, or fewer, never a character cut in half: what a
+// refusal quotes of a value.
+std::string excerpt(std::string_view s, size_t most) {
+  if (s.size() <= most) return std::string(s);
+  size_t n = most;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return std::string(s.substr(0, n));
+}
+
 std::string xmlText(std::string_view raw) {
   std::string out;
   appendXmlText(out, raw);
@@ -325,9 +334,29 @@ class XmlPart {
       f(name, value);
     });
   }
-  // The same, each with its name as written (prefix and all).
+  // The same, each with its name as written (prefix and all). The values come with their
+  // entities and character references written out.
   template <class F>
   void eachQualifiedAttribute(F&& f) const {
+    if (decoded_) {
+      for (const auto& [name, value] : decodedAttributes_) f(std::string_view(name), std::string_view(value));
+      return;
+    }
+    eachRawAttribute(f);
+  }
+  // The element's namespace is the root element's (told by the prefixes both are written with
+  // and what the root declares them to be): an element of another (an extension's "x14:c",
+  // a "foo:c" of anyone's) is none of the part's own, whatever its name.
+  bool foreign() const {
+    if (prefix_ == rootPrefix_) return false;
+    return namespaceOf(prefix_) != rootNamespace_;
+  }
+  // The namespace the element's prefix stands for ("" when nothing declares it).
+  std::string_view nameSpace() const { return namespaceOf(prefix_); }
+
+ private:
+  template <class F>
+  void eachRawAttribute(F&& f) const {
     std::string_view a = attributes_;
     for (;;) {
       size_t i = 0;
@@ -346,7 +375,31 @@ class XmlPart {
       a.remove_prefix(close + 1);
     }
   }
-  // The raw value of the element's attribute of that name, without its prefix; null if none.
+  // The namespace a prefix stands for, as the element itself or the root declares it.
+  std::string_view namespaceOf(std::string_view prefix) const {
+    std::string_view found;
+    bool own = false;
+    if (attributes_.find("xmlns") != std::string_view::npos)
+      eachQualifiedAttribute([&](std::string_view key, std::string_view value) {
+        if (!own && declares(key, prefix)) found = value, own = true;
+      });
+    if (own) return found;
+    // Elements of a prefix come one after another: the last answer first.
+    if (lastPrefix_ && *lastPrefix_ == prefix) return *lastNamespace_;
+    for (const auto& [declared, uri] : rootDeclarations_)
+      if (declared == prefix) {
+        lastPrefix_ = &declared, lastNamespace_ = &uri;
+        return uri;
+      }
+    return {};
+  }
+  static bool declares(std::string_view key, std::string_view prefix) {
+    if (prefix.empty()) return key == "xmlns";
+    return key.size() == prefix.size() + 6 && key.substr(0, 6) == "xmlns:" && key.substr(6) == prefix;
+  }
+
+ public:
+  // The value of the element's attribute of that name, without its prefix; null if none.
   std::string_view attribute(std::string_view wanted) const {
     std::string_view found;
     eachAttribute([&](std::string_view key, std::string_view value) {
@@ -478,7 +531,28 @@ class XmlPart {
     name_ = tag.substr(0, n);
     attributes_ = tag.substr(n);
     if (name_.empty()) throw SheetError(kDamaged + std::string(" (una etiqueta sin nombre)"));
-    if (const size_t colon = name_.rfind(':'); colon != std::string_view::npos) name_.remove_prefix(colon + 1);
+    prefix_ = {};
+    if (const size_t colon = name_.rfind(':'); colon != std::string_view::npos) {
+      prefix_ = name_.substr(0, colon);
+      name_.remove_prefix(colon + 1);
+    }
+    decoded_ = false;
+    if (!end && attributes_.find('&') != std::string_view::npos) {
+      decodedAttributes_.clear();
+      eachRawAttribute([&](std::string_view key, std::string_view value) {
+        decodedAttributes_.emplace_back(std::string(key), xmlText(value));
+      });
+      decoded_ = true;
+    }
+    if (!end && !rooted_ && depth_ == 0) {
+      // The root element: what its prefixes stand for, for every element after it.
+      rootPrefix_ = std::string(prefix_);
+      eachQualifiedAttribute([&](std::string_view key, std::string_view value) {
+        if (key == "xmlns") rootDeclarations_.emplace_back(std::string(), std::string(value));
+        else if (key.substr(0, 6) == "xmlns:") rootDeclarations_.emplace_back(std::string(key.substr(6)), std::string(value));
+      });
+      rootNamespace_ = std::string(namespaceOf(prefix_));
+    }
     return end ? Token::End : Token::Start;
   }
 
@@ -508,8 +582,15 @@ class XmlPart {
   std::string buf_;
   size_t pos_ = 0;
   bool started_ = false, ended_ = false, inCdata_ = false;
-  std::string_view name_, attributes_, text_;
+  std::string_view name_, prefix_, attributes_, text_;
   bool selfClosing_ = false, verbatim_ = false;
+  // The attributes with their entities written out, when the tag has any.
+  bool decoded_ = false;
+  std::vector<std::pair<std::string, std::string>> decodedAttributes_;
+  // The root element's prefix, its namespace, and the prefixes it declares.
+  std::string rootPrefix_, rootNamespace_;
+  std::vector<std::pair<std::string, std::string>> rootDeclarations_;
+  mutable const std::string *lastPrefix_ = nullptr, *lastNamespace_ = nullptr;
 };
 
 // Where a package's parts are, as their relations name them.
@@ -542,8 +623,8 @@ std::vector<Relation> relationsOf(zip_t* zip, const std::string& part) {
   std::vector<Relation> out;
   if (!x.present()) return out;
   for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;)
-    if (t == XmlPart::Token::Start && x.name() == "Relationship")
-      out.push_back({xmlText(x.attribute("Id")), xmlText(x.attribute("Type")), xmlText(x.attribute("Target"))});
+    if (t == XmlPart::Token::Start && x.name() == "Relationship" && !x.foreign())
+      out.push_back({std::string(x.attribute("Id")), std::string(x.attribute("Type")), std::string(x.attribute("Target"))});
   return out;
 }
 
@@ -630,7 +711,7 @@ class XlsxReader {
     std::vector<Sheet> sheets;
     int active = -1;
     for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
-      if (t != XmlPart::Token::Start) continue;
+      if (t != XmlPart::Token::Start || x.foreign()) continue;
       if (x.name() == "calcPr") {
         // Every result is to be worked out again on opening: the ones saved are placeholders
         // (0 for every formula, as some generators write them), not what the cells show.
@@ -645,7 +726,7 @@ class XlsxReader {
         if (active < 0) active = 0;  // the first view, whose tab is the first when it does not say
       } else if (x.name() == "sheet") {
         const std::string_view state = x.attribute("state");
-        sheets.push_back({xmlText(x.attribute("id")), state.data() != nullptr && state != "visible"});
+        sheets.push_back({std::string(x.attribute("id")), state.data() != nullptr && state != "visible"});
       }
     }
     std::unordered_map<std::string_view, const Relation*> worksheets;  // by relation
@@ -675,6 +756,10 @@ class XlsxReader {
     int skip = 0;
     for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
       if (t == XmlPart::Token::Start) {
+        if (x.foreign()) {
+          if (!x.selfClosing()) ++skip;
+          continue;
+        }
         if (x.selfClosing()) {
           if (x.name() == "si") {
             fill_.openText();
@@ -687,6 +772,7 @@ class XlsxReader {
         else if (x.name() == "t" && inItem) inText = true;
       } else if (t == XmlPart::Token::End) {
         if (skip > 0) --skip;
+        else if (x.foreign()) continue;
         else if (x.name() == "t") inText = false;
         else if (x.name() == "si" && inItem) {
           keepShared();
@@ -726,13 +812,14 @@ class XlsxReader {
     bool inCellFormats = false;
     size_t formatCount = 0;
     for (XmlPart::Token t; (t = x.next()) != XmlPart::Token::Done;) {
+      if (x.foreign()) continue;
       if (t == XmlPart::Token::Start) {
         if (x.name() == "numFmt" || (x.name() == "xf" && inCellFormats)) {
           if (++formatCount > kMostFormats) tooLarge("tiene más de " + std::to_string(kMostFormats) + " formatos");
         }
         if (x.name() == "numFmt") {
           const int id = parseIndex(x.attribute("numFmtId"), 1 << 30);
-          if (id >= 0) ownDates[id] = isDateFormat(utf8(xmlText(x.attribute("formatCode"))));
+          if (id >= 0) ownDates[id] = isDateFormat(utf8(x.attribute("formatCode")));
         } else if (x.name() == "cellXfs") {
           inCellFormats = !x.selfClosing();
         } else if (x.name() == "xf" && inCellFormats) {
@@ -765,7 +852,7 @@ class XlsxReader {
 
   [[noreturn]] void wrongValue(std::string_view value) const {
     throw SheetError(QStringLiteral("la celda %1 tiene un valor que no se puede leer (\"%2\")")
-                         .arg(cellName(row_, column_), utf8(value.substr(0, 40)))
+                         .arg(cellName(row_, column_), utf8(excerpt(value, 40)))
                          .toStdString());
   }
 
@@ -874,7 +961,7 @@ class XlsxReader {
         }
         continue;
       }
-      const Element name = elementOf(x.name());
+      const Element name = x.foreign() ? Element::Other : elementOf(x.name());
       if (t == XmlPart::Token::End) {
         if (skip > 0) {
           --skip;
@@ -904,7 +991,7 @@ class XlsxReader {
         if (ref.data() == nullptr) {
           ++column_;
         } else if (!parseCellName(ref, row_, column_)) {
-          throw SheetError("el libro nombra una celda que no existe: " + std::string(ref.substr(0, 20)));
+          throw SheetError("el libro nombra una celda que no existe: " + excerpt(ref, 20));
         }
         if (column_ > kLastColumn) throw SheetError("el libro nombra una celda que no existe: " + cellName(row_, column_).toStdString());
         type_ = typeOf(type);
@@ -917,7 +1004,7 @@ class XlsxReader {
       } else if (name == Element::Row) {
         const std::string_view number = x.attribute("r");
         const int r = number.data() ? parseIndex(number, kLastRow) : row_ + 1;
-        if (r < 1 || r > kLastRow) throw SheetError("el libro nombra una fila que no existe: " + std::string(number.substr(0, 20)));
+        if (r < 1 || r > kLastRow) throw SheetError("el libro nombra una fila que no existe: " + excerpt(number, 20));
         row_ = r;
         column_ = 0;
       } else if (!inCell) {
@@ -1083,7 +1170,7 @@ void readOds(const std::string& path, Workbook& book) {
     const std::string_view written = x.attribute(name);
     if (written.data() == nullptr) return 1;
     const int n = parseIndex(written, std::numeric_limits<int>::max());
-    if (n < 1) throw SheetError(kDamaged + std::string(" (repite una fila o una celda \"") + std::string(written.substr(0, 20)) + "\" veces)");
+    if (n < 1) throw SheetError(kDamaged + std::string(" (repite una fila o una celda \"") + excerpt(written, 20) + "\" veces)");
     return n;
   };
   // A row or a cell repeated over the rest of the sheet (the way writers fill it out to its
@@ -1107,6 +1194,17 @@ void readOds(const std::string& path, Workbook& book) {
     fill.addUtf8(scratch);
   };
   fill.reserveText(x.size());
+  // The element's name, where it is of the namespace whose elements go by that name (a table's
+  // parts of the table namespace, a paragraph's of the text one); "" for one of another.
+  static constexpr std::string_view kTable = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+  static constexpr std::string_view kText = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+  auto odsName = [&]() -> std::string_view {
+    const std::string_view n = x.name();
+    if (n == "table" || n == "table-row" || n == "table-cell" || n == "covered-table-cell")
+      return x.nameSpace() == kTable ? n : std::string_view();
+    if (n == "p" || n == "h" || n == "s" || n == "tab" || n == "line-break") return x.nameSpace() == kText ? n : std::string_view();
+    return n;
+  };
   std::vector<Stored> rowCells;  // the row's cells with a value, by column
   // Past the sheet's end, counting stops (repeats may add up to any number).
   auto advance = [](int at, int by, int last) { return static_cast<int>(std::min<int64_t>(int64_t{at} + by, last + 1)); };
@@ -1144,7 +1242,7 @@ void readOds(const std::string& path, Workbook& book) {
       }
       continue;
     }
-    const std::string_view name = x.name();
+    const std::string_view name = odsName();
     if (t == XmlPart::Token::End) {
       if (name == "table" && tableDepth > 0 && --tableDepth == 0) {
         reading = false;
@@ -1193,7 +1291,7 @@ void readOds(const std::string& path, Workbook& book) {
       continue;
     }
     if (name == "style") {
-      style = x.attribute("family") == "table" ? xmlText(x.attribute("name")) : std::string();
+      style = x.attribute("family") == "table" ? std::string(x.attribute("name")) : std::string();
     } else if (name == "table-properties" && !style.empty() && x.attribute("display") == "false") {
       if (hiddenStyles.size() >= kMostFormats) tooLarge("tiene más de " + std::to_string(kMostFormats) + " estilos de hoja");
       hiddenStyles.insert(style);
@@ -1201,10 +1299,10 @@ void readOds(const std::string& path, Workbook& book) {
       ++tables;
       if (x.selfClosing()) continue;
       tableDepth = 1;
-      if (found || hiddenStyles.count(xmlText(x.attribute("style-name")))) continue;
+      if (found || hiddenStyles.count(std::string(x.attribute("style-name")))) continue;
       // The first sheet shown is read in case the one named never comes; the named one, once
       // it comes, takes its place.
-      found = shown.empty() || xmlText(x.attribute("name")) == shown;
+      found = shown.empty() || x.attribute("name") == shown;
       if (found || !chosen) {
         chosen = reading = true;
         fill.clear();
@@ -1273,7 +1371,7 @@ void readOds(const std::string& path, Workbook& book) {
       }
       if (kind == Cell::Kind::Text) {
         fill.openText();
-        if (fromAttribute) addText(shownText, false);
+        if (fromAttribute) addText(shownText, true);  // its entities written out already
       }
       // A formula whose value type or value is missing was saved without its result (a text
       // result has its type, its text may be empty).

@@ -363,6 +363,63 @@ TEST(WorkbookBounds, AReadingStopsWhenItIsNoLongerWanted) {
   }
 }
 
+// Markup as other writers may give it: the sheet's own namespace under a prefix ("x:c") read
+// as cells, an element of another namespace never taken for one, entities and character
+// references written out in attributes as in texts (and nothing fetched for any other), a
+// repeat count past what the format holds refused, a refusal that quotes a value never cutting
+// a character in half.
+TEST(WorkbookBounds, MarkupAsOtherWritersGiveIt) {
+  testsupport::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  python(QStringLiteral(
+             "import sys,zipfile,os\n"
+             "out=sys.argv[1]\n"
+             "M=b'http://schemas.openxmlformats.org/spreadsheetml/2006/main'\n"
+             "REL=b'<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>'\n"
+             "BREL=b'<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"r2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>'\n"
+             "def xlsx(name,sheet,shared=b'<sst/>',book=b'<workbook><sheets><sheet name=\"H\" r:id=\"r1\"/></sheets></workbook>'):\n"
+             "  with zipfile.ZipFile(os.path.join(out,name),'w') as z:\n"
+             "    z.writestr('_rels/.rels',REL); z.writestr('xl/workbook.xml',book); z.writestr('xl/_rels/workbook.xml.rels',BREL)\n"
+             "    z.writestr('xl/worksheets/sheet1.xml',sheet); z.writestr('xl/sharedStrings.xml',shared)\n"
+             "xlsx('prefijo.xlsx',b'<x:worksheet xmlns:x=\"'+M+b'\" xmlns:o=\"urn:otro\"><x:sheetData><x:row r=\"1\">'\n"
+             "  b'<x:c r=\"A1\"><x:v>5</x:v></x:c><o:c r=\"B1\"><x:v>7</x:v></o:c><x:c r=\"&#67;1\" t=\"s\"><x:v>0</x:v></x:c>'\n"
+             "  b'<c xmlns=\"urn:otro\" r=\"D1\"><v>8</v></c></x:row></x:sheetData></x:worksheet>',\n"
+             "  b'<sst xmlns=\"'+M+b'\"><si><t>a&amp;b &#xF1;&#241; &nbsp;</t><o:t xmlns:o=\"urn:otro\">no</o:t></si></sst>',\n"
+             "  b'<x:workbook xmlns:x=\"'+M+b'\" xmlns:r=\"r\"><x:sheets><x:sheet name=\"H\" r:id=\"r1\"/></x:sheets></x:workbook>')\n"
+             "xlsx('valor.xlsx',b'<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>'+'ñ'.encode()*30+b'</v></c></row></sheetData></worksheet>')\n"
+             "NS=(b'xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" '\n"
+             "    b'xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xmlns:o=\"urn:otro\"')\n"
+             "def ods(name,row):\n"
+             "  with zipfile.ZipFile(os.path.join(out,name),'w') as z:\n"
+             "    z.writestr('mimetype','application/vnd.oasis.opendocument.spreadsheet')\n"
+             "    z.writestr('content.xml',b'<office:document-content '+NS+b'><office:body><office:spreadsheet><table:table table:name=\"H\">'\n"
+             "      b'<table:table-row>'+row+b'</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>')\n"
+             "ods('otro.ods',b'<table:table-cell office:value-type=\"float\" office:value=\"1\"/><o:table-cell office:value-type=\"float\" office:value=\"9\"/>'\n"
+             "  b'<table:table-cell office:value-type=\"float\" office:value=\"&#50;.5\"/><table:table-cell office:value-type=\"string\" office:string-value=\"x&amp;&lt;y\"/>'\n"
+             "  b'<table:table-cell office:value-type=\"string\"><text:p>p<o:p>no</o:p>&#x20AC;</text:p></table:table-cell>')\n"
+             "ods('repite.ods',b'<table:table-cell table:number-columns-repeated=\"4294967297\" office:value-type=\"float\" office:value=\"1\"/>')\n"),
+         {folder});
+  const Workbook x = Workbook::open(folder + "/prefijo.xlsx");
+  EXPECT_EQ(x.cell(1, 1).number, 5);
+  EXPECT_EQ(x.cell(1, 2).kind, Cell::Kind::Empty);
+  EXPECT_EQ(x.cell(1, 3).text, QStringLiteral("a&b ññ &nbsp;"));
+  EXPECT_EQ(x.cell(1, 4).kind, Cell::Kind::Empty);
+
+  const Workbook o = Workbook::open(folder + "/otro.ods");
+  EXPECT_EQ(o.cell(1, 1).number, 1);
+  EXPECT_EQ(o.cell(1, 2).number, 2.5);
+  EXPECT_EQ(o.cell(1, 3).text, QStringLiteral("x&<y"));
+  // Inside a paragraph, an element of another namespace is passed over as a tag, its text
+  // kept, as the format asks of its readers.
+  EXPECT_EQ(o.cell(1, 4).text, QStringLiteral("pno€"));
+  EXPECT_EQ(o.lastColumn(), 4);
+
+  EXPECT_EQ(refusal(folder + "/repite.ods"),
+            "el libro está dañado o no es del tipo que dice su nombre (repite una fila o una celda \"4294967297\" veces)");
+  EXPECT_EQ(refusal(folder + "/valor.xlsx"),
+            "la celda A1 tiene un valor que no se puede leer (\"" + QStringLiteral("ñ").repeated(20).toStdString() + "\")");
+}
+
 // The compound file that holds an .xls: a table of sectors larger than the file, or a chain of
 // sectors that comes back to one it has been through, is damage, refused at once.
 TEST(WorkbookBounds, AnXlsWhoseSectorsLoopIsRefusedAtOnce) {
