@@ -485,9 +485,19 @@ class WaitDialog : public QDialog {
     l->addWidget(text);
     l->addWidget(meter);
   }
-  void reject() override {}  // the compression cannot be cut short
+  // The compression cannot be cut short; once it is over the window goes (a close that did
+  // nothing left it on screen at 100 % over the message that follows, and a window that
+  // refuses to close can hold back the end of the program).
+  void reject() override {
+    if (!compressing) QDialog::reject();
+  }
+  void finish() {
+    compressing = false;
+    hide();
+  }
   QLabel* text;
   QProgressBar* meter;
+  bool compressing = true;
 };
 
 }  // namespace
@@ -523,7 +533,7 @@ bool COPIASAUTO(data::Store& store, bool onEntry, bool onExit, bool ask, char wh
     wait.repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
-  wait.close();
+  wait.finish();
   if (platform::Prompter* p = prompter(store)) {
     const QString title = QStringLiteral("Copia de seguridad de ") + edition + QStringLiteral(" realizada");
     if (r)

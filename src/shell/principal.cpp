@@ -248,16 +248,20 @@ void Program::finish() {
   if (ended_) return;
   ended_ = true;
   if (hotKeys_) hotKeys_->setLoggedIn(false);
-  if (store_) {
-    const QDateTime end = options_.services.now();
+  // Whatever fails on the way out is said and the run still ends: an error escaping here left
+  // the windows closed and the program running with nothing to end it.
+  const auto said = [this](const std::function<void()>& step) {
     try {
-      appendAccessLog(*store_, currentSession(), end);
+      step();
     } catch (const std::exception& e) {
-      // The row is lost, the exit is not.
       if (prompter()) prompter()->stop(QString::fromUtf8(e.what()), kAttention);
     }
-    COPIASAUTO(*store_, 'S');
-    store_->closeAll();
+  };
+  if (store_) {
+    const QDateTime end = options_.services.now();
+    said([&] { appendAccessLog(*store_, currentSession(), end); });  // the row is lost, the exit is not
+    said([&] { COPIASAUTO(*store_, 'S'); });
+    said([&] { store_->closeAll(); });
   }
   platform::gui::releaseResourceLibrary();
   emit finished();
@@ -388,7 +392,10 @@ int PRINCIPAL(const QString& argv0, const platform::Services& services) {
   // The program folder is the working folder of the run.
   if (editionFromProgramName(argv0)) QDir::setCurrent(program.folder());
   if (!program.start()) return 1;
-  QObject::connect(&program, &Program::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  // The run has ended (tables closed, exit backup made): the loop ends too. A quit request would
+  // first ask every window to close and give up if one stayed on screen (a tool window, a
+  // dialog that keeps what was typed), leaving the program running with nothing to end it.
+  QObject::connect(&program, &Program::finished, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   program.show();
   return QApplication::exec();
 }

@@ -102,6 +102,8 @@ class TGet : public QLineEdit {
   void setTableField(platform::db::Alias table, std::string field);
   // The width a text is stored in, for a field tied to no table field: it takes no more.
   void setWidth(int chars);
+  // The name of the table field the field was tied to, empty when none.
+  QString tableFieldName() const { return QString::fromStdString(tableField_); }
 
   void setValid(ValidFn f) { valid_ = std::move(f); }
   void setChange(ChangeFn f) { change_ = std::move(f); }

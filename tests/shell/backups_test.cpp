@@ -376,6 +376,43 @@ TEST(AutomaticBackup, TheExitOfTheProgramMakesTheExitArchive) {
   EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath("QUINDAR20261214E.zip")));
 }
 
+// The wait window goes when the compression is over: the message that follows is never shown
+// under it, and no window that refuses to close is left behind.
+TEST(AutomaticBackup, TheWaitWindowIsGoneWhenTheOutcomeIsSaid) {
+  ProgramRun run;
+  shell::Program& p = run.startLoggedIn(QStringLiteral("QUINDAR"));
+  testsupport::TempDir target;
+  setAutomatic(*p.store(), QString::fromStdString(target.path().string()), true, true, false);
+  std::vector<QString> waitingWhenSaid;
+  run.fakes.prompter.onShown = [&](const Shown& said) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == shell::kWaitTitle) waitingWhenSaid.push_back(said.title);
+  };
+  for (char when : {'E', 'S'}) EXPECT_TRUE(shell::COPIASAUTO(*p.store(), true, true, false, when)) << when;
+  run.fakes.prompter.onShown = nullptr;
+  EXPECT_TRUE(waitingWhenSaid.empty()) << waitingWhenSaid.front().toStdString();
+}
+
+// "Sí" to the exit question ends the run whatever fails on the way out (here the tables are
+// gone, so the access log and the exit backup cannot be read): the failures are said and the
+// program is told to end, instead of its windows closing over a program that goes on.
+TEST(AutomaticBackup, TheRunEndsAfterSiEvenWhenTheExitBackupFails) {
+  ProgramRun run;
+  shell::Program& p = run.startLoggedIn(QStringLiteral("QUINDAR"));
+  testsupport::TempDir target;
+  setAutomatic(*p.store(), QString::fromStdString(target.path().string()), false, true, false);
+  bool finished = false;
+  QObject::connect(&p, &shell::Program::finished, [&] { finished = true; });
+  p.store()->closeAll();
+  run.fakes.prompter.answers = {true};
+  const size_t before = run.shownCount();
+  p.window()->close();
+  EXPECT_TRUE(p.ended());
+  EXPECT_TRUE(finished);
+  EXPECT_GT(run.shownCount(), before + 1);  // the question, then what failed
+  EXPECT_EQ(run.fakes.prompter.shown.back().kind, Shown::Stop);
+}
+
 TEST(Wipe, CtrlF12WipesAndEndsTheRunAtOnce) {
   ProgramRun run;
   shell::Program& p = run.startLoggedIn();

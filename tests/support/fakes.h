@@ -2,6 +2,7 @@
 // Scripted stand-ins for the program's seams: questions are answered from a queue, and every
 // message, tone and wait is recorded for the test to check.
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -25,9 +26,16 @@ class ScriptedPrompter : public platform::Prompter {
   std::deque<bool> answers;  // for yesNo, in order; a question with none left fails the test
   std::vector<Shown> shown;
 
-  void info(const QString& text, const QString& title) override { shown.push_back({Shown::Info, text, title}); }
-  void stop(const QString& text, const QString& title) override { shown.push_back({Shown::Stop, text, title}); }
-  void alert(const QString& text, const QString& title) override { shown.push_back({Shown::Alert, text, title}); }
+  // Runs as each message is shown (while the window that shows it is still as it was).
+  std::function<void(const Shown&)> onShown;
+
+  void info(const QString& text, const QString& title) override { said({Shown::Info, text, title}); }
+  void stop(const QString& text, const QString& title) override { said({Shown::Stop, text, title}); }
+  void alert(const QString& text, const QString& title) override { said({Shown::Alert, text, title}); }
+  void said(const Shown& s) {
+    shown.push_back(s);
+    if (onShown) onShown(s);
+  }
   bool yesNo(const QString& text, const QString& title, bool) override {
     shown.push_back({Shown::Question, text, title});
     if (answers.empty()) throw std::logic_error("unexpected question: " + text.toStdString());
