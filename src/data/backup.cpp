@@ -8,6 +8,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,6 +34,23 @@ using platform::db::OpenMode;
 
 namespace {
 
+// Why a file could not be read or written, in Spanish: Qt's texts are the system's, in English.
+// The system's reason, when the failed call left one, else what failed.
+QString fileFailure(const QFileDevice& f) {
+  const int err = errno;
+  if (err != 0) return QString::fromStdString(platform::systemErrorText(err));
+  switch (f.error()) {
+    case QFileDevice::ReadError: return QStringLiteral("no se ha podido leer");
+    case QFileDevice::WriteError: return QStringLiteral("no se ha podido escribir");
+    case QFileDevice::OpenError: return QStringLiteral("no se ha podido abrir");
+    case QFileDevice::PermissionsError: return QStringLiteral("no hay permiso de acceso");
+    case QFileDevice::ResourceError: return QStringLiteral("no queda espacio en el disco o faltan recursos del sistema");
+    case QFileDevice::RenameError: return QStringLiteral("no se ha podido poner en su sitio");
+    case QFileDevice::CopyError: return QStringLiteral("no se ha podido copiar");
+    default: return QStringLiteral("error del fichero");
+  }
+}
+
 const char* const kRestoreFolder = "RESTAURA.TMP";
 const char* const kAsideFolder = "ANTERIOR";
 const char* const kJournal = "DIARIO.TXT";
@@ -53,7 +71,7 @@ void renameFile(const fs::path& from, const fs::path& to) {
   fs::rename(from, to, ec);
   if (ec)
     throw DbError(DbError::Kind::Io,
-                  "No se puede mover " + from.filename().string() + " a " + to.string() + ": " + ec.message());
+                  "No se puede mover " + from.filename().string() + " a " + to.string() + ": " + platform::systemErrorText(ec.value()));
 }
 
 QString dateStamp(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")); }
@@ -118,9 +136,10 @@ QString automaticArchiveBase(const QString& edition, const QDate& day, char when
 QString defaultManualTarget(const QString& lastArchive, const QString& edition, const QDate& day) {
   const QString last = lastArchive.trimmed();
   const QString name = manualArchiveName(edition, day);
-  if (last.isEmpty()) return name;
-  const QString folder = QFileInfo(last).path();
-  return QDir(folder).filePath(name);
+  // A bare name (the program folder) is offered bare again, not as "./" + name.
+  if (last.isEmpty() || (!last.contains(QLatin1Char('/')) && !last.contains(QLatin1Char('\\')))) return name;
+  const qsizetype cut = std::max(last.lastIndexOf(QLatin1Char('/')), last.lastIndexOf(QLatin1Char('\\')));
+  return last.left(cut + 1) + name;
 }
 
 bool hasControlCharacter(const QString& name) {
@@ -172,8 +191,11 @@ namespace {
 // `compressed` runs once the files were read, before the archive is placed.
 ArchiveResult archiveThen(const std::vector<platform::zip::File>& files, const QString& target,
                           const platform::zip::CompressProgress& progress, const std::function<void()>& compressed) {
+  errno = 0;
   QTemporaryDir work;
-  if (!work.isValid()) return {QStringLiteral("No se puede crear una carpeta temporal: %1").arg(work.errorString())};
+  if (!work.isValid())
+    return {QStringLiteral("No se puede crear una carpeta temporal: %1")
+                .arg(errno != 0 ? QString::fromStdString(platform::systemErrorText(errno)) : QStringLiteral("la carpeta de temporales no lo permite"))};
   const QString temp = work.filePath(QStringLiteral("copia.zip"));
   const platform::zip::Result made = platform::zip::compress(temp, files, kBackupLevel, progress);
   if (compressed) compressed();
@@ -184,18 +206,22 @@ ArchiveResult archiveThen(const std::vector<platform::zip::File>& files, const Q
   };
   QFile in(temp);
   QSaveFile out(target);
-  if (!in.open(QIODevice::ReadOnly)) return {QStringLiteral("No se puede leer %1: %2").arg(temp, in.errorString())};
-  if (!out.open(QIODevice::WriteOnly)) return copyFailed(out.errorString());
+  errno = 0;
+  if (!in.open(QIODevice::ReadOnly)) return {QStringLiteral("No se puede leer %1: %2").arg(temp, fileFailure(in))};
+  errno = 0;
+  if (!out.open(QIODevice::WriteOnly)) return copyFailed(fileFailure(out));
   QByteArray buf;
   while (!(buf = in.read(1 << 20)).isEmpty()) {
+    errno = 0;
     if (out.write(buf) != buf.size()) {
-      const QString why = out.errorString();
+      const QString why = fileFailure(out);
       out.cancelWriting();
       out.commit();
       return copyFailed(why);
     }
   }
-  if (!out.commit()) return copyFailed(out.errorString());
+  errno = 0;
+  if (!out.commit()) return copyFailed(fileFailure(out));
   if (!QFileInfo(target).isFile()) return copyFailed(QStringLiteral("el archivo no está después de copiarlo"));
   return {QString(), true};
 }
@@ -408,14 +434,16 @@ void writeJournalFile(const fs::path& work, const std::vector<Move>& moves) {
   };
   {
     QFile f(qpath(part));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw failed(f.errorString());
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw failed(fileFailure(f));
     std::string text = std::string(kJournalStart) + "\n";
     for (const Move& m : moves)
       text += std::string(1, m.kind) + '\t' + (m.hadOld ? '1' : '0') + '\t' + hexOf(m.flat) + '\t' + hexOf(m.target) +
               '\n';
     text += std::string(kJournalEnd) + "\n";
+    errno = 0;
     if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !f.flush())
-      throw failed(f.errorString());
+      throw failed(fileFailure(f));
   }
   syncOrThrow(platform::syncFile(part.string()));
   renameFile(part, work / kJournal);
@@ -471,7 +499,7 @@ void moveIn(const fs::path& folder, const fs::path& work, const std::vector<Move
   const fs::path aside = work / kAsideFolder;
   std::error_code ec;
   fs::create_directories(aside, ec);
-  if (ec) throw DbError(DbError::Kind::Io, "No se puede crear la carpeta " + aside.string() + ": " + ec.message());
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede crear la carpeta " + aside.string() + ": " + platform::systemErrorText(ec.value()));
   for (const Move& m : moves) {
     if (m.kind != 'I') continue;
     if (present(folder / m.target) && !present(aside / m.target)) renameFile(folder / m.target, aside / m.target);
@@ -504,13 +532,13 @@ void moveBack(const fs::path& folder, const fs::path& work, const std::vector<Mo
 void dropWork(const fs::path& work) {
   std::error_code ec;
   fs::remove_all(work, ec);
-  if (ec) throw DbError(DbError::Kind::Io, "No se puede borrar la carpeta " + work.string() + ": " + ec.message());
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede borrar la carpeta " + work.string() + ": " + platform::systemErrorText(ec.value()));
 }
 
 void removeJournal(const fs::path& work) {
   std::error_code ec;
   fs::remove(work / kJournal, ec);
-  if (ec) throw DbError(DbError::Kind::Io, "No se puede borrar el diario de la restauración: " + ec.message());
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede borrar el diario de la restauración: " + platform::systemErrorText(ec.value()));
 }
 
 int64_t diskFree(const QString& folder) { return QStorageInfo(folder).bytesAvailable(); }
@@ -577,7 +605,7 @@ class Restore {
       dropWork(work_);
       std::error_code ec;
       fs::create_directories(work_, ec);
-      if (ec) throw DbError(DbError::Kind::Io, "No se puede crear la carpeta " + work_.string() + ": " + ec.message());
+      if (ec) throw DbError(DbError::Kind::Io, "No se puede crear la carpeta " + work_.string() + ": " + platform::systemErrorText(ec.value()));
       runLock_ = platform::db::File::create((work_ / kRunLock).string());
       if (!runLock_.tryLock(0, 1, platform::db::File::LockType::Exclusive))
         throw DbError(DbError::Kind::Locked, "Otro puesto está restaurando una copia.");
@@ -702,7 +730,7 @@ void writeRestoreJournal(const std::string& folder, const std::vector<RestoreMov
   const fs::path work = restoreWorkFolder(folder);
   std::error_code ec;
   fs::create_directories(work, ec);
-  if (ec) throw DbError(DbError::Kind::Io, "No se puede crear la carpeta " + work.string() + ": " + ec.message());
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede crear la carpeta " + work.string() + ": " + platform::systemErrorText(ec.value()));
   writeJournalFile(work, moves);
 }
 
@@ -753,7 +781,7 @@ void removeIfThere(const std::string& path) {
   if (!present(path)) return;
   std::error_code ec;
   fs::remove(path, ec);
-  if (ec) throw DbError(DbError::Kind::Io, "No se puede borrar " + path + ": " + ec.message());
+  if (ec) throw DbError(DbError::Kind::Io, "No se puede borrar " + path + ": " + platform::systemErrorText(ec.value()));
 }
 
 }  // namespace
@@ -783,7 +811,7 @@ void setWipeMark(const fs::path& folder) {
     QFile f(qpath(mark));
     const QByteArray text = "Eliminacion de todos los datos en curso.\n";
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() || !f.flush())
-      throw DbError(DbError::Kind::Io, "No se puede escribir " + mark.string() + ": " + f.errorString().toStdString());
+      throw DbError(DbError::Kind::Io, "No se puede escribir " + mark.string() + ": " + fileFailure(f).toStdString());
   }
   syncOrThrow(platform::syncFile(mark.string()));
   syncOrThrow(platform::syncFolder(folder.string()));

@@ -16,6 +16,33 @@
 
 namespace platform {
 
+std::string systemErrorText(int error) {
+  switch (error) {
+    case ENOSPC: return "no queda espacio en el disco";
+    case EACCES:
+    case EPERM: return "no hay permiso de acceso";
+    case ENOENT: return "el fichero o la carpeta no existe";
+    case EEXIST: return "el fichero ya existe";
+    case EROFS: return "el disco es de solo lectura";
+    case EIO: return "error de entrada/salida del disco";
+    case EFBIG: return "el fichero ha superado el tamaño máximo permitido";
+#ifdef EDQUOT
+    case EDQUOT: return "se ha agotado la cuota de disco";
+#endif
+    case EISDIR: return "es una carpeta, no un fichero";
+    case ENOTDIR: return "una parte de la ruta no es una carpeta";
+    case ENOTEMPTY: return "la carpeta no está vacía";
+    case EBUSY: return "el fichero está en uso";
+    case EMFILE:
+    case ENFILE: return "hay demasiados ficheros abiertos";
+    case ENOMEM: return "no hay memoria suficiente";
+    case ENAMETOOLONG: return "el nombre es demasiado largo";
+    case EXDEV: return "el origen y el destino están en discos distintos";
+    case EINVAL: return "nombre o valor no válido";
+    default: return "error del sistema número " + std::to_string(error);
+  }
+}
+
 std::string findFile(const std::string& folder, std::string_view name) {
   namespace fs = std::filesystem;
   fs::path exact = fs::path(folder) / std::string(name);

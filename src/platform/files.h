@@ -17,4 +17,9 @@ std::string syncFile(const std::string& path);
 // Systems that keep no such order for folders have nothing to do here.
 std::string syncFolder(const std::string& path);
 
+// What a system error number means, in Spanish (the system's own texts are in English): "no
+// queda espacio en el disco", "no hay permiso de acceso"... A number without a text of its own
+// reads "error del sistema número N".
+std::string systemErrorText(int error);
+
 }  // namespace platform

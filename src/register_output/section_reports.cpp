@@ -389,7 +389,13 @@ Document fertilisation(data::Store& store, const SectionRequest& q, const QStrin
     r.columns.push_back(col({QStringLiteral("Kgr./L."), QStringLiteral("por Ha. y"), QStringLiteral("(día riego)")},
                             {blank(), x.number(T::KilosH)}, 7, Align::Right, kAmount));
     r.columns.push_back(col({QStringLiteral("Días"), QStringLiteral(" de "), QStringLiteral("Riego")},
-                            {blank(), [c]() -> CellValue { return c->get(T::DiasRI).trimmed().toDouble(); }}, 3,
+                            {blank(), [c]() -> CellValue {
+                               // Blank, as the entry shows it, without fertigation days (a blank
+                               // field, or a zero an older entry stored).
+                               const double days = c->get(T::DiasRI).trimmed().toDouble();
+                               if (days == 0) return QString();
+                               return days;
+                             }}, 3,
                             Align::Center, {}, q.order == ReportOrder::ByDate));
     auto figure = [&](const QString& a, const QString& b, const Field<double>& f) {
       r.columns.push_back(col({QString(), a, b}, {blank(), x.number(f)}, 8, Align::Right, kAmount, true));

@@ -342,12 +342,14 @@ void RestoreDialog::DOMAKEUNZIP() {
     UPDATEMETERUNZIP(ui_->c107, done);
   };
   const data::RestoreOutcome r = data::restoreArchive(store_, source_, hooks);
-  if (!r.skipped.isEmpty())
+  running_ = false;
+  // The entries left out are told only beside a restore that took the rest: before a refusal
+  // they read as if everything else had been restored.
+  if (r.done && !r.skipped.isEmpty())
     p->alert(QStringLiteral("Estas entradas de la copia no son tablas ni documentos del programa y no se han "
                             "restaurado:\n") +
                  r.skipped.join(QLatin1Char('\n')),
              kRestoreTitle);
-  running_ = false;
   if (!r.done) {
     p->stop(kRestoreFailed + QStringLiteral("\n\n") + r.error, QString());
     if (ui::AgendaDialog* agenda = ui::openAgenda()) agenda->reload();

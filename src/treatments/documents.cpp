@@ -68,14 +68,17 @@ class Sheet {
 
   void text(double row, double col, const QString& s, const Font& f) { p_.say(row, col, s, f); }
   // A text of a column that ends at the rule `ruleCol`: in the font given when it fits before
-  // the rule, otherwise in the largest size down to 6 points that does, so that no character
-  // goes under the rule or into the next column.
+  // the rule, otherwise in the largest size that does (half points down to 6, then quarter
+  // points), so that no character goes under the rule or into the next column: a field's
+  // widest value (eight capital W) still fits at 5 points. The widths measured are those of
+  // the PDF's own font (the installed twin has the same).
   void within(double row, double col, double ruleCol, const QString& s, const Font& f) {
+    constexpr double kSmallest = 4;
     Font fitted = f;
     QString shown = s;
     while (shown.endsWith(QLatin1Char(' '))) shown.chop(1);
-    while (fitted.pointSize > 6 && platform::report::TextMetrics::width(fitted, shown) > ruleCol - 0.05 - col)
-      fitted.pointSize -= 0.5;
+    while (fitted.pointSize > kSmallest && platform::report::TextMetrics::width(fitted, shown) > ruleCol - 0.05 - col)
+      fitted.pointSize -= fitted.pointSize > 6 ? 0.5 : 0.25;
     p_.say(row, col, s, fitted);
   }
   // A number of a column that ends at the rule `ruleCol`: its figures end where a usual value,
@@ -126,10 +129,13 @@ class Sheet {
 const double kRuleCols[] = {1.5, 5.7, 7.5, 9.5, 11.5, 13.5, 15.5, 17.5, 19.5};
 
 void enclosureCaptions(Sheet& s, double row) {
-  const std::pair<double, const char*> captions[] = {{1.6, "         Localidad"}, {5.6, "      Provincia"}, {7.6, "    Municipio"},
-                                                     {9.6, "    Polígono"},      {11.6, "     Parcela"},     {13.6, "     Recinto"},
-                                                     {15.55, "Superf.SIGPAC"},   {17.6, "Superf.Tratada"}};
-  for (const auto& [col, caption] : captions) s.text(row, col, QString::fromUtf8(caption), kCaptionFont);
+  // Each caption from its column to the rule that closes it: "Superf.SIGPAC" is as wide as its
+  // column in the caption font and ran under its rule towards the next caption.
+  const std::tuple<double, const char*, double> captions[] = {
+      {1.6, "         Localidad", 5.7}, {5.6, "      Provincia", 7.5}, {7.6, "    Municipio", 9.5},
+      {9.6, "    Polígono", 11.5},      {11.6, "     Parcela", 13.5},  {13.6, "     Recinto", 15.5},
+      {15.55, "Superf.SIGPAC", 17.5},   {17.6, "Superf.Tratada", 19.5}};
+  for (const auto& [col, caption, rule] : captions) s.within(row, col, rule, QString::fromUtf8(caption), kCaptionFont);
 }
 
 void enclosureRow(Sheet& s, double row, const PrintEnclosure& e, bool groups) {
@@ -230,7 +236,7 @@ void productTable(Sheet& s, const ProductTable& t, const OrderRecord& r) {
   const double d = t.shift;
   const double bottom = 19.2 + d;
   const double captions = 16.45 + d;
-  s.text(16.5 + d, t.numberCaptionCol, QStringLiteral("N.Reg."), kCaptionFont);
+  s.within(16.5 + d, t.numberCaptionCol, 3.0, QStringLiteral("N.Reg."), kCaptionFont);
   s.text(captions, 3.2, QStringLiteral("   Nombre comercial"), kCaptionFont);
   s.text(captions, 6.2, QStringLiteral("    Sustancia activa"), kCaptionFont);
   s.text(captions, 9.2, QStringLiteral("    Dosificación      -     Total"), kCaptionFont);
@@ -241,7 +247,7 @@ void productTable(Sheet& s, const ProductTable& t, const OrderRecord& r) {
   switch (t.last) {
     case LastColumns::Amounts:
       s.text(captions, 15.9, QStringLiteral("    Plazo segur."), kCaptionFont);
-      s.text(captions, t.importeCaptionCol, QStringLiteral("Importe"), kCaptionFont);
+      s.within(captions, t.importeCaptionCol, 19.5, QStringLiteral("Importe"), kCaptionFont);  // the certificate's starts at 18.6
       s.rule(16.4 + d, 17.9, bottom, 17.9);
       break;
     case LastColumns::Tanks:
@@ -270,7 +276,8 @@ void productTable(Sheet& s, const ProductTable& t, const OrderRecord& r) {
     if (t.last == LastColumns::Amounts) {
       s.number(row, 18.5, 19.5, 7, 2, p.importe, kItemFont);
     } else if (t.last == LastColumns::Tanks && p.cmxhl > 0) {
-      s.text(row, i < 2 ? 17.8 : 18.0, numberText(r.cuba / 100 * p.cmxhl, 8, 2) + unitOf(p), kItemFont);
+      // From the third slot on the figure starts further right and reached the frame: it stays inside.
+      s.within(row, i < 2 ? 17.8 : 18.0, 19.5, numberText(r.cuba / 100 * p.cmxhl, 8, 2) + unitOf(p), kItemFont);
     }
     row += 0.4;
     first = false;

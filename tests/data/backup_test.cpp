@@ -98,8 +98,14 @@ TEST(Backup, NamesAndTargets) {
   EXPECT_EQ(data::automaticArchiveBase("QUINDAR", day, 'S') + ".zip", "QUINDAR20240131S.zip");
   EXPECT_EQ(data::automaticArchiveBase("PLEXIRAN", day, 'E'), "PLEXIRAN20240131E");
   EXPECT_EQ(data::defaultManualTarget("", "TARNELO", day), "TARNELO-20240131.ZIP");
-  EXPECT_EQ(data::defaultManualTarget("/copias/TARNELO-20231201.ZIP  ", "TARNELO", day),
-            "/copias/TARNELO-20240131.ZIP");
+  // The next offer keeps the folder of the last archive, and a bare name (the program folder) bare.
+  for (const auto& [last, offered] : std::vector<std::pair<QString, QString>>{
+           {"/copias/TARNELO-20231201.ZIP  ", "/copias/TARNELO-20240131.ZIP"},
+           {"TARNELO-20231201.ZIP", "TARNELO-20240131.ZIP"},
+           {"mi copia.zip", "TARNELO-20240131.ZIP"},
+           {"C:\\COPIAS\\TARNELO-20231201.ZIP", "C:\\COPIAS\\TARNELO-20240131.ZIP"},
+           {"copias/TARNELO-20231201.ZIP", "copias/TARNELO-20240131.ZIP"}})
+    EXPECT_EQ(data::defaultManualTarget(last, "TARNELO", day), offered) << last.toStdString();
   EXPECT_EQ(data::pathTooLong(QString(100, 'a')), "");
   EXPECT_TRUE(data::pathTooLong(QString(101, 'a')).contains("101"));
 
@@ -200,7 +206,7 @@ struct Item {
   bool link = false;
 };
 
-void makeZip(const fs::path& path, const std::vector<Item>& items) {
+void makeZip(const fs::path& path, const std::vector<Item>& items, zip_int32_t method = ZIP_CM_STORE) {
   int err = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   ASSERT_NE(za, nullptr);
@@ -208,7 +214,7 @@ void makeZip(const fs::path& path, const std::vector<Item>& items) {
     zip_source_t* src = zip_source_buffer(za, it.data.data(), it.data.size(), 0);
     const zip_int64_t i = zip_file_add(za, it.name.c_str(), src, ZIP_FL_ENC_UTF_8);
     ASSERT_GE(i, 0) << it.name;
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), method, 0);
     if (it.link)
       zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
   }
@@ -321,6 +327,20 @@ TEST(Restore, RefusedArchivesChangeNothing) {
          writeAll(z, b);
        },
        "dañado"},
+      {"deflated data damaged",
+       [](const fs::path& z, std::vector<Item> it) {
+         makeZip(z, it, ZIP_CM_DEFLATE);
+         std::string b = readAll(z);
+         // The first entry's compressed data begins after its 30-byte header and its name.
+         const size_t data = 30 + static_cast<unsigned char>(b[26]) + (static_cast<unsigned char>(b[27]) << 8) +
+                             static_cast<unsigned char>(b[28]) + (static_cast<unsigned char>(b[29]) << 8);
+         for (size_t i = data + 2; i < data + 40; ++i) b[i] = static_cast<char>(0xFF);
+         writeAll(z, b);
+       },
+       "dañado"},
+      {"not a zip at all",
+       [](const fs::path& z, std::vector<Item>) { writeAll(z, std::string(4096, 'x')); },
+       "no es un archivo ZIP"},
       {"not a table",
        [](const fs::path& z, std::vector<Item> it) {
          it.front().data = "no soy una tabla";
@@ -359,6 +379,10 @@ TEST(Restore, RefusedArchivesChangeNothing) {
     const data::RestoreOutcome r = data::restoreArchive(f.s(), q(out.path() / "copia.zip"), hooks);
     EXPECT_FALSE(r.done);
     EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << r.error.toStdString();
+    // Every cause in Spanish: none of the ZIP library's or the system's English texts.
+    for (const char* english : {"Not a zip", "Zlib", "error:", "CRC error", "Read error", "inconsistent", "Premature",
+                                "No such file", "Permission", "archive"})
+      EXPECT_FALSE(r.error.contains(QLatin1String(english), Qt::CaseInsensitive)) << r.error.toStdString();
     expectTables(f, before);
     EXPECT_EQ(readAll(fs::path(f.path()) / "Contrato.rtf"), "{\\rtf1 contrato}");
     EXPECT_EQ(readAll(fs::path(f.path()) / "TARNELO.rcc"), "biblioteca de recursos");

@@ -81,9 +81,14 @@ TEST(SectionReports, TreatmentsByEnclosureGroupWithDashedFootersAndSubtotals) {
 
 TEST(SectionReports, IrrigationDaysOfFertilisationAreTotalledOnlyByDate) {
   ReportFarm f;
+  // Without fertigation the days are blank, not "0", whether the field is blank or holds a zero.
+  f.fertiliser(2023, 7, QStringLiteral("111"), Date::fromYmd(2023, 2, 3), 0, 0);
+  f.s().cursor(al::CUADER4).replace({{"DiasRI", platform::expr::Value::ofChar("   ")}});
+  f.fertiliser(2023, 7, QStringLiteral("112"), Date::fromYmd(2023, 2, 4), 0, 0);
   const QStringList byDate = allTexts(f.section(Section::Fertilisation, 2023, 1));
   const QStringList byGroup = allTexts(f.section(Section::Fertilisation, 2023, 2));
   EXPECT_TRUE(byDate.contains(QStringLiteral("42")));  // 13 + 29 days
+  for (const QStringList* texts : {&byDate, &byGroup}) EXPECT_FALSE(texts->contains(QStringLiteral("0")));
   EXPECT_FALSE(byGroup.contains(QStringLiteral("42")));
   EXPECT_TRUE(byGroup.contains(QStringLiteral("42,25")));  // nitrogen still totalled
   EXPECT_TRUE(byGroup.contains(QStringLiteral(" Recinto 111 A")));

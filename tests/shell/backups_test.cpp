@@ -22,6 +22,7 @@
 #include "holdings/browfincasges.h"
 #include "platform/gui/hotkeys.h"
 #include "platform/gui/ribbon.h"
+#include "platform/zip/archive.h"
 #include "register/browcuaderno.h"
 #include "shell/main_window.h"
 #include "shell/pending.h"
@@ -150,6 +151,11 @@ TEST(BackupWindows, ManualBackupOffersTodaysNameAndRemembersItsTarget) {
   EXPECT_TRUE(names.contains(data::storedWithFolders(QDir(run.folder()).filePath("EXPLOTA.DBF"))));
   EXPECT_TRUE(names.contains(data::storedWithFolders(QDir(run.folder()).filePath("Contrato.rtf"))));
   EXPECT_EQ(settingText(s, F::Rutazip), "TARNELO-20261214.ZIP");
+  {
+    shell::BackupDialog d(s);  // the bare name again, not "./TARNELO-20261214.ZIP"
+    EXPECT_EQ(child<QLineEdit>(&d, "c106")->text(), "TARNELO-20261214.ZIP");
+    d.reject();
+  }
 
   testsupport::TempDir other;
   const QString chosen = QString::fromStdString((other.path() / "mia").string());
@@ -230,6 +236,31 @@ TEST(BackupWindows, ARestoreThatCannotBeReadSaysSoAndChangesNothing) {
   EXPECT_TRUE(run.fakes.prompter.shown.back().text.contains("no es un archivo ZIP"));
   dialogs::click(d, "c108");
   EXPECT_EQ(run.fakes.prompter.shown.back().text, shell::kRestoreSourceMissing);
+  EXPECT_TRUE(s.workspace().isOpen("EXPLOTA"));
+}
+
+// A copy the restore refuses (here it holds no table at all, beside an entry it would leave
+// out) shows the refusal alone: no list of left-out entries, as if the rest had been restored.
+TEST(BackupWindows, ARefusedRestoreShowsTheRefusalAlone) {
+  ProgramRun run;
+  shell::Program& p = run.startLoggedIn();
+  data::Store& s = *p.store();
+  run.putFile(QStringLiteral("notas.txt"), "apuntes");
+  const QString archive = QDir(run.folder()).filePath(QStringLiteral("ajena.zip"));
+  const QString notes = QDir(run.folder()).filePath(QStringLiteral("notas.txt"));
+  ASSERT_TRUE(platform::zip::compress(archive, {{notes, QStringLiteral("EXPLOTA.CDX")}, {notes, QStringLiteral("notas.txt")}}, 1));
+  shell::RestoreDialog d(s);
+  run.fakes.prompter.files = {archive};
+  dialogs::click(d, "c102");
+  ASSERT_GT(d.entryCount(), 0);
+  const size_t before = run.fakes.prompter.shown.size();
+  run.fakes.prompter.answers = {true, true};
+  dialogs::click(d, "c108");
+  ASSERT_EQ(run.fakes.prompter.shown.size(), before + 3);  // the two questions and the refusal
+  const auto& refusal = run.fakes.prompter.shown.back();
+  EXPECT_EQ(refusal.kind, Shown::Stop);
+  EXPECT_TRUE(refusal.text.startsWith(shell::kRestoreFailed)) << refusal.text.toStdString();
+  EXPECT_FALSE(refusal.text.contains(QStringLiteral("no se han restaurado")));
   EXPECT_TRUE(s.workspace().isOpen("EXPLOTA"));
 }
 

@@ -6,10 +6,12 @@
 #include <QImage>
 
 #include "platform/report/painter.h"
+#include "platform/report/report_testing.h"
 #include "platform/text/rounding.h"
 #include "treatments/contract.h"
 #include "treatments/documents.h"
 #include "treatments/templates.h"
+#include "support/tempdir.h"
 #include "treatments_testing.h"
 
 using namespace treatmentstest;
@@ -161,6 +163,9 @@ TEST(OrderPrintout, ProductRowsDosageAndLastColumns) {
   EXPECT_NE(find(d.pages[0], QStringLiteral("Cuba 1000 lts")), nullptr);
   EXPECT_EQ(find(d.pages[0], QStringLiteral("    2.50 kgr."))->anchor.x(), 17.8);  // slot 1
   EXPECT_EQ(count(d.pages[0], QStringLiteral("    2.50 kgr.")), 2);
+  for (const TextItem* t : textsOf(d.pages[0]))  // the third slot's starts at 18.0 and stays inside the frame
+    if (t->text.endsWith(QLatin1String(" kgr.")) && t->anchor.x() > 17.7)
+      EXPECT_LT(t->anchor.x() + platform::report::TextMetrics::width(t->font, t->text.trimmed()), 19.5) << t->text.toStdString();
   EXPECT_EQ(find(d.pages[0], QStringLiteral("Importe")), nullptr);
   // Amounts: each amount and their sum, no tank column.
   r.lImportes = true;
@@ -402,6 +407,53 @@ TEST(OrderPrintout, RegistrationNumbersStayInsideTheirColumn) {
       if (number == QStringLiteral("25001")) {
         EXPECT_EQ(t->font.pointSize, 9);
       }
+    }
+  }
+}
+
+// The same, measured in the PDF a user gets: the widest registration numbers the field holds
+// (eight capital W or M) end before the rule at 3 cm as the PDF's own font draws them, on the
+// order and on the certificate, and the column captions stay between their rules.
+TEST(OrderPrintout, WidestRegistrationNumbersAndCaptionsStayInsideTheirRulesInThePdf) {
+  OrderRecord r = order();
+  const QString numbers[] = {QStringLiteral("WWWWWWWW"), QStringLiteral("MMMMMMMM"), QStringLiteral("ES-00123"),
+                             QStringLiteral("12345678")};
+  for (size_t i = 0; i < std::size(numbers); ++i) {
+    r.productSlots[i] = r.productSlots[0];
+    r.productSlots[i].nRegistro = numbers[i];
+  }
+  const double rule = 3.0 / 2.54 * 72, left = 1.5 / 2.54 * 72;
+  r.lImportes = true;  // with the amounts' column, whose caption closes the table
+  treatments::Firm firm;
+  treatments::ContractSettings cs;
+  cs.lImporteA = true;
+  testsupport::TempDir dir;
+  for (const bool certificate : {false, true}) {
+    SCOPED_TRACE(certificate ? "acta" : "orden");
+    platform::report::PagePrinter p(treatments::kOrderJob);
+    if (certificate) treatments::drawCertificate(p, r, enclosures(1), firm, cs);
+    else treatments::drawOrder(p, r, enclosures(1), kFooter);
+    const QString pdf = QString::fromStdString((dir.path() / (certificate ? "acta.pdf" : "orden.pdf")).string());
+    const Document d = p.take();
+    // Only what does not fit is made smaller: the captions that fit keep the caption font.
+    EXPECT_EQ(find(d.pages[0], QStringLiteral("      Provincia"))->font.pointSize, 8);
+    platform::report::writePdf(d, pdf);
+    const std::vector<reporttest::Word> words = reporttest::words(pdf, 1);
+    for (const QString& number : numbers) {
+      const auto w = std::find_if(words.begin(), words.end(), [&](const reporttest::Word& x) { return x.text == number; });
+      ASSERT_NE(w, words.end()) << number.toStdString();
+      EXPECT_GT(w->xMin, left) << number.toStdString();
+      EXPECT_LT(w->xMax, rule) << number.toStdString() << " acaba " << w->xMax - rule << " pt tras la raya";
+    }
+    // The captions of the enclosure table and of the registration number between their rules.
+    const std::tuple<const char*, double, double> captions[] = {
+        {"N.Reg.", 1.5, 3.0},     {"Superf.SIGPAC", 15.5, 17.5}, {"Superf.Tratada", 17.5, 19.5}, {"Recinto", 13.5, 15.5},
+        {"Provincia", 5.7, 7.5}, {"Localidad", 1.5, 5.7},      {"Importe", 17.9, 19.5}};
+    for (const auto& [caption, from, to] : captions) {
+      const auto w = std::find_if(words.begin(), words.end(), [&](const reporttest::Word& x) { return x.text == QLatin1String(caption); });
+      ASSERT_NE(w, words.end()) << caption;
+      EXPECT_GT(w->xMin, from / 2.54 * 72) << caption;
+      EXPECT_LT(w->xMax, to / 2.54 * 72) << caption << " acaba " << w->xMax - to / 2.54 * 72 << " pt tras la raya";
     }
   }
 }

@@ -2,7 +2,10 @@
 // and how they print, and the windows' year arrows and closing as the operators window sees them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 
@@ -258,6 +261,59 @@ TEST(YearlyLists, YearArrowsRescopeAndClosingGivesTheHubItsHoldingBack) {
   // The orders panel shows the active holding's orders again, every year of them.
   EXPECT_EQ(orders->model()->rowCount(), 2);
   EXPECT_EQ(f.s().cursor(alias::ORDENES).get(O::NExplota), QStringLiteral("   1"));
+  hub.accept();
+}
+
+// Opened on orders not treated yet (no treatment date in sight), the hub's orders grid and the
+// yearly window's still hold a whole date in their date columns: the one an order gets later
+// shows uncut.
+TEST(YearlyLists, DateColumnsHoldAWholeDateBeforeAnyIsSet) {
+  Farm f;
+  treatments::registerOpeners();
+  f.s().cursor(alias::OPERADOR).go(f.adviser);
+  addOrder(f, "20260001", Date::fromYmd(2026, 3, 1), "   1", "12345678Z");
+  products::OperatorsWindow hub(f.s(), 2026, 2026);
+  hub.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&hub));
+  // Every date of the first row shows whole in its column.
+  auto datesWhole = [](DataGrid* grid, const char* which) {
+    int dates = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+      const QModelIndex cell = grid->model()->index(0, c);
+      if (!QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}$")).match(cell.data().toString()).hasMatch()) continue;
+      ++dates;
+      QStyleOptionViewItem option;
+      option.initFrom(grid);
+      option.font = grid->font();
+      EXPECT_GE(grid->columnWidth(c), grid->itemDelegate()->sizeHint(option, cell).width())
+          << which << ", " << grid->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    }
+    return dates;
+  };
+  auto treat = [&f] {
+    Cursor& orders = f.s().cursor(alias::ORDENES);
+    orders.goTop();
+    orders.replace(RowValues().set(O::Fecha, Date::fromYmd(2026, 12, 28)));
+  };
+  int inWindow = 0;
+  testsupport::dialogs::onNextDialog(
+      [&](QDialog* d) {
+        auto* grid = d->findChild<DataGrid*>(QStringLiteral("grid"));
+        treat();
+        grid->refresh();
+        QApplication::processEvents();
+        inWindow = datesWhole(grid, "ventana del año");
+        if (const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS"); !folder.isEmpty())
+          d->grab().save(QDir(folder).filePath(QStringLiteral("ordenes-del-ano.png")));
+        d->accept();
+      },
+      &hub);
+  testsupport::dialogs::click<QToolButton>(hub, "btnOrdersAll");
+  EXPECT_EQ(inWindow, 2);  // the order's date and its treatment date
+  DataGrid* orders = hub.findChild<DataGrid*>(QStringLiteral("ordersGrid"));
+  orders->refresh();
+  QApplication::processEvents();
+  EXPECT_EQ(datesWhole(orders, "centro de operadores"), 2);
   hub.accept();
 }
 

@@ -578,6 +578,11 @@ bool CursorModel::hasFooters() const {
   return std::any_of(columns_.begin(), columns_.end(), [](const GridColumn& c) { return c.footer != Footer::None; });
 }
 
+char CursorModel::columnType(int column) const {
+  if (column < 0 || static_cast<size_t>(column) >= plans_.size()) return 'C';
+  return plans_[static_cast<size_t>(column)].type;
+}
+
 int CursorModel::decimalsOf(int column) const {
   if (column < 0 || column >= columnCount()) return -1;
   const GridColumn& col = columns_[static_cast<size_t>(column)];

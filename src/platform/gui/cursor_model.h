@@ -133,6 +133,8 @@ class CursorModel : public QAbstractTableModel {
   expr::Value cellValue(int column, const RowView& row) const { return columnValue(column, row); }
   // The column's display form of a value (its picture; no asterisks, numbers trimmed).
   QString formatValue(int column, const expr::Value& v) const { return format(column, v); }
+  // The xBase type of what a column shows ('C', 'N', 'D', 'L'); 'C' for a picture column.
+  char columnType(int column) const;
   // Decimals a numeric column shows (picture, else field), -1 when neither says.
   int decimalsOf(int column) const;
   QString displayText(int row, int column) const;

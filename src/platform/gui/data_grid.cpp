@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -464,8 +465,13 @@ void DataGrid::fitColumnsToContents(WidthRule rule) {
 void DataGrid::applyFit() {
   if (!model_ || !fitRule_) return;
   fittedEmpty_ = model_->rowCount() == 0;
+  // A date column holds a whole date whatever the rows in sight show: a column of dates not
+  // set yet (a treatment still to be done) was fitted to its header and cut the date given later.
+  const int wholeDate = fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000")) +
+                        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
   for (int c = 0; c < model_->columnCount(); ++c) {
-    const int needed = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+    int needed = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+    if (model_->columnType(c) == 'D') needed = std::max(needed, wholeDate);
     const int w = fitRule_(c, needed);
     if (w >= 0) setColumnWidth(c, w);
   }

@@ -3,6 +3,7 @@
 // qpdf warns unless told which smart pointer to use; we use none of its old ones.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -258,6 +259,12 @@ std::vector<std::string> formFieldNames(const std::string& path) {
     std::vector<std::string> names;
     for (auto& f : acro.getFormFields()) names.push_back(f.getFullyQualifiedName());
     return names;
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() == qpdf_e_password)
+      throw PdfError(QStringLiteral("El fichero %1 está protegido con una contraseña y el programa no puede abrirlo. "
+                                    "Guárdelo sin contraseña y vuelva a intentarlo.")
+                         .arg(quoted(path)));
+    throw PdfError(QStringLiteral("El fichero %1 está dañado o no es un PDF.").arg(quoted(path)));
   } catch (const std::exception&) {
     throw PdfError(QStringLiteral("El fichero %1 está dañado o no es un PDF.").arg(quoted(path)));
   }

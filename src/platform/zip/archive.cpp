@@ -7,19 +7,70 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include "platform/files.h"
+
 namespace platform::zip {
 
 namespace {
 
+// Why the ZIP library failed, in Spanish: its own texts are in English ("Not a zip archive",
+// "Zlib error: data error") and reached the user inside the restore's messages.
+QString causeOf(const zip_error_t* e) {
+  const int code = zip_error_code_zip(e);
+  const int system = zip_error_code_system(e);
+  const bool fromSystem = zip_error_system_type(e) == ZIP_ET_SYS && system != 0;
+  const QString sys = fromSystem ? QStringLiteral(" (") + QString::fromStdString(platform::systemErrorText(system)) + QLatin1Char(')')
+                                 : QString();
+  switch (code) {
+    case ZIP_ER_OK: return QStringLiteral("sin error");
+    case ZIP_ER_MULTIDISK: return QStringLiteral("es una copia repartida en varios discos");
+    case ZIP_ER_RENAME: return QStringLiteral("no se ha podido poner el archivo nuevo en lugar del anterior") + sys;
+    case ZIP_ER_CLOSE: return QStringLiteral("no se ha podido cerrar el archivo") + sys;
+    case ZIP_ER_SEEK: return QStringLiteral("no se ha podido recorrer el archivo") + sys;
+    case ZIP_ER_READ: return QStringLiteral("no se ha podido leer el archivo") + sys;
+    case ZIP_ER_WRITE: return QStringLiteral("no se ha podido escribir el archivo") + sys;
+    case ZIP_ER_CRC: return QStringLiteral("sus datos no coinciden con su suma de comprobación");
+    case ZIP_ER_ZIPCLOSED: return QStringLiteral("el archivo se cerró antes de tiempo");
+    case ZIP_ER_NOENT: return QStringLiteral("el fichero no existe");
+    case ZIP_ER_EXISTS: return QStringLiteral("el fichero ya existe");
+    case ZIP_ER_OPEN: return QStringLiteral("no se ha podido abrir el archivo") + sys;
+    case ZIP_ER_TMPOPEN: return QStringLiteral("no se ha podido crear el fichero temporal") + sys;
+    case ZIP_ER_ZLIB:
+      return zip_error_system_type(e) == ZIP_ET_ZLIB && system == -4  // Z_MEM_ERROR
+                 ? QStringLiteral("no hay memoria suficiente para descomprimir")
+                 : QStringLiteral("los datos comprimidos están dañados");
+    case ZIP_ER_MEMORY: return QStringLiteral("no hay memoria suficiente");
+    case ZIP_ER_CHANGED: return QStringLiteral("la entrada ha cambiado");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("usa un método de compresión que el programa no admite");
+    case ZIP_ER_EOF: return QStringLiteral("el archivo termina antes de tiempo: está incompleto");
+    case ZIP_ER_INVAL: return QStringLiteral("nombre o valor no válido");
+    case ZIP_ER_NOZIP: return QStringLiteral("no tiene la forma de un archivo ZIP");
+    case ZIP_ER_INTERNAL: return QStringLiteral("error interno al leer o escribir el archivo ZIP");
+    case ZIP_ER_INCONS: return QStringLiteral("su índice no concuerda con su contenido");
+    case ZIP_ER_REMOVE: return QStringLiteral("no se ha podido borrar el fichero") + sys;
+    case ZIP_ER_DELETED: return QStringLiteral("la entrada se ha borrado");
+    case ZIP_ER_ENCRNOTSUPP: return QStringLiteral("está cifrado con un método que el programa no admite");
+    case ZIP_ER_RDONLY: return QStringLiteral("el archivo es de solo lectura");
+    case ZIP_ER_NOPASSWD: return QStringLiteral("está protegido con una contraseña");
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("la contraseña no es la correcta");
+    case ZIP_ER_OPNOTSUPP: return QStringLiteral("operación no admitida");
+    case ZIP_ER_INUSE: return QStringLiteral("el archivo sigue en uso");
+    case ZIP_ER_TELL: return QStringLiteral("no se ha podido saber la posición en el archivo") + sys;
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("los datos comprimidos no son válidos");
+    case ZIP_ER_CANCELLED: return QStringLiteral("la operación se ha cancelado");
+    default: return QStringLiteral("error %1 al leer o escribir el archivo ZIP").arg(code) + sys;
+  }
+}
+
 QString libzipText(int code) {
   zip_error_t e;
   zip_error_init_with_code(&e, code);
-  const QString text = QString::fromUtf8(zip_error_strerror(&e));
+  const QString text = causeOf(&e);
   zip_error_fini(&e);
   return text;
 }
 
-QString libzipText(zip_t* za) { return QString::fromUtf8(zip_error_strerror(zip_get_error(za))); }
+QString libzipText(zip_t* za) { return causeOf(zip_get_error(za)); }
 
 Result failed(const QString& text) { return Result{text, false}; }
 
@@ -53,7 +104,7 @@ Result compress(const QString& archive, const std::vector<File>& files, int leve
     zip_error_init(&err);
     zip_source_t* src = zip_source_file_create(QFile::encodeName(f.path).constData(), 0, -1, &err);
     if (!src) {
-      const QString text = QString::fromUtf8(zip_error_strerror(&err));
+      const QString text = causeOf(&err);
       zip_error_fini(&err);
       zip_discard(za);
       return failed(QStringLiteral("No se puede leer %1: %2").arg(f.path, text));
@@ -163,7 +214,7 @@ Result Reader::extract(int64_t index, const QString& target) const {
     const zip_int64_t got = zip_fread(zf, buf, sizeof buf);
     if (got < 0) {
       error = QStringLiteral("%1 está dañado en la copia: %2")
-                  .arg(name, QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))));
+                  .arg(name, causeOf(zip_file_get_error(zf)));
       break;
     }
     if (got == 0) break;

@@ -128,6 +128,8 @@ TEST_F(Fill, FailuresAreReportedNamingTheFileAndLeaveNoOutput) {
   pdftest::writeBytes(badXml, "<xfdf><fields><field name='a'>");
   const std::string goodXml = dir.file("BIEN.XML");
   writeXfdf(goodXml, data({{"nombre", QStringLiteral("X")}}));
+  const std::string locked = dir.file("CLAVE.PDF");  // whole, but opens only with its password
+  pdftest::writeWithPassword(form, locked);
 
   struct Case {
     std::string templ, xfdf, output, named;
@@ -139,6 +141,7 @@ TEST_F(Fill, FailuresAreReportedNamingTheFileAndLeaveNoOutput) {
       {form, badXml, out, badXml},
       {form, dir.file("FALTA.XML"), out, dir.file("FALTA.XML")},
       {form, goodXml, dir.file("no/existe/salida.pdf"), dir.file("no/existe/salida.pdf")},
+      {locked, goodXml, out, locked},
   };
   for (const auto& c : cases) {
     pdftest::writeBytes(out, "resto de un relleno anterior");
@@ -146,6 +149,11 @@ TEST_F(Fill, FailuresAreReportedNamingTheFileAndLeaveNoOutput) {
     EXPECT_FALSE(r.ok) << c.named;
     EXPECT_TRUE(r.message.contains(QString::fromStdString(c.named))) << r.message.toStdString();
     EXPECT_FALSE(fs::exists(c.output)) << "stale output left for " << c.named;
+    // A form locked with a password is said to be protected, not damaged.
+    if (c.templ == locked) {
+      EXPECT_TRUE(r.message.contains(QStringLiteral("protegido con una contraseña"))) << r.message.toStdString();
+      EXPECT_FALSE(r.message.contains(QStringLiteral("dañado"))) << r.message.toStdString();
+    }
   }
 }
 

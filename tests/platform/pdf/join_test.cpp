@@ -109,6 +109,14 @@ TEST(Join, FailuresAreReportedAndLeaveNoOutput) {
   r = joinPdfs(dir.file("no-existe"), "*.PDF", output);
   EXPECT_FALSE(r.ok);
 
+  // A sheet locked with a password is named as protected, not as damaged.
+  pdftest::writeWithPassword(dir.file("HOJA1.PDF"), dir.file("HOJA2.PDF"));
+  r = joinPdfs(dir.path().string(), "*.PDF", output);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.message.contains(QString::fromStdString(dir.file("HOJA2.PDF")))) << r.message.toStdString();
+  EXPECT_TRUE(r.message.contains(QStringLiteral("protegido con una contraseña"))) << r.message.toStdString();
+  EXPECT_FALSE(fs::exists(output));
+
   // A sheet too large to read whole is refused by its size, unread, and named.
   pdftest::writeBytes(dir.file("HOJA2.PDF"), "%PDF-1.4\n");
   fs::resize_file(dir.file("HOJA2.PDF"), (512ull << 20) + 1);  // sparse: nothing is written

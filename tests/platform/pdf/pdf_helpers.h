@@ -27,6 +27,16 @@ inline QString pdfText(const std::string& path) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A copy of `path` that opens only with the password "secreta" (as a user may have saved a
+// form), written to `protectedPath`.
+inline void writeWithPassword(const std::string& path, const std::string& protectedPath) {
+  QPDF pdf;
+  pdf.processFile(path.c_str());
+  QPDFWriter w(pdf, protectedPath.c_str());
+  w.setR6EncryptionParameters("secreta", "duena", true, true, true, true, true, true, qpdf_r3p_full, true);
+  w.write();
+}
+
 inline int pageCount(const std::string& path) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
