@@ -65,7 +65,10 @@ Row rowAt(int i) {
   return {number, hora, date, kProducts[i % 6][0], kProducts[i % 6][1], lote, 1.0 + i % 7};
 }
 
-double sqlitePeer(const bench::TempFolder& dir) {
+// SQLite holding the same rows: the best of 3 selections of the operator's rows of the year in
+// the book's orders (both, or by product and lot alone, or by application alone).
+enum class Orders { Both, ByApplication, ByProduct };
+double sqlitePeer(const bench::TempFolder& dir, Orders orders = Orders::Both) {
   sqlite3* db = bench::openPeer((dir / "peer.db").string());
   bench::exec(db, "CREATE TABLE d(nifoper TEXT, anio INTEGER, norden TEXT, hora TEXT, forden TEXT, fitonom TEXT, fitonum TEXT, "
                   "lote TEXT, fitocan REAL)");
@@ -90,6 +93,7 @@ double sqlitePeer(const bench::TempFolder& dir) {
   const double t = bench::best(
       [&] {
         for (const char* order : {"norden, hora", "fitonum, lote, forden"}) {
+          if ((orders == Orders::ByApplication && order[0] == 'f') || (orders == Orders::ByProduct && order[0] == 'n')) continue;
           sqlite3_stmt* q = bench::prepare(db, std::string("SELECT * FROM d WHERE nifoper='B23000001' AND anio=2024 ORDER BY ") + order);
           int n = 0;
           while (bench::stepRow(q)) {
@@ -381,8 +385,10 @@ int main(int argc, char** argv) {
       else if (only == "button" || only == "button-by-product") {
         const QString pdf = QString::fromStdString((dir / "libro.pdf").string());
         book.to = &output;
-        const bench::PreviewRun r =
-            bench::watchPreview([&] { treatments::IMPRIMELIBROAPLICA(store, 2024, only == "button-by-product"); }, pdf);
+        const bool byProduct = only == "button-by-product";
+        const double peer = sqlitePeer(dir, byProduct ? Orders::ByProduct : Orders::ByApplication);
+        bench::PreviewRun r = bench::watchPreview([&] { treatments::IMPRIMELIBROAPLICA(store, 2024, byProduct); }, pdf);
+        r.peer = peer;
         bench::printRun(r);
         n = r.pages;
       } else if (only == "screens") {  // pictures of the book's preview on the screen of $DISPLAY

@@ -359,14 +359,19 @@ std::optional<Document> generalListReportLaid(data::Store& store, const GeneralL
   Cursor& c = store.cursor(al::GASTOS2);
   const int tag = Gas::Tag::DIEZ.number;
   if (!setHasRows(store, c, tag, place.nexplota, kNoEntries)) return std::nullopt;
-  // The holding's entries within the dates are one run of the tag, walked once as the report
-  // reads it (a preview opens before the first is read). Every entry of the run takes a number,
-  // listed or not, as the list numbers them (generalList).
+  // The holding's entries within the dates are one run of the tag, each read once as the report
+  // reads it (a preview opens before the first is read). Every entry of the run takes its place
+  // in the run as its number, listed or not, as the list numbers them (generalList).
   const FirstOrder reset{c};
-  c.setOrder(tag);
-  c.setScope(Value::ofChar(place.nexplota + o.from.dtos()), Value::ofChar(place.nexplota + o.to.dtos()));
-  c.goTop();
-  int number = 0;
+  rp::RowSource rows = rp::taggedRows(c, tag, Value::ofChar(place.nexplota + o.from.dtos()), Value::ofChar(place.nexplota + o.to.dtos()));
+  int counted = 0;   // entries of the run read so far, when they are read in the run's order
+  size_t at = 0;     // the place of the entry being read, when they are read in file order
+  if (rows.visit)
+    rows.visit = [visit = std::move(rows.visit), &at](const std::function<void(size_t)>& fn, const std::function<bool()>& stop) {
+      return visit([&](size_t place) { at = place; fn(place); }, stop);
+    };
+  const bool inFileOrder = static_cast<bool>(rows.visit);
+  auto number = [&] { return inFileOrder ? static_cast<int>(at) + 1 : counted; };
   auto sign = [&c, &o] { return o.choice == 1 && isExpense(c.get(Gas::Tipo)) ? -1.0 : 1.0; };
   auto text = [&c](const platform::db::Field<QString>& field) { return rp::fieldText(c, field); };
   auto value = [&c](const auto& field) { return [&c, field] { return rp::CellValue(c.get(field)); }; };
@@ -379,7 +384,7 @@ std::optional<Document> generalListReportLaid(data::Store& store, const GeneralL
     return rp::Column::lines({std::move(first), std::move(second)}, {std::move(a), std::move(b)}, width, A::Left);
   };
   auto signed_ = [&c, sign](const platform::db::Field<double>& field) { return [&c, sign, field] { return rp::CellValue(sign() * c.get(field)); }; };
-  r.columns.push_back(rp::Column::lines({QStringLiteral("Núm.")}, {[&number] { return rp::CellValue(QString::number(number).rightJustified(4, u' ')); }}, 0, A::Center));
+  r.columns.push_back(rp::Column::lines({QStringLiteral("Núm.")}, {[number] { return rp::CellValue(QString::number(number()).rightJustified(4, u' ')); }}, 0, A::Center));
   r.columns.push_back(rp::Column::lines({QStringLiteral("Fecha")}, {value(Gas::Fecha)}, 8, A::Center));
   r.columns.push_back(rp::Column::lines({QStringLiteral("Cód.")}, {text(Gas::Codigo)}, 4, A::Center));
   r.columns.push_back(two(o.doubleLine ? QStringLiteral("Concepto  /") : QStringLiteral("Concepto"),
@@ -394,12 +399,12 @@ std::optional<Document> generalListReportLaid(data::Store& store, const GeneralL
   r.columns.push_back(rp::Column::lines({tax(place, "I.G.I.C.", "I.V.A.")}, {signed_(Gas::IVA)}, 7, A::Right, money, true));
   r.columns.push_back(rp::Column::lines({QStringLiteral("Total")}, {signed_(Gas::Total)}, 9, A::Right, QStringLiteral("@E 999,999,999.99"), true));
   r.columns.push_back(two(QStringLiteral("Nombre proveedor /"), QStringLiteral("NIF proveedor"), 17, text(Gas::NombrePr), text(Gas::NifPr)));
-  r.rowCondition = [&c, &number, &o] {
-    ++number;
+  r.rowCondition = [&c, &counted, &o] {
+    ++counted;
     const bool expense = isExpense(c.get(Gas::Tipo));
     return !((o.choice == 2 && !expense) || (o.choice == 3 && expense));
   };
-  return lay(r, rp::cursorRows(c));
+  return lay(r, std::move(rows));
 }
 
 }  // namespace

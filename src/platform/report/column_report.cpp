@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/db/cdx.h"
 #include "platform/db/cursor.h"
 #include "platform/db/dbf.h"
 #include "platform/db/file_order.h"
@@ -53,10 +54,32 @@ CellFn fieldText(db::Cursor& cursor, const db::Field<QString>& field) {
   };
 }
 
-RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key) {
+namespace {
+
+// The record numbers of tag `tag` (0-based) whose keys lie from `top` to `bottom`, each cut to
+// its length as a scope cuts them, in the tag's order.
+std::vector<uint32_t> rangeRecnos(db::Table& table, int tag, const std::string& top, const std::string& bottom) {
+  if (top == bottom) return db::keyRecnos(table, tag, top);
+  std::vector<uint32_t> out;
+  db::Cdx* cdx = table.index();
+  if (!cdx) return db::keyRecnos(table, tag, top);  // says what is missing
+  const db::ReadScope reading(table);
+  db::IndexPos p;
+  for (bool ok = cdx->seek(tag, top, p); ok && p.valid; ok = cdx->next(p)) {
+    if (std::string_view(p.key).substr(0, bottom.size()) > std::string_view(bottom)) break;
+    out.push_back(p.recno);
+  }
+  return out;
+}
+
+}  // namespace
+
+RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key) { return taggedRows(cursor, tag, key, key); }
+
+RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& top, const expr::Value& bottom) {
   if (cursor.hasFilter()) {
     cursor.setOrder(tag);
-    cursor.setScope(key);
+    cursor.setScope(top, bottom);
     cursor.goTop();
     return cursorRows(cursor);
   }
@@ -64,7 +87,8 @@ RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key) {
   // The index and the records are read in the same session: no change lands between them.
   rs.session = std::make_shared<db::ReadSession>(cursor.tablePtr());
   db::Table& table = cursor.table();
-  auto recnos = std::make_shared<const std::vector<uint32_t>>(db::keyRecnos(table, tag - 1, table.seekKey(tag - 1, key)));
+  auto recnos = std::make_shared<const std::vector<uint32_t>>(
+      rangeRecnos(table, tag - 1, table.seekKey(tag - 1, top), table.seekKey(tag - 1, bottom)));
   // The records in ascending number (each block read once and forward), a slice at a time.
   struct Walk {
     std::vector<uint32_t> places;  // of the records, in ascending record number
@@ -318,16 +342,26 @@ class Formatter {
     upper_ = picture.trimmed().startsWith(u'@') && picture.section(u' ', 0, 0).contains(u'!');
   }
 
-  // A column's numbers repeat down a long listing (quantities, doses, surfaces): each distinct
-  // one goes through the picture once.
-  QString number(double v) const {
+  // A number as the column shows it (totals).
+  QString number(double v) const { return numberView(v).toString(); }
+
+  // The same, seen through until the next number of this column. A column's numbers repeat down
+  // a long listing (quantities, doses, surfaces): each goes through the picture once while it
+  // is in the cache, a slot a value; amounts that never repeat only take their slot over, with
+  // no text trimmed into a copy and nothing of the cache built up and thrown away.
+  QStringView numberView(double v) const {
     uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
-    if (auto it = numbers_.find(bits); it != numbers_.end()) return it->second;
-    QString s = hasPicture_ ? number_.display(expr::Value::ofNum(v)).trimmed() : plainNumber(v);
-    if (numbers_.size() >= kNumbersKept) numbers_.clear();
-    numbers_.emplace(bits, s);
-    return s;
+    Shown& slot = numbers_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kNumberSlotsLog2)];
+    if (!slot.used || slot.bits != bits) {
+      slot.used = true;
+      slot.bits = bits;
+      slot.text = hasPicture_ ? number_.display(expr::Value::ofNum(v)) : plainNumber(v);
+      const QStringView trimmed = QStringView(slot.text).trimmed();
+      slot.from = trimmed.isEmpty() ? 0 : trimmed.data() - slot.text.constData();
+      slot.size = trimmed.size();
+    }
+    return QStringView(slot.text).mid(slot.from, slot.size);
   }
 
   // A line of the cell, seen through until the next call or the cell's end: a text cell's
@@ -357,7 +391,7 @@ class Formatter {
     }
     const expr::Value& v = c.value();
     switch (v.type) {
-      case expr::Type::Num: scratch_ = number(v.num); return {scratch_, false};
+      case expr::Type::Num: return {numberView(v.num), false};
       case expr::Type::Char: {
         scratch_ = text::decode(v.str, text::CodePage::Win1252);
         scratch_.truncate(trimRight(QStringView(scratch_)).size());
@@ -379,12 +413,18 @@ class Formatter {
   }
 
  private:
-  static constexpr size_t kNumbersKept = 4096;
+  static constexpr int kNumberSlotsLog2 = 12;
+  struct Shown {
+    uint64_t bits = 0;
+    bool used = false;
+    QString text;  // as the picture makes it
+    qsizetype from = 0, size = 0;  // its blanks left out
+  };
 
   bool hasPicture_ = false;
   bool upper_ = false;
   text::Picture number_;
-  mutable std::unordered_map<uint64_t, QString> numbers_;
+  mutable std::vector<Shown> numbers_ = std::vector<Shown>(size_t{1} << kNumberSlotsLog2);
   mutable text::Date lastDate_;
   mutable QString lastDateText_;
   mutable QString scratch_;  // a line made here, seen through by the CellLine returned

@@ -173,6 +173,9 @@ RowSource cursorRows(db::Cursor& cursor, std::function<bool()> whileCond = {});
 // read session, and the cursor is left in record order. A cursor with a filter walks the tag
 // instead, scoped to the key, and is left so.
 RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& key);
+// The same for the keys from `top` to `bottom` (a scope's range): rows listed from 0 in the
+// range's order, so that `visit`'s place is each row's place among them.
+RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& top, const expr::Value& bottom);
 // Rows 0..count-1 of any list: `index` is the current row while the report reads it.
 RowSource listRows(int count, int& index);
 

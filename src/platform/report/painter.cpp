@@ -1,6 +1,7 @@
 #include "platform/report/painter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -274,7 +275,9 @@ void QtPrintOutput::show(PreviewPages& pages) {
   actions.printer = printer_.get();
   actions.choosePrinter = [this](int count) { return choosePrinter(count); };
   actions.prompter = prompter_;
-  actions.folder = folder_;
+  // The program's PDF folder (the program works in its own folder) until the user saves
+  // elsewhere.
+  actions.folder = folder_.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("PDF")) : folder_;
   QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
   PreviewWindow window(pages, std::move(actions), over);
   window.setWindowState(window.windowState() | Qt::WindowMaximized);

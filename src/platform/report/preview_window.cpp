@@ -77,15 +77,17 @@ constexpr int kShadow = 3;
 constexpr size_t kPictures = 6;  // pages kept drawn, besides those in view
 const double kSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 constexpr double kMinZoom = 0.1, kMaxZoom = 6.0;
+constexpr int kOwnZoom = Qt::UserRole + 1;  // marks the zoom box's entry of a zoom between the steps
 
 QString number(size_t n) { return QLocale(QLocale::Spanish, QLocale::Spain).toString(static_cast<qulonglong>(n)); }
 
-// A file name made of the report's name: letters, digits, '-' and '_'.
+// A file name made of the report's name: letters, digits, '-' and '_'. Accented vowels lose
+// their accent; Ñ stays itself ("AÑO" is not "ANO").
 QString fileName(const QString& name) {
   QString out;
   for (const QChar c : name.trimmed()) {
-    const QChar plain = c.decompositionTag() == QChar::Canonical ? c.decomposition().at(0) : c;
-    if ((plain.isLetterOrNumber() && plain.unicode() < 128) || plain == u'-' || plain == u'_') out += plain;
+    const QChar plain = c == u'Ñ' || c == u'ñ' ? c : c.decompositionTag() == QChar::Canonical ? c.decomposition().at(0) : c;
+    if ((plain.isLetterOrNumber() && (plain.unicode() < 128 || plain == u'Ñ' || plain == u'ñ')) || plain == u'-' || plain == u'_') out += plain;
     else if (!out.endsWith(u'_')) out += u'_';
   }
   while (out.endsWith(u'_')) out.chop(1);
@@ -338,6 +340,31 @@ class PageView : public QAbstractScrollArea {
 
 namespace {
 
+// The printer of the resource library's pictures when the program registered it, else one drawn
+// here: every button of the bar has its picture.
+QIcon printerIcon() {
+  if (const QPixmap held(QStringLiteral(":/bitmaps/IMPRIMIR")); !held.isNull()) return QIcon(held);
+  QPixmap pix(32, 32);
+  pix.fill(Qt::transparent);
+  QPainter p(&pix);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(59, 63, 69), 1.6));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(9, 3, 14, 9));                 // the sheet going in
+  p.setBrush(QColor(125, 134, 145));
+  p.drawRoundedRect(QRectF(3, 11, 26, 11), 3, 3);  // the body
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(9, 18, 14, 10));               // the sheet coming out
+  p.setPen(QPen(QColor(154, 163, 173), 1.2));
+  p.drawLine(QPointF(12, 22), QPointF(20, 22));
+  p.drawLine(QPointF(12, 25), QPointF(18, 25));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(91, 209, 107));
+  p.drawEllipse(QPointF(25, 15), 1.5, 1.5);
+  p.end();
+  return QIcon(pix);
+}
+
 QToolButton* button(QWidget* parent, const QString& text, const QString& tip, QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
   auto* b = new QToolButton(parent);
   b->setText(text);
@@ -374,6 +401,9 @@ PreviewWindow::PreviewWindow(PreviewPages& pages, PreviewActions actions, QWidge
   row->setSpacing(4);
   if (actions_.printer && actions_.choosePrinter) {
     QToolButton* b = button(bar, QStringLiteral("Imprimir"), QStringLiteral("Imprimir el documento (Ctrl+P)"));
+    b->setObjectName(QStringLiteral("print"));
+    b->setIcon(printerIcon());
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(b, &QToolButton::clicked, this, [this] { print(); });
     row->addWidget(b);
   }
@@ -428,8 +458,9 @@ PreviewWindow::PreviewWindow(PreviewPages& pages, PreviewActions actions, QWidge
   zoomBox_->setToolTip(QStringLiteral("Tamaño de la vista"));
   zoomBox_->setFocusPolicy(Qt::NoFocus);
   for (double z : kSteps) zoomBox_->addItem(QStringLiteral("%1 %").arg(std::lround(z * 100)), z);
+  zoomBox_->setObjectName(QStringLiteral("zoom"));
   connect(zoomBox_, &QComboBox::activated, this, [this](int i) {
-    if (i >= 0 && i < static_cast<int>(std::size(kSteps))) setZoom(kSteps[i]);
+    if (i >= 0) setZoom(zoomBox_->itemData(i).toDouble());
   });
   row->addWidget(zoomBox_);
   QToolButton* in = button(bar, QStringLiteral("+"), QStringLiteral("Acercar (Ctrl++)"));
@@ -524,11 +555,20 @@ void PreviewWindow::viewChanged() {
   const QSignalBlocker block(number_);
   if (n > 0) number_->setValue(static_cast<int>(view_->shownPage() + 1));
   const int percent = static_cast<int>(std::lround(view_->zoom() * 100));
-  int index = -1;
-  for (int i = 0; i < static_cast<int>(std::size(kSteps)); ++i)
-    if (std::lround(kSteps[i] * 100) == percent) index = i;
-  // A zoom between the steps shows as itself.
-  if (index < 0) zoomBox_->setPlaceholderText(QStringLiteral("%1 %").arg(percent));
+  // A zoom between the steps shows as itself, an entry of its own in its place among them (a
+  // box with no entry chosen shows its text greyed, as if it could not be used).
+  if (const int own = zoomBox_->findData(true, kOwnZoom); own >= 0) zoomBox_->removeItem(own);
+  int index = -1, place = zoomBox_->count();
+  for (int i = zoomBox_->count() - 1; i >= 0; --i) {
+    const long step = std::lround(zoomBox_->itemData(i).toDouble() * 100);
+    if (step == percent) index = i;
+    if (step > percent) place = i;
+  }
+  if (index < 0) {
+    zoomBox_->insertItem(place, QStringLiteral("%1 %").arg(percent), view_->zoom());
+    zoomBox_->setItemData(place, true, kOwnZoom);
+    index = place;
+  }
   zoomBox_->setCurrentIndex(index);
   fitWidth_->setChecked(view_->fit() == PageView::Fit::Width);
   fitPage_->setChecked(view_->fit() == PageView::Fit::Page);
@@ -589,7 +629,10 @@ void PreviewWindow::writePdf(const QString& path) {
 
 QString PreviewWindow::saveAsPdf() {
   if (!actions_.prompter) return {};
-  const QString proposed = QDir(actions_.folder.isEmpty() ? QDir::homePath() : actions_.folder).filePath(fileName(pages_.name()));
+  // The folder given (the program's PDF folder, then the one saved in last), made when it is
+  // missing; the home folder when it cannot be.
+  const bool given = !actions_.folder.isEmpty() && QDir().mkpath(actions_.folder);
+  const QString proposed = QDir(given ? actions_.folder : QDir::homePath()).filePath(fileName(pages_.name()));
   QString path = actions_.prompter->saveFile(QStringLiteral("Guardar como PDF"), proposed, QStringLiteral("Documentos PDF (*.pdf)"));
   if (path.isEmpty()) return {};
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");

@@ -60,7 +60,7 @@ struct PreviewActions {
   // Save as PDF's file dialog and the messages of a file that cannot be written; no Save
   // button without it.
   Prompter* prompter = nullptr;
-  QString folder;  // where Save as PDF first proposes the file
+  QString folder;  // where Save as PDF first proposes the file (made when missing)
 };
 
 class PageView;

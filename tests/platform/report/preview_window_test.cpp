@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
@@ -13,6 +14,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <set>
 
@@ -297,6 +299,87 @@ TEST(PreviewWindow, SavesAPdfThatLooksLikeItsPages) {
   EXPECT_TRUE(prompter.lastText().startsWith(QStringLiteral("No se puede"))) << prompter.lastText().toStdString();
   EXPECT_TRUE(prompter.lastText().endsWith(missing)) << prompter.lastText().toStdString();
   EXPECT_TRUE(QDir(QString::fromStdString(dir.path().string())).entryList(QDir::Files).isEmpty());
+}
+
+// Save as PDF proposes the folder it is given (the program's PDF folder), made when missing, and
+// a name made of the document's with its Ñ kept and its accents dropped.
+TEST(PreviewWindow, SaveAsPdfProposesTheGivenFolderAndTheNameWithItsEnye) {
+  struct Proposing : testsupport::ScriptedPrompter {
+    QString proposed;
+    QString saveFile(const QString& title, const QString& file, const QString& filter) override {
+      proposed = file;
+      return ScriptedPrompter::saveFile(title, file, filter);
+    }
+  } prompter;
+  testsupport::TempDir dir;
+  const QString folder = QString::fromStdString(dir.file("PDF"));
+  Document doc = numbered(1);
+  doc.name = QStringLiteral("REGISTRO DE APLICACIÓN ( AÑO 2024 ) - Peña");
+  const auto pages = previewOf(doc);
+  PreviewWindow w(*pages, {nullptr, {}, &prompter, folder});
+  EXPECT_TRUE(w.saveAsPdf().isEmpty());  // cancelled
+  EXPECT_EQ(prompter.proposed, folder + QStringLiteral("/REGISTRO_DE_APLICACION_AÑO_2024_-_Peña.pdf"));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+
+  // The program's preview: the program works in its own folder, whose PDF folder it proposes.
+  testsupport::TempDir program;
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(program.path().string())));
+  QtPrintOutput output(&prompter);
+  whenShown([](PreviewWindow& shown) {
+    shown.saveAsPdf();
+    shown.reject();
+  });
+  output.preview(doc);
+  QDir::setCurrent(before);
+  EXPECT_EQ(QFileInfo(prompter.proposed).absolutePath(),
+            QFileInfo(QString::fromStdString(program.file("PDF"))).absoluteFilePath());
+}
+
+// The bar's buttons show a picture, Imprimir's included; a zoom between the steps shows in
+// the zoom box as a chosen entry of its own (never as the greyed text of a box with nothing
+// chosen), in its place among the steps, and goes once the zoom is a step again.
+TEST(PreviewWindow, ItsButtonsHaveTheirPicturesAndAZoomBetweenTheStepsShowsAsChosen) {
+  const Document doc = numbered(3);
+  const auto pages = previewOf(doc);
+  QPrinter printer;
+  PreviewActions actions;
+  actions.printer = &printer;
+  actions.choosePrinter = [](int) { return false; };
+  testsupport::ScriptedPrompter prompter;
+  actions.prompter = &prompter;
+  PreviewWindow w(*pages, actions);
+  shown(w);
+  auto* print = w.findChild<QToolButton*>(QStringLiteral("print"));
+  ASSERT_TRUE(print);
+  // The document's buttons and the page moves all show a picture.
+  int pictured = 0;
+  for (QToolButton* b : w.findChildren<QToolButton*>()) {
+    const bool action = b->text() == QStringLiteral("Imprimir") || b->text() == QStringLiteral("Guardar PDF") || b->text() == QStringLiteral("Cerrar");
+    if (!action && !b->text().isEmpty()) continue;  // the zoom's own words and signs
+    EXPECT_FALSE(b->icon().isNull()) << b->toolTip().toStdString();
+    EXPECT_NE(b->toolButtonStyle(), Qt::ToolButtonTextOnly) << b->toolTip().toStdString();
+    ++pictured;
+  }
+  EXPECT_EQ(pictured, 7);
+  EXPECT_EQ(print->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+  auto* zoom = w.findChild<QComboBox*>(QStringLiteral("zoom"));
+  ASSERT_TRUE(zoom);
+  w.setZoom(0.87);
+  EXPECT_EQ(zoom->currentText(), QStringLiteral("87 %"));
+  ASSERT_GE(zoom->currentIndex(), 1);
+  EXPECT_EQ(zoom->itemText(zoom->currentIndex() - 1), QStringLiteral("75 %"));
+  EXPECT_EQ(zoom->itemText(zoom->currentIndex() + 1), QStringLiteral("100 %"));
+  w.setZoom(2.0);
+  EXPECT_EQ(zoom->currentText(), QStringLiteral("200 %"));
+  EXPECT_EQ(zoom->count(), 9);
+  EXPECT_EQ(zoom->findText(QStringLiteral("87 %")), -1);
+  // Choosing a step from the list after a zoom of its own.
+  w.setZoom(0.6);
+  zoom->setCurrentIndex(zoom->findText(QStringLiteral("150 %")));
+  emit zoom->activated(zoom->currentIndex());
+  EXPECT_DOUBLE_EQ(w.zoom(), 1.5);
 }
 
 TEST(PreviewWindow, PrintsThePagesChosenInThePrinterDialog) {
