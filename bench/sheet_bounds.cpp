@@ -75,11 +75,15 @@ ods('texto_enorme.ods', cat(ODS + b'<table:table-row><table:table-cell office:va
                             rep(b'a', 60 * M), b'</text:p></table:table-cell></table:table-row>' + ODE))
 ods('atributo.ods', cat(ODS + b'<table:table-row><table:table-cell office:value-type="string" office:string-value="',
                         rep(b'a', 60 * M), b'"/></table:table-row>' + ODE))
+ods('atributo_entidades.ods', cat(ODS + b'<table:table-row><table:table-cell office:value-type="string" office:string-value="&amp;',
+                        rep(b'a', 63 * M), b'"/></table:table-row>' + ODE))
 ods('espacios.ods', cat(ODS + b'<table:table-row><table:table-cell office:value-type="string"><text:p>',
                         rep(b'<text:s text:c="65536"/>', 2 * M), b'</text:p></table:table-cell></table:table-row>' + ODE))
 ods('repetidas.ods', cat(ODS, rep(b'<table:table-row table:number-rows-repeated="1000"><table:table-cell '
                                   b'table:number-columns-repeated="1000" office:value-type="float" office:value="1"/>'
                                   b'</table:table-row>', 100), ODE))
+ods('formulas_repetidas.ods', cat(ODS, b'<table:table-row table:number-rows-repeated="1048576"><table:table-cell '
+                                 b'table:number-columns-repeated="16384" table:formula="of:=1"/></table:table-row>', ODE))
 ods('parrafos.ods', cat(ODS + b'<table:table-row><table:table-cell office:value-type="string">',
                         rep(b'<text:p/>', 100 * M), b'</table:table-cell></table:table-row>' + ODE))
 # A sound sheet of a million cells: 100,000 rows of ten numbers and texts.
@@ -140,8 +144,8 @@ void runAll() {
     bench::fail("no se pueden escribir los libros: " + make.readAllStandardError().toStdString());
   const char* names[] = {"texto_enorme.xlsx", "texto_enorme_celda.xlsx", "texto_enorme_cdata.xlsx", "entidades.xlsx",
                          "textos_vacios.xlsx", "comentario.xlsx", "etiqueta.xlsx", "elementos.xlsx", "filas.xlsx",
-                         "celdas_vacias.xlsx", "texto_enorme.ods", "atributo.ods", "espacios.ods", "repetidas.ods",
-                         "parrafos.ods", "grande_sano.xlsx"};
+                         "celdas_vacias.xlsx", "texto_enorme.ods", "atributo.ods", "atributo_entidades.ods", "espacios.ods", "repetidas.ods",
+                         "formulas_repetidas.ods", "parrafos.ods", "grande_sano.xlsx"};
   std::printf("%-26s %9s %8s %8s   %s\n", "book", "file KB", "cpu s", "max MB", "outcome");
   bool within = true;
   for (const char* name : names) {

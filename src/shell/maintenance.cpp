@@ -147,6 +147,7 @@ class Utf8Survey {
     for (; i < piece.size(); ++i) {
       const auto b = static_cast<unsigned char>(piece[i]);
       ++column_;
+      if (b >= 0x80 && !dosLetter(b)) allDos_ = false;
       if (need_ > 0) {
         if (b < low_ || b > high_) {
           invalid();
@@ -155,7 +156,11 @@ class Utf8Survey {
           continue;
         }
         low_ = 0x80, high_ = 0xBF;
-        if (--need_ == 0) sequences_ = true;
+        point_ = point_ << 6 | (b & 0x3F);
+        if (--need_ == 0) {
+          sequences_ = true;
+          if (!inDos(point_)) foreign_ = true;
+        }
         continue;
       }
       if (b == '\n') {
@@ -163,18 +168,20 @@ class Utf8Survey {
         column_ = 0;
       } else if (b >= 0x80) {
         low_ = 0x80, high_ = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) need_ = 1;
-        else if (b >= 0xE0 && b <= 0xEF) need_ = 2, low_ = b == 0xE0 ? 0xA0 : 0x80, high_ = b == 0xED ? 0x9F : 0xBF;
-        else if (b >= 0xF0 && b <= 0xF4) need_ = 3, low_ = b == 0xF0 ? 0x90 : 0x80, high_ = b == 0xF4 ? 0x8F : 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) need_ = 1, point_ = b & 0x1F;
+        else if (b >= 0xE0 && b <= 0xEF) need_ = 2, point_ = b & 0x0F, low_ = b == 0xE0 ? 0xA0 : 0x80, high_ = b == 0xED ? 0x9F : 0xBF;
+        else if (b >= 0xF0 && b <= 0xF4) need_ = 3, point_ = b & 0x07, low_ = b == 0xF0 ? 0x90 : 0x80, high_ = b == 0xF4 ? 0x8F : 0xBF;
         else invalid();
       }
     }
   }
   // After the last piece: whether the text is UTF-8 (its mark, or valid throughout with at
-  // least one sequence).
+  // least one sequence). Valid throughout but made of characters the register cannot hold,
+  // every byte of them a letter of MS-DOS, it is the MS-DOS export it looks like.
   bool utf8() {
     if (need_ > 0) invalid(), need_ = 0;
-    return mark_ || (badLine_ == 0 && sequences_);
+    if (mark_) return true;
+    return badLine_ == 0 && sequences_ && !(foreign_ && allDos_);
   }
   // Where the first byte that is no UTF-8 stands (line from 1, position from 1); line 0: none.
   int badLine() const { return badLine_; }
@@ -184,7 +191,17 @@ class Utf8Survey {
   void invalid() {
     if (badLine_ == 0) badLine_ = line_ + 1, badColumn_ = column_;
   }
-  bool mark_ = false, sequences_ = false;
+  // Whether the MS-DOS code page has the character.
+  static bool inDos(char32_t c) {
+    static const QString upper = [] {
+      std::string bytes;
+      for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+      return platform::text::decode(bytes, platform::text::CodePage::Dos850);
+    }();
+    return c < 0x80 || (c < 0x10000 && upper.contains(QChar(static_cast<char16_t>(c))));
+  }
+  bool mark_ = false, sequences_ = false, foreign_ = false, allDos_ = true;
+  char32_t point_ = 0;
   int need_ = 0;
   unsigned char low_ = 0x80, high_ = 0xBF;
   int line_ = 0, badLine_ = 0;

@@ -513,6 +513,9 @@ TEST_F(ImportRun, FormulasSavedWithoutTheirResultRefuseTheBookNamingTheCell) {
     // The note of column T and the heading's formula are not the import's business.
     EXPECT_EQ(holdings::checkWorkbookShape(producers, true), "La celda A5" + advice.arg(" (y 15 celdas más)"));
     EXPECT_EQ(holdings::checkWorkbookShape(parcels, false), "La celda A5" + advice.arg(" (y 9 celdas más)"));
+    // As the reading dialog gets it.
+    EXPECT_EQ(holdings::loadWorkbook(base + "formulas_productores." + ext, true).refusal,
+              "La celda A5" + advice.arg(" (y 15 celdas más)") + "\nNo se ha leído nada.");
     holdings::openImportTables(f.s());
     EXPECT_THROW(holdings::readProducers(f.s(), producers), std::exception);
     EXPECT_EQ(f.column("PRODUCTOR", "DNI"), QStringList());

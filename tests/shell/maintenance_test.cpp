@@ -101,6 +101,13 @@ TEST(RegisterExport, DropsTheHeadingsAndCutsLongLines) {
     EXPECT_TRUE(e.error.contains(QString::fromUtf8(c.says))) << e.error.toStdString();
   }
 
+  // An MS-DOS export whose accented letters all happen to make UTF-8 ("ÍÑ" is D6 A5, a
+  // Hebrew mark in UTF-8) is still the MS-DOS export: the register holds no such character.
+  const shell::RegisterExport dos = shell::readRegisterExport(kHeadings + exportLine("1", "\xD6\xA5IGO", "T", "F") + "\r\n");
+  ASSERT_EQ(dos.error, QString());
+  ASSERT_EQ(dos.lines.size(), 1u);
+  EXPECT_EQ(dos.lines[0].mid(11, 6), QByteArray("\xD6\xA5IGO "));
+
   // Lines whose padding blanks were taken off (by an editor, or down to nothing but the
   // number) are the products they were, padded again; the text written back is as it came.
   const QByteArray padded = kHeadings + exportLine("1", "A", "T", "F") + "\r\n" + exportLine("2", "", "", "") + "\r\n" +

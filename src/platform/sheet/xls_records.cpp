@@ -379,7 +379,7 @@ double rkNumber(uint32_t rk) {
 
 // Record types.
 enum : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kDateMode = 0x0022, kWindow1 = 0x003D, kBoundSheet = 0x0085,
+  kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kWriteAccess = 0x005C, kDateMode = 0x0022, kWindow1 = 0x003D, kBoundSheet = 0x0085,
   kMulRk = 0x00BD, kRString = 0x00D6, kXf = 0x00E0, kSst = 0x00FC, kLabelSst = 0x00FD, kNumber = 0x0203,
   kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221, kTable = 0x0236, kRk = 0x027E,
   kFormat = 0x041E, kSharedFormula = 0x04BC, kBof = 0x0809
@@ -424,6 +424,10 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
   // The workbook's globals: date system, shared texts, number and cell formats, the sheets and
   // the one shown.
   bool epoch1904 = false, biff8 = true;
+  // Written by a generator that never works formulas out (xlwt, and the library it came from):
+  // it writes the name of the book's writer as plain bytes where the format has a text of its
+  // own form, and a placeholder for every formula's result.
+  bool placeholders = false;
   std::map<int, QString> formats;
   std::vector<int> xfFormat;
   std::vector<SheetEntry> sheets;
@@ -440,6 +444,8 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
         if (r.type != kBof || r.data.size() < 2) damaged("no empieza por su registro de comienzo");
         biff8 = u16(d) == 0x0600;
         first = false;
+      } else if (r.type == kWriteAccess && biff8 && r.data.size() >= 3) {
+        placeholders = u16(d) > 109 || (static_cast<uint8_t>(d[2]) & 0xFE) != 0;
       } else if (r.type == kFilePass) {
         encrypted("sus registros están cifrados");
       } else if (r.type == kDateMode && r.data.size() >= 2) {
@@ -519,14 +525,14 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
   size_t seen = 0;
   std::optional<std::pair<int, int>> pendingText;  // a text result comes in the next STRING record
   // Formulas saved with an empty text for their result: a program that works formulas out
-  // gives one where the formula makes it, a generator that does not (xlwt) gives it for every
-  // formula. A formula of numbers alone with that result betrays the second kind of book.
+  // gives one where the formula makes it, a generator that does not gives it for every formula.
+  // A formula of numbers alone with that result betrays the second kind of book, and then none
+  // of its empty texts is a result.
   struct EmptyText {
     std::pair<int, int> at;
     bool impossible = false;
   };
   std::vector<EmptyText> emptyTexts;
-  size_t formulas = 0;
   bool placeholder = false;
   bool first = true;
   while (records.next(r)) {
@@ -552,7 +558,10 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     switch (r.type) {
       case kFormula: {
         if (r.data.size() < 14) damaged("un registro de fórmula cortado");
-        ++formulas;
+        if (placeholders) {
+          fill.uncomputed(place(d).first, place(d).second);
+          break;  // a text result's record after it, if any, is passed over
+        }
         const std::pair<int, int> at = place(d);
         const int xf = u16(d + 4);
         const char* value = d + 6;
@@ -644,10 +653,8 @@ XlsRecords readXlsRecords(const QString& path, Filler& fill) {
     }
   }
   if (pendingText) unreadable(*pendingText);
-  // Every result an empty text, and one of them impossible: none of them was worked out.
-  const bool noneWorkedOut = placeholder && emptyTexts.size() == formulas;
-  for (const EmptyText& e : emptyTexts)
-    if (e.impossible || noneWorkedOut) fill.uncomputed(e.at.first, e.at.second);
+  if (placeholder)
+    for (const EmptyText& e : emptyTexts) fill.uncomputed(e.at.first, e.at.second);
   return out;
 }
 

@@ -226,6 +226,16 @@ TEST(Workbook, FormulasSavedWithoutTheirResultAreToldApart) {
   EXPECT_EQ(w.cell(1, 3).number, 2.5);
   EXPECT_EQ(w.cell(1, 4).text, QStringLiteral("ANA"));
 
+  // A book of xlwt's whose only formula makes a text: known by its writer, not by its result.
+  const std::string xls = dir.path().string() + "/texto.xls";
+  python(QStringLiteral("import xlwt\n"
+                        "b=xlwt.Workbook(); s=b.add_sheet('H'); s.write(0,0,'NIF'); s.write(1,0,xlwt.Formula('\"1111\"&\"1111H\"'))\n"
+                        "b.save('%1')\n")
+             .arg(QString::fromStdString(xls)));
+  const Workbook t = Workbook::open(QString::fromStdString(xls));
+  EXPECT_EQ(t.uncomputed(), (Cells{{2, 1}}));
+  EXPECT_EQ(t.cell(1, 1).text, QStringLiteral("NIF"));
+
   for (const char* name : {"productores_calc.xlsx", "productores_calc.ods", "productores_gnumeric.xlsx",
                            "productores_gnumeric.xls", "productores_gnumeric.ods", "parcelas_calc.xlsx",
                            "parcelas_calc.xls", "parcelas_calc.ods", "parcelas_gnumeric.xlsx", "parcelas_gnumeric.xls",
