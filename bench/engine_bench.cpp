@@ -402,6 +402,19 @@ void saveSyncs(const bench::TempFolder& dir, const std::vector<Row>& rows) {
          t->flush();
        },
        "INSERT INTO t VALUES('C999999999','NUEVO','20240101',1.0,1)"},
+      {"syncs of a one-table save: three rows added",
+       [&] {
+         std::string records;
+         for (size_t i = 1002; i < 1005; ++i) {
+           std::string rec = t->dbf().blankRecord();
+           for (const auto& [field, value] : values(rows[i])) t->dbf().putField(rec, t->dbf().fieldIndex(field), value);
+           records += rec;
+         }
+         t->appendMany(records, 3);
+         t->flush();
+       },
+       "INSERT INTO t VALUES('C999999997','A','20240101',1.0,1),('C999999996','B','20240101',1.0,1),"
+       "('C999999995','C','20240101',1.0,1)"},
   };
   for (const char* mode : {"DELETE", "WAL"}) {
     sqlite3* db = openSqlite((dir / (std::string("sync-") + mode + ".db")).string(), false);

@@ -116,12 +116,14 @@ Start loneStart(const std::string& path) {
 }  // namespace
 
 // A copy's work, each save noted in the record once it returned (acknowledged). args: table,
-// record, who (A, B, or any name: one append), end ("close" or "die").
+// record, who (A, B, or any name: one append), end ("close", "die" after the work, or "cutN":
+// killed in the middle of its N-th write).
 AGRO_CHILD(power_cut_work) {
   try {
     File::recordTo(args.at(1));
     const Work w = workOf(args.at(2));
     auto t = Table::open(args.at(0), OpenMode::Shared);
+    if (args.at(3).rfind("cut", 0) == 0) File::endProcessAtWrite(std::stoull(args.at(3).substr(3)));
     for (const auto& [recno, name] : w.changes) {
       if (!t->lock(recno)) return 2;
       t->write(recno, record(t->dbf(), recno, name, "DESPUES"));
@@ -189,7 +191,10 @@ TEST_P(PowerCut, EveryStateStartsWithTheAcknowledgedWorkWholeAndTheIndexInStep) 
   std::vector<std::vector<std::string>> runs;
   for (const auto& c : sc.copies) runs.push_back({path, log, c.at(0), c.at(1)});
   const std::vector<int> rc = testsupport::runChildren("power_cut_work", runs);
-  for (size_t i = 0; i < rc.size(); ++i) ASSERT_EQ(rc[i] == 0, sc.copies[i].at(1) == "close") << "copy " << i;
+  for (size_t i = 0; i < rc.size(); ++i) {
+    ASSERT_NE(rc[i], 1) << "copy " << i;
+    ASSERT_EQ(rc[i] == 0, sc.copies[i].at(1) == "close") << "copy " << i;
+  }
   if (sc.startAfter) ASSERT_EQ(testsupport::runChildren("power_cut_start_then_work", {{path, log}}), std::vector<int>{0});
 
   // Every whole image a row may have: as made, as changed, as appended.
@@ -250,7 +255,11 @@ INSTANTIATE_TEST_SUITE_P(
     Copies, PowerCut,
     ::testing::Values(Scenario{"OneAppend", {{"S", "close"}}, false},
                       Scenario{"TwoCopiesSavingAndAppending", {{"A", "close"}, {"B", "close"}}, false},
-                      Scenario{"AKilledCopyThenALoneStartAndMoreWork", {{"A", "die"}, {"B", "close"}}, true}),
+                      Scenario{"AKilledCopyThenALoneStartAndMoreWork", {{"A", "die"}, {"B", "close"}}, true},
+                      // Killed inside its second change (its journal whole, its row torn), and
+                      // inside its save of two rows: the other copy undoes it as it writes next.
+                      Scenario{"ACopyKilledInAChangeBesideAWorkingOne", {{"A", "cut10"}, {"B", "close"}}, true},
+                      Scenario{"ACopyKilledInASaveOfRowsBesideAWorkingOne", {{"A", "cut24"}, {"B", "close"}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
