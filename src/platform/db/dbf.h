@@ -111,8 +111,8 @@ class Dbf {
   // journal naming `group`. Until endGroupSave, endSave and abandonSave leave the journal and its
   // lock alone, so that every write of the group goes into the one journal. writeGroupJournal
   // then makes the journal with what was kept so far (keepRecord), not synced, its folder not
-  // synced either; syncGroupJournal syncs it (the group syncs its journals side by side, and
-  // their folder once).
+  // synced either; syncGroupJournal syncs it (the group syncs its folder once for all its
+  // journals).
   void beginGroupSave(uint32_t group);
   void writeGroupJournal();
   void syncGroupJournal();

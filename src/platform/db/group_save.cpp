@@ -7,9 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <exception>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/db/error.h"
@@ -154,38 +152,6 @@ void undoTableOfGroup(const std::string& folder, const std::string& name, uint32
   }
 }
 
-// `step` for every table at once, each in a thread of its own (the first in this one): the syncs
-// of several files wait for one round to the disk instead of one each. The first failure is
-// thrown once all are done. Where no thread can be started, one after the other.
-void together(const std::vector<Table*>& tables, void (*step)(Table*)) {
-  std::vector<std::exception_ptr> failures(tables.size());
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < tables.size(); ++i) {
-    auto run = [&, i] {
-      try {
-        step(tables[i]);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    };
-    try {
-      threads.emplace_back(run);
-    } catch (const std::system_error&) {
-      run();
-    }
-  }
-  if (!tables.empty()) {
-    try {
-      step(tables[0]);
-    } catch (...) {
-      failures[0] = std::current_exception();
-    }
-  }
-  for (std::thread& t : threads) t.join();
-  for (const std::exception_ptr& f : failures)
-    if (f) std::rethrow_exception(f);
-}
-
 }  // namespace
 
 std::string GroupSave::recordPath(const std::string& tablePath, uint32_t group) {
@@ -299,7 +265,7 @@ bool GroupSave::tryBegin() {
       t->beginGroup(id_);
       ++entered;
     }
-    together(held_, [](Table* t) { t->syncGroupJournal(); });
+    for (Table* t : held_) t->syncGroupJournal();
     // Every journal's name on disk before the record that says they must be there.
     File::syncFolderOf(held_.front()->path());
     if (id_ != 0) {
@@ -343,7 +309,9 @@ bool GroupSave::tryBegin() {
 
 void GroupSave::commit() {
   if (!begun_ || committed_) return;
-  together(held_, [](Table* t) { t->syncGroup(); });
+  // One after the other: on the disks measured, syncs of several files side by side took no
+  // less than in turn.
+  for (Table* t : held_) t->syncGroup();
   if (id_ != 0) {
     // The commit: from here the journals belong to a saved action.
     File::remove(record_);

@@ -45,7 +45,7 @@ class Journal {
   // write it protects comes after.
   // `syncFolder` false: the caller syncs the folder itself before any table write (a group makes
   // several journals and its record, then syncs their folder once). `syncFile` false: the caller
-  // calls sync() before any table write (a group syncs its journals side by side).
+  // calls sync() before any table write (a group writes all its journals, then syncs them).
   void write(bool syncFolder = true, bool syncFile = true);
   void sync();
   // The save is on disk (synced): the journal goes, for good (the folder synced). `durably`

@@ -240,8 +240,8 @@ TEST(GroupSave, AFailedSyncTakesTheWholeActionBack) {
   EXPECT_GE(failed, 5);
 }
 
-// The syncs of a two-table action with one row changed in each: each journal made (2, side by
-// side), the group's record (1), each table (2, side by side); the folder after the journals are
+// The syncs of a two-table action with one row changed in each: each journal made (2), the
+// group's record (1), each table (2); the folder after the journals are
 // made, after the record is, and after it goes (the commit). The journals go unsynced. A row
 // locked before the group began has its image in its journal's first write; one locked inside
 // it costs a sync of its image before it is written (2 more).
