@@ -466,13 +466,15 @@ double medianOf(const std::function<void()>& fn, int rounds) {
 // disk before the change, the change on disk before the commit is), then in WAL mode with full
 // syncs (a commit is one sync of the log, the tables written later).
 //
-// The syncs of the two-table action, each needed:
-//   2 journals made (their headers: the count and size to go back to) and the group's record,
-//   each synced, with their folder after the journals and again after the record: before any
-//   table byte is written, whatever a cut keeps names the group and every journal it needs;
-//   1 sync of each journal's old images before its row is overwritten (as in a one-table save);
-//   1 sync of each table before the record goes, and the folder after it goes (the commit: from
-//   then on the journals belong to a saved action). The journals go without a sync of their own.
+// The syncs of the two-table action (its rows locked first, as the program's actions lock them),
+// each needed:
+//   2 journals made (the count and size to go back to, and the images of the locked rows), then
+//   their folder: every journal the group's record will name is on disk first;
+//   the group's record, then its folder: before any table byte is written, whatever a cut keeps
+//   names the group and every journal it needs;
+//   2 tables before the record goes, and the folder after it goes (the commit:
+//   from then on the journals belong to a saved action). The journals go without a sync.
+// A row locked only inside the group costs one more sync (its image, before it is written).
 void groupSaveLines() {
   constexpr int kTableRows = 2000, kSaves = 150;
   const bench::TempFolder dir("group-save");
@@ -512,6 +514,9 @@ void groupSaveLines() {
   const double two = medianOf(
       [&] {
         ++round;
+        // The rows locked first, as every action of the program does.
+        const uint32_t row = static_cast<uint32_t>(1 + round * 37 % kTableRows);
+        if (!a->lock(row) || !b->lock(row)) bench::fail("registro bloqueado");
         GroupSave g({a, b});
         if (!g.tryBegin()) bench::fail("tablas bloqueadas");
         change(ca);

@@ -1128,9 +1128,8 @@ void Dbf::beginGroupSave(uint32_t group) {
     put16(lengths + 2, static_cast<uint32_t>(d.recordLength));
     d.undoHotJournal(lengths);
     const uint32_t n = d.readCount();
-    Journal& j = d.theJournal();
-    j.begin(n, d.file.size(), d.tie, static_cast<uint32_t>(d.headerLength), static_cast<uint32_t>(d.recordLength), group);
-    j.write(false);
+    d.theJournal().begin(n, d.file.size(), d.tie, static_cast<uint32_t>(d.headerLength),
+                         static_cast<uint32_t>(d.recordLength), group);
   } catch (...) {
     // Nothing of the table was written under it: a journal made part-way goes.
     try {
@@ -1142,6 +1141,29 @@ void Dbf::beginGroupSave(uint32_t group) {
     throw;
   }
   d.grouped = true;
+}
+
+void Dbf::writeGroupJournal() {
+  Impl& d = *impl_;
+  if (!d.grouped || !d.journal) return;
+  try {
+    d.journal->write(false, false);
+  } catch (...) {
+    // Nothing of the table was written under it: a journal made part-way goes.
+    try {
+      d.journal->end();
+    } catch (...) {
+      // one left names a group whose record never stood, and undoes nothing
+    }
+    d.grouped = false;
+    abandonSave();
+    throw;
+  }
+}
+
+void Dbf::syncGroupJournal() {
+  Impl& d = *impl_;
+  if (d.grouped && d.journal) d.journal->sync();
 }
 
 void Dbf::endGroupSave(bool committed, bool durably) noexcept {

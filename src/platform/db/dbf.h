@@ -111,11 +111,15 @@ class Dbf {
   // save was marked refuses it). Exclusive opens journal by themselves as their cache writes
   // back: these do nothing there.
   void beginSave();
-  // The save of this table within one save of several tables (group_save.h): as beginSave, and
-  // its journal, naming `group`, is on disk at once (its folder not synced: the group does that
-  // once for all its journals). Until endGroupSave, endSave and abandonSave leave the journal
-  // and its lock alone, so that every write of the group goes into the one journal.
+  // The save of this table within one save of several tables (group_save.h): as beginSave, its
+  // journal naming `group`. Until endGroupSave, endSave and abandonSave leave the journal and its
+  // lock alone, so that every write of the group goes into the one journal. writeGroupJournal
+  // then makes the journal with what was kept so far (keepRecord), not synced, its folder not
+  // synced either; syncGroupJournal syncs it (the group syncs its folder once for all its
+  // journals).
   void beginGroupSave(uint32_t group);
+  void writeGroupJournal();
+  void syncGroupJournal();
   // committed: the journal goes (`durably`: its folder synced); otherwise it stays, to be
   // undone. The journal's lock goes either way. Never throws.
   void endGroupSave(bool committed, bool durably) noexcept;

@@ -265,6 +265,7 @@ bool GroupSave::tryBegin() {
       t->beginGroup(id_);
       ++entered;
     }
+    for (Table* t : held_) t->syncGroupJournal();
     // Every journal's name on disk before the record that says they must be there.
     File::syncFolderOf(held_.front()->path());
     if (id_ != 0) {
@@ -308,8 +309,8 @@ bool GroupSave::tryBegin() {
 
 void GroupSave::commit() {
   if (!begun_ || committed_) return;
-  // The tables are synced one after the other: each is one round to the disk, and a save of
-  // a user action touches few tables.
+  // One after the other: on the disks measured, syncs of several files side by side took no
+  // less than in turn.
   for (Table* t : held_) t->syncGroup();
   if (id_ != 0) {
     // The commit: from here the journals belong to a saved action.

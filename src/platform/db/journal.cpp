@@ -269,7 +269,9 @@ void Journal::keep(uint64_t offset, std::string_view bytes) {
   ++pendingEntries_;
 }
 
-void Journal::write(bool syncFolder) {
+void Journal::sync() { file_.sync(); }
+
+void Journal::write(bool syncFolder, bool syncFile) {
   if (!active_) return;
   if (created_ && pendingEntries_ == 0) return;
   std::string segment;
@@ -309,7 +311,7 @@ void Journal::write(bool syncFolder) {
     created_ = true;
   }
   file_.writeExact(written_, out.data(), out.size());
-  file_.sync();
+  if (syncFile) file_.sync();
   // The journal's name must outlive a power cut as surely as its bytes, before the table is touched.
   if (first && syncFolder) File::syncFolderOf(path_);
   written_ += out.size();

@@ -44,8 +44,10 @@ class Journal {
   // the file, never over one that is there, writes the count and syncs the folder). Every table
   // write it protects comes after.
   // `syncFolder` false: the caller syncs the folder itself before any table write (a group makes
-  // several journals and its record, then syncs their folder once).
-  void write(bool syncFolder = true);
+  // several journals and its record, then syncs their folder once). `syncFile` false: the caller
+  // calls sync() before any table write (a group writes all its journals, then syncs them).
+  void write(bool syncFolder = true, bool syncFile = true);
+  void sync();
   // The save is on disk (synced): the journal goes, for good (the folder synced). `durably`
   // false: a group's journal, whose removal need not outlive a cut (the group's record is gone
   // first, and a journal naming a gone group undoes nothing).

@@ -1115,8 +1115,11 @@ void Table::writeOver(uint32_t recno, const std::string& old, const std::string&
       // Every change of a record moves the index's change counter, keys changed or not: other
       // programs keep records read under the index's read lock for as long as it stays.
       if (cdx_ && shared) cdx_->touch();
-      journal.keep(recno, old);
-      journal.write();
+      // A row the group kept at its start has its image in the journal already.
+      if (!grouped_ || !groupKept_.count(recno)) {
+        journal.keep(recno, old);
+        journal.write();
+      }
       update.prepare();
       try {
         dbf_->writeRecord(recno, rec);
@@ -1280,13 +1283,29 @@ void Table::beginGroup(uint32_t group) {
   holdUseMark();
   if (sessionLocked_) syncSession();
   dbf_->beginGroupSave(group);
+  groupKept_.clear();
   try {
     mendAfterUndo();
+    // The rows locked for the action are the ones it changes in place: their images go into
+    // the journal's first write, so that changing them later asks for no sync of its own.
+    std::string image;
+    for (uint32_t recno : locked_) {
+      if (recno > dbf_->recordCount()) continue;
+      dbf_->readRecord(recno, image);
+      dbf_->keepRecord(recno, image);
+      groupKept_.insert(recno);
+    }
+    dbf_->writeGroupJournal();
   } catch (...) {
+    groupKept_.clear();
     dbf_->endGroupSave(false, false);
     throw;
   }
   grouped_ = true;
+}
+
+void Table::syncGroupJournal() {
+  if (grouped_) dbf_->syncGroupJournal();
 }
 
 void Table::syncGroup() {
@@ -1297,6 +1316,7 @@ void Table::syncGroup() {
 void Table::endGroup(bool committed, bool durably) noexcept {
   if (!grouped_) return;
   grouped_ = false;
+  groupKept_.clear();
   dbf_->endGroupSave(committed, durably);
   if (cdx_) {
     if (committed) {

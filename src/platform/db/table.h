@@ -145,13 +145,15 @@ class Table {
   void settle();
   // One save of several tables (group_save.h), shared opens. tryHoldForGroup: the append lock
   // and the index's write lock, tried once, both or neither. beginGroup: the journal's lock and
-  // the journal on disk; every write until endGroup goes into that journal, is synced only by
+  // the journal written, holding the images of the rows this copy has locked (syncGroupJournal
+  // puts it on disk); every write until endGroup goes into that journal, is synced only by
   // syncGroup, and keeps the record locks it lets go until endGroup. endGroup(false) leaves the
   // journal for undoAfterGroup (or any other copy) to undo. endGroup and releaseGroupHold let
   // the locks go; neither throws.
   bool tryHoldForGroup();
   void releaseGroupHold() noexcept;
   void beginGroup(uint32_t group);
+  void syncGroupJournal();
   void syncGroup();
   void endGroup(bool committed, bool durably) noexcept;
   void undoAfterGroup() noexcept;
@@ -269,6 +271,7 @@ class Table {
   std::set<uint32_t> locked_;
   bool grouped_ = false;
   std::vector<uint32_t> groupUnlocks_;  // record locks let go inside a group, held until its end
+  std::set<uint32_t> groupKept_;        // rows whose images the group's journal took at its start
   int headerLocks_ = 0;
   int readDepth_ = 0;
   bool sessionLocked_ = false;

@@ -241,24 +241,31 @@ TEST(GroupSave, AFailedSyncTakesTheWholeActionBack) {
 }
 
 // The syncs of a two-table action with one row changed in each: each journal made (2), the
-// group's record (1), each row's old image (2), each table (2); the folder after the journals
-// are made, after the record is, and after it goes (the commit). The journals go unsynced.
-TEST(GroupSave, ATwoTableActionSyncsSevenTimesAndItsFolderThrice) {
+// group's record (1), each table (2); the folder after the journals are
+// made, after the record is, and after it goes (the commit). The journals go unsynced. A row
+// locked before the group began has its image in its journal's first write; one locked inside
+// it costs a sync of its image before it is written (2 more).
+TEST(GroupSave, ATwoTableActionSyncsItsJournalsRecordAndTablesAndItsFolderThrice) {
   Pair p;
   auto a = Table::open(p.a, OpenMode::Shared);
   auto b = Table::open(p.b, OpenMode::Shared);
   change(*a, 1, "MARCA");
   change(*b, 1, "MARCA");
-  const uint64_t syncs = File::syncCount(), folders = File::folderSyncCount();
-  {
-    GroupSave g({a, b});
-    ASSERT_TRUE(g.tryBegin());
-    change(*a, 2, "GRUPO");
-    change(*b, 2, "GRUPO");
-    g.commit();
+  for (const bool lockedFirst : {true, false}) {
+    SCOPED_TRACE(lockedFirst ? "rows locked first" : "rows locked inside the group");
+    const uint64_t syncs = File::syncCount(), folders = File::folderSyncCount();
+    if (lockedFirst) ASSERT_TRUE(a->lock(2) && b->lock(2));
+    {
+      GroupSave g({a, b});
+      ASSERT_TRUE(g.tryBegin());
+      change(*a, 2, "GRUPO");
+      change(*b, 2, "GRUPO");
+      g.commit();
+    }
+    EXPECT_EQ(File::syncCount() - syncs, lockedFirst ? 5u : 7u);
+    EXPECT_EQ(File::folderSyncCount() - folders, 3u);
+    EXPECT_FALSE(a->isLocked(2) || b->isLocked(2));
   }
-  EXPECT_EQ(File::syncCount() - syncs, 7u);
-  EXPECT_EQ(File::folderSyncCount() - folders, 3u);
   a->close();
   b->close();
 }
