@@ -9,6 +9,7 @@
 #include "data/own_cursor.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "data/totals.h"
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
 #include "platform/text/rounding.h"
@@ -227,7 +228,7 @@ Restock REPONCANTIDADPRODUCTO(const platform::Services& services, Cursor& lot, C
   }
   if (services.prompter)
     services.prompter->info(QStringLiteral("Se ha repuesto en ADQUISICIÓN la cantidad de ") +
-                                QString::number(platform::text::roundHalfAway(given, 2), 'f', 2) +
+                                spanishNumber(platform::text::roundHalfAway(given, 2), 2) +
                                 QStringLiteral(" K./L.  del producto ") + supply.trimmed(tables::SUMINIS::Concepto) +
                                 QStringLiteral(" del lote ") + supply.get(tables::SUMINIS::Lote),
                             QStringLiteral(" Información "));
