@@ -10,6 +10,7 @@
 #include "data/own_cursor.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "data/totals.h"
 #include "platform/db/error.h"
 #include "platform/text/codepage.h"
 #include "platform/text/rounding.h"
@@ -225,7 +226,7 @@ bool giveBack(Cursor& lot, Cursor& supply) {
 
 QString restockedText(Cursor& supply) {
   return QStringLiteral("Se ha repuesto en ADQUISICIÓN la cantidad de ") +
-         QString::number(platform::text::roundHalfAway(supply.get(tables::SUMINIS::Cantidad), 2), 'f', 2) +
+         spanishNumber(platform::text::roundHalfAway(supply.get(tables::SUMINIS::Cantidad), 2), 2) +
          QStringLiteral(" K./L.  del producto ") + supply.trimmed(tables::SUMINIS::Concepto) + QStringLiteral(" del lote ") +
          supply.get(tables::SUMINIS::Lote);
 }

@@ -173,6 +173,8 @@ HoldingsWindow::HoldingsWindow(data::Store& store, int campaign, QWidget* parent
     return true;
   });
   ui_->label601->setText(QString::number(campaign_).rightJustified(4, QLatin1Char(' ')));
+  // The campaign only chooses what the window shows: Escape leaves without asking about changes.
+  ui::nothingToSave(this);
 
   ui_->field570->setAccessor(ui::bindTo(printableText_));
   ui_->field571->setAccessor(ui::bindTo(informationText_));

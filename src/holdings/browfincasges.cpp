@@ -135,6 +135,8 @@ void HoldingsRegisterWindow::build() {
     return true;
   });
   spin->setMaximumWidth(90);
+  // The year only chooses what the window shows: Escape leaves without asking about changes.
+  ui::nothingToSave(this);
 
   // Grids
   holdingsModel_ = new CursorModel(store_.alias(std::string(tables::alias::EXPLOTA.name)), this);

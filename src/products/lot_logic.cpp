@@ -1,6 +1,7 @@
 #include "products/lot_logic.h"
 
 #include "data/tables.h"
+#include "data/totals.h"
 #include "platform/text/rounding.h"
 #include "products/columns.h"
 #include "products/copies.h"
@@ -59,7 +60,7 @@ StockCheck stockCheck(const std::vector<Slot>& parts, bool isNew, const QString&
   for (size_t i = 0; i < parts.size() && i < 6; ++i) {
     const double left = stored2(parts[i].left), needed = stored2(parts[i].needed);
     if (stored2(left - needed) < 0) {
-      const QString x = QString::number(stored2(needed - left), 'f', 2);
+      const QString x = data::spanishNumber(stored2(needed - left), 2);
       const int n = static_cast<int>(i) + 1;
       out.labels[i] = QStringLiteral("Cantidad insuficiente, faltan ") + x + QStringLiteral(" kgr./L.");
       out.messages << QStringLiteral("Faltan ") + x + QStringLiteral(" kgr./L. del producto ") + QString::number(n) +

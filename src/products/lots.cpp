@@ -4,6 +4,7 @@
 #include "data/own_cursor.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "data/totals.h"
 #include "products/catalogue.h"
 #include "products/products.h"
 
@@ -146,7 +147,7 @@ DecrementResult decrementLot(platform::db::Workspace& ws, const platform::Servic
     const double utiliza = stored2(lot->get(Lot::Utiliza) + q);
     const double queda = stored2(cantidad - utiliza);
     if (queda < 0) {
-      out = {false, line(QStringLiteral("sólo quedan ") + QString::number(stored2(lot->get(Lot::Queda)), 'f', 2))};
+      out = {false, line(QStringLiteral("sólo quedan ") + data::spanishNumber(stored2(lot->get(Lot::Queda)), 2))};
     } else {
       lot->replace(platform::db::RowValues().set(Lot::Utiliza, utiliza).set(Lot::Queda, queda));
       out = {true, decrementLine(quantity, lot->get(Lot::NRegistro), lot->get(Lot::Lote), lot->get(Lot::Concepto))};

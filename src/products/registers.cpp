@@ -282,6 +282,7 @@ YearListWindow::YearListWindow(data::Store& store, int year, QWidget* parent)
     ui_->dateTo->uncheck();
     return true;
   });
+  ui::nothingToSave(this);  // the year and dates only choose what is listed: Escape asks nothing
   ui_->dateFrom->setAccessor(ui::bindTo(from_));
   ui_->dateTo->setAccessor(ui::bindTo(to_));
   // A refused date keeps the focus without a word; an empty one is no filter.

@@ -1,5 +1,6 @@
 #include "products/supply_logic.h"
 
+#include "data/totals.h"
 #include "platform/text/rounding.h"
 #include "products/lot_logic.h"
 
@@ -10,7 +11,7 @@ SupplyCheck ACTUSUMI(double queda1, double utiliza1, double cantidad, double pre
   const double left = stored2(queda1), q = stored2(cantidad);
   if (q > left) {
     out.ok = false;
-    out.messages << QStringLiteral("Cantidad incorrecta. No puede ser superior a ") + QString::number(left, 'f', 2);
+    out.messages << QStringLiteral("Cantidad incorrecta. No puede ser superior a ") + data::spanishNumber(left, 2);
   } else {
     out.utiliza = stored2(stored2(utiliza1) + q);
     out.queda = stored2(left - q);
@@ -28,6 +29,7 @@ SupplyCheck ACTUSUMI(double queda1, double utiliza1, double cantidad, double pre
     out.utiliza = out.queda = 0;
     out.messages << kNegativeQuantity;
   }
+  if (q < 0) return out;  // a refused negative quantity shows no amounts computed from it
   const LotAmounts a = ACTU(precioV, cantidad, 0, porIva);
   out.importe = a.importe;
   out.iva = a.iva;

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -272,7 +273,9 @@ MainWindow::MainWindow(const Edition& edition, const QString& messageBarText, co
   }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  if (startingTimer_) QApplication::restoreOverrideCursor();
+}
 
 void MainWindow::buildRibbon(const std::function<void(Command)>& run) {
   QString tab, group;
@@ -287,6 +290,28 @@ void MainWindow::buildRibbon(const std::function<void(Command)>& run) {
     const Command c = e.command;
     current->addButton(e.caption, platform::gui::bitmap(e.bitmap), e.caption.simplified(), [run, c] { run(c); }, e.width);
   }
+}
+
+void MainWindow::showStarting(const QString& note, int ms) {
+  endStarting();
+  statusBar()->showMessage(note);
+  QApplication::setOverrideCursor(Qt::BusyCursor);  // busy, yet every window still takes clicks
+  startingTimer_ = new QTimer(this);
+  startingTimer_->setSingleShot(true);
+  connect(startingTimer_, &QTimer::timeout, this, &MainWindow::endStarting);
+  startingTimer_->start(ms);
+  // The started program's window taking the user away ends the wait.
+  connect(qApp, &QGuiApplication::applicationStateChanged, startingTimer_, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) endStarting();
+  });
+}
+
+void MainWindow::endStarting() {
+  if (!startingTimer_) return;
+  startingTimer_->deleteLater();
+  startingTimer_ = nullptr;
+  statusBar()->clearMessage();
+  QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::refreshMessageBar() {

@@ -86,6 +86,12 @@ class MainWindow : public QMainWindow {
   QLabel* insertText() const { return insert_; }
   void refreshMessageBar();
 
+  // While an outside program starts (the word processor takes a while to show its window): a
+  // busy cursor and `note` in the message bar, until this program loses the user to another
+  // window or `ms` milliseconds pass, whichever comes first.
+  void showStarting(const QString& note, int ms);
+  bool starting() const { return startingTimer_ != nullptr; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -104,6 +110,8 @@ class MainWindow : public QMainWindow {
   QTimer* timer_ = nullptr;
   platform::gui::KeyboardState* keyboard_ = nullptr;
   std::function<bool()> closeHandler_;
+  QTimer* startingTimer_ = nullptr;
+  void endStarting();
 };
 
 }  // namespace shell

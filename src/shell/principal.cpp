@@ -361,7 +361,10 @@ void Program::startWordProcessor() {
     if (prompter())
       prompter()->stop(QStringLiteral("No se puede iniciar el procesador de textos (%1).").arg(settings_.wordProcessor),
                        kAttention);
+    return;
   }
+  // The editor takes a while to show its window: a click meanwhile would start a second one.
+  if (window_) window_->showStarting(kWordProcessorStarting, kWordProcessorWaitMs);
 }
 
 void Program::printerSetup() {

@@ -28,6 +28,11 @@ namespace shell {
 class MainWindow;
 enum class Command;
 
+// Shown in the message bar, with a busy cursor, while the word processor starts (up to a minute).
+inline const QString kWordProcessorStarting =
+    QStringLiteral("Iniciando el procesador de textos; su ventana puede tardar un poco en aparecer...");
+inline constexpr int kWordProcessorWaitMs = 60000;
+
 struct ProgramOptions {
   QString argv0;          // the name the program was started under
   QString workingFolder;  // the folder argv0 is relative to

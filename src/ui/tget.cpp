@@ -222,6 +222,8 @@ void escapeNeverCloses(QDialog* dialog) {
   if (dialog) dialog->setProperty(kEscapeKeeps, true);
 }
 
+void nothingToSave(QDialog* dialog) { escapeNeverCloses(dialog); }
+
 namespace {
 
 // The buttons that leave a dialog without taking what it shows.

@@ -317,6 +317,9 @@ class TGet : public QLineEdit {
 // before the dialog closes. A dialog that Escape never closes (the login) says so here, so that
 // nothing is asked.
 void escapeNeverCloses(QDialog* dialog);
+// A window that saves nothing itself (a browser whose year field only chooses what it shows, a
+// list's dates) closes on Escape without the question, whatever its fields hold.
+void nothingToSave(QDialog* dialog);
 
 // Accessors over plain variables. A QString binding stores text without trailing blanks.
 TGet::Accessor bindTo(platform::expr::Value& v);

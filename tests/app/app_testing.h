@@ -91,6 +91,8 @@ class Run {
   QString leftOpen() const;
 
   shell::Program& program() { return *program_; }
+  // The screen the program is told it runs on (a desktop's 1920x1080 unless said otherwise).
+  void useScreen(QSize size) { screen_.value = size; }
 
  private:
   testsupport::TempDir dir_;

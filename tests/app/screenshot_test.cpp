@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractScrollArea>
+#include <QAbstractButton>
+#include <QRadioButton>
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
@@ -22,6 +25,7 @@
 #include "platform/gui/ribbon.h"
 #include "shell/main_window.h"
 #include "shell/principal.h"
+#include "support/dialogs.h"
 
 namespace {
 
@@ -89,4 +93,53 @@ TEST(ScreenShots, FarmEditionWindowsAndALongTitledMessage) {
   shootModal(folder, QString(), QStringLiteral("message_long_title.png"));
   platform::gui::QtPrompter().info(QStringLiteral("No se ha podido grabar."),
                                    QStringLiteral("Modificar apuntes de tratamiento fitosanitario del día 15-05-2022"));
+}
+
+// The register-and-products edition on the screen it runs on, as a new user meets it: the hub
+// opened on an empty folder, an adviser added through its dialog, and the hub after it
+// (quindar_hub_adviser.png, with the whole screen), within the screen with every button.
+TEST(ScreenShots, ProductsEditionHubWithAnAdviserAdded) {
+  const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
+  QDir().mkpath(folder);
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  apptest::Run run(apptest::Edition::Quindar);
+  ASSERT_TRUE(run.started()) << run.lastMessage().toStdString();
+  if (const QScreen* s = QGuiApplication::primaryScreen()) run.useScreen(s->size());
+  QTest::qWait(500);
+  bool added = false;
+  auto* timer = new QTimer;
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    QWidget* hub = QApplication::activeModalWidget();
+    if (!hub || !hub->isVisible() || hub->objectName() != QLatin1String("CODIOPER")) return;
+    timer->stop();
+    timer->deleteLater();
+    QTest::qWait(500);
+    testsupport::dialogs::onNextDialog([&added](QDialog* d) {
+      d->findChild<QRadioButton*>(QStringLiteral("Tipo1"))->setChecked(true);
+      testsupport::dialogs::type(d, "Codigo", "101");
+      testsupport::dialogs::type(d, "Nombre", "ASESORES AGRICOLAS Y TECNICOS DEL GUADALQUIVIR SL");
+      testsupport::dialogs::type(d, "Nif", "B41000001");
+      testsupport::dialogs::accept(d, testsupport::dialogs::AfterAccept::MustClose);
+      added = true;
+    });
+    testsupport::dialogs::click(*hub, "btnOperatorNew", testsupport::dialogs::MustBe::Anything);
+    QTest::qWait(1500);
+    const QString path = QDir(folder).filePath(QStringLiteral("quindar_hub_adviser.png"));
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+      QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    else
+      EXPECT_TRUE(hub->grab().save(path));
+    const QRect area = hub->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(hub->frameGeometry())) << hub->frameGeometry().width() << "x" << hub->frameGeometry().height();
+    for (QAbstractButton* b : hub->findChildren<QAbstractButton*>())
+      if (b->isVisibleTo(hub) && !qobject_cast<QAbstractScrollArea*>(b->parentWidget()))
+        EXPECT_TRUE(area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->objectName().toStdString();
+    qobject_cast<QDialog*>(hub)->accept();
+  });
+  timer->start();
+  clickRibbon(run, QStringLiteral(" Operadores y productos fitosanitarios"));
+  EXPECT_TRUE(added);
 }

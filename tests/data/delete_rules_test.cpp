@@ -314,7 +314,7 @@ std::vector<Case> cases() {
                                                        .set("Cantidad", 4.0)));
                },
                "SUMINIS", {true}, DeleteOutcome::Deleted, Kind::Info,
-               QStringLiteral("Se ha repuesto en ADQUISICIÓN la cantidad de 4.00 K./L.  del producto FOLPET 80 del lote L-1") +
+               QStringLiteral("Se ha repuesto en ADQUISICIÓN la cantidad de 4,00 K./L.  del producto FOLPET 80 del lote L-1") +
                    QString(12, QLatin1Char(' ')),
                false, [](Folder& f) {
                  EXPECT_EQ(f.fakes.prompter.shown.back().title, " Información ");

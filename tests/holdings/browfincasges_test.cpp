@@ -5,8 +5,10 @@
 
 #include <QLabel>
 #include <QTest>
+#include <memory>
 #include <QToolButton>
 
+#include "holdings/browfincas.h"
 #include "holdings/browfincasges.h"
 #include "holdings_testing.h"
 #include "platform/gui/data_grid.h"
@@ -69,6 +71,33 @@ TEST(HoldingsRegisterWindow, TheYearArrowsAndATypedYearChangeTheYear) {
   EXPECT_TRUE(year->hasFocus());
   EXPECT_EQ(w.year(), 2019);
   EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Año 1999 fuera de rango"));
+}
+
+// Both holdings windows save nothing themselves: Escape after a refused year leaves at once,
+// without asking whether to leave without saving.
+TEST(HoldingsRegisterWindow, EscapeAfterARefusedYearLeavesWithoutAQuestion) {
+  Farm f;
+  f.holding(1, "LOS OLIVOS");
+  f.activate(1);
+  for (const bool registerEdition : {true, false}) {
+    SCOPED_TRACE(registerEdition ? "PLEXIRA/QUINDAR" : "TARNELO");
+    f.fakes.prompter.shown.clear();
+    std::unique_ptr<QDialog> w;
+    if (registerEdition) w = std::make_unique<HoldingsRegisterWindow>(f.s(), 2022, 2022, QString(), nullptr);
+    else w = std::make_unique<holdings::HoldingsWindow>(f.s(), 2022);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto* year = w->findChild<ui::TGet*>(QStringLiteral("field603"));
+    year->setFocus();
+    year->selectAll();
+    QTest::keyClicks(year, QStringLiteral("1990"));
+    ASSERT_TRUE(year->hasFocus());  // refused, kept in the field
+    ASSERT_EQ(f.fakes.prompter.shown.size(), 1u);
+    QTest::keyClick(year, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    for (const auto& shown : f.fakes.prompter.shown)
+      EXPECT_NE(shown.text, QStringLiteral("¿Desea salir sin guardar los cambios?"));
+  }
 }
 
 TEST(HoldingsRegisterWindow, HoldingSurfaceIsTheSumOfItsPlotsWhateverTheFilter) {

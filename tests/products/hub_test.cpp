@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -193,6 +195,52 @@ TEST(OperatorsHub, ChosenRowsArePaintedAsChosenOverTheirOwnColours) {
     w.accept();
   }
 }
+
+// Opened on an empty folder, the hub fits its grids to their headers; operators, products and
+// lots made afterwards through the hub's own dialogs show whole in the grids that were empty.
+TEST(OperatorsHub, GridsFittedEmptyFitAgainWhenTheirFirstRowsAreMade) {
+  Shop s;
+  products::OperatorsWindow w(s.s(), 2026, 2026);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  for (const auto& [type, code] : std::vector<std::pair<const char*, const char*>>{{"Tipo3", "301"}, {"Tipo2", "201"}}) {
+    onNextDialog(
+        [type = type, code = code](QDialog* d) {
+          d->findChild<QRadioButton*>(QString::fromLatin1(type))->setChecked(true);
+          testsupport::dialogs::type(d, "Codigo", code);
+          testsupport::dialogs::type(d, "Nombre", "DISTRIBUCIONES AGRARIAS ANDALUZAS");
+          testsupport::dialogs::type(d, "Nif", QString::fromLatin1(code) == QLatin1String("301") ? "B41000003" : "B41000002");
+          accept(d, AfterAccept::MustClose);
+        },
+        isA<products::OperatorsWindow>);
+    click(w, "btnOperatorNew", MustBe::Anything);
+  }
+  // The distributor's lot and supply, as their dialogs leave them, the panels refreshed.
+  s.c("OPERADOR").setOrder(1);
+  s.c("OPERADOR").goTop();  // 201, then 301
+  s.c("OPERADOR").skip();
+  s.lot("B41000003", "OXICLORURO CU50", "L-2026-001", 100, 10);
+  s.add("SUMINIS", Row().set("NifOper", "B41000003").set("Concepto", "OXICLORURO CU50").set("Cantidad", 10.0)
+                       .set("Nombre", "TRATAMIENTOS DEL ALJARAFE").set("Lote", "L-2026-001"));
+  w.ACTUALIZAOPER();
+  QApplication::processEvents();
+  // Every text of the first row shows whole in the grids that opened empty.
+  auto whole = [](DataGrid* g, std::initializer_list<int> columns) {
+    ASSERT_GT(g->model()->rowCount(), 0) << g->objectName().toStdString();
+    for (int c : columns) {
+      const QModelIndex cell = g->model()->index(0, c);
+      QStyleOptionViewItem option;
+      option.initFrom(g);
+      EXPECT_GE(g->columnWidth(c), g->itemDelegate()->sizeHint(option, cell).width())
+          << g->objectName().toStdString() << ": " << cell.data().toString().toStdString();
+    }
+  };
+  whole(grid(w, "operatorsGrid"), {1});
+  whole(grid(w, "lotsGrid"), {1, 3});
+  whole(grid(w, "suppliesGrid"), {1, 3, 12});
+  w.accept();
+}
+
 
 AGRO_CHILD(hub_delete_product) {
   platform::db::Workspace ws(args.at(0));

@@ -196,15 +196,15 @@ TEST(Stock, CheckOfSlots) {
   const StockCheck c = stockCheck({{50, 5}, {0, 0}, {10, 12.5}, {4, 4}}, true, "APLICA");
   EXPECT_FALSE(c.ok);
   ASSERT_EQ(c.messages.size(), 1);
-  EXPECT_EQ(c.labels[2], QStringLiteral("Cantidad insuficiente, faltan 2.50 kgr./L."));
+  EXPECT_EQ(c.labels[2], QStringLiteral("Cantidad insuficiente, faltan 2,50 kgr./L."));
   EXPECT_TRUE(c.labels[3].isEmpty());  // exactly what is left passes
   EXPECT_EQ(c.messages[0],
-            QStringLiteral("Faltan 2.50 kgr./L. del producto 3 para poder realizar el tratamiento\n\n"
+            QStringLiteral("Faltan 2,50 kgr./L. del producto 3 para poder realizar el tratamiento\n\n"
                            "No se podrá guardar el tratamiento si no se soluciona este aviso.\n\n"
                            "Puede cancelar el proceso y elegir nuevos productos o si lo desea puede ajustar\n"
                            "la cantidad de producto reduciendo la dosis desde la 3ª pestaña de esta ventana"));
   const StockCheck first = stockCheck({{1, 2}}, true, "APLICA");
-  EXPECT_TRUE(first.messages[0].startsWith("Faltan 1.00 kgr./L. del producto 1 para poder realizar el tratamiento.\n"));
+  EXPECT_TRUE(first.messages[0].startsWith("Faltan 1,00 kgr./L. del producto 1 para poder realizar el tratamiento.\n"));
   EXPECT_TRUE(first.messages[0].endsWith("2ª pestaña de esta ventana"));
   // The quantity as it will be stored: 10.004 against 10.00 left passes, 10.005 does not.
   EXPECT_TRUE(stockCheck({{10.00, 10.004}}, true, "APLICA").ok);

@@ -209,7 +209,7 @@ TEST(LotsStore, StockCheckAndDecrementOfAnApplication) {
   const uint32_t b = s.lot("B2", "DOS", "LB", 10, 0);
   std::vector<QString> labels;
   EXPECT_FALSE(VALIDACANTIDADPRODUCTO(s.s(), {a, b}, {5, 12.5}, true, "APLICA", &labels));
-  EXPECT_EQ(labels[1], QStringLiteral("Cantidad insuficiente, faltan 2.50 kgr./L."));
+  EXPECT_EQ(labels[1], QStringLiteral("Cantidad insuficiente, faltan 2,50 kgr./L."));
   EXPECT_EQ(s.fakes.prompter.shown.back().kind, Kind::Stop);
   EXPECT_TRUE(VALIDACANTIDADPRODUCTO(s.s(), {a, b}, {5, 10.004}, true, "APLICA", &labels));
 
@@ -222,7 +222,7 @@ TEST(LotsStore, StockCheckAndDecrementOfAnApplication) {
   EXPECT_EQ(RESTACANTIDADPRODUCTO(s.s(), {a, b}, true, "APLICA", {1, 1}), 1);
   const QString summary = s.fakes.prompter.lastText();
   EXPECT_TRUE(summary.contains("      1.00 kgr./lts. de 25123    - LA              - UNO\n")) << summary.toStdString();
-  EXPECT_TRUE(summary.contains("- LB              - DOS  -- NO ANOTADO: sólo quedan 0.00")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("- LB              - DOS  -- NO ANOTADO: sólo quedan 0,00")) << summary.toStdString();
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", b, "Utiliza"), 10);
   // A change or an order lowers nothing.
   EXPECT_EQ(RESTACANTIDADPRODUCTO(s.s(), {a}, false, "APLICA", {1}), 0);

@@ -59,9 +59,9 @@ TEST(SupplyLogic, ActusumiChecksTheQuantityAgainstTheLotBeforeTheSupply) {
   } cases[] = {
       {10, 10, 5, true, 15, 5, {}},
       {10, 10, 10, true, 20, 0, {}},
-      {10, 10, 10.01, false, 0, 0, {"Cantidad incorrecta. No puede ser superior a 10.00"}},
+      {10, 10, 10.01, false, 0, 0, {"Cantidad incorrecta. No puede ser superior a 10,00"}},
       {10, 10, 0, false, 10, 10, {kZero}},
-      {0, 20, 1, false, 0, 0, {"Cantidad incorrecta. No puede ser superior a 0.00", kNothingLeft}},
+      {0, 20, 1, false, 0, 0, {"Cantidad incorrecta. No puede ser superior a 0,00", kNothingLeft}},
       {0, 20, 0, false, 20, 0, {kNothingLeft, kZero}},  // every step runs
       {10, 10, -5, false, 0, 0, {kNegativeQuantity}},   // would put 5 back into the lot
   };
@@ -72,6 +72,8 @@ TEST(SupplyLogic, ActusumiChecksTheQuantityAgainstTheLotBeforeTheSupply) {
     EXPECT_EQ(r.messages, c.messages);
     EXPECT_DOUBLE_EQ(r.utiliza, c.utiliza);
     EXPECT_DOUBLE_EQ(r.queda, c.queda);
+    // No amount is ever shown below zero, a refused negative quantity's included.
+    for (double amount : {r.importe, r.iva, r.impTotal}) EXPECT_GE(amount, 0);
   }
   // Amounts from the decimal values as stored: 3.35 x 10.01 = 33.5335 -> 33.53; VAT 7.04.
   const SupplyCheck a = ACTUSUMI(20, 0, 10.01, 3.35, 21);
@@ -89,7 +91,7 @@ TEST(SupplyStore, ASupplyCopiesTheLotAndLowersIt) {
   } cases[] = {
       {5, true, 15, 5, {}},
       {10, true, 20, 0, {}},
-      {10.01, false, 10, 10, "Cantidad incorrecta. No puede ser superior a 10.00"},
+      {10.01, false, 10, 10, "Cantidad incorrecta. No puede ser superior a 10,00"},
       {-5, false, 10, 10, kNegativeQuantity},
   };
   for (const auto& c : cases) {
@@ -123,7 +125,7 @@ TEST(SupplyStore, TheLotIsReadAgainUnderItsLockAndASavedQuantityStays) {
   // Meanwhile an application elsewhere takes 8 of the lot.
   ASSERT_TRUE(decrementLot(s.s().workspace(), s.s().services(), s.lotRecno, 8).done);
   EXPECT_FALSE(saveSupply(s.s(), f, true, 0, s.lotRecno));
-  EXPECT_EQ(s.fakes.prompter.lastText(), QStringLiteral("Cantidad incorrecta. No puede ser superior a 2.00"));
+  EXPECT_EQ(s.fakes.prompter.lastText(), QStringLiteral("Cantidad incorrecta. No puede ser superior a 2,00"));
   EXPECT_TRUE(s.column("SUMINIS", "Lote").isEmpty());
   EXPECT_DOUBLE_EQ(s.num("ADQUISI", s.lotRecno, "Queda"), 2);
 
@@ -231,7 +233,11 @@ TEST(SupplyDialog, AnExhaustedLotIsRefusedAndATypedQuantityIsSupplied) {
     auto* list = d->findChild<QComboBox*>(QStringLiteral("buyerList"));
     buyers = QString::number(list->count());
     type(d, "Cantidad", "12", Typing::Replace);  // more than the 10 left: refused in the field
-    EXPECT_EQ(s.fakes.prompter.lastText(), QStringLiteral("Cantidad incorrecta. No puede ser superior a 10.00"));
+    EXPECT_EQ(s.fakes.prompter.lastText(), QStringLiteral("Cantidad incorrecta. No puede ser superior a 10,00"));
+    type(d, "Cantidad", "-5", Typing::Replace);  // refused: no amount computed from it shows
+    EXPECT_EQ(s.fakes.prompter.lastText(), kNegativeQuantity);
+    for (const char* amount : {"Importe", "IVA", "ImpTotal"})
+      EXPECT_FALSE(d->findChild<ui::TGet*>(QLatin1String(amount))->text().contains(u'-')) << amount;
     type(d, "Cantidad", "4", Typing::Replace);
     accept(d, AfterAccept::MustClose);
   });

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -285,6 +286,17 @@ TEST(Principal, TheWordProcessorStartsFromItsButton) {
   ASSERT_EQ(run.fakes.shell.started.size(), 1u);
   EXPECT_EQ(run.fakes.shell.started[0].first, p.settings().wordProcessorProgram());
   EXPECT_EQ(run.fakes.shell.started[0].second, p.settings().wordProcessorArguments());
+  // While its window is on its way: a note in the message bar and a busy cursor, both gone
+  // when the wait ends.
+  EXPECT_TRUE(p.window()->starting());
+  EXPECT_EQ(p.window()->statusBar()->currentMessage(), shell::kWordProcessorStarting);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  p.window()->showStarting(shell::kWordProcessorStarting, 20);  // a short wait, as the timeout ends it
+  QTest::qWait(100);
+  EXPECT_FALSE(p.window()->starting());
+  EXPECT_TRUE(p.window()->statusBar()->currentMessage().isEmpty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(Principal, CalendarAndTapeCalculatorOpenFromTheirButtonsAndKeys) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -372,6 +373,18 @@ TEST(OrderWindows, TheChooserChoosesWhatIsClickedAsTheHubDoes) {
     EXPECT_EQ(chosen, (Sel{f.enc2, f.enc1}));
     click(0, Qt::ControlModifier);
     EXPECT_EQ(chosen, Sel{f.enc2});
+    // Painted as chosen: the chosen row in the selection's navy, the current row left out again
+    // (the first) not, on every column of both.
+    QApplication::processEvents();
+    const QImage shot = grid->grab().toImage();
+    auto fill = [&](int row, int col) {
+      const QRect cell = grid->visualRect(grid->model()->index(row, col)).translated(grid->viewport()->pos());
+      return QColor(shot.pixel(cell.right() - 3, cell.center().y()));
+    };
+    for (int col = 0; col < 6; ++col) {
+      EXPECT_EQ(fill(1, col), QColor(0, 0, 128)) << col;
+      EXPECT_NE(fill(0, col), QColor(0, 0, 128)) << col;
+    }
     click(0, Qt::NoModifier);
     click(1, Qt::NoModifier);
     QTest::mouseClick(child<QPushButton>(d, "btn102"), Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -37,14 +38,32 @@ int titleWidth(const QString& title) {
   return QFontMetrics(font).horizontalAdvance(title) + kFrameAllowance;
 }
 
+int linesWidth(const QMessageBox& box) {
+  // The text's own lines, each on one line: a box wraps a long text at half the screen, and the
+  // lines of a question written line by line then break mid-sentence.
+  const QLabel* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (!text) return 0;
+  const QFontMetrics metrics(text->font());
+  int widest = 0;
+  for (const QString& line : box.text().split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+  if (widest == 0) return 0;
+  const QLabel* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+  const int iconWidth = icon && !icon->pixmap().isNull() ? icon->sizeHint().width() : 0;
+  const auto* grid = qobject_cast<const QGridLayout*>(box.layout());
+  const int spacing = grid ? std::max(grid->horizontalSpacing(), 0) : 6;
+  const int margins = grid ? grid->contentsMargins().left() + grid->contentsMargins().right() : 0;
+  return widest + iconWidth + 2 * spacing + margins + 2 * text->margin() + 8;
+}
+
 void fitTitle(QMessageBox& box) {
-  // A message box sizes itself to its text and would cut a longer title in the frame; a strut
-  // across the bottom of its grid holds it as wide as the title needs. The box still caps its
-  // width to the screen.
+  // A message box sizes itself to its text and would cut a longer title in the frame, or break
+  // the lines of its text; a strut across the bottom of its grid holds it as wide as the title
+  // and the longest line need. The box still caps its width to the screen.
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (!grid) return;
   const int margins = grid->contentsMargins().left() + grid->contentsMargins().right();
-  grid->addItem(new QSpacerItem(std::max(0, std::min(titleWidth(box.windowTitle()), messageBoxLimit(box)) - margins), 0,
+  const int wanted = std::max(titleWidth(box.windowTitle()), linesWidth(box));
+  grid->addItem(new QSpacerItem(std::max(0, std::min(wanted, messageBoxLimit(box)) - margins), 0,
                                 QSizePolicy::Fixed, QSizePolicy::Minimum),
                 grid->rowCount(), 0, 1, grid->columnCount());
 }

@@ -17,7 +17,8 @@ QString localFilters(const QString& filters);
 int titleWidth(const QString& title);
 // The widest a message box makes itself on the screen it shows on, in pixels.
 int messageBoxLimit(const QWidget& box);
-// A message box made at least as wide as its title needs (up to the box's own screen limit).
+// A message box made at least as wide as its title and the longest line of its text need (up to
+// the box's own screen limit), so that neither is cut nor a line broken.
 void fitTitle(QMessageBox& box);
 // A window made at least as wide as its title needs, but never wider than its screen.
 void widenToTitle(QWidget& window);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +84,33 @@ TEST(MessageBoxes, AreAsWideAsTheirTitles) {
       EXPECT_LE(width, limit);
     }
   }
+}
+
+
+// A question written line by line (the order wizard's) keeps each line on one line where the
+// screen has room for it: the box is as wide as its longest line.
+TEST(MessageBoxes, KeepTheirLinesWhole) {
+  const QString text = QStringLiteral(
+      "\nExplotación 7-CORTIJO DE LA VEGA  -  AÑO 2026\n\nHa seleccionado 3 productos:\n\n"
+      "25001 - CUPROCOL\n\n\nPuede seleccionar hasta un máximo de seis productos manteniendo pulsada la tecla CTRL y \n"
+      "haciendo click con el botón izquierdo del ratón sobre la lista de PRODUCTOS FITOSANITARIOS.\n\n"
+      "A continuación, seleccione de la misma forma las parcelas/recintos donde se aplicará el tratamiento    \n"
+      "y después pulse ESCAPE.");
+  int lines = 0, wrapped = -1;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QFontMetrics m(label->font());
+    lines = static_cast<int>(text.split(u'\n').size());
+    // Lines the label lays out at its width: as many as the text has when none is broken.
+    wrapped = label->heightForWidth(label->width()) / m.lineSpacing();
+    box->done(QMessageBox::No);
+  });
+  platform::gui::QtPrompter prompter;
+  prompter.yesNo(text, QStringLiteral("Confección de nueva orden de tratamiento fitosanitario"), true);
+  ASSERT_GT(lines, 0);
+  EXPECT_EQ(wrapped, lines);
 }
 
 }  // namespace
