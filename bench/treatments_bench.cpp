@@ -71,11 +71,11 @@ enum class Orders { Both, ByApplication, ByProduct };
 double sqlitePeer(const bench::TempFolder& dir, Orders orders = Orders::Both) {
   sqlite3* db = bench::openPeer((dir / "peer.db").string());
   bench::exec(db, "CREATE TABLE d(nifoper TEXT, anio INTEGER, norden TEXT, hora TEXT, forden TEXT, fitonom TEXT, fitonum TEXT, "
-                  "lote TEXT, fitocan REAL)");
+                  "lote TEXT, fitocan REAL, nombreex TEXT, cultivo TEXT, plaga TEXT)");
   bench::exec(db, "CREATE INDEX d1 ON d(nifoper, anio, norden, hora)");
   bench::exec(db, "CREATE INDEX d2 ON d(nifoper, anio, fitonum, lote, forden)");
   bench::exec(db, "BEGIN");
-  sqlite3_stmt* ins = bench::prepare(db, "INSERT INTO d VALUES('B23000001',2024,?,?,?,?,?,?,?)");
+  sqlite3_stmt* ins = bench::prepare(db, "INSERT INTO d VALUES('B23000001',2024,?,?,?,?,?,?,?,'FINCA LOS OLIVOS','OLIVAR','REPILO')");
   for (int i = 0; i < kRows; ++i) {
     const Row r = rowAt(i);
     bench::bindText(ins, 1, r.number);
@@ -94,10 +94,19 @@ double sqlitePeer(const bench::TempFolder& dir, Orders orders = Orders::Both) {
       [&] {
         for (const char* order : {"norden, hora", "fitonum, lote, forden"}) {
           if ((orders == Orders::ByApplication && order[0] == 'f') || (orders == Orders::ByProduct && order[0] == 'n')) continue;
-          sqlite3_stmt* q = bench::prepare(db, std::string("SELECT * FROM d WHERE nifoper='B23000001' AND anio=2024 ORDER BY ") + order);
+          // Every column the book prints read, as text or number.
+          sqlite3_stmt* q = bench::prepare(db, std::string("SELECT forden, norden, fitonom, fitonum, lote, fitocan, nombreex, cultivo, "
+                                                           "plaga FROM d WHERE nifoper='B23000001' AND anio=2024 ORDER BY ") + order);
+          const int columns = sqlite3_column_count(q);
           int n = 0;
           while (bench::stepRow(q)) {
-            sink += sqlite3_column_double(q, 8);
+            for (int c = 0; c < columns; ++c)
+              if (sqlite3_column_type(q, c) == SQLITE_TEXT) {
+                sqlite3_column_text(q, c);
+                sink += sqlite3_column_bytes(q, c) > 0;
+              } else {
+                sink += sqlite3_column_double(q, c);
+              }
             ++n;
           }
           bench::finalize(q);

@@ -398,14 +398,17 @@ class Formatter {
         if (upper_) scratch_ = scratch_.toUpper();
         return {scratch_, true};
       }
-      case expr::Type::Date:
-        // Rows come in runs of one date.
+      case expr::Type::Date: {
+        // A listing's dates are a few hundred days, read in any order (rows read in file
+        // order): each day is made into its text once while it holds its slot.
         if (v.date.isEmpty()) return {QStringView(), false};
-        if (!(lastDate_ == v.date) || lastDateText_.isNull()) {
-          lastDate_ = v.date;
-          lastDateText_ = v.date.toText();
+        DateShown& slot = dates_[static_cast<uint32_t>(v.date.julian()) & (kDateSlots - 1)];
+        if (slot.text.isNull() || !(slot.date == v.date)) {
+          slot.date = v.date;
+          slot.text = v.date.toText();
         }
-        return {lastDateText_, false};
+        return {slot.text, false};
+      }
       case expr::Type::Logical: return {v.log ? u"S" : u"N", false};
       case expr::Type::Nil: break;
     }
@@ -425,8 +428,12 @@ class Formatter {
   bool upper_ = false;
   text::Picture number_;
   mutable std::vector<Shown> numbers_ = std::vector<Shown>(size_t{1} << kNumberSlotsLog2);
-  mutable text::Date lastDate_;
-  mutable QString lastDateText_;
+  static constexpr size_t kDateSlots = 1024;  // about three years of days, one slot each
+  struct DateShown {
+    text::Date date;
+    QString text;
+  };
+  mutable std::vector<DateShown> dates_ = std::vector<DateShown>(kDateSlots);
   mutable QString scratch_;  // a line made here, seen through by the CellLine returned
   mutable std::u16string wide_;  // the same for a field's ASCII bytes
 };
@@ -1155,6 +1162,10 @@ class RowReader {
     size_t linesPerRow = 0;
     for (const Column& col : r_.columns) linesPerRow += col.data.size();
     store_->reserve(source_.expected, linesPerRow);
+    if (source_.visit) {
+      places_.reserve(source_.expected);
+      rowKeys_.reserve(source_.expected * r_.groups.size());
+    }
   }
 
   // Reads rows until `stop` says so (asked every few rows) or the last row is read; true when
@@ -1232,7 +1243,7 @@ class RowReader {
         [&](size_t place) {
           ++looked_;
           if (r_.rowCondition && !r_.rowCondition()) return;
-          if (levels_ > 0) rowKeys_.push_back(keys());
+          for (const Group& g : r_.groups) rowKeys_.push_back(g.key ? g.key() : QString());
           places_.push_back(place);
           rows.startRow(levels_, {}, false);
           cells();
@@ -1244,20 +1255,26 @@ class RowReader {
     for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint32_t>(k);
     std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return places_[a] < places_[b]; });
     rows.reorder(order);
-    const QStringList* previous = nullptr;
-    for (size_t k = 0; k < order.size() && levels_ > 0; ++k) {
-      const QStringList& key = rowKeys_[order[k]];
-      const int breakLevel = breakLevelOf(key, previous);
-      previous = &key;
+    const size_t levels = static_cast<size_t>(levels_);
+    const QString* previous = nullptr;
+    for (size_t k = 0; k < order.size() && levels > 0; ++k) {
+      const QString* key = rowKeys_.data() + order[k] * levels;
+      int breakLevel = previous ? levels_ : 0;
+      for (int l = 0; previous && l < levels_; ++l)
+        if (key[l] != previous[l]) {
+          breakLevel = l;
+          break;
+        }
+      previous = key;
       if (breakLevel >= levels_) continue;
       RowStore::GroupStart group;
-      group.keys = key;
+      for (size_t l = 0; l < levels; ++l) group.keys << key[l];
       bool standing = false;  // on the row, for its headers
       for (int l = 0; l < levels_; ++l) {
         if (l >= breakLevel && r_.groups[l].header) {
           if (!standing && source_.revisit) source_.revisit(places_[order[k]]);
           standing = true;
-          group.headers << r_.groups[l].header(key[l]);
+          group.headers << r_.groups[l].header(group.keys[l]);
         } else {
           group.headers << QString();
         }
@@ -1275,7 +1292,7 @@ class RowReader {
   size_t looked_ = 0;            // rows read so far, listed or not
   QStringList previous_;         // the keys of the row before (rows read in their order)
   std::vector<size_t> places_;   // of the rows read out of their order, as read
-  std::vector<QStringList> rowKeys_;
+  std::vector<QString> rowKeys_;  // the group keys of the rows read out of their order, as read
   bool done_ = false;
 };
 

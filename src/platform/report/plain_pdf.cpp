@@ -123,8 +123,10 @@ void pen(std::string& out, const Pen& p) {
   }
 }
 
+// The quickest level: a page's plain operators shrink nearly as much as at the default, at a
+// fraction of its time (a book of thousands of pages is written while the user waits).
 QByteArray deflate(const char* data, size_t n) {
-  QByteArray z = qCompress(reinterpret_cast<const uchar*>(data), static_cast<qsizetype>(n), 6);
+  QByteArray z = qCompress(reinterpret_cast<const uchar*>(data), static_cast<qsizetype>(n), 1);
   return z.mid(4);  // qCompress puts the length first; what follows is the zlib stream
 }
 
@@ -243,8 +245,10 @@ void PlainPdf::add(const Page& page) {
       const int font = standardFamily(t->font.family) < 0 ? (t->font.bold ? 1 : 0) + (t->font.italic ? 2 : 0) : fontNumber(t->font);
       fontObject(font);
       const double size = t->font.pointSize > 0 ? t->font.pointSize : 10;
-      const double width = TextMetrics::width(t->font, t->text);
       const double k = t->align == Align::Left ? 0 : t->align == Align::Center ? 0.5 : 1;
+      // A text that starts at its anchor needs no measuring (most of a listing's are), unless
+      // it is underlined.
+      const double width = k != 0 || t->font.underline ? TextMetrics::width(t->font, t->text) : 0;
       const double dx = (t->width - width) * k;  // from the anchor along the text's line, in cm
       const double ascent = TextMetrics::ascent(t->font);
       if (!inText) {
