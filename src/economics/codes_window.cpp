@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QRadioButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include "data/delete_rules.h"
@@ -141,9 +142,14 @@ CodesWindow::CodesWindow(data::Store& store, int campaign, QWidget* parent)
   int logNeed = gridWidth(ui_->logGrid, log_, 4) + paneMargins(ui_->machineryPane);
   // On a narrow screen the supplier's name and the entry's description give up what is missing,
   // each its half, down to a width that still reads.
-  if (const platform::Screen* screen = store_.services().screen) {
+  // The narrower of the screen the program is told of and the one the window opens on (less
+  // its panels), as the screen fit will hold the window within it.
+  int screenWidth = screen() ? screen()->availableGeometry().width() : 0;
+  if (const platform::Screen* told = store_.services().screen)
+    screenWidth = screenWidth > 0 ? std::min(screenWidth, told->size().width()) : told->size().width();
+  if (screenWidth > 0) {
     const QMargins outer = layout()->contentsMargins();
-    const int room = screen->size().width() - outer.left() - outer.right() - (bottomRow_ ? bottomRow_->spacing() : 6) - 12;
+    const int room = screenWidth - outer.left() - outer.right() - (bottomRow_ ? bottomRow_->spacing() : 6) - 12;
     const int excess = suppliersNeed + logNeed - room;
     if (excess > 0) {
       constexpr int kNarrowest = 150;

@@ -120,7 +120,13 @@ OrderEditor::OrderEditor(data::Store& store, OrderRecord record, const QString& 
   for (int i = 0; i < kSlots; ++i) showSlot(i);
   showStatus();
   if (r_.isNew && r_.kind == Kind::Application) runStockCheck();
-  resize(1180, 760);
+  // As tall as its tallest page where the screen has room (the screen fit takes it down to a
+  // laptop's, where the pages scroll each on its own).
+  int extra = 0;
+  for (int i = 0; i < ui_->folder103->count(); ++i)
+    if (auto* area = qobject_cast<QScrollArea*>(ui_->folder103->widget(i)); area && area->widget())
+      extra = std::max(extra, area->widget()->sizeHint().height() - area->sizeHint().height());
+  resize(1180, std::max(760, sizeHint().height() + extra));
 }
 
 OrderEditor::~OrderEditor() = default;

@@ -196,19 +196,23 @@ TEST(OperatorsHub, ChosenRowsArePaintedAsChosenOverTheirOwnColours) {
   }
 }
 
-// Opened on an empty folder, the hub fits its grids to their headers; operators, products and
-// lots made afterwards through the hub's own dialogs show whole in the grids that were empty.
+// Opened on an empty folder, the hub fits its grids to their headers; operators, lots and
+// supplies made afterwards show whole in the grids that were empty, and a longer name than the
+// first widens its column; a width the user set stays.
 TEST(OperatorsHub, GridsFittedEmptyFitAgainWhenTheirFirstRowsAreMade) {
   Shop s;
   products::OperatorsWindow w(s.s(), 2026, 2026);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  for (const auto& [type, code] : std::vector<std::pair<const char*, const char*>>{{"Tipo3", "301"}, {"Tipo2", "201"}}) {
+  // The first operator with a short name, the next with a long one: the column grows to it.
+  const std::tuple<const char*, const char*, const char*> made[] = {{"Tipo3", "301", "SUR"},
+                                                                    {"Tipo2", "201", "DISTRIBUCIONES AGRARIAS ANDALUZAS"}};
+  for (const auto& [type, code, name] : made) {
     onNextDialog(
-        [type = type, code = code](QDialog* d) {
+        [type = type, code = code, name = name](QDialog* d) {
           d->findChild<QRadioButton*>(QString::fromLatin1(type))->setChecked(true);
           testsupport::dialogs::type(d, "Codigo", code);
-          testsupport::dialogs::type(d, "Nombre", "DISTRIBUCIONES AGRARIAS ANDALUZAS");
+          testsupport::dialogs::type(d, "Nombre", name);
           testsupport::dialogs::type(d, "Nif", QString::fromLatin1(code) == QLatin1String("301") ? "B41000003" : "B41000002");
           accept(d, AfterAccept::MustClose);
         },
@@ -235,9 +239,20 @@ TEST(OperatorsHub, GridsFittedEmptyFitAgainWhenTheirFirstRowsAreMade) {
           << g->objectName().toStdString() << ": " << cell.data().toString().toStdString();
     }
   };
-  whole(grid(w, "operatorsGrid"), {1});
+  for (int row : {0, 1}) {  // 201 then 301 by code
+    DataGrid* ops = grid(w, "operatorsGrid");
+    QStyleOptionViewItem option;
+    option.initFrom(ops);
+    EXPECT_GE(ops->columnWidth(1), ops->itemDelegate()->sizeHint(option, ops->model()->index(row, 1)).width()) << row;
+  }
   whole(grid(w, "lotsGrid"), {1, 3});
   whole(grid(w, "suppliesGrid"), {1, 3, 12});
+  // A width the user gave a column stays through later rows.
+  DataGrid* lots = grid(w, "lotsGrid");
+  lots->setColumnWidth(1, 30);
+  s.lot("B41000003", "AZUFRE MOJABLE", "L-2026-002", 10, 0);
+  lots->refresh();
+  EXPECT_EQ(lots->columnWidth(1), 30);
   w.accept();
 }
 

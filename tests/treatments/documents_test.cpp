@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "platform/report/painter.h"
+#include "platform/report/plain_pdf.h"
 #include "platform/report/report_testing.h"
 #include "platform/text/rounding.h"
 #include "treatments/contract.h"
@@ -437,23 +438,35 @@ TEST(OrderPrintout, WidestRegistrationNumbersAndCaptionsStayInsideTheirRulesInTh
     const Document d = p.take();
     // Only what does not fit is made smaller: the captions that fit keep the caption font.
     EXPECT_EQ(find(d.pages[0], QStringLiteral("      Provincia"))->font.pointSize, 8);
-    platform::report::writePdf(d, pdf);
-    const std::vector<reporttest::Word> words = reporttest::words(pdf, 1);
-    for (const QString& number : numbers) {
-      const auto w = std::find_if(words.begin(), words.end(), [&](const reporttest::Word& x) { return x.text == number; });
-      ASSERT_NE(w, words.end()) << number.toStdString();
-      EXPECT_GT(w->xMin, left) << number.toStdString();
-      EXPECT_LT(w->xMax, rule) << number.toStdString() << " acaba " << w->xMax - rule << " pt tras la raya";
-    }
-    // The captions of the enclosure table and of the registration number between their rules.
-    const std::tuple<const char*, double, double> captions[] = {
-        {"N.Reg.", 1.5, 3.0},     {"Superf.SIGPAC", 15.5, 17.5}, {"Superf.Tratada", 17.5, 19.5}, {"Recinto", 13.5, 15.5},
-        {"Provincia", 5.7, 7.5}, {"Localidad", 1.5, 5.7},      {"Importe", 17.9, 19.5}};
-    for (const auto& [caption, from, to] : captions) {
-      const auto w = std::find_if(words.begin(), words.end(), [&](const reporttest::Word& x) { return x.text == QLatin1String(caption); });
-      ASSERT_NE(w, words.end()) << caption;
-      EXPECT_GT(w->xMin, from / 2.54 * 72) << caption;
-      EXPECT_LT(w->xMax, to / 2.54 * 72) << caption << " acaba " << w->xMax - to / 2.54 * 72 << " pt tras la raya";
+    // Through the painter (fonts embedded) and, as the preview saves it, through the plain
+    // writer (the standard PDF fonts): the same widths either way.
+    for (const bool plain : {false, true}) {
+      SCOPED_TRACE(plain ? "escritor sencillo" : "pintor");
+      if (plain) {
+        if (!platform::report::PlainPdf::printsAlike(d.pages[0])) continue;  // the painter alone prints it
+        platform::report::PlainPdf file(pdf, pdf, d.name);
+        file.add(d.pages[0]);
+        file.finish();
+      } else {
+        platform::report::writePdf(d, pdf);
+      }
+      const std::vector<reporttest::Word> words = reporttest::words(pdf, 1);
+      for (const QString& number : numbers) {
+        const auto w = std::find_if(words.begin(), words.end(), [&](const reporttest::Word& x) { return x.text == number; });
+        ASSERT_NE(w, words.end()) << number.toStdString();
+        EXPECT_GT(w->xMin, left) << number.toStdString();
+        EXPECT_LT(w->xMax, rule) << number.toStdString() << " acaba " << w->xMax - rule << " pt tras la raya";
+      }
+      // The captions of the enclosure table and of the registration number between their rules.
+      const std::tuple<const char*, double, double> captions[] = {
+          {"N.Reg.", 1.5, 3.0},     {"Superf.SIGPAC", 15.5, 17.5}, {"Superf.Tratada", 17.5, 19.5}, {"Recinto", 13.5, 15.5},
+          {"Provincia", 5.7, 7.5}, {"Localidad", 1.5, 5.7},      {"Importe", 17.9, 19.5}};
+      for (const auto& [caption, from, to] : captions) {
+        const auto w = std::find_if(words.begin(), words.end(), [&](const reporttest::Word& x) { return x.text == QLatin1String(caption); });
+        ASSERT_NE(w, words.end()) << caption;
+        EXPECT_GT(w->xMin, from / 2.54 * 72) << caption;
+        EXPECT_LT(w->xMax, to / 2.54 * 72) << caption << " acaba " << w->xMax - to / 2.54 * 72 << " pt tras la raya";
+      }
     }
   }
 }

@@ -122,7 +122,12 @@ TEST(YearlyLists, TheSummarySelectsByYearDatesAndHolding) {
     EXPECT_EQ(numbers, c.numbers);
     EXPECT_FALSE(t.contains(QStringLiteral("Total general")));
   }
+  // With their treatment dates, which the summary prints whole in their column.
+  Cursor& o = f.s().cursor(alias::ORDENES);
+  for (o.goTop(); !o.eof(); o.skip()) o.replace(RowValues().set(O::Fecha, Date::fromYmd(2022, 12, 28)));
   const platform::report::Document d = treatments::orderSummaryDocument(f.s(), "ORDENES", {2022, {}, {}, {}, {}, true});
+  if (const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS"); !folder.isEmpty())
+    platform::report::writePdf(d, QDir(folder).filePath(QStringLiteral("resumen-ordenes.pdf")));
   EXPECT_EQ(d.name, QStringLiteral("RESUMEN DE ÓRDENES DE TRATAMIENTOS FITOSANITARIOS ( Año 2022 ) - INGENIERO ASESOR"));
   const QStringList t = texts(d);
   EXPECT_TRUE(t.contains(QStringLiteral("Asesor Técnico : INGENIERO ASESOR  -  Núm. R.O.P.O. :  ROPO-1001     ")));

@@ -424,7 +424,9 @@ void DataGrid::setCursorModel(CursorModel* model) {
     connect(model, &CursorModel::aboutToRefresh, this, [this] { syncing_ = true; });
     connect(model, &CursorModel::refreshed, this, &DataGrid::syncToCursor);
     connect(model, &CursorModel::refreshed, this, [this] {
-      if (fitRule_ && fittedEmpty_ && model_ && model_->rowCount() > 0) applyFit();
+      if (!fitRule_ || !model_ || model_->rowCount() == 0) return;
+      if (fittedEmpty_) applyFit();
+      else growFit();
     });
     connect(model, &CursorModel::footersChanged, footer_, qOverload<>(&QWidget::update));
     connect(model, &QAbstractItemModel::headerDataChanged, this, [this] {
@@ -462,18 +464,37 @@ void DataGrid::fitColumnsToContents(WidthRule rule) {
   applyFit();
 }
 
+int DataGrid::neededWidth(int column) const {
+  // A date column holds a whole date whatever the rows in sight show: a column of dates not
+  // set yet (a treatment still to be done) was fitted to its header and cut the date given later.
+  int needed = std::max(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column));
+  if (model_->columnType(column) == 'D')
+    needed = std::max(needed, fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000")) +
+                                  2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2);
+  return needed;
+}
+
 void DataGrid::applyFit() {
   if (!model_ || !fitRule_) return;
   fittedEmpty_ = model_->rowCount() == 0;
-  // A date column holds a whole date whatever the rows in sight show: a column of dates not
-  // set yet (a treatment still to be done) was fitted to its header and cut the date given later.
-  const int wholeDate = fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000")) +
-                        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+  fitted_.assign(static_cast<size_t>(model_->columnCount()), -1);
   for (int c = 0; c < model_->columnCount(); ++c) {
-    int needed = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
-    if (model_->columnType(c) == 'D') needed = std::max(needed, wholeDate);
-    const int w = fitRule_(c, needed);
+    const int w = fitRule_(c, neededWidth(c));
     if (w >= 0) setColumnWidth(c, w);
+    fitted_[static_cast<size_t>(c)] = columnWidth(c);
+  }
+}
+
+void DataGrid::growFit() {
+  if (!model_ || !fitRule_ || static_cast<int>(fitted_.size()) != model_->columnCount()) return;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const size_t k = static_cast<size_t>(c);
+    if (fitted_[k] < 0 || columnWidth(c) != fitted_[k]) continue;  // left alone, or the user's width
+    const int w = fitRule_(c, neededWidth(c));
+    if (w > fitted_[k]) {
+      setColumnWidth(c, w);
+      fitted_[k] = columnWidth(c);
+    }
   }
 }
 

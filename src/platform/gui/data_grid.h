@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <vector>
 
 #include "platform/gui/cursor_model.h"
 
@@ -101,7 +102,8 @@ class DataGrid : public QTableView {
 
   // Column widths from what the rows and headers show: `rule` gives a column's width from the
   // width its texts need (a negative answer leaves the column as it is). A grid fitted while it
-  // has no rows is fitted again when its first rows come, so that nothing stays cut.
+  // has no rows is fitted again when its first rows come, and a column the user has not resized
+  // grows when later rows need more, so that nothing stays cut.
   using WidthRule = std::function<int(int column, int contentWidth)>;
   void fitColumnsToContents(WidthRule rule);
 
@@ -158,6 +160,10 @@ class DataGrid : public QTableView {
   int frozenWidth() const;
   int lineHeight() const;
   void applyFit();
+  // After a refresh: the columns the user has not resized since the fit grow to what the rows
+  // now in sight need (a longer name than any there was); none shrinks.
+  void growFit();
+  int neededWidth(int column) const;
 
   QPointer<CursorModel> model_;  // the window may drop its model before the grid
   detail::FrozenView* frozen_ = nullptr;
@@ -174,6 +180,7 @@ class DataGrid : public QTableView {
   QStringList widthsFor_;  // the headers the column widths were set for
   WidthRule fitRule_;
   bool fittedEmpty_ = false;  // fitted to contents while there were no rows
+  std::vector<int> fitted_;   // each column's width as the fit left it
 };
 
 // ESTILO: the common look, given a grid.

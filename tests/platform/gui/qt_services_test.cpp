@@ -105,6 +105,8 @@ TEST(MessageBoxes, KeepTheirLinesWhole) {
     lines = static_cast<int>(text.split(u'\n').size());
     // Lines the label lays out at its width: as many as the text has when none is broken.
     wrapped = label->heightForWidth(label->width()) / m.lineSpacing();
+    if (const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS"); !folder.isEmpty())
+      box->grab().save(QDir(folder).filePath(QStringLiteral("wizard-question.png")));
     box->done(QMessageBox::No);
   });
   platform::gui::QtPrompter prompter;
