@@ -1,5 +1,7 @@
 #include "economics/entries.h"
 
+#include <optional>
+
 #include "data/locks.h"
 #include "data/numbering.h"
 #include "data/own_cursor.h"
@@ -208,6 +210,8 @@ SaveOutcome saveExpense(data::Store& store, ExpenseForm& e, bool isNew, const st
   }
   const std::vector<Share> shares =
       splitBySurface(surfaces, e.f.get(Gas::Cantidad), e.f.get(Gas::Precio), e.f.get(Gas::PorIVA));
+  // The expense shared out over the plots is one save: every plot's row or none.
+  std::vector<RowValues> rows;
   for (size_t i = 0; i < shares.size(); ++i) {
     Record row = e.f;
     row.value(Gas::NParcela) = Value::ofChar(plotNumbers[i]);
@@ -215,10 +219,9 @@ SaveOutcome saveExpense(data::Store& store, ExpenseForm& e, bool isNew, const st
     row.set(Gas::Importe, shares[i].amounts.amount);
     row.set(Gas::IVA, shares[i].amounts.vat);
     row.set(Gas::Total, shares[i].amounts.total);
-    // A plot whose row cannot be written is skipped after its message; the others are saved.
-    data::saveNew(services, entries, row.row());
+    rows.push_back(row.row());
   }
-  return SaveOutcome::Saved;
+  return data::saveNewRows(services, entries, rows) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
 void learnConcept(data::Store& store, const ExpenseForm& e) {
@@ -406,12 +409,35 @@ SaveOutcome saveProduction(data::Store& store, ProductionForm& p, bool isNew) {
   const platform::Services& services = store.services();
   Cursor& entries = store.cursor(tables::alias::PRODU);
   const RowValues row = p.f.row();
+  // The sale and the holding's invoice counter are one save. The entry's row is locked first (a
+  // change), and the holding's row: one that stays locked leaves the counter alone, without a
+  // word, as it always did.
+  std::optional<data::SaveLock> rowLock;
+  if (!isNew && !p.f.shown().empty() && p.f.shown().table() == &entries.table()) {
+    if (entries.eof() || entries.recno() != p.f.shown().recno()) entries.go(p.f.shown().recno());
+    rowLock.emplace(entries, data::SaveLock::Record, *services.clock);
+    if (!*rowLock) {
+      data::saveFailed(services, data::SaveKind::Change);
+      return SaveOutcome::Failed;
+    }
+  }
+  std::optional<data::SaveLock> holdingLock;
+  if (!holding.eof()) {
+    holdingLock.emplace(holding, data::SaveLock::Record, *services.clock);
+    if (!*holdingLock) holdingLock.reset();
+  }
+  data::ActionSave save(services, {&entries, holdingLock ? &holding : nullptr});
+  if (!save) {
+    data::saveFailed(services, isNew ? data::SaveKind::NewRow : data::SaveKind::Change);
+    return SaveOutcome::Failed;
+  }
   if (!(isNew ? data::saveNew(services, entries, row) : data::saveChange(services, entries, p.f.shown(), row)))
     return SaveOutcome::Failed;
-
-  // The holding's counter, never backwards; a locked holding row skips it without a word.
-  if (const std::optional<QString> counter = invoiceCounterAfterSave(holding.get(Exp::NumFactu), p.f.get(Pr::NumFactu)))
-    quietChange(services, holding, RowValues().set(Exp::NumFactu, *counter));
+  // The holding's counter, never backwards.
+  if (holdingLock)
+    if (const std::optional<QString> counter = invoiceCounterAfterSave(holding.get(Exp::NumFactu), p.f.get(Pr::NumFactu)))
+      holding.replace(RowValues().set(Exp::NumFactu, *counter));
+  save.commit();
   return SaveOutcome::Saved;
 }
 

@@ -133,19 +133,39 @@ bool savePlot(const Holdings& h, Fields& f, data::ShownRow& shown) {
     }
   }
 
+  // The plot and its holding's totals are one save; a changed plot's row is locked first.
   platform::db::Cursor& plots = h.parcelas;
+  const data::SaveKind kind = shown.empty() ? data::SaveKind::NewRow : data::SaveKind::Change;
+  std::optional<data::SaveLock> rowLock;
+  if (!shown.empty() && shown.table() == &plots.table()) {
+    if (plots.eof() || plots.recno() != shown.recno()) plots.go(shown.recno());
+    rowLock.emplace(plots, data::SaveLock::Record, *h.services.clock);
+    if (!*rowLock) {
+      data::saveFailed(h.services, kind);
+      return false;
+    }
+  }
+  data::ActionSave save(h.services, {&plots, holding.eof() ? nullptr : &holding});
+  if (!save) {
+    data::saveFailed(h.services, kind);
+    return false;
+  }
+  std::optional<QString> number;
   if (!shown.empty()) {
     if (!data::saveChange(h.services, plots, shown, rowValuesOf(P::kLayout, f, plotFields()))) return false;
   } else {
-    const std::optional<QString> number = data::saveNewNumbered(
-        h.services, plots, tables::PARCELAS::NParcela, data::NumberScope::plotsOf(h.numbered, text(f, P::NExplota)),
-        rowValuesOf(P::kLayout, f, without(plotFields(), {P::NParcela.name})));
+    number = data::saveNewNumbered(h.services, plots, tables::PARCELAS::NParcela,
+                                   data::NumberScope::plotsOf(h.numbered, text(f, P::NExplota)),
+                                   rowValuesOf(P::kLayout, f, without(plotFields(), {P::NParcela.name})));
     if (!number) return false;
+  }
+  if (!holding.eof()) data::saveFields(h.services, holding, totalsRow(plotTotals(h, nexplota)));
+  save.commit();
+  if (number) {
     setText(f, P::NParcela, *number);
     shown = data::ShownRow(plots);
     retireInheritedNotes(h, {trimmed(f, P::NExplota), number->trimmed()});
   }
-  if (!holding.eof()) data::saveFields(h.services, holding, totalsRow(plotTotals(h, nexplota)));
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "products/catalogue.h"
 
+#include <optional>
+
 #include "data/locks.h"
 #include "data/own_cursor.h"
 #include "data/store.h"
@@ -72,8 +74,33 @@ bool saveProduct(data::Store& store, Record& f, bool isNew) {
   platform::db::RowValues row = f.row();
   row.set(Cat::Texto, productSearchText(f.get(Cat::Codigo), nregistro, f.get(Cat::Concepto), f.get(Cat::MACTIVA), f.get(Cat::Titular)));
   row.set(Cat::IndiToxi, toxicityLetter(f.get(Cat::FitoToxi)));
-  const bool written = isNew ? data::saveNew(store.services(), cat, row) : data::saveChange(store.services(), cat, f.shown(), row);
-  storeDocumentFolder(store.services(), store.cursor(tables::alias::FRECU2), f.trimmed(Cat::Ubicado1));
+  // The product and the remembered document folder: one save. A changed product's row is locked
+  // first; a settings row held elsewhere stays as it was.
+  const platform::Services& services = store.services();
+  std::optional<data::SaveLock> rowLock;
+  if (!isNew && !f.shown().empty() && f.shown().table() == &cat.table()) {
+    if (cat.eof() || cat.recno() != f.shown().recno()) cat.go(f.shown().recno());
+    rowLock.emplace(cat, data::SaveLock::Record, *services.clock);
+    if (!*rowLock) {
+      data::saveFailed(services, data::SaveKind::Change);
+      return false;
+    }
+  }
+  platform::db::Cursor& settings = store.cursor(tables::alias::FRECU2);
+  if (settings.eof()) settings.goTop();
+  std::optional<data::SaveLock> settingsLock;
+  if (!settings.eof()) {
+    settingsLock.emplace(settings, data::SaveLock::Record, *services.clock);
+    if (!*settingsLock) settingsLock.reset();
+  }
+  data::ActionSave save(services, {&cat, settingsLock ? &settings : nullptr});
+  if (!save) {
+    data::saveFailed(services, isNew ? data::SaveKind::NewRow : data::SaveKind::Change);
+    return false;
+  }
+  const bool written = isNew ? data::saveNew(services, cat, row) : data::saveChange(services, cat, f.shown(), row);
+  if (settingsLock) storeDocumentFolder(services, settings, f.trimmed(Cat::Ubicado1));
+  save.commit();
   return written;
 }
 

@@ -1,5 +1,7 @@
 #include "products/lots.h"
 
+#include <optional>
+
 #include "data/locks.h"
 #include "data/own_cursor.h"
 #include "data/store.h"
@@ -90,21 +92,50 @@ bool saveLot(data::Store& store, Record& f, bool isNew) {
     row.set(Lot::IndiToxi, toxicityLetter(f.get(Lot::FitoToxi)));
     return row;
   };
-  bool written = false;
+  // The lot, (a new one) the operator's VAT, and the remembered document folder: one save. A
+  // row of the operator or of the settings held elsewhere only sounds and stays as it was.
+  platform::db::Cursor& op = store.cursor(tables::alias::OPERADOR);
+  platform::db::Cursor& settings = store.cursor(tables::alias::FRECU2);
+  if (settings.eof()) settings.goTop();
+  auto lockOrSound = [&](platform::db::Cursor& c, std::optional<data::SaveLock>& lock) {
+    if (c.eof()) return;
+    lock.emplace(c, data::SaveLock::Record, *services.clock);
+    if (*lock) return;
+    lock.reset();
+    data::failureTones(services.sound);
+  };
   if (isNew) {
-    written = data::saveNew(services, lots, buildRow());
-    platform::db::Cursor& op = store.cursor(tables::alias::OPERADOR);
-    if (written && !op.eof()) {
-      data::SaveLock lock(op, data::SaveLock::Record, *services.clock);
-      if (lock) {
-        op.put(Op::PorIVA, f.get(Lot::PorIVA));
-        lock.release();
-        op.commit();
-      } else {
-        data::failureTones(services.sound);
-      }
+    std::optional<data::SaveLock> opLock, settingsLock;
+    lockOrSound(op, opLock);
+    lockOrSound(settings, settingsLock);
+    data::ActionSave save(services, {&lots, opLock ? &op : nullptr, settingsLock ? &settings : nullptr});
+    if (!save) {
+      data::saveFailed(services, data::SaveKind::NewRow);
+      return false;
     }
-  } else {
+    if (!data::saveNew(services, lots, buildRow())) return false;
+    if (opLock) op.put(Op::PorIVA, f.get(Lot::PorIVA));
+    if (settingsLock) storeDocumentFolder(services, settings, f.trimmed(Lot::Ubicado1));
+    save.commit();
+    return true;
+  }
+  if (f.shown().empty() || f.shown().table() != &lots.table())
+    return data::saveChange(services, lots, f.shown(), buildRow());  // says what is wrong
+  if (lots.eof() || lots.recno() != f.shown().recno()) lots.go(f.shown().recno());
+  data::SaveLock row(lots, data::SaveLock::Record, *services.clock);
+  if (!row) {
+    data::saveFailed(services, data::SaveKind::Change);
+    return false;
+  }
+  std::optional<data::SaveLock> settingsLock;
+  lockOrSound(settings, settingsLock);
+  data::ActionSave save(services, {&lots, settingsLock ? &settings : nullptr});
+  if (!save) {
+    data::saveFailed(services, data::SaveKind::Change);
+    return false;
+  }
+  bool written = false;
+  {
     // What the user changed goes over the lot as it stands; the amounts and what is left then
     // follow from the lot as stored, supplies and treatments of other stations included.
     written = data::saveChange(services, lots, f.shown(), buildRow(), [&](platform::db::Cursor& c) {
@@ -118,7 +149,8 @@ bool saveLot(data::Store& store, Record& f, bool isNew) {
       applyActu(f);
     });
   }
-  if (written) storeDocumentFolder(services, store.cursor(tables::alias::FRECU2), f.trimmed(Lot::Ubicado1));
+  if (written && settingsLock) storeDocumentFolder(services, settings, f.trimmed(Lot::Ubicado1));
+  save.commit();
   return written;
 }
 

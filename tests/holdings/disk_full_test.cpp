@@ -169,8 +169,11 @@ AGRO_CHILD(holdings_saves_on_a_full_disk) {
       std::vector<QString> messages;
       for (size_t m = shownBefore; m < fakes.prompter.shown.size(); ++m) messages.push_back(fakes.prompter.shown[m].text);
       if (messages.size() != 2) fault("messages shown: " + std::to_string(messages.size()));
+      // A plot is saved with its holding's totals: the file refused may be either's.
+      const bool plotSave = save == Save::NewPlot || save == Save::ChangePlot;
       for (const QString& m : messages)
-        if (!m.contains(QStringLiteral("tamaño máximo")) || !m.contains(QString::fromLatin1(tableOf(save))))
+        if (!m.contains(QStringLiteral("tamaño máximo")) ||
+            !(m.contains(QString::fromLatin1(tableOf(save))) || (plotSave && m.contains(QStringLiteral("EXPLOTA")))))
           fault("message: " + m.toStdString());
     }
     if (!refused) fault("no save was refused");
