@@ -16,6 +16,7 @@
 #include "bench_support.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "platform/pdf/toolkit.h"
 #include "register_output/register_output.h"
 
 namespace {
@@ -101,6 +102,15 @@ int main(int argc, char** argv) {
   store.cursor(al::CUADERNO).setOrder(1);
   store.cursor(al::CUADERNO).goTop();
   register_output::hooks().wait = [](const QString&, const QString&, int) {};  // the pauses are not work
+  // The toolkit's own join, timed: what joining the sheets (every one read whole into memory,
+  // then written once) costs of the whole.
+  double joining = 0;
+  register_output::hooks().join = [&joining](const std::string& folder, const std::string& pattern, const std::string& output) {
+    const auto j0 = std::chrono::steady_clock::now();
+    platform::pdf::Result r = platform::pdf::joinPdfs(folder, pattern, output);
+    joining = std::chrono::duration<double>(std::chrono::steady_clock::now() - j0).count();
+    return r;
+  };
 
   const auto t0 = std::chrono::steady_clock::now();
   const bool built = register_output::IMPRIMETODO(store, 2023, QString(), {true, false, false}, {});
@@ -118,6 +128,8 @@ int main(int argc, char** argv) {
   std::printf("complete register, %d treatment rows, %d pages, %lld bytes\n", kRows, pages,
               static_cast<long long>(std::filesystem::file_size(pdf)));
   std::printf("%-44s %9.3f s   %7.3f s per 100 pages\n", "complete register PDF", whole, whole / pages * 100);
+  std::printf("%-44s %9.3f s   %7.3f s per 100 pages   (%.0f %% of the whole)\n", "  of which joining the sheets", joining,
+              joining / pages * 100, whole > 0 ? joining / whole * 100 : 0.0);
   std::printf("%-44s register %9.3f s   sqlite %9.3f s   ratio %8.1f   (%s, in memory)\n", "register vs ordered reads",
               whole, peer, whole / peer, bench::kCacheNote);
   return 0;

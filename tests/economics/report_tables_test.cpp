@@ -201,6 +201,16 @@ TEST(ExpenseReports, TheDatedGeneralListNumbersAndNegatesExpenses) {
   EXPECT_FALSE(t.contains(QStringLiteral("   1")));
   EXPECT_TRUE(t.contains(QStringLiteral("30,00")));
   EXPECT_TRUE(t.contains(QStringLiteral("G")));
+  // Entries either side of the dates are neither listed nor numbered.
+  f.entry(1, 2022, Date::fromYmd(2021, 12, 31), "001", 2, 7);
+  f.entry(1, 2022, Date::fromYmd(2023, 1, 1), "001", 2, 9);
+  o.choice = 1;
+  REPORTELISTADOGENERAL(f.s(), o, reportPlace(f.s(), 2022));
+  t = f.texts();
+  for (const char* number : {"   1", "   2", "   3"}) EXPECT_TRUE(t.contains(QString::fromLatin1(number))) << number;
+  EXPECT_FALSE(t.contains(QStringLiteral("   4")));
+  EXPECT_FALSE(t.contains(QStringLiteral("31-12-2021")));
+  EXPECT_FALSE(t.contains(QStringLiteral("01-01-2023")));
 }
 
 TEST(ProductionReports, TheSummaryAndTheListingOfTheCampaign) {

@@ -352,6 +352,7 @@ class Formatter {
   QStringView numberView(double v) const {
     uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
+    if (numbers_.empty()) numbers_.resize(size_t{1} << kNumberSlotsLog2);  // a column of numbers only
     Shown& slot = numbers_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kNumberSlotsLog2)];
     if (!slot.used || slot.bits != bits) {
       slot.used = true;
@@ -402,6 +403,7 @@ class Formatter {
         // A listing's dates are a few hundred days, read in any order (rows read in file
         // order): each day is made into its text once while it holds its slot.
         if (v.date.isEmpty()) return {QStringView(), false};
+        if (dates_.empty()) dates_.resize(kDateSlots);  // a column of dates only
         DateShown& slot = dates_[static_cast<uint32_t>(v.date.julian()) & (kDateSlots - 1)];
         if (slot.text.isNull() || !(slot.date == v.date)) {
           slot.date = v.date;
@@ -427,13 +429,13 @@ class Formatter {
   bool hasPicture_ = false;
   bool upper_ = false;
   text::Picture number_;
-  mutable std::vector<Shown> numbers_ = std::vector<Shown>(size_t{1} << kNumberSlotsLog2);
+  mutable std::vector<Shown> numbers_;
   static constexpr size_t kDateSlots = 1024;  // about three years of days, one slot each
   struct DateShown {
     text::Date date;
     QString text;
   };
-  mutable std::vector<DateShown> dates_ = std::vector<DateShown>(kDateSlots);
+  mutable std::vector<DateShown> dates_;
   mutable QString scratch_;  // a line made here, seen through by the CellLine returned
   mutable std::u16string wide_;  // the same for a field's ASCII bytes
 };
