@@ -423,10 +423,10 @@ std::optional<Document> productionReportLaid(data::Store& store, const ReportOpt
   const int tag = reportTag(o.bySupplier, o.everyCampaign(), o.allPlots);
   const std::string key = place.setKey(o);
   if (!setHasRows(store, c, tag, key, productionEmptyMessage(o))) return std::nullopt;
-  const std::vector<ProductionRow> rows = readProduction(c, tag, key);
   CodeBook book(store.workspace(), true);
 
   if (!o.listing) {
+    const std::vector<ProductionRow> rows = readProduction(c, tag, key);
     const SheetHeading heading{productionSummaryJob(o), productionSummaryTitle(o, place), place.holdingLabel, place.plotLine(o)};
     return productionSummaryDocument(heading, productionSummary(rows, o), o.bySupplier, [&book](const QString& code) {
       const CodeBook::Entry& e = book(code);
@@ -434,41 +434,53 @@ std::optional<Document> productionReportLaid(data::Store& store, const ReportOpt
     });
   }
 
-  std::vector<const ProductionRow*> shown;
-  for (const ProductionRow& r : rows)
-    if (o.inRange(r.date)) shown.push_back(&r);
-  int i = 0;
-  auto row = [&shown, &i]() -> const ProductionRow& { return *shown[static_cast<size_t>(i)]; };
+  // The listing: the harvests within the dates, each read once, straight from the table as the
+  // report reads them (a preview opens before the first is read).
+  const FirstOrder reset{c};
+  auto get = [&c](const auto& field) { return c.get(field); };
+  auto value = [&c](const auto& field) { return [&c, field] { return rp::CellValue(c.get(field)); }; };
+  auto text = [&c](const platform::db::Field<QString>& field) { return rp::fieldText(c, field); };
+  auto classificationKey = [get] { return get(Pr::Calidad) + get(Pr::Calidad2) + get(Pr::Calidad3); };
+  auto days = [get] { return cents(get(Pr::Jornales) + get(Pr::Jornales2) + get(Pr::Jornales3)); };
   rp::ColumnReport r = listing(productionListingJob(o), productionListingHeading(o, place), place.plotLine(o), o.cellLines);
   using A = rp::Align;
   const QString big = QStringLiteral("@E 9,999,999.99");
-  auto col = [&](QString t1, QString t2, std::function<rp::CellValue()> fn, int width, A align, QString picture = {}, bool total = false) {
+  auto col = [&](QString t1, QString t2, rp::CellFn fn, int width, A align, QString picture = {}, bool total = false) {
     r.columns.push_back(rp::Column::lines({std::move(t1), std::move(t2)}, {std::move(fn)}, width, align, std::move(picture), total));
   };
-  col({}, QStringLiteral("Fecha"), [&] { return rp::CellValue(row().date); }, 8, A::Center);
-  col({}, o.doubleLine ? QStringLiteral("Cantidad ") : QStringLiteral("Cantidad"), [&] { return rp::CellValue(row().gross); },
-      o.doubleLine && !o.allPlots ? 9 : 8, A::Right, big, true);
-  if (o.allPlots) col(QStringLiteral("Núm."), QStringLiteral("Finc."), [&] { return rp::CellValue(row().plot); }, 3, A::Center);
-  col(QStringLiteral("%"), QStringLiteral("Rdto."), [&] { return rp::CellValue(row().yield); }, 4, A::Center, QStringLiteral("@E 999.99"));
-  col(QStringLiteral("Cantidad  "), QStringLiteral("según Rdto."), [&] { return rp::CellValue(row().net); }, 8, A::Right, big, true);
-  col({}, QStringLiteral("Precio"), [&] { return rp::CellValue(row().price); }, 4, A::Right, QStringLiteral("@E 999.99"));
-  col({}, QStringLiteral("Importe"), [&] { return rp::CellValue(row().amount); }, 8, A::Right, big, true);
-  col(QStringLiteral("Núm. "), QStringLiteral("Jornal."), [&] { return rp::CellValue(row().days); }, 4, A::Right, QStringLiteral("@E 99,999"), true);
-  col(QStringLiteral("Cant./"), QStringLiteral("Jornal."), [&] { return rp::CellValue(div0(row().gross, row().days)); }, 4, A::Right, QStringLiteral("@E 9,999"));
-  col(QStringLiteral("Dcto."), QStringLiteral("Comerc."), [&] { return rp::CellValue(row().discount); }, 6, A::Right, QStringLiteral("@E 99,999.99"), true);
-  col(QStringLiteral("Abono"), tax(place, "I.G.I.C.", "I.V.A."), [&] { return rp::CellValue(row().vat); }, 6, A::Right, QStringLiteral("@E 99,999.99"), true);
-  col(QStringLiteral("Retenc."), QStringLiteral("I.R.P.F."), [&] { return rp::CellValue(row().withholding); }, 6, A::Right, big, true);
-  col(QStringLiteral("Importe"), QStringLiteral("Neto"), [&] { return rp::CellValue(row().netAmount); }, 8, A::Right, big, true);
-  col(QStringLiteral("Importe"), QStringLiteral("Jorn./Otr."), [&] { return rp::CellValue(row().costs); }, 7, A::Right, big, true);
-  col(QStringLiteral("Neto -    "), QStringLiteral("Jorn./Otr."), [&] { return rp::CellValue(cents(row().netAmount - row().totalCosts)); }, 8,
+  col({}, QStringLiteral("Fecha"), value(Pr::Fecha), 8, A::Center);
+  col({}, o.doubleLine ? QStringLiteral("Cantidad ") : QStringLiteral("Cantidad"), value(Pr::CantiBru), o.doubleLine && !o.allPlots ? 9 : 8,
       A::Right, big, true);
-  col(QStringLiteral("Número"), QStringLiteral("Fra./Albarán"), [&] { return rp::CellValue(row().invoice); }, 10, A::Right);
-  col({}, {}, [&] { return rp::CellValue(row().paid.isEmpty() ? QStringLiteral(" ") : QStringLiteral("P")); }, 1, A::Left);
+  if (o.allPlots) col(QStringLiteral("Núm."), QStringLiteral("Finc."), text(Pr::NParcela), 3, A::Center);
+  col(QStringLiteral("%"), QStringLiteral("Rdto."), [get] { return rp::CellValue(get(Pr::Rendto) + get(Pr::RendtoX)); }, 4, A::Center,
+      QStringLiteral("@E 999.99"));
+  col(QStringLiteral("Cantidad  "), QStringLiteral("según Rdto."), value(Pr::Cantidad), 8, A::Right, big, true);
+  col({}, QStringLiteral("Precio"), value(Pr::Precio), 4, A::Right, QStringLiteral("@E 999.99"));
+  col({}, QStringLiteral("Importe"), value(Pr::Importe), 8, A::Right, big, true);
+  col(QStringLiteral("Núm. "), QStringLiteral("Jornal."), [days] { return rp::CellValue(days()); }, 4, A::Right, QStringLiteral("@E 99,999"), true);
+  col(QStringLiteral("Cant./"), QStringLiteral("Jornal."), [get, days] { return rp::CellValue(div0(get(Pr::CantiBru), days())); }, 4, A::Right,
+      QStringLiteral("@E 9,999"));
+  col(QStringLiteral("Dcto."), QStringLiteral("Comerc."), value(Pr::ImporDC), 6, A::Right, QStringLiteral("@E 99,999.99"), true);
+  col(QStringLiteral("Abono"), tax(place, "I.G.I.C.", "I.V.A."), value(Pr::ImporIV), 6, A::Right, QStringLiteral("@E 99,999.99"), true);
+  col(QStringLiteral("Retenc."), QStringLiteral("I.R.P.F."), value(Pr::ImporIR), 6, A::Right, big, true);
+  col(QStringLiteral("Importe"), QStringLiteral("Neto"), value(Pr::ImporNE), 8, A::Right, big, true);
+  col(QStringLiteral("Importe"), QStringLiteral("Jorn./Otr."), [get] {
+        return rp::CellValue(cents(get(Pr::ImporJor) + get(Pr::ImporJor2) + get(Pr::ImporJor3) + get(Pr::Combusti) + get(Pr::OtrosGas)));
+      }, 7, A::Right, big, true);
+  col(QStringLiteral("Neto -    "), QStringLiteral("Jorn./Otr."), [get] { return rp::CellValue(cents(get(Pr::ImporNE) - get(Pr::TotalGas))); }, 8,
+      A::Right, big, true);
+  col(QStringLiteral("Número"), QStringLiteral("Fra./Albarán"), text(Pr::NumFactu), 10, A::Right);
+  col({}, {}, [get] { return rp::CellValue(get(Pr::FPago).isEmpty() ? QStringLiteral(" ") : QStringLiteral("P")); }, 1, A::Left);
+  r.rowCondition = [get, &o] { return o.inRange(get(Pr::Fecha)); };
 
-  auto classificationHeader = [&](const QString&) { return (row().product.trimmed() + u' ' + row().classification()).trimmed(); };
+  // The header is read from the group's first row, where the report stands.
+  auto classificationHeader = [get](const QString&) {
+    const QString classification = (get(Pr::Calidad).trimmed() + u' ' + get(Pr::Calidad2).trimmed() + u' ' + get(Pr::Calidad3).trimmed()).trimmed();
+    return (get(Pr::Producto).trimmed() + u' ' + classification).trimmed();
+  };
   if (o.bySupplier) {
     rp::Group buyer;
-    buyer.key = [&] { return row().buyer; };
+    buyer.key = [get] { return get(Pr::Proveedo); };
     buyer.header = [&book](const QString& code) {
       const CodeBook::Entry& e = book(code);
       return e.found ? QStringLiteral("Almacenista ") + code + u'-' + e.name.trimmed() : QStringLiteral("Almacenista inexistente ");
@@ -476,19 +488,19 @@ std::optional<Document> productionReportLaid(data::Store& store, const ReportOpt
     buyer.footer = [](const QString& code) { return QStringLiteral("Total Alm.") + code; };
     r.groups.push_back(std::move(buyer));
     rp::Group kind;
-    kind.key = [&] { return row().buyer + row().classificationKey(); };
+    kind.key = [get, classificationKey] { return get(Pr::Proveedo) + classificationKey(); };
     kind.header = classificationHeader;
     kind.footer = [](const QString&) { return QStringLiteral(" "); };
     r.groups.push_back(std::move(kind));
   } else {
     rp::Group kind;
-    kind.key = [&] { return row().classificationKey(); };
+    kind.key = classificationKey;
     kind.header = classificationHeader;
     const QString label = o.everyCampaign() ? QStringLiteral("Total............. ") : QStringLiteral("Total.............");
     kind.footer = [label](const QString&) { return label; };
     r.groups.push_back(std::move(kind));
   }
-  return lay(r, rp::listRows(static_cast<int>(shown.size()), i));
+  return lay(r, rp::taggedRows(c, tag, Value::ofChar(key)));
 }
 
 }  // namespace

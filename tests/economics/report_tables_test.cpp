@@ -247,6 +247,60 @@ TEST(ProductionReports, TheSummaryAndTheListingOfTheCampaign) {
   EXPECT_EQ(f.fakes.prompter.lastText(), QStringLiteral("Finca sin producción en esas fechas"));
 }
 
+// The production listing by plot and by buyer over harvests whose grades, buyers, amounts and
+// dates vary: their pages are pinned item by item.
+TEST(ProductionReports, TheListingsPagesStayAsTheyArePrinted) {
+  ReportFarm f;
+  const char* const grades[][3] = {{"PICUAL", "", ""}, {"HOJIBLANCA", "EXTRA", "SUELO"}, {"ARBEQUINA", "VUELO", ""}};
+  for (int i = 0; i < 120; ++i)
+    f.add("PRODU", Row()
+                       .set("NExplota", "   2")
+                       .set("NParcela", i % 4 ? "  1" : "  2")
+                       .set("CAMPANA", "2022")
+                       .set("Fecha", Date::fromYmd(2022, 1 + (i * 5) % 12, 1 + (i * 3) % 28))
+                       .set("Proveedo", i % 3 ? "A01" : "B02")
+                       .set("Producto", i % 2 ? "ACEITUNA" : "ACEITUNA MOLINO")
+                       .set("Calidad", grades[i % 3][0])
+                       .set("Calidad2", grades[i % 3][1])
+                       .set("Calidad3", grades[i % 3][2])
+                       .set("CantiBru", 100.0 + 7.5 * i)
+                       .set("Rendto", 18.5 + i % 4)
+                       .set("Cantidad", 90.0 + 6.25 * i)
+                       .set("Precio", 0.45 + 0.01 * (i % 9))
+                       .set("Importe", 40.0 + 3.1 * i)
+                       .set("Jornales", 1.0 * (i % 5))
+                       .set("Jornales2", 0.5 * (i % 3))
+                       .set("ImporDC", 0.2 * (i % 7))
+                       .set("ImporIV", 4.2 + 0.1 * i)
+                       .set("ImporIR", 0.5 * (i % 2))
+                       .set("ImporNE", 44.0 + 3.0 * i)
+                       .set("ImporJor", 10.0 * (i % 5))
+                       .set("Combusti", 2.5 * (i % 3))
+                       .set("TotalGas", 10.0 * (i % 5) + 2.5 * (i % 3))
+                       .set("NumFactu", QStringLiteral("F-%1").arg(1000 + i))
+                       .set("FPago", i % 4 ? Date::fromYmd(2023, 1, 5) : Date()));
+  f.activate(2, 1);
+  ReportOptions o;
+  o.listing = true;
+  o.preview = true;
+  o.allPlots = true;
+  REPORTEPRODU(f.s(), o, reportPlace(f.s(), 2022));
+  const rp::Document byPlot = f.last();
+  REPORTEPROVEPRO(f.s(), o, reportPlace(f.s(), 2022));
+  const rp::Document byBuyer = f.last();
+  o.allPlots = false;
+  o.betweenDates = true;
+  o.from = Date::fromYmd(2022, 3, 1);
+  o.to = Date::fromYmd(2022, 9, 30);
+  REPORTEPRODU(f.s(), o, reportPlace(f.s(), 2022));
+  const rp::Document between = f.last();
+  EXPECT_GE(byPlot.pages.size(), 2u);
+  EXPECT_EQ(reporttest::digest(byPlot).toStdString(), "f0b755c26db58d75");
+  EXPECT_EQ(reporttest::digest(byBuyer).toStdString(), "eb06e6bb0ecbf729");
+  EXPECT_EQ(reporttest::digest(between).toStdString(), "fc418601fd6c4a8c");
+  EXPECT_EQ(f.s().cursor(al::PRODU2).order(), 1);
+}
+
 // A listing can run to thousands of pages: its preview gets the report still being laid out, so
 // the first page shows at once, and the pages are those the printer gets. The summaries are
 // one page and come whole.

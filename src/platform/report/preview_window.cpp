@@ -557,19 +557,25 @@ void PreviewWindow::viewChanged() {
   const int percent = static_cast<int>(std::lround(view_->zoom() * 100));
   // A zoom between the steps shows as itself, an entry of its own in its place among them (a
   // box with no entry chosen shows its text greyed, as if it could not be used).
-  if (const int own = zoomBox_->findData(true, kOwnZoom); own >= 0) zoomBox_->removeItem(own);
-  int index = -1, place = zoomBox_->count();
-  for (int i = zoomBox_->count() - 1; i >= 0; --i) {
-    const long step = std::lround(zoomBox_->itemData(i).toDouble() * 100);
-    if (step == percent) index = i;
-    if (step > percent) place = i;
-  }
+  const QString shown = QStringLiteral("%1 %").arg(percent);
+  // Scrolling asks again and again for the zoom in use: its entry stays as long as it holds.
+  const int own = zoomBox_->findData(true, kOwnZoom);
+  int index = own >= 0 && zoomBox_->itemText(own) == shown ? own : -1;
   if (index < 0) {
-    zoomBox_->insertItem(place, QStringLiteral("%1 %").arg(percent), view_->zoom());
-    zoomBox_->setItemData(place, true, kOwnZoom);
-    index = place;
+    if (own >= 0) zoomBox_->removeItem(own);
+    int place = zoomBox_->count();
+    for (int i = zoomBox_->count() - 1; i >= 0; --i) {
+      const long step = std::lround(zoomBox_->itemData(i).toDouble() * 100);
+      if (step == percent) index = i;
+      if (step > percent) place = i;
+    }
+    if (index < 0) {
+      zoomBox_->insertItem(place, shown, view_->zoom());
+      zoomBox_->setItemData(place, true, kOwnZoom);
+      index = place;
+    }
   }
-  zoomBox_->setCurrentIndex(index);
+  if (zoomBox_->currentIndex() != index) zoomBox_->setCurrentIndex(index);
   fitWidth_->setChecked(view_->fit() == PageView::Fit::Width);
   fitPage_->setChecked(view_->fit() == PageView::Fit::Page);
 }
