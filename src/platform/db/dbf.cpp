@@ -804,7 +804,10 @@ void readLayout(Dbf::Impl& d) {
     pos += 32;
   }
   if (d.fields.empty()) damaged(name, "no tiene campos");
-  const bool endInDoubt = !d.shared() && d.refusal.empty() && !UseMark::everyCopyClosed(d.path);
+  // Alone after a copy of the program left the table without closing it, a count past the data
+  // is an append cut by a power cut; after clean ends, or in a file this program never opened,
+  // it is damage.
+  const bool endInDoubt = !d.shared() && d.refusal.empty() && UseMark::endInDoubt(d.path);
   if (d.headerLength + uint64_t{d.count} * d.recordLength > size) {
     if (!endInDoubt)
       damaged(name, "tiene menos datos de los que indica su cabecera (" + std::to_string(d.count) + " registros)");
