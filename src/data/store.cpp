@@ -506,9 +506,12 @@ void Store::checkTableFiles() {
     }
     // Beside a running copy the file's end says nothing: an append writes its record before
     // the count. Alone, what lies beyond the count is a count that was lost, unless the index
-    // says a save was being written: then those records are that save's, never acknowledged.
+    // says a save was being written or a copy of the program never closed the table: then
+    // those records are a save's that was never acknowledged (each save of this program puts
+    // its count on disk with its records), and may be torn.
     const Dbf::Extent extent = alone ? dbf->extent() : Dbf::Extent{};
-    const bool unfinished = extent.whole > extent.counted && markedAsUpdating(file(def.name + ".CDX"));
+    const bool unfinished = extent.whole > extent.counted &&
+                            (markedAsUpdating(file(def.name + ".CDX")) || UseMark::endInDoubt(path));
     if (unfinished) {
       const uint32_t dropped = dbf->cutUncounted();
       undone.push_back(name + ": tras los " + std::to_string(extent.counted) + " registros que cuenta su cabecera había " +

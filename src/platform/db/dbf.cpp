@@ -688,10 +688,10 @@ void cutBack(Dbf::Impl& d, uint32_t whole) {
 }
 
 // The same for appends that reached the disk out of order: a record of zeros among the last
-// ones counted (but for the end mark that stood there) is the gap an append left whose bytes never landed while a later one's did, and
-// no sync came after it (a sync of the file would have put it on disk), so neither it nor any
-// append after it was acknowledged. Only the last records can be such appends: those of the
-// copies that were saving when the power went.
+// ones counted (but for the end mark that stood there) is the gap of an append whose bytes never
+// landed while a later one's did, and no sync came after it (a sync of the file would have put
+// it on disk), so neither it nor any append after it was acknowledged. Only the last records
+// can be such appends: those of the copies that were saving when the power went.
 void cutBackGaps(Dbf::Impl& d) {
   constexpr uint32_t kLast = 1024;
   const uint32_t from = d.count > kLast ? d.count - kLast : 0;  // records before it stay
@@ -809,7 +809,10 @@ void readLayout(Dbf::Impl& d) {
     pos += 32;
   }
   if (d.fields.empty()) damaged(name, "no tiene campos");
-  const bool endInDoubt = !d.shared() && d.refusal.empty() && !UseMark::everyCopyClosed(d.path);
+  // Alone after a copy of the program left the table without closing it, a count past the data
+  // is an append cut by a power cut; after clean ends, or in a file this program never opened,
+  // it is damage.
+  const bool endInDoubt = !d.shared() && d.refusal.empty() && UseMark::endInDoubt(d.path);
   if (d.headerLength + uint64_t{d.count} * d.recordLength > size) {
     if (!endInDoubt)
       damaged(name, "tiene menos datos de los que indica su cabecera (" + std::to_string(d.count) + " registros)");

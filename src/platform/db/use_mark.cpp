@@ -49,11 +49,13 @@ void encode(const UseMark::Stand& s, uint8_t* out) {
   put(out + kStandSize, checksum(out, kStandSize), 4);
 }
 
-File openMark(const std::string& path) {
+File openMark(const std::string& path, bool* made = nullptr) {
   std::error_code ec;
   if (fs::exists(path, ec)) return File::open(path);
   try {
-    return File::create(path);
+    File f = File::create(path);
+    if (made) *made = true;
+    return f;
   } catch (const DbError&) {
     return File::open(path);  // another copy made it meanwhile
   }
@@ -94,7 +96,7 @@ std::string UseMark::pathFor(const std::string& tablePath) {
 
 std::unique_ptr<UseMark> UseMark::take(const std::string& tablePath) {
   std::unique_ptr<UseMark> m(new UseMark());
-  m->file_ = openMark(pathFor(tablePath));
+  m->file_ = openMark(pathFor(tablePath), &m->made_);
   // A copy closing as the last one holds every slot for a moment: try again a little.
   for (int round = 0; round < 20 && m->slot_ == 0; ++round) {
     if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -121,6 +123,8 @@ UseMark::~UseMark() { letGo(); }
 void UseMark::holdOnDisk() {
   if (onDisk_ || !file_.isOpen()) return;
   file_.sync();
+  // A slot in a file whose name a power cut may take away says nothing to the next start.
+  if (made_) File::syncFolderOf(file_.path());
   onDisk_ = true;
 }
 
@@ -162,20 +166,20 @@ bool UseMark::cleanEnd(const std::string& tablePath, const Stand& now) {
   return std::memcmp(b + kStandAt, want, sizeof want) == 0;
 }
 
-bool UseMark::everyCopyClosed(const std::string& tablePath) {
+bool UseMark::endInDoubt(const std::string& tablePath) {
   const std::string path = pathFor(tablePath);
   std::error_code ec;
   if (!fs::exists(path, ec)) return false;
   uint8_t b[kSlots + 1] = {};
   try {
     File f = File::open(path, File::Mode::ReadOnly);
-    if (f.readSome(0, b, sizeof b) != sizeof b) return false;
+    f.readSome(0, b, sizeof b);  // a file cut short holds zeros past its end
   } catch (const DbError&) {
-    return false;
+    return true;
   }
   for (uint8_t v : b)
-    if (v != 0) return false;
-  return true;
+    if (v != 0) return true;
+  return false;
 }
 
 void UseMark::markClean(const std::string& tablePath, const Stand& now) {

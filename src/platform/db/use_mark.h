@@ -51,9 +51,11 @@ class UseMark {
   // With the table to itself: whether its last end was clean (no slot left set, no flag, the
   // files as noted). A missing mark file is a table never opened by this program: not clean.
   static bool cleanEnd(const std::string& tablePath, const Stand& now);
-  // Every copy that had the table open closed it cleanly (whatever the files hold now): the
-  // mark is there, with no slot left set and no doubt noted.
-  static bool everyCopyClosed(const std::string& tablePath);
+  // The mark is there and says that a copy that had the table open never closed it (a slot left
+  // set) or that the end is in doubt, whatever the files hold now: writes of this program may
+  // have been lost that were never acknowledged. False for a table whose mark is missing (never
+  // opened by this program, or brought from elsewhere).
+  static bool endInDoubt(const std::string& tablePath);
   // With the table to itself, once it is checked: every slot clear, the files as they stand.
   // What it vouches for goes on disk first (the table and its index, whoever wrote them), then
   // the mark, then the folder when the mark file is new.
@@ -70,6 +72,7 @@ class UseMark {
   File file_;
   int slot_ = 0;  // 0: none
   bool onDisk_ = false;
+  bool made_ = false;  // this copy made the file: its name goes on disk with the slot
 };
 
 }  // namespace platform::db

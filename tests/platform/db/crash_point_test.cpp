@@ -620,7 +620,7 @@ TEST(HotJournal, IsFoundWhateverTheCaseOfItsName) {
   for (const char* who : {"a writing copy", "the lone start"}) {
     SCOPED_TRACE(who);
     putBack(dir.path().string(), lower);
-    EXPECT_FALSE(UseMark::everyCopyClosed(moved));
+    EXPECT_TRUE(UseMark::endInDoubt(moved));
     if (std::string(who) == "a writing copy") {
       auto t = Table::open(moved, OpenMode::Shared);
       t->append(record(*t, 500, "DESPUES", "DEL CAMBIO DE NOMBRES"));

@@ -97,8 +97,10 @@ class Disk {
   }
 
   // Calls `check` once for each distinct state of the disk, cut after every operation in turn.
-  // Returns how many states it gave.
-  size_t forEachState(const std::function<void(const State&)>& check, int randoms = 6, unsigned seed = 1) const {
+  // With `torn`, also the states where one write not yet synced reached the disk only in part
+  // (its first half), those before it whole. Returns how many states it gave.
+  size_t forEachState(const std::function<void(const State&)>& check, int randoms = 6, unsigned seed = 1,
+                      bool torn = false) const {
     std::unordered_set<size_t> seen;
     size_t given = 0;
     std::mt19937 rng(seed);
@@ -108,28 +110,35 @@ class Disk {
       std::vector<size_t> open;  // done before the cut, not yet on disk for good
       for (size_t i = 0; i < cut; ++i)
         if (choosable(ops_[i]) && ops_[i].durableAt > cut) open.push_back(i);
-      std::vector<std::vector<bool>> choices;
-      choices.emplace_back(open.size(), false);
-      choices.emplace_back(open.size(), true);
+      // For each operation not yet on disk: 0 it did not reach it, 1 it did, 2 in part.
+      std::vector<std::vector<uint8_t>> choices;
+      choices.emplace_back(open.size(), 0);
+      choices.emplace_back(open.size(), 1);
       for (size_t k = 0; k < open.size(); ++k) {
-        std::vector<bool> one(open.size(), false), allBut(open.size(), true);
-        one[k] = true;
-        allBut[k] = false;
+        std::vector<uint8_t> one(open.size(), 0), allBut(open.size(), 1);
+        one[k] = 1;
+        allBut[k] = 0;
         choices.push_back(one);
         choices.push_back(allBut);
+        if (torn && ops_[open[k]].kind == Event::Write && ops_[open[k]].data.size() > 1) {
+          std::vector<uint8_t> part(open.size(), 0);
+          for (size_t j = 0; j < k; ++j) part[j] = 1;
+          part[k] = 2;
+          choices.push_back(part);
+        }
       }
       for (int r = 0; r < randoms && open.size() > 2; ++r) {
-        std::vector<bool> any(open.size());
+        std::vector<uint8_t> any(open.size());
         for (size_t k = 0; k < open.size(); ++k) any[k] = (rng() & 1) != 0;
         choices.push_back(any);
       }
-      for (const std::vector<bool>& choice : choices) {
-        std::set<size_t> taken;
+      for (const std::vector<uint8_t>& choice : choices) {
+        std::map<size_t, bool> taken;  // operation -> whole
         std::string chosen;
         for (size_t k = 0; k < open.size(); ++k)
           if (choice[k]) {
-            taken.insert(open[k]);
-            chosen += (chosen.empty() ? "" : ",") + std::to_string(open[k]);
+            taken[open[k]] = choice[k] == 1;
+            chosen += (chosen.empty() ? "" : ",") + std::to_string(open[k]) + (choice[k] == 2 ? "/2" : "");
           }
         State state;
         state.cut = cut;
@@ -224,18 +233,23 @@ class Disk {
     }
   }
 
-  Files build(size_t cut, const std::set<size_t>& taken) const {
+  Files build(size_t cut, const std::map<size_t, bool>& taken) const {
     std::vector<std::string> contents = contents_;
     std::map<std::string, int> names = bound_;
     for (size_t i = 0; i < cut; ++i) {
       const Op& op = ops_[i];
-      if (!choosable(op) || (op.durableAt > cut && !taken.count(i))) continue;
+      const auto chosen = taken.find(i);
+      if (!choosable(op) || (op.durableAt > cut && chosen == taken.end())) continue;
+      const bool whole = op.durableAt <= cut || chosen->second;
       std::string& bytes = contents[static_cast<size_t>(op.file)];
       switch (op.kind) {
-        case Event::Write:
+        case Event::Write: {
+          // In part: its first half, the file as long as the whole write would make it.
+          const size_t length = whole ? op.data.size() : op.data.size() / 2;
           if (bytes.size() < op.offset + op.data.size()) bytes.resize(op.offset + op.data.size(), '\0');
-          bytes.replace(op.offset, op.data.size(), op.data);
+          bytes.replace(op.offset, length, op.data, 0, length);
           break;
+        }
         case Event::Truncate: bytes.resize(op.offset, '\0'); break;
         case Event::Reserve:
           if (bytes.size() < op.offset) bytes.resize(op.offset, '\0');

@@ -64,8 +64,9 @@ uint32_t numberOf(const std::string& name) {
 
 // The start with the table to itself, as the program's start does it: the open undoes a save
 // left unfinished and takes back counts never written; what lies past the count is counted
-// unless the index says a save was being written; the index is trusted after a clean end and
-// checked through otherwise, rebuilt when wrong, and the mark then says the end was clean.
+// unless the index says a save was being written or a copy never closed the table; the index is
+// trusted after a clean end and checked through otherwise, rebuilt when wrong, and the mark then
+// says the end was clean.
 struct Start {
   std::string refusal;
   bool trusted = false;
@@ -82,7 +83,7 @@ Start loneStart(const std::string& path) {
     const Dbf::Extent e = dbf->extent();
     if (e.whole > e.counted) {
       const std::string index = powercut::readBytes(cdx);
-      if (index.size() > 490 && static_cast<uint8_t>(index[490]) == 0xA5)
+      if ((index.size() > 490 && static_cast<uint8_t>(index[490]) == 0xA5) || UseMark::endInDoubt(path))
         dbf->cutUncounted();
       else
         dbf->countWholeRecords();
@@ -245,7 +246,7 @@ TEST_P(PowerCut, EveryStateStartsWithTheAcknowledgedWorkWholeAndTheIndexInStep) 
     for (const std::string& note : s.notes)
       EXPECT_TRUE(live.count(note)) << "acknowledged row " << note << " lost";
     t->close();
-  });
+  }, 6, 1, true);
   EXPECT_GT(states, disk.ops().size());
   EXPECT_GT(trusted, 0u) << "no state ended clean";
   RecordProperty("states", static_cast<int>(states));
