@@ -19,11 +19,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // The header: magic, the table's header and record lengths, its count and file size, the tie to
-// its table (tieOf), a zero, the length of the segment written with it, then a check sum of all
-// that. A segment: magic, number of entries, payload length, the entries (offset, length, old
-// bytes), a check sum of everything after the magic. A part not in place whole (the sync that
-// would have finished it never ended) fails its sum. A journal that was refused keeps its bytes
-// with the magic turned into kStopped, so that the refusal outlives whatever showed it.
+// its table (tieOf), the group it belongs to (group_save.h; 0: none), the length of the segment
+// written with it, then a check sum of all that. A segment: magic, number of entries, payload
+// length, the entries (offset, length, old bytes), a check sum of everything after the magic. A
+// part not in place whole (the sync that would have finished it never ended) fails its sum. A
+// journal that was refused keeps its bytes with the magic turned into kStopped, so that the
+// refusal outlives whatever showed it.
 constexpr char kMagic[4] = {'A', 'G', 'J', '2'};
 constexpr char kStopped[4] = {'A', 'G', 'J', '!'};
 constexpr char kSegment[4] = {'S', 'E', 'G', '1'};
