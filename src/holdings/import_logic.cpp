@@ -937,8 +937,8 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
   Cursor& plotsOut = store.cursor(P::kName);
   Cursor& enclosuresOut = store.cursor(R::kName);
   // Each batch of holdings with their plots and enclosures is one save of the three tables, on
-  // disk once it is written; the producers' marks of rows left out go to disk at the end. A
-  // failure half-way still syncs what was written before it is reported.
+  // disk once it is written. A failure half-way still syncs what was written before it is
+  // reported.
   auto sync = [&] {
     enclosuresOut.commit();
     plotsOut.commit();
