@@ -213,6 +213,12 @@ bool saveChange(const platform::Services& services, Cursor& cursor, const ShownR
   return saved;
 }
 
+bool saidDeletedElsewhere(const platform::Services& services, Cursor& cursor) {
+  if (cursor.eof() || !cursor.deleted()) return false;
+  if (services.prompter) services.prompter->stop(kDeletedElsewhere, kAttentionTitle);
+  return true;
+}
+
 bool saveFields(const platform::Services& services, Cursor& cursor, const platform::db::RowValues& values) {
   return saveChange(services, cursor, [&](Cursor& c) { c.replace(values); });
 }

@@ -130,6 +130,11 @@ class ShownRow {
 
 inline const QString kDeletedElsewhere = QStringLiteral("Otro puesto ya ha eliminado este registro.");
 
+// The cursor's row, locked by the caller, was deleted by another station: says so (as a change's
+// save does) and returns true. For an action that locks its row before its save holds its tables,
+// so that the message never waits for the user while other stations wait for the save.
+bool saidDeletedElsewhere(const platform::Services& services, platform::db::Cursor& cursor);
+
 // The save pattern for a change of the row `shown` was taken from: RECLOCK(5), write, unlock,
 // commit. The cursor is put on that row first. On a failed lock sounds the tones, shows "No es
 // posible la modificación;..." and writes nothing; a row another station deleted meanwhile is

@@ -420,6 +420,7 @@ SaveOutcome saveProduction(data::Store& store, ProductionForm& p, bool isNew) {
       data::saveFailed(services, data::SaveKind::Change);
       return SaveOutcome::Failed;
     }
+    if (data::saidDeletedElsewhere(services, entries)) return SaveOutcome::Failed;
   }
   std::optional<data::SaveLock> holdingLock;
   if (!holding.eof()) {

@@ -13,7 +13,6 @@
 #include <optional>
 #include <map>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -988,8 +987,8 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
   Cursor& holdingsOut = store.cursor(X::kName);
   Cursor& plotsOut = store.cursor(P::kName);
   Cursor& enclosuresOut = store.cursor(R::kName);
-  // Each batch is seen by other stations as its locks are released; the three tables go to
-  // disk together at the end. A failure half-way still syncs what was written before it is
+  // Each batch of holdings with their plots and enclosures is one save of the three tables, on
+  // disk once it is written. A failure half-way still syncs what was written before it is
   // reported.
   auto sync = [&] {
     enclosuresOut.commit();
@@ -1013,101 +1012,39 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
     }
   };
 
-  // All or nothing: the holdings first, so that a failure never leaves plots or enclosures
-  // waiting for whichever holding takes the number next; what was written goes again when a
-  // later part cannot be, whatever the failure (a lock, a full disk, a size limit). Empty when
-  // written, else why not. `what` names the holdings for a failure that cannot be taken back.
+  // All or nothing: the holdings, their plots and their enclosures are one save, whatever cuts it
+  // (a lock, a full disk, a size limit, a kill, a power cut). Empty when written, else why not.
   auto writeWhole = [&](const std::string& holdingRecs, uint32_t holdingCount, const std::string& plotRecs,
-                        uint32_t plotCount, const std::string& enclosureRecs, uint32_t enclosureCount,
-                        const QString& what) -> QString {
-    std::vector<std::pair<Cursor*, std::pair<uint32_t, size_t>>> written;
-    auto lock = [&](std::optional<data::SaveLock>& held, Cursor& c, uint32_t count) {
-      if (count == 0) return;
-      held.emplace(c, data::SaveLock::Append, *services.clock);
-      if (!*held) throw NotWritten("otro puesto tiene bloqueada la tabla");
-    };
-    // A save of one table, its failure kept for after the other's.
-    struct Save {
+                        uint32_t plotCount, const std::string& enclosureRecs, uint32_t enclosureCount) -> QString {
+    struct Part {
       Cursor* c;
       const std::string* records;
       uint32_t count;
-      uint32_t first = 0;
-      std::exception_ptr failure;
-      void run() {
-        if (count == 0) return;
-        try {
-          first = c->table().appendMany(*records, count);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      }
-      bool saved() const { return count > 0 && !failure; }
-      void note(std::vector<std::pair<Cursor*, std::pair<uint32_t, size_t>>>& done) const {
-        if (saved()) done.push_back({c, {first, count}});
-      }
-      void place() const {
-        if (saved()) c->go(first + count - 1);  // where an append leaves its cursor
-      }
+      std::optional<data::SaveLock> held;
     };
-    QString failure;
+    Part parts[] = {{&holdingsOut, &holdingRecs, holdingCount, {}},
+                    {&plotsOut, &plotRecs, plotCount, {}},
+                    {&enclosuresOut, &enclosureRecs, enclosureCount, {}}};
     try {
-      {
-        std::optional<data::SaveLock> held;
-        Save holdings{&holdingsOut, &holdingRecs, holdingCount};
-        lock(held, holdingsOut, holdingCount);
-        holdings.run();
-        holdings.note(written);
-        if (holdings.failure) std::rethrow_exception(holdings.failure);
-        holdings.place();
+      std::vector<Cursor*> tables;
+      for (Part& p : parts) {
+        if (p.count == 0) continue;
+        p.held.emplace(*p.c, data::SaveLock::Append, *services.clock);
+        if (!*p.held) throw NotWritten("otro puesto tiene bloqueada la tabla");
+        tables.push_back(p.c);
       }
-      // Plots and enclosures only after their holdings, but side by side: each table is saved
-      // under its own locks into its own files, so the two saves wait for the disk together
-      // instead of one after the other.
-      std::optional<data::SaveLock> plotLock, enclosureLock;
-      lock(plotLock, plotsOut, plotCount);
-      lock(enclosureLock, enclosuresOut, enclosureCount);
-      Save plots{&plotsOut, &plotRecs, plotCount}, enclosures{&enclosuresOut, &enclosureRecs, enclosureCount};
-      std::thread side;
-      if (plotCount > 0 && enclosureCount > 0) {
-        try {
-          side = std::thread([&plots] { plots.run(); });
-        } catch (const std::system_error&) {
-          // no second thread: one after the other
-        }
-      }
-      if (!side.joinable()) plots.run();
-      enclosures.run();
-      if (side.joinable()) side.join();
-      plots.note(written);
-      enclosures.note(written);
-      if (plots.failure) std::rethrow_exception(plots.failure);
-      if (enclosures.failure) std::rethrow_exception(enclosures.failure);
-      plots.place();
-      enclosures.place();
+      data::ActionSave save(services, tables);
+      if (!save) throw NotWritten("otro puesto tiene bloqueada la tabla");
+      uint32_t first[3] = {0, 0, 0};
+      for (size_t i = 0; i < 3; ++i)
+        if (parts[i].count > 0) first[i] = parts[i].c->table().appendMany(*parts[i].records, parts[i].count);
+      save.commit();
+      for (size_t i = 0; i < 3; ++i)
+        if (parts[i].count > 0) parts[i].c->go(first[i] + parts[i].count - 1);  // where an append leaves its cursor
     } catch (const std::exception& e) {
-      failure = QString::fromUtf8(e.what());
+      return QString::fromUtf8(e.what());
     }
-    if (failure.isEmpty()) return failure;
-    QString undoFailure;
-    for (auto it = written.rbegin(); it != written.rend(); ++it) {
-      Cursor* c = it->first;
-      for (uint32_t rec = it->second.first; rec < it->second.first + it->second.second; ++rec) {
-        try {
-          c->go(rec);
-          data::SaveLock lock(*c, data::SaveLock::Record, *services.clock);
-          if (!lock) throw NotWritten("otro puesto tiene bloqueado un registro");
-          c->markDeleted();
-        } catch (const std::exception& e) {
-          if (undoFailure.isEmpty()) undoFailure = QString::fromUtf8(e.what());
-        }
-      }
-    }
-    if (!undoFailure.isEmpty())
-      throw NotWritten(QStringLiteral("%1 no se ha podido grabar entera (%2) ni retirar lo grabado (%3); revísela "
-                                      "antes de seguir.")
-                           .arg(what, failure, undoFailure)
-                           .toStdString());
-    return failure;
+    return {};
   };
   // Holdings [from, to) of a batch, written together; when that fails, taken back whole and
   // tried again in tenths, down to holding by holding, so that only those that cannot be
@@ -1115,18 +1052,15 @@ MergeCounts mergeImport(data::Store& store, const ImportValues& v) {
   std::function<void(const Batch&, size_t, size_t)> writeHoldings = [&](const Batch& b, size_t from, size_t to) {
     const Batch::Holding& first = b.holdings[from];
     const Batch::Holding& last = b.holdings[to - 1];
-    const QString what = to - from == 1 ? QStringLiteral("La explotación %1").arg(first.number.trimmed())
-                                        : QStringLiteral("Alguna de las explotaciones %1 a %2")
-                                              .arg(first.number.trimmed(), last.number.trimmed());
     const bool whole = from == 0 && to == b.holdings.size();
     const auto plots = static_cast<uint32_t>(last.plotsTo - first.plotsFrom);
     const auto enclosures = static_cast<uint32_t>(last.enclosuresTo - first.enclosuresFrom);
     const QString failure =
         whole ? writeWhole(b.holdingRecs.bytes, b.holdingRecs.count, b.plotRecs.bytes, b.plotRecs.count,
-                           b.enclosureRecs.bytes, b.enclosureRecs.count, what)
+                           b.enclosureRecs.bytes, b.enclosureRecs.count)
               : writeWhole(b.holdingRecs.slice(from, to), static_cast<uint32_t>(to - from),
                            b.plotRecs.slice(first.plotsFrom, last.plotsTo), plots,
-                           b.enclosureRecs.slice(first.enclosuresFrom, last.enclosuresTo), enclosures, what);
+                           b.enclosureRecs.slice(first.enclosuresFrom, last.enclosuresTo), enclosures);
     if (failure.isEmpty()) {
       counts.holdings += static_cast<int>(to - from);
       counts.plots += static_cast<int>(plots);

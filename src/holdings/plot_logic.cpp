@@ -144,6 +144,7 @@ bool savePlot(const Holdings& h, Fields& f, data::ShownRow& shown) {
       data::saveFailed(h.services, kind);
       return false;
     }
+    if (data::saidDeletedElsewhere(h.services, plots)) return false;
   }
   data::ActionSave save(h.services, {&plots, holding.eof() ? nullptr : &holding});
   if (!save) {

@@ -85,6 +85,7 @@ bool saveProduct(data::Store& store, Record& f, bool isNew) {
       data::saveFailed(services, data::SaveKind::Change);
       return false;
     }
+    if (data::saidDeletedElsewhere(services, cat)) return false;
   }
   platform::db::Cursor& settings = store.cursor(tables::alias::FRECU2);
   if (settings.eof()) settings.goTop();

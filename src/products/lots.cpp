@@ -127,6 +127,7 @@ bool saveLot(data::Store& store, Record& f, bool isNew) {
     data::saveFailed(services, data::SaveKind::Change);
     return false;
   }
+  if (data::saidDeletedElsewhere(services, lots)) return false;
   std::optional<data::SaveLock> settingsLock;
   lockOrSound(settings, settingsLock);
   data::ActionSave save(services, {&lots, settingsLock ? &settings : nullptr});

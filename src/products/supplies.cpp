@@ -144,6 +144,7 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
       data::saveFailed(services, data::SaveKind::Change);
       return false;
     }
+    if (data::saidDeletedElsewhere(services, supplies)) return false;
     std::optional<data::SaveLock> settingsLock;
     lockSettings(settingsLock);
     data::ActionSave save(services, {&supplies, settingsLock ? &settings : nullptr});

@@ -22,8 +22,9 @@ namespace {
 // its table (tieOf), the index's change counter when the journal was first written, the group
 // of tables the save belongs to (0: none), the length of the segment written with it, then a
 // check sum of all that. Journals of the earlier layout (kMagicV2: no group, 40 bytes) are still
-// read, so that a save cut under the earlier program is undone by this one. A segment: magic, number of entries, payload length, the entries (offset, length, old
-// bytes), a check sum of everything after the magic. A part not in place whole (the sync that
+// read, so that a save cut under the earlier program is undone by this one. A segment: magic,
+// number of entries, payload length, the entries (offset, length, old bytes), a check sum of
+// everything after the magic. A part not in place whole (the sync that
 // would have finished it never ended) fails its sum. A journal that was refused keeps its bytes
 // with the magic turned into kStopped, so that the refusal outlives whatever showed it.
 constexpr char kMagic[4] = {'A', 'G', 'J', '3'};

@@ -157,7 +157,6 @@ class Table {
   void syncGroup();
   void endGroup(bool committed, bool durably) noexcept;
   void undoAfterGroup() noexcept;
-  void releaseGroupUnlocks() noexcept;
   bool grouped() const { return grouped_; }
 
   void pack();  // drops deleted records and rebuilds the index (exclusive)
@@ -261,6 +260,8 @@ class Table {
   // lock goes (the save's journal is removed only then).
   void syncInsideSave();
   void holdUseMark();
+  // The record locks let go inside a group, released at its end.
+  void releaseGroupUnlocks() noexcept;
 
   std::unique_ptr<Dbf> dbf_;
   std::unique_ptr<Cdx> cdx_;
