@@ -338,7 +338,7 @@ TEST(PowerCut, AKilledStationThenALoneStartLeaveNoStateTheNextStartTrustsWrongly
     }
     for (const std::string& note : s.notes) EXPECT_TRUE(live.count(QString::fromStdString(note))) << note << " lost";
     f.s().closeAll();
-  }, 1);
+  }, 1, 1, true);
   EXPECT_GT(states, disk.ops().size());
   RecordProperty("states", static_cast<int>(states));
 }
