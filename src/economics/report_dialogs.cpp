@@ -138,6 +138,8 @@ ReportOptionsDialog::ReportOptionsDialog(data::Store& store, int campaign, bool 
   enable();
 
   connect(w.btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
+  // Its dates and ticks only say what is printed: Escape and the close box leave without asking.
+  ui::nothingToSave(this);
   connect(w.btnPrinter, &QAbstractButton::clicked, this, [this] {
     if (platform::report::PrintOutput* out = store_.services().print) out->setUp(QStringLiteral("Configurar Impresión"));
     setWindowTitle(QStringLiteral("Imprimir en ") + ui::NOMBREIMPRESORA());
@@ -225,6 +227,7 @@ GeneralListDialog::GeneralListDialog(data::Store& store, const Date& from, const
   ui::setPicture(u.btnCancel, QStringLiteral("CANCELAR"));
   ui::useHandCursor(this);
   connect(u.btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
+  ui::nothingToSave(this);  // the dates only choose what is listed
   ui::onCheckedClick(u.btnPrint, [this] { REPORTELISTADOGENERAL(store_, options(), reportPlace(store_, 0)); });
 }
 

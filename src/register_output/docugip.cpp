@@ -171,6 +171,8 @@ DocuGipWindow::DocuGipWindow(data::Store& store, int year, QWidget* parent)
   });
   connect(ui_->btnExit, &QPushButton::clicked, this, &QDialog::accept);
   ui::useHandCursor(this);
+  // The contract's date is kept only with the contract it prints; leaving keeps nothing to ask about.
+  ui::nothingToSave(this);
 }
 
 DocuGipWindow::~DocuGipWindow() = default;

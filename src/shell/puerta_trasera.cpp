@@ -39,6 +39,7 @@ AccessCodeDialog::AccessCodeDialog(QWidget* parent) : QDialog(parent) {
     return true;
   });
   field->setFocus();
+  ui::nothingToSave(this);  // a code asked for, as the login's: nothing typed here is kept
 }
 
 void IMPORTARFITOSA(data::Store& store) {

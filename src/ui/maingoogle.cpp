@@ -110,6 +110,8 @@ GoogleDialog::GoogleDialog(data::Store& store, const QString& mode, const MapPla
   connect(ui_->c4, &QPushButton::clicked, this, [this] { showPage(false); });
   connect(ui_->c3, &QPushButton::clicked, this, [this] { showPage(true); });
   connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
+  // The address and the coordinates only say what the page shows; nothing of them is kept.
+  nothingToSave(this);
 }
 
 GoogleDialog::~GoogleDialog() = default;

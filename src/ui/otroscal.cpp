@@ -45,6 +45,7 @@ OtrosCalDialog::OtrosCalDialog(QWidget* parent) : QDialog(parent), ui_(std::make
   ui_->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setAttribute(Qt::WA_DeleteOnClose);
+  nothingToSave(this);  // figures typed to compute with, kept nowhere
 
   dni_ = QString(10, QLatin1Char(' '));
   nafProvince_ = QString(2, QLatin1Char(' '));

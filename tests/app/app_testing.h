@@ -67,6 +67,8 @@ class Run {
 
   bool started() const { return started_; }
   QString lastMessage() const { return prompter_.lastText(); }
+  // Every message and question shown so far.
+  const Prompter& prompter() const { return prompter_; }
   // A holding with a plot and an enclosure in the register, register rows of every section,
   // codes, concepts, a supplier, a machinery entry, an expense and a production, an operator of
   // each kind with a product, a lot and a supply, a fertiliser, an alert, an agenda note.

@@ -126,7 +126,7 @@ TEST_P(WindowChecks, NoButtonPrintsExportsOrOpensWithARefusedField) {
       type(w, c.right);
       EXPECT_FALSE(field->isRefused());
       clickEach(false);
-      // Left as its Salir leaves it (Escape would ask about the typed dates, as in any dialog).
+      // Left as its Salir leaves it.
       if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
     });
     EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString() << " / " << run.lastMessage().toStdString();
