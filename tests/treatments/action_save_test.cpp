@@ -86,3 +86,46 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NewRecordCut, ::testing::Values(Kind::Order, Kin
                          [](const auto& info) { return info.param == Kind::Order ? "Order" : "Application"; });
 
 }  // namespace
+
+// args: folder, n, application recno. Saves the finished application again and posts it.
+AGRO_CHILD(posting_cut) {
+  try {
+    storetest::ChildStation st(args.at(0));
+    st.prompter.answers = {true};
+    auto t = Farm::tables(st.store, Kind::Application);
+    t.header.go(static_cast<uint32_t>(std::stoul(args.at(2))));
+    treatments::OrderRecord r = treatments::loadRecord(Kind::Application, 2026, t);
+    File::endProcessAtWrite(std::stoull(args.at(1)));
+    const treatments::SaveOutcome o = treatments::SALVARORDENTRATAMIENTO(st.store.services(), t, r, true, QStringLiteral("   1"), {});
+    File::endProcessAtWrite(0);
+    return o.posted ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+namespace {
+
+// The posting's register rows and the record's mark of posted: one save.
+TEST(ActionSave, APostingsRowsAndItsMarkAreOneSave) {
+  Farm farm;
+  treatments::OrderRecord r = farm.newApplication();
+  r.fecha = Date::fromYmd(2026, 12, 10);
+  ASSERT_TRUE(farm.save(r).saved);
+  const uint32_t recno = r.recno;
+  farm.s().closeAll();
+  int undone = 0;
+  actioncut::cutAtEveryWrite(farm, "posting_cut", {std::to_string(recno)}, {"OPERADOR", farm.adviser, "Nombre"},
+                             [&](storetest::Folder& f, bool through) {
+                               const int rows = live(f, "CUADER1");
+                               EXPECT_TRUE(rows == 4 || (!through && rows == 0)) << rows;
+                               Cursor& h = f.c("APLICA");
+                               h.go(recno);
+                               EXPECT_EQ(h.get(tables::APLICA::Anotar), rows == 4);
+                               undone += rows == 0;
+                             });
+  EXPECT_GT(undone, 3);
+}
+
+}  // namespace
