@@ -1,7 +1,9 @@
 // Every entry field of the data dialogs against the table field it is saved to: a text field
-// (an edit field tied to a field of its table or named after one, or an editable list named
-// after one) takes no more characters than that field keeps, so that nothing typed is cut at the save. The cuts the program makes on
-// purpose are listed below and are not typing: a catalogue name chosen from a list.
+// (an edit field tied to a field of its table, named after one or mapped to one, or an editable
+// list likewise) takes no more characters than that field keeps, so that nothing typed is cut at
+// the save; in the dialogs with a map, a number takes no more integer digits or decimals than its
+// field keeps. The cuts the program makes on purpose are listed below and are not typing: a
+// catalogue name chosen from a list, the register's whole cubic metres.
 #include <gtest/gtest.h>
 
 #include <QApplication>
