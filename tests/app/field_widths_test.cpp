@@ -119,6 +119,7 @@ const std::vector<DialogCase>& dialogs() {
       {Edition::Tarnelo, kFarm, {"btnRegister", "sections>Tab2", "btn405"}, "CUADER3", kHarvestFields},
       {Edition::Tarnelo, kFarm, {"btnRegister", "sections>Tab3", "btn506"}, "CUADER4", kFertilisationFields},
       {Edition::Tarnelo, kFarm, {"btnRegister", "sections>Tab3", "btn505"}, "CUADER4", kFertilisationFields},
+      {Edition::Tarnelo, kFarm, {"btnRegister", "sections>Tab3", "btn506", "radio305>Click"}, "CUADER4", kFertilisationFields},
       {Edition::Tarnelo, kFarm, {"btnRegister", "sections>Tab4", "btn606"}, "CUADER5", kTillageFields},
       {Edition::Tarnelo, kFarm, {"btnRegister", "sections>Tab4", "btn605"}, "CUADER5", kTillageFields},
       {Edition::Tarnelo, kFarm, {"btnRegister", "sections>Tab5", "btn706"}, "CUADER6", kIrrigationFields},
@@ -206,7 +207,15 @@ TEST_P(FieldWidths, NoTextFieldTakesMoreThanItsTableFieldKeeps) {
       auto judgeNumber = [&](ui::TGet* g, const QString& field) {
         const auto it = numbers.find(field.toUpper());
         if (it == numbers.end()) {
-          if (!c.fields.empty() && !field.isEmpty()) ADD_FAILURE() << g->objectName().toStdString() << ": no number field " << field.toStdString();
+          // A figure kept as text (the fertigation days): as many characters as its digits.
+          if (const auto text = widths.find(field.toUpper()); text != widths.end()) {
+            ++checked;
+            const platform::text::Picture& pic = g->pictureEngine();
+            const int digits = pic.integerDigits() + (pic.decimals() > 0 ? pic.decimals() + 1 : 0);
+            EXPECT_LE(digits, text->second) << c.table << "." << text->first.toStdString() << " (" << g->objectName().toStdString() << ")";
+          } else if (!field.isEmpty()) {
+            ADD_FAILURE() << g->objectName().toStdString() << ": no number field " << field.toStdString();
+          }
           return;
         }
         ++checked;
