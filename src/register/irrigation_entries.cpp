@@ -301,6 +301,7 @@ void IrrigationDialog::build(QWidget* form, QGridLayout* g) {
   periodDate_ = v_.fecha;
   ui::TGet* date = add(201, ui::bindTo(v_.fecha), QStringLiteral("Fecha:"), {}, true);
   ui::TGet* period = add(202, ui::bindTo(v_.periodo), QStringLiteral("Periodo:"), {}, true);
+  period->setWidth(R::Periodo.width);
   date->setValid([this, period](ui::TGet& t) {
     const std::optional<platform::expr::Value> value = t.bufferValue();
     const platform::text::Date d = value ? value->date : platform::text::Date();

@@ -181,6 +181,15 @@ EnclosureDialog::EnclosureDialog(const platform::Services& services, Cursor& c, 
     ui::TGet* g = makeField(ui_->form, 410 + i, ui::bindTo(n), {}, true);
     ui_->formGrid->addWidget(g, 8 + i, 1, 1, 5);
   }
+  // Each text takes what its field of the row keeps, also where the row held less (a new group).
+  using E = tables::CUADERNO;
+  for (const auto& [id, width] : {std::pair{4150, E::Identi2.width}, std::pair{407, E::Localidad.width},
+                                  std::pair{4089, E::SiAgua.width}, std::pair{420, E::UsoSig.width},
+                                  std::pair{421, E::SecaRi.width}, std::pair{422, E::AirePro.width},
+                                  std::pair{423, E::SisteCer.width}, std::pair{410, E::Nota1.width},
+                                  std::pair{411, E::Nota2.width}, std::pair{412, E::Nota3.width},
+                                  std::pair{413, E::Nota4.width}})
+    if (auto* g = ui_->form->findChild<ui::TGet*>(QStringLiteral("field%1").arg(id))) g->setWidth(width);
   auto* book = new QCheckBox(QStringLiteral("Incluido en el cuaderno"), ui_->form);
   book->setObjectName(QStringLiteral("check414"));
   book->setChecked(v_.cuaderno);
@@ -259,15 +268,17 @@ AlternativeDialog::AlternativeDialog(const platform::Services& services, Cursor&
     int id;
     ui::TGet::Accessor acc;
     QString caption;
+    int width;
   };
-  const Def defs[] = {{381, ui::bindTo(justiAl), QStringLiteral("Justificación:")},
-                      {382, ui::bindTo(tiMedida), QStringLiteral("Tipo de medida alternativa:")},
-                      {383, ui::bindTo(inMedida), QStringLiteral("Intensidad:")},
-                      {384, ui::bindTo(feMedida), QStringLiteral("Fecha de la medida:")}};
+  const Def defs[] = {{381, ui::bindTo(justiAl), QStringLiteral("Justificación:"), T::JustiAl.width},
+                      {382, ui::bindTo(tiMedida), QStringLiteral("Tipo de medida alternativa:"), T::TiMedida.width},
+                      {383, ui::bindTo(inMedida), QStringLiteral("Intensidad:"), T::InMedida.width},
+                      {384, ui::bindTo(feMedida), QStringLiteral("Fecha de la medida:"), 0}};
   int row = 0;
   for (const Def& d : defs) {
     ui_->formGrid->addWidget(new QLabel(d.caption, ui_->form), row, 0);
     ui::TGet* g = makeField(ui_->form, d.id, d.acc, {}, true);
+    if (d.width > 0) g->setWidth(d.width);  // the text the row keeps, whatever the row held before
     g->setMinimumWidth(d.id == 384 ? 90 : 420);
     ui_->formGrid->addWidget(g, row++, 1);
   }

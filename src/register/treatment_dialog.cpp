@@ -192,17 +192,20 @@ QWidget* TreatmentDialog::buildSlotsPage(int first, int last) {
 QWidget* TreatmentDialog::buildJustificationPage() {
   auto* page = new QWidget(this);
   auto* form = new QFormLayout(page);
-  auto add = [&](const char* name, ui::TGet::Accessor acc, const QString& caption) {
+  // A text takes no more than its field of the register holds (width 0: a date).
+  auto add = [&](const char* name, ui::TGet::Accessor acc, const QString& caption, int width) {
     auto* g = new ui::TGet(page);
     g->setObjectName(QString::fromLatin1(name));
     g->setAccessor(std::move(acc));
+    if (width > 0) g->setWidth(width);
     g->refresh();
     form->addRow(caption, g);
   };
-  add("field381", ui::bindTo(header_.justiAl), QStringLiteral("Justificación:"));
-  add("field382", ui::bindTo(header_.tiMedida), QStringLiteral("Tipo de medida:"));
-  add("field383", ui::bindTo(header_.inMedida), QStringLiteral("Intensidad:"));
-  add("field384", ui::bindTo(header_.feMedida), QStringLiteral("Fecha de la medida:"));
+  using T1 = tables::CUADER1;
+  add("field381", ui::bindTo(header_.justiAl), QStringLiteral("Justificación:"), T1::JustiAl.width);
+  add("field382", ui::bindTo(header_.tiMedida), QStringLiteral("Tipo de medida:"), T1::TiMedida.width);
+  add("field383", ui::bindTo(header_.inMedida), QStringLiteral("Intensidad:"), T1::InMedida.width);
+  add("field384", ui::bindTo(header_.feMedida), QStringLiteral("Fecha de la medida:"), 0);
   return page;
 }
 
@@ -246,6 +249,7 @@ QWidget* TreatmentDialog::buildSlot(int n) {
     f->setObjectName(QStringLiteral("field%1").arg(b + d.id));
     f->setAccessor(d.acc);
     if (!d.picture.isEmpty()) f->setPicture(d.picture);
+    if (d.id == 21) f->setWidth(tables::CUADER1::Plaga.width);  // typed pests are kept in the register's 15
     f->setReadOnly(d.readOnly);
     f->refresh();
     fields_.push_back(f);

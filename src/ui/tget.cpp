@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QShowEvent>
@@ -50,6 +51,9 @@ TGet::FileChooser gChooser;
 // The field taking the focus back after a refused value: the field that had just received it
 // must let go without checking anything of its own.
 TGet* gReclaiming = nullptr;
+// The field that has just refused its value as a click took the focus away: the button that
+// click pressed does not act.
+TGet* gJustRefused = nullptr;
 const char* const kLastKey = "agroLastKey";
 const char* const kEscapeKeeps = "agroEscapeKeeps";
 
@@ -238,6 +242,50 @@ bool leavesTheDialog(QWidget* w) {
   return caption.compare(u"Cancelar", Qt::CaseInsensitive) == 0 || caption.compare(u"Salir", Qt::CaseInsensitive) == 0;
 }
 
+// A button pressed while a field is being edited acts on what the field holds only after the
+// field's checks, as when the focus leaves it: a button that takes no focus (a tool button, a
+// mnemonic) would otherwise act on the variable as it was before the typing, and one whose
+// click the field has just refused must not act at all. Buttons that leave the dialog are
+// never held.
+class ButtonGuard : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const bool press = e->type() == QEvent::MouseButtonPress &&
+                       static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+    if (!press && e->type() != QEvent::Shortcut) return false;
+    // Push and tool buttons act; a check box or radio button is itself a value of the window.
+    auto* button = qobject_cast<QAbstractButton*>(o);
+    if (!button || button->isCheckable() || !(qobject_cast<QPushButton*>(o) || qobject_cast<QToolButton*>(o)) ||
+        !button->isEnabled() || leavesTheDialog(button))
+      return false;
+    if (press && gJustRefused) {
+      // The press whose focus change the field has just refused: it goes no further.
+      TGet* refused = gJustRefused;
+      gJustRefused = nullptr;
+      if (refused->window() == button->window()) {
+        if (refused->isVisible() && refused->isEnabled()) refused->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
+    }
+    auto* field = qobject_cast<TGet*>(QApplication::focusWidget());
+    if (!field || !field->isEditing() || field->isAncestorOf(button) || field->window() != button->window()) return false;
+    // Untouched, the variable already holds what the field shows: it is judged when left.
+    const std::optional<Value> shown = field->bufferValue();
+    if (shown && sameValue(*shown, field->value())) return false;
+    return !field->validate();
+  }
+};
+
+void guardButtons() {
+  static QPointer<ButtonGuard> guard;
+  if (guard || !qApp) return;
+  guard = new ButtonGuard(qApp);
+  qApp->installEventFilter(guard);
+}
+
 void guardDiscard(QWidget* window) {
   auto* dialog = qobject_cast<QDialog*>(window);
   if (!dialog || dialog->findChild<DiscardGuard*>(QStringLiteral("agroDiscardGuard"), Qt::FindDirectChildrenOnly)) return;
@@ -307,6 +355,7 @@ TGet::TGet(QWidget* parent) : QLineEdit(parent) {
   adopt(own_);
   applyPalette(false);
   showIdle();
+  guardButtons();
 }
 
 TGet::TGet(Accessor accessor, const QString& picture, QWidget* parent) : TGet(parent) {
@@ -316,6 +365,7 @@ TGet::TGet(Accessor accessor, const QString& picture, QWidget* parent) : TGet(pa
 
 TGet::~TGet() {
   if (gReclaiming == this) gReclaiming = nullptr;
+  if (gJustRefused == this) gJustRefused = nullptr;
 }
 
 void TGet::setAccessor(Accessor accessor) {
@@ -1191,30 +1241,6 @@ bool TGet::checkForAccept() {
 
 bool TGet::validate() { return checkAndStore(true); }
 
-bool TGet::storeQuietly() {
-  if (readOnly_) return true;
-  std::optional<Value> v = bufferValue();
-  if (!v) return editing_ && edit_.buffer == pic_.editText(atFocus_);  // untouched text may stay
-  if (sameValue(*v, read())) return true;
-  if (!pic_.fits(*v)) return false;
-  if (table_) {
-    try {
-      const auto& dbf = (*table_)->table().dbf();
-      int i = dbf.fieldIndex(tableField_);
-      std::string scratch = dbf.blankRecord();
-      if (i >= 0) dbf.putField(scratch, i, *v);
-    } catch (const std::exception&) {
-      return false;
-    }
-  }
-  try {
-    write(*v);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 void TGet::reclaimFocus() {
   if (!isVisible() || !isEnabled() || hasFocus()) return;
   gReclaiming = this;
@@ -1228,6 +1254,7 @@ void TGet::reclaimFocus() {
 void TGet::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
   refusedLeaving_ = false;
+  if (gJustRefused == this) gJustRefused = nullptr;
   applyPalette(true);
   if (!editing_) beginEdit();
   else showBuffer();
@@ -1251,26 +1278,32 @@ void TGet::focusOutEvent(QFocusEvent* e) {
     endEdit();
     return;
   }
-  if (!isVisible() || !isEnabled()) {
-    // Hidden with its tab page or switched off: no message and no way back, but a proper
-    // value typed is not thrown away. One that cannot be stored stays typed and marked on its
-    // hidden page, where Aceptar finds it and brings it back.
-    if (storeQuietly() || !isEnabled()) {
-      endEdit();
-      return;
-    }
-    markChecked(false, false);
+  // Hidden with its tab page, or switched off, the field is left all the same: what was typed
+  // is judged by the window's check as on any other way out, and only a value it passes
+  // reaches the variable.
+  const bool ok = checkAndStore(true);
+  if (!isEnabled()) {
+    // The window switched the field off: what it shows now is the variable's value.
+    endEdit();
+    if (!ok) baseline();
     return;
   }
-  if (checkAndStore(true)) {
+  if (ok) {
     endEdit();
     return;
   }
+  // A refused value on a page out of view stays typed and marked there, where Aceptar (or a
+  // button that checks the window) finds it and brings it back.
+  if (!isVisible()) return;
   // Refused: the field keeps what was typed and takes the focus back once the event that
-  // moved it (a click elsewhere) is over.
+  // moved it (a click elsewhere) is over; a button pressed by that click does nothing.
   refusedLeaving_ = true;
+  if (reason == Qt::MouseFocusReason) gJustRefused = this;
   showBuffer();
-  QTimer::singleShot(0, this, [this] { reclaimFocus(); });
+  QTimer::singleShot(0, this, [this] {
+    if (gJustRefused == this) gJustRefused = nullptr;
+    reclaimFocus();
+  });
 }
 
 void TGet::applyPalette(bool focused) {
@@ -1397,12 +1430,8 @@ void TGet::cut() {
   firstKey_ = false;
   edited();
   showBuffer();
-  std::optional<Value> v = pic_.value(edit_.buffer);
-  if (!v) {
-    badDate_ = type_ == 'D';
-  } else if (pic_.fits(*v) && !sameValue(*v, read())) {
-    writeChecked(*v);
-  }
+  // As a typed Delete: judged when the field is left.
+  badDate_ = type_ == 'D' && !pic_.value(edit_.buffer);
   if (edit_.buffer != before) runChange(0, Qt::NoModifier);
 }
 
@@ -1445,17 +1474,18 @@ void TGet::pasteText(const QString& pasted) {
     return;
   }
   if (!fitsTable(*v)) return;
-  const bool changed = !sameValue(*v, read());
-  if (changed && !writeChecked(*v)) return;
+  std::optional<Value> shown = bufferValue();
+  const bool changed = !shown || !sameValue(*v, *shown);
   if (editing_) {
+    // Pasted while the user edits is typed: judged when the field is left.
     edit_.buffer = pic_.editText(*v);
     edited();
     edit_.pos = caretAfter >= 0 ? std::min(caretAfter, pic_.length()) : pic_.startPos(edit_.buffer);
     badDate_ = false;
     firstKey_ = false;
     showBuffer();
-  } else {
-    showIdle();
+  } else if (changed && !takeWhole(*v)) {
+    return;
   }
   if (changed) runChange(0, Qt::NoModifier);
 }
@@ -1483,8 +1513,25 @@ void TGet::selFile(const QString& mask, const QString& title) {
     say(tooWide(v));
     return;
   }
-  if (!fitsTable(v) || !writeChecked(v)) return;
-  refresh();
+  if (!fitsTable(v)) return;
+  takeWhole(v);
+}
+
+// A whole value chosen for the field (a spin step, a file, a paste into a field not being
+// edited) replaces what it holds and is judged at once, as a value typed and left: the
+// window's check sees it before the variable does.
+bool TGet::takeWhole(const Value& v) {
+  const bool wasEditing = editing_;
+  if (!editing_) beginEdit();
+  edit_.buffer = pic_.editText(v);
+  edited();
+  edit_.pos = pic_.startPos(edit_.buffer);
+  badDate_ = false;
+  firstKey_ = false;
+  showBuffer();
+  const bool ok = checkAndStore(true);
+  if (ok && !wasEditing && !hasFocus()) endEdit();
+  return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1524,12 +1571,8 @@ bool TGet::spin(int direction) {
     beep();
     return false;
   }
-  if (!fitsTable(*next) || !writeChecked(*next)) return false;
+  if (!fitsTable(*next) || !takeWhole(*next)) return false;
   if (editing_) {
-    edit_.buffer = pic_.editText(*next);
-    edited();
-    badDate_ = false;
-    firstKey_ = false;
     if (type_ == 'D') {
       auto [start, len] = Picture::datePartRange(Picture::datePartAt(pos));
       edit_.pos = start + len;

@@ -18,7 +18,11 @@
 // the check stored itself is put back). A validation that works on the variables themselves
 // stores the value first with assign(). A refusal keeps the focus in the field and
 // keeps what was typed. Keyboard moves (Tab, Enter, arrows, a field typed full) check before
-// the focus moves; a mouse click elsewhere takes the focus back afterwards.
+// the focus moves; a mouse click elsewhere takes the focus back afterwards, and the button it
+// pressed does not act. Every way out goes through these same checks: a field hidden with its
+// tab page or switched off while edited, and a button pressed without taking the focus (a tool
+// button, a mnemonic), which acts only once the field has passed them. Cut and paste while
+// editing are typing; a spin step or a chosen file is a whole value, checked at once.
 //
 // Enter, once it has moved the focus on, goes on to the dialog, which presses its default
 // button (in a QDialog also a push button that has just taken the focus, unless the form
@@ -236,7 +240,7 @@ class TGet : public QLineEdit {
   void markChecked(bool ok, bool validated);
   void setRefused(bool on);
   void baseline();  // the variable's value as the window set it counts as checked
-  bool storeQuietly();  // false: the typed value could not be stored
+  bool takeWhole(const Value& v);
   // Whether the tied table field can hold `v`; the reason goes to `why`, or is said.
   bool fitsTable(const Value& v, QString* why = nullptr);
   // Refuses a value that does not fit: in the field itself (mark, tip, beep) when the user typed

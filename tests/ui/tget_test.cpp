@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QPushButton>
+#include <QTabWidget>
+#include <functional>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
@@ -234,6 +236,87 @@ TEST_F(TGetTest, ARefusedValueNeverStaysInTheVariable) {
     ASSERT_EQ(seenBefore.size(), 1u);
     EXPECT_EQ(seenBefore[0], 7);
     if (!c.passes) EXPECT_EQ(get->text().trimmed(), "42");  // what was typed stays to be mended
+  }
+}
+
+// Every way a value leaves the field for its variable runs the window's check first, which
+// sees the typed value beside the old one: refused, the variable keeps the old one (and whatever
+// acts on it sees that); passed, it holds the new one.
+TEST_F(TGetTest, EveryWayOutOfTheFieldChecksBeforeStoring) {
+  struct Fixture {
+    QDialog dlg;
+    QTabWidget* tabs = new QTabWidget(&dlg);
+    QWidget* first = new QWidget;
+    Value var = N(7);
+    Value otherVar = C("other");
+    bool on = true;
+    TGet* get = new TGet(ui::bindTo(var), QStringLiteral("999"), first);
+    TGet* other = new TGet(ui::bindTo(otherVar), {}, first);
+    QToolButton* tool = new QToolButton(first);       // takes no focus
+    QPushButton* push = new QPushButton(QStringLiteral("&Calcular"), first);  // reached by Alt+C
+    std::vector<double> actedOn;                       // the variable as each button found it
+    Fixture() {
+      auto* box = new QVBoxLayout(first);
+      for (QWidget* w : std::initializer_list<QWidget*>{get, other, tool, push}) box->addWidget(w);
+      tabs->addTab(first, QStringLiteral("uno"));
+      tabs->addTab(new QWidget, QStringLiteral("dos"));
+      (new QVBoxLayout(&dlg))->addWidget(tabs);
+      tool->setFocusPolicy(Qt::NoFocus);
+      get->setWhen([this] { return on; });
+      for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{tool, push})
+        QObject::connect(b, &QAbstractButton::clicked, [this] { actedOn.push_back(var.num); });
+    }
+  };
+  struct Route {
+    const char* name;
+    std::function<void(Fixture&, int)> enterAndLeave;  // puts the value in the field and leaves it
+    bool acts = false;                                  // a button acts on the variable
+  };
+  auto typed = [](Fixture& x, int n) {
+    x.get->selectAll();
+    QTest::keyClicks(x.get, QString::number(n));
+  };
+  const Route routes[] = {
+      {"Tab", [&](Fixture& x, int n) { typed(x, n); QTest::keyClick(x.get, Qt::Key_Tab); }},
+      {"click on another field", [&](Fixture& x, int n) { typed(x, n); QTest::mouseClick(x.other, Qt::LeftButton); }},
+      {"tab page changed", [&](Fixture& x, int n) { typed(x, n); x.tabs->setCurrentIndex(1); }},
+      {"field hidden by the window", [&](Fixture& x, int n) { typed(x, n); x.get->hide(); }},
+      {"field switched off", [&](Fixture& x, int n) { typed(x, n); x.on = false; TGet::evalWhenAll(&x.dlg); }},
+      {"button that takes no focus", [&](Fixture& x, int n) { typed(x, n); QTest::mouseClick(x.tool, Qt::LeftButton); }, true},
+      {"button by its mnemonic",
+       [&](Fixture& x, int n) {
+         typed(x, n);
+         QTest::keyClick(x.get, Qt::Key_C, Qt::AltModifier);
+         QTest::qWait(300);  // the button shows itself pressed before it clicks
+       },
+       true},
+      {"spin step", [](Fixture& x, int n) { x.get->setPos(2); n > 7 ? x.get->spinUp() : x.get->spinDown(); }},
+      {"paste into a field not being edited", [](Fixture& x, int n) { x.other->setFocus(); x.get->paste(QString::number(n)); }},
+  };
+  for (const Route& r : routes) {
+    for (const bool passes : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (passes ? ", passed" : ", refused"));
+      Fixture x;
+      const int value = passes ? 8 : 6;
+      std::vector<double> seen;  // the variable while the check judged the value put in
+      x.get->setValid([&](TGet& g) {
+        if (g.bufferValue()->num == value) seen.push_back(g.value().num);
+        return g.bufferValue()->num != 6;
+      });
+      x.dlg.show();
+      x.dlg.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&x.dlg));
+      x.get->setFocus();
+      ASSERT_TRUE(x.get->hasFocus());
+      r.enterAndLeave(x, value);
+      QApplication::processEvents();
+      EXPECT_EQ(seen, std::vector<double>{7});  // judged once, beside the old value
+      EXPECT_EQ(x.var.num, passes ? 8 : 7);
+      if (r.acts) EXPECT_EQ(x.actedOn, passes ? std::vector<double>{8} : std::vector<double>{});
+      // A refusal stays marked where the user (or Aceptar) finds it, unless the window switched
+      // the field off, which then shows the variable's value.
+      EXPECT_EQ(x.get->isRefused(), !passes && x.on);
+    }
   }
 }
 
@@ -529,6 +612,8 @@ TEST_F(TGetTest, PasswordShowsOneMarkPerCharacter) {
   EXPECT_EQ(get->displayText().size(), 3);
 }
 
+// Cut and paste are typing: what they leave in the field is read by its type and reaches the
+// variable when the field is left, through the same checks as keys.
 TEST_F(TGetTest, ClipboardCutAndPasteStoreByType) {
   Form f;
   TGet* amount = f.add(N(0), "@E 99,999,999.99");
@@ -542,24 +627,28 @@ TEST_F(TGetTest, ClipboardCutAndPasteStoreByType) {
   ASSERT_TRUE(f.open(amount));
   QApplication::clipboard()->setText("  1.234,50 \n");
   QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(f.var(0).num, 1234.5);  // stored at once
+  EXPECT_EQ(amount->bufferValue()->num, 1234.5);
+  EXPECT_EQ(f.var(0).num, 0);  // not before the field is left
   EXPECT_EQ(changes, 1);
   QApplication::clipboard()->setText("doce");
   QTest::keyClick(amount, Qt::Key_Insert, Qt::ShiftModifier);
-  EXPECT_EQ(f.var(0).num, 1234.5);
+  EXPECT_EQ(amount->bufferValue()->num, 1234.5);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(fakes.prompter.lastText(), QString::fromUtf8("«doce» no es un valor válido para este campo."));
 
   text->setFocus();
+  EXPECT_EQ(f.var(0).num, 1234.5);
   text->setSel(5, 11);
   QTest::keyClick(text, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), " world");
-  EXPECT_EQ(f.var(1).str, "hello      ");
+  EXPECT_EQ(text->buffer().trimmed(), "hello");
   text->setPos(0);
   QApplication::clipboard()->setText("say ");
   QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(f.var(1).str, "sayhello   ");  // pasted text is trimmed
   EXPECT_EQ(text->caret(), 3);
+  EXPECT_EQ(f.var(1).str, "hello world");
+  amount->setFocus();
+  EXPECT_EQ(f.var(1).str, "sayhello   ");  // pasted text is trimmed
 }
 
 // ---------------------------------------------------------------------------------------------
