@@ -398,8 +398,8 @@ void RegisterWindow::buildEnclosurePanel() {
       text(QStringLiteral("Recinto"), pad(name(E::Recinto)), 55),
       text(QStringLiteral("Especie/Variedad"), "' '+" + name(E::UsoSig), 130),
       text(QStringLiteral("Localidad"), pad(name(E::Localidad)), 160),
-      text(QStringLiteral("Superf.tratar"), pad(str(name(E::SuperTra), ",8,4")), 90).right(),
-      text(QStringLiteral("Superf.SIGPAC"), pad(str(name(E::Superficie), ",8,4")), 95).right(),
+      GridColumn::field(QStringLiteral("Superf.tratar"), name(E::SuperTra), 90, QStringLiteral("999.9999")).right(),
+      GridColumn::field(QStringLiteral("Superf.SIGPAC"), name(E::Superficie), 95, QStringLiteral("999.9999")).right(),
       text(QStringLiteral("Plantas"), pad(str(name(E::Plantas), ",8")), 75).right(),
       text(QStringLiteral("Fecha"), E::Fecha, 85),
   };

@@ -251,7 +251,7 @@ std::vector<GridColumn> panelColumns() {
       GridColumn::field(QStringLiteral("Fecha"), std::string(T::Fecha.name), 80),
       GridColumn::field(QStringLiteral("Código"), "' '+TRIM(" + std::string(T::Identifi.name) + ")+' '+" + std::string(T::Identi2.name), 65),
       cell(QStringLiteral("Cultivo"), T::Cultivo, 90),
-      GridColumn::field(QStringLiteral("Superficie"), "' '+STR(" + std::string(T::SuperTra.name) + ",8,4)", 90).right()};
+      GridColumn::field(QStringLiteral("Superficie"), std::string(T::SuperTra.name), 90, QStringLiteral("999.9999")).right()};
   if constexpr (std::is_same_v<T, C7>) {
     for (GridColumn g : {cell(QStringLiteral("Anchura"), C7::Anchura, 90), cell(QStringLiteral("Método"), C7::Metodo, 115),
                          cell(QStringLiteral("F.Siembra"), C7::FechaSie, 90), cell(QStringLiteral("F.Siega"), C7::FechaSga, 90),

@@ -7,6 +7,7 @@
 #include <qdrawutil.h>
 
 #include "platform/gui/colors.h"
+#include "platform/gui/cursor_model.h"
 #include "platform/text/codepage.h"
 #include "platform/text/picture.h"
 #include "ui/services.h"
@@ -54,7 +55,8 @@ void TSSay::setText(const QString& text) {
 void TSSay::setValue(const Value& v) {
   const char type = typeLetter(v.type);
   const int width = v.type == Type::Char ? static_cast<int>(v.str.size()) : 0;
-  setText(platform::text::Picture::parse(picture_, type, width).display(v));
+  // A number reads with the decimal comma, as in the grids and fields beside the label.
+  setText(platform::text::Picture::parse(type == 'N' ? platform::gui::screenPicture(picture_) : picture_, type, width).display(v));
 }
 
 void TSSay::refresh() {

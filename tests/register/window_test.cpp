@@ -157,7 +157,7 @@ TEST(RegisterWindow, SelectAllShowsItsMarksAtOnceAndTheSigpacColumnTheSigpacSurf
   for (int c = 0; c < model->columnCount(); ++c)
     if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Superf.SIGPAC")) sigpac = c;
   ASSERT_GE(sigpac, 0);
-  EXPECT_EQ(model->displayText(0, sigpac).trimmed(), QStringLiteral("1.5000"));  // Superficie, not the cultivated 1.0
+  EXPECT_EQ(model->displayText(0, sigpac).trimmed(), QStringLiteral("1,5000"));  // Superficie, not the cultivated 1.0
 
   // The marks sit in the frozen first columns, which a repaint of the scrolling part leaves as
   // they were.

@@ -170,9 +170,17 @@ TEST(TSSayLayout, CaptionLinesAndPictures) {
   EXPECT_EQ(label.lines().size(), 3);
   EXPECT_EQ(label.lines().join(QString()), longLine);  // wrapped, never cut
 
+  // A number takes the decimal comma whatever its picture.
+  for (const char* picture : {"@E 9,999.99", "9,999.99"}) {
+    label.setPicture(picture);
+    label.setValue(Value::ofNum(1234.5));
+    EXPECT_EQ(label.text(), "1.234,50") << picture;
+  }
+  label.setPicture("999.999");
+  label.setValue(Value::ofNum(0.75));
+  EXPECT_EQ(label.text(), "  0,750");
   label.setPicture("@E 9,999.99");
   label.setValue(Value::ofNum(1234.5));
-  EXPECT_EQ(label.text(), "1.234,50");
   label.setPicture("@!");
   label.varPut("enlace");
   EXPECT_EQ(label.text(), "1.234,50");  // no repaint until refreshed

@@ -1,6 +1,7 @@
 #include "platform/gui/cursor_model.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QMetaObject>
 #include <algorithm>
 #include <bit>
@@ -56,7 +57,20 @@ void planNumber(const db::Table& t, const std::string& args, int blanks, auto& p
   plan.numBlanks = blanks + width - info.length;
 }
 
+// A number written plainly ("-12.50", no thousands marks) with the decimal comma.
+QString commaDecimal(QString s) {
+  s.replace(u'.', u',');
+  return s;
+}
+
 }  // namespace
+
+QString screenPicture(const QString& picture) {
+  if (!picture.startsWith(u'@')) return picture.isEmpty() ? QStringLiteral("@E") : QStringLiteral("@E ") + picture;
+  const qsizetype blank = picture.indexOf(u' ');
+  if (QStringView(picture).mid(1, blank < 0 ? -1 : blank - 1).contains(u'E', Qt::CaseInsensitive)) return picture;
+  return QStringLiteral("@E") + picture.mid(1);
+}
 
 // ---- RowView ----
 
@@ -287,7 +301,8 @@ CursorModel::RowLook& CursorModel::lookOf(int row, const RowCache::Row& r) const
 const text::Picture& CursorModel::pictureOf(int column, char t) const {
   const ColumnPlan& plan = plans_[static_cast<size_t>(column)];
   if (!plan.pic || plan.picType != t) {
-    plan.pic = text::Picture::parse(columns_[static_cast<size_t>(column)].picture, t, plan.width, plan.decimals);
+    const QString& picture = columns_[static_cast<size_t>(column)].picture;
+    plan.pic = text::Picture::parse(t == 'N' ? screenPicture(picture) : picture, t, plan.width, plan.decimals);
     plan.picType = t;
   }
   return *plan.pic;
@@ -364,14 +379,15 @@ QString CursorModel::format(int column, const expr::Value& v) const {
   const char t = expr::typeLetter(v.type);
   if (col.picture.isEmpty()) {
     // Without a picture a field shows in its own width and decimals; a computed number as it is.
+    // A text shows as the window wrote it, a number made text by STR() included.
     if (t == 'C') return text::decode(rtrim(std::string_view(v.str)), text::CodePage::Win1252);
-    if (t == 'N' && !(plan && plan->plainField)) return QString::number(text::roundHalfAway(v.num, 10), 'f', -1);
+    if (t == 'N' && !(plan && plan->plainField)) return commaDecimal(QString::number(text::roundHalfAway(v.num, 10), 'f', QLocale::FloatingPointShortest));
   }
   if (plan) {
     QString s = pictureOf(column, t).display(v);
     return t == 'N' ? s.trimmed() : rtrim(s);
   }
-  return text::Picture::parse(col.picture, t).display(v).trimmed();
+  return text::Picture::parse(t == 'N' ? screenPicture(col.picture) : col.picture, t).display(v).trimmed();
 }
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const {

@@ -27,6 +27,12 @@
 
 namespace platform::gui {
 
+// Numbers on screen take the decimal comma whatever their picture says: a grid showing "0.750"
+// beside one showing "30,00" makes the reader guess which mark is the decimal. The number
+// picture a screen shows for `picture`: its digits, width and decimals, with the European
+// marks ("999.999" -> "@E 999.999", "" -> "@E", the field's own shape). Printouts keep theirs.
+QString screenPicture(const QString& picture);
+
 // One row as columns, colours and pictures see it: the record buffer, read once per fetch.
 // Field access never moves the cursor.
 class RowView {

@@ -306,6 +306,39 @@ TEST(CursorModel, SelectionKeepsTheUsersOrder) {
   EXPECT_TRUE(m.selection().empty());
 }
 
+// A number on screen shows the decimal comma whatever picture its column has, or none: a grid
+// never shows "0.10" beside another showing "0,10". The picture's places and thousands stay.
+TEST(CursorModel, NumbersShowTheDecimalCommaWhateverThePicture) {
+  testsupport::TempDir dir;
+  makePlots(dir, smallSet());
+  Workspace ws(dir.path().string());
+  Cursor& c = ws.open("PARCELAS", "PARCELAS");
+  c.setOrder("CODIGO");
+  const auto doubled = [](const RowView& r) { return Value::ofNum(r.num("IMPORTE") * 2); };
+  const struct {
+    GridColumn column;
+    QStringList cells;
+    const char* sum;
+  } cases[] = {
+      {GridColumn::field("Sin", "IMPORTE"), qs({"0,10", "0,00", "0,20", "20,20", "10,10", "1,00"}), "31,60"},
+      {GridColumn::field("Punto", "IMPORTE", 60, "999.9999"), qs({"0,1000", "0,0000", "0,2000", "20,2000", "10,1000", "1,0000"}),
+       "31,6000"},
+      {GridColumn::field("Miles", "IMPORTE*1000", 60, "9,999,999.9"),
+       qs({"100,0", "0,0", "200,0", "20.200,0", "10.100,0", "1.000,0"}), "31.600,0"},
+      {GridColumn::field("Europea", "IMPORTE", 60, "@E 9,999.99"), qs({"0,10", "0,00", "0,20", "20,20", "10,10", "1,00"}), "31,60"},
+      {GridColumn::field("Cero", "IMPORTE", 60, "@Z 999.99"), qs({"0,10", "", "0,20", "20,20", "10,10", "1,00"}), "31,60"},
+      {GridColumn::computed("Calculada", doubled, 60), qs({"0,2", "0", "0,4", "40,4", "20,2", "2"}), "63,2"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.column.header.toStdString());
+    CursorModel m(Alias(ws, "PARCELAS"));
+    GridColumn col = k.column;
+    m.setColumns({col.withFooter(Footer::Sum)});
+    EXPECT_EQ(toList(column(m, 0)), k.cells);
+    EXPECT_EQ(m.footerText(0), QString::fromLatin1(k.sum));
+  }
+}
+
 TEST(CursorModel, ColumnsPicturesColoursAndFooters) {
   testsupport::TempDir dir;
   makePlots(dir, smallSet());
