@@ -29,6 +29,16 @@ const std::string kFertiliserConceptGroup = "002";
 
 const QString kPerHectare = QStringLiteral("por Ha.");
 const QString kPerIrrigationDay = QStringLiteral(" por Ha. y dia de riego");
+
+// No figure of a fertilisation (prices, quantities, richness, days) is below zero: one typed so
+// would be kept and the loads computed from it.
+void refuseNegative(ui::TGet* g) {
+  g->setValid([](ui::TGet& f) {
+    const std::optional<platform::expr::Value> v = f.bufferValue();
+    return !v || v->type != platform::core::Type::Num || v->num >= 0;
+  });
+}
+
 const QString kDaysCaption = QStringLiteral("Días riego");
 
 }  // namespace
@@ -291,6 +301,7 @@ FertilisationDialog::FertilisationDialog(const platform::Services& services, con
                         v_.days = x.num;
                         recompute();
                       }});
+  refuseNegative(days_);
   days_->refresh();
   daysLabel_ = lastCaption_;
   daysLabel_->setObjectName(QStringLiteral("label411"));
@@ -342,6 +353,7 @@ ui::TGet* FertilisationDialog::numberField(int id, double& value, const QString&
                       value = x.num;
                       recompute();
                     }});
+    refuseNegative(g);
   }
   g->setPicture(picture);
   g->refresh();

@@ -238,6 +238,40 @@ QString shown(QDialog& d, const char* field) {
   return f ? f->cText().trimmed() : QStringLiteral("?");
 }
 
+// A figure typed below zero is refused in its field and never reaches the loads or the save.
+TEST(FertilisationWindow, NegativeFiguresAreRefusedInTheirFields) {
+  Fertilisation f;
+  FertilisationDialog d(f.fakes.services(), f.cursors(), selection(), {blankFertiliserLine()}, QStringLiteral("Alta"), true, 2022);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  click(d, "radio305");  // fertigation opens the days
+  const struct {
+    const char* field;
+    std::function<double()> kept;
+  } cases[] = {
+      {"field206", [&] { return d.values().days; }},
+      {"field207", [&] { return d.values().kilosH; }},
+      {"field209", [&] { return d.values().precio; }},
+      {"field215", [&] { return d.values().tanNi; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto* g = find<ui::TGet>(d, c.field);
+    ASSERT_NE(g, nullptr);
+    const double before = c.kept();
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(g, QStringLiteral("-5"));
+    QTest::keyClick(g, Qt::Key_Tab);
+    EXPECT_EQ(c.kept(), before);
+    EXPECT_TRUE(g->hasFocus()) << "a refused figure keeps the focus";
+    QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(g, QStringLiteral("5"));
+    QTest::keyClick(g, Qt::Key_Tab);
+    EXPECT_EQ(c.kept(), 5);
+  }
+}
+
 TEST(FertilisationWindow, RecordsOneFertilisationForTwoSelectedEnclosuresAndChangesARow) {
   Fertilisation f;
   settings().edition = QStringLiteral("QUINDAR");
