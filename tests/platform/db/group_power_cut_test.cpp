@@ -193,7 +193,8 @@ struct Scenario {
   const char* name;
   std::vector<std::vector<std::string>> copies;  // who, end: run together
   bool startAfter;                               // then a lone start and action 3, recorded too
-  bool nextWriter;  // each state first met by a writer of A alone, who must take B back too
+  const char* nextWriter;  // "A" or "B": each state first met by a writer of that table alone,
+                           // who must take the other back too; "": by the lone start
 };
 
 class GroupPowerCut : public ::testing::TestWithParam<Scenario> {};
@@ -262,14 +263,15 @@ TEST_P(GroupPowerCut, EveryStateHasEachActionWholeOrAbsentInBothTables) {
         }
       }
     };
-    if (sc.nextWriter) {
+    if (*sc.nextWriter) {
       try {
         auto a = Table::open(pathA, OpenMode::Shared);
         auto b = Table::open(pathB, OpenMode::Shared);
-        while (!a->lock(5)) usleep(200);
-        a->write(5, imagesA.at("FILA 5"));
-        a->unlock(5);
-        a->flush();
+        Table& writer = *sc.nextWriter == 'A' ? *a : *b;
+        while (!writer.lock(5)) usleep(200);
+        writer.write(5, imagesA.at("FILA 5"));
+        writer.unlock(5);
+        writer.flush();
         // Its records only: index pages a power cut lost are the start's to find (the mark of
         // use of the copy that wrote them was never cleared), not a writer's.
         const std::vector<std::string> nowA = namesIn(*a, imagesA), nowB = namesIn(*b, imagesB);
@@ -306,12 +308,13 @@ TEST_P(GroupPowerCut, EveryStateHasEachActionWholeOrAbsentInBothTables) {
 
 INSTANTIATE_TEST_SUITE_P(
     Copies, GroupPowerCut,
-    ::testing::Values(Scenario{"GroupsBesideSingleSaves", {{"G", "close"}, {"S", "close"}}, false, false},
+    ::testing::Values(Scenario{"GroupsBesideSingleSaves", {{"G", "close"}, {"S", "close"}}, false, ""},
                       // Alone: an append of one table cut by a power cut is the start's to mend.
-                      Scenario{"GroupsThenTheNextWriterOfA", {{"G", "close"}}, false, true},
-                      Scenario{"AKilledGroupThenALoneStartAndAnotherAction", {{"G", "cut6"}, {"S", "close"}}, true, false},
-                      Scenario{"AKilledGroupThenTheNextWriterOfA", {{"G", "cut6"}}, true, true},
-                      Scenario{"ACopyDyingAfterItsGroups", {{"G", "die"}, {"S", "close"}}, true, false}),
+                      Scenario{"GroupsThenTheNextWriterOfA", {{"G", "close"}}, false, "A"},
+                      Scenario{"GroupsThenTheNextWriterOfB", {{"G", "close"}}, false, "B"},
+                      Scenario{"AKilledGroupThenALoneStartAndAnotherAction", {{"G", "cut6"}, {"S", "close"}}, true, ""},
+                      Scenario{"AKilledGroupThenTheNextWriterOfA", {{"G", "cut6"}}, true, "A"},
+                      Scenario{"ACopyDyingAfterItsGroups", {{"G", "die"}, {"S", "close"}}, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
