@@ -241,11 +241,16 @@ TEST_P(GroupPowerCut, EveryStateHasEachActionWholeOrAbsentInBothTables) {
   const powercut::Disk disk(base, log);
   ASSERT_GT(disk.count(File::Event::Sync), 0u);
   const std::string pathA = state.file("A.DBF"), pathB = state.file("B.DBF");
-  size_t grouped = 0;  // states holding a group's record
+  size_t grouped = 0;      // states holding a group's record
+  size_t leftOfSaved = 0;  // states holding a journal of a group whose record is gone
   const size_t states = disk.forEachState([&](const powercut::Disk::State& s) {
     SCOPED_TRACE("cut after " + std::to_string(s.cut) + " of " + std::to_string(disk.ops().size()) + ", " + s.chosen);
     powercut::putFiles(state.path(), s.files);
-    for (const auto& [name, bytes] : s.files) grouped += fs::path(name).extension() == ".GRP";
+    bool record = false;
+    for (const auto& [name, bytes] : s.files) record = record || fs::path(name).extension() == ".GRP";
+    grouped += record;
+    // A journal of a saved group whose removal the cut took back: it must undo nothing.
+    leftOfSaved += !record && (Journal::groupOf(pathA) != 0 || Journal::groupOf(pathB) != 0);
     // Each action as some copy finds it: by the group's three rows.
     auto checkActions = [&](const std::vector<std::string>& a, const std::vector<std::string>& b, const char* who) {
       auto has = [](const std::vector<std::string>& v, const std::string& x) { return std::find(v.begin(), v.end(), x) != v.end(); };
@@ -303,6 +308,8 @@ TEST_P(GroupPowerCut, EveryStateHasEachActionWholeOrAbsentInBothTables) {
   }, 6, 1, true);
   EXPECT_GT(states, disk.ops().size());
   EXPECT_GT(grouped, 0u) << "no state held a group in the middle";
+  EXPECT_GT(leftOfSaved, 0u) << "no state brought back a journal of a saved group";
+  RecordProperty("leftOfSaved", static_cast<int>(leftOfSaved));
   RecordProperty("states", static_cast<int>(states));
 }
 
