@@ -14,6 +14,7 @@
 #include "data/tables.h"
 #include "platform/db/error.h"
 #include "platform/db/file.h"
+#include "platform/db/group_save.h"
 #include "platform/db/table.h"
 #include "platform/db/use_mark.h"
 #include "platform/files.h"
@@ -251,6 +252,9 @@ class Rebuild {
       meter(((i + 1) * 100) / total);
       if (statusAfter) status(e.status);
     }
+    // Every table made anew, the journals their old files left dropped: a group's record that
+    // named them has nothing left to undo.
+    platform::db::removeSpentGroupRecords(folder_.string());
     runLock_.close();
     fs::remove_all(work_, ec);
     const std::string temp = store_.file("TEMP.DBF");

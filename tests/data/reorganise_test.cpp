@@ -7,6 +7,8 @@
 
 #include "data/reorganise.h"
 #include "platform/db/file.h"
+#include "platform/db/group_save.h"
+#include "platform/db/journal.h"
 #include "platform/db/table.h"
 #include "store_testing.h"
 
@@ -231,6 +233,38 @@ TEST(Reorganise, AnotherCopyAtWorkStopsItBeforeAnyChange) {
   EXPECT_EQ(fileRecords(f.path(), "EXPLOTA"), explotaRows);
   EXPECT_TRUE(f.s().workspace().isOpen("EXPLOTA"));
   EXPECT_EQ(other.release(), 0);
+}
+
+// A save of two tables whose journals could not be undone (both stopped) leaves its group's
+// record; the reorganisation makes both tables anew, drops the journals and the record with them.
+TEST(Reorganise, AGroupRecordLeftBesideStoppedJournalsGoesWithThem) {
+  Folder f;
+  f.start();
+  populate(f);
+  const auto before = snapshot(f.path());
+  f.s().closeAll();
+  std::map<std::string, std::string> record;  // the group's record as its writer left it
+  {
+    auto explota = Table::open(f.file("EXPLOTA.DBF"), OpenMode::Shared);
+    auto operador = Table::open(f.file("OPERADOR.DBF"), OpenMode::Shared);
+    platform::db::GroupSave g({explota, operador});
+    ASSERT_TRUE(g.tryBegin());
+    for (const auto& e : fs::directory_iterator(f.path()))
+      if (e.path().extension() == ".GRP") record[e.path().filename().string()] = indextest::readFile(e.path().string());
+  }
+  ASSERT_EQ(record.size(), 1u);
+  for (const auto& [name, bytes] : record) indextest::writeFile((fs::path(f.path()) / name).string(), bytes);
+  for (const char* table : {"EXPLOTA.DBF", "OPERADOR.DBF"}) platform::db::Journal::stop(f.file(table));
+
+  ASSERT_TRUE(data::INDEXAYA(f.s()));
+  for (const auto& e : fs::directory_iterator(f.path())) {
+    EXPECT_NE(e.path().extension(), ".GRP") << e.path().filename();
+    EXPECT_NE(e.path().extension(), ".JNL") << e.path().filename();
+  }
+  expectNothingLost(f, before);
+  // Both take writes again.
+  f.add("EXPLOTA", Row().set("NExplota", "   9").set("Nombre", "NUEVA"));
+  f.add("OPERADOR", Row().set("Codigo", "301").set("Nif", "C1"));
 }
 
 TEST(Reorganise, AFailureAtAnyStepLosesNoRow) {

@@ -957,6 +957,17 @@ std::unique_ptr<Dbf> Dbf::open(const std::string& path, OpenMode mode) {
       } catch (const DbError&) {
         if (d->refusal.empty()) throw;
       }
+    } else {
+      // A live copy writes an append's records before its count; a count past the data with a
+      // journal beside it is a save a power cut took part of (its writes wait for one sync at
+      // its end), not damage: it is undone before the layout is judged.
+      uint8_t count[4];
+      const uint64_t headerLength = get16(lengths), recordLength = get16(lengths + 2);
+      std::error_code ec;
+      if (d->file.readSome(4, count, 4) == 4 &&
+          headerLength + uint64_t{get32(count)} * recordLength > d->file.size() &&
+          std::filesystem::exists(Journal::pathFor(path), ec))
+        undoLeftSave(path);
     }
   }
   readLayout(*d);

@@ -111,9 +111,39 @@ uint32_t freshId() {
   return id;
 }
 
-// A table of a standing group, undone by a copy that holds none of its locks: only when it can
-// take them all at once (a live copy holding one is in a save of that table, and undoes the
-// journal itself first).
+// The journal beside a table, undone by a copy that holds none of the table's locks: only when
+// it can take them all at once (a live copy holding one is in a save of that table, and undoes
+// the journal itself first).
+Journal::Rollback undoUnheld(const std::string& path) {
+  std::error_code ec;
+  File table = File::open(path);
+  if (!table.tryLock(kAppendByte, 1, File::LockType::Exclusive)) return {};
+  if (!table.tryLock(kJournalByte, 1, File::LockType::Exclusive)) return {};
+  const fs::path p(path);
+  const std::string indexPath = platform::findFile(p.parent_path().string(), p.stem().string() + ".CDX");
+  File index;
+  if (fs::exists(indexPath, ec)) {
+    index = File::open(indexPath);
+    if (!index.tryLock(kIndexLockByte, 1, File::LockType::Exclusive)) return {};
+  }
+  uint8_t lengths[4];
+  table.readExact(8, lengths, 4);
+  const uint32_t headerLength = uint32_t{lengths[0]} | (uint32_t{lengths[1]} << 8);
+  const uint32_t recordLength = uint32_t{lengths[2]} | (uint32_t{lengths[3]} << 8);
+  const Journal::Rollback back =
+      Journal::rollBack(path, table, headerLength, recordLength, Journal::tieOf(path, table, headerLength));
+  if (back.restored == 0 && back.dropped == 0) return back;
+  UseMark::markInDoubt(path);
+  if (index.isOpen()) {
+    // Its keys may be the undone records': every copy's next lock of it finds the mark of an
+    // update that never ended and makes it again from the records.
+    index.writeExact(kIndexUpdatingAt, &kIndexUpdatingMark, 1);
+    index.sync();
+  }
+  return back;
+}
+
+// A table of a standing group, undone by a copy that holds none of its locks.
 void undoTableOfGroup(const std::string& folder, const std::string& name, uint32_t group) {
   const std::string path = platform::findFile(folder, name);
   std::error_code ec;
@@ -126,30 +156,7 @@ void undoTableOfGroup(const std::string& folder, const std::string& name, uint32
     return;
   }
   if (Journal::groupOf(path) != group) return;  // not whole, or another save's: its own writer decides
-  File table = File::open(path);
-  if (!table.tryLock(kAppendByte, 1, File::LockType::Exclusive)) return;
-  if (!table.tryLock(kJournalByte, 1, File::LockType::Exclusive)) return;
-  const fs::path p(path);
-  const std::string indexPath = platform::findFile(p.parent_path().string(), p.stem().string() + ".CDX");
-  File index;
-  if (fs::exists(indexPath, ec)) {
-    index = File::open(indexPath);
-    if (!index.tryLock(kIndexLockByte, 1, File::LockType::Exclusive)) return;
-  }
-  uint8_t lengths[4];
-  table.readExact(8, lengths, 4);
-  const uint32_t headerLength = uint32_t{lengths[0]} | (uint32_t{lengths[1]} << 8);
-  const uint32_t recordLength = uint32_t{lengths[2]} | (uint32_t{lengths[3]} << 8);
-  const Journal::Rollback back =
-      Journal::rollBack(path, table, headerLength, recordLength, Journal::tieOf(path, table, headerLength));
-  if (back.restored == 0 && back.dropped == 0) return;
-  UseMark::markInDoubt(path);
-  if (index.isOpen()) {
-    // Its keys may be the undone records': every copy's next lock of it finds the mark of an
-    // update that never ended and makes it again from the records.
-    index.writeExact(kIndexUpdatingAt, &kIndexUpdatingMark, 1);
-    index.sync();
-  }
+  undoUnheld(path);
 }
 
 }  // namespace
@@ -199,6 +206,50 @@ void noteGroupTableUndone(const std::string& tablePath, uint32_t group) noexcept
     }
   } catch (...) {
     // the record stays; the next journal of the group found is undone again, to no effect
+  }
+}
+
+size_t removeSpentGroupRecords(const std::string& folder) noexcept {
+  size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (upper(p.extension().string()) != ".GRP") continue;
+    try {
+      Record r;
+      bool spent = true;
+      // One never written whole was left before any table of its group was touched.
+      if (readRecord(p.string(), r)) {
+        std::error_code e;
+        for (const std::string& name : r.names)
+          spent = spent && !fs::exists(Journal::pathFor(platform::findFile(folder, name)), e);
+      }
+      if (!spent) continue;
+      File::remove(p.string());
+      ++removed;
+    } catch (...) {
+      // it stays, as harmless as it was
+    }
+  }
+  if (removed > 0) {
+    try {
+      File::syncFolderOf((fs::path(folder) / "x").string());
+    } catch (...) {
+      // one brought back by a cut is removed by the next run the same way
+    }
+  }
+  return removed;
+}
+
+bool undoLeftSave(const std::string& tablePath) noexcept {
+  try {
+    std::error_code ec;
+    if (!fs::exists(Journal::pathFor(tablePath), ec)) return false;
+    const Journal::Rollback back = undoUnheld(tablePath);
+    if (back.group != 0) undoGroupElsewhere(tablePath, back.group);
+    return back.found && back.refused.empty();
+  } catch (...) {
+    return false;
   }
 }
 

@@ -24,6 +24,7 @@
 // group whose journal is missing is stopped as a damaged journal stops it.
 //
 // A group of one table is that table's save of several writes: its journal, no record.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,5 +79,17 @@ void noteGroupTableUndone(const std::string& tablePath, uint32_t group) noexcept
 // group whose locks it can take at once is undone too and its index marked for mending; a table
 // whose journal is missing is stopped. Never throws.
 void undoGroupElsewhere(const std::string& tablePath, uint32_t group) noexcept;
+
+// With the folder to itself (no other copy has any of its tables open, every journal found undone
+// or discarded): a group's record none of whose tables has a journal beside it any more names
+// nothing left to undo (a reorganisation made those tables anew and dropped their journals), and
+// goes; so does one never written whole. Returns how many went. Never throws.
+size_t removeSpentGroupRecords(const std::string& folder) noexcept;
+
+// For a copy opening a table shared whose header counts records its file does not hold, with a
+// journal beside it: a save cut by a power cut (its count reached the disk, its records did
+// not), undone here, with the rest of its group, when every lock of the table can be taken at
+// once. True when the journal was applied. Never throws.
+bool undoLeftSave(const std::string& tablePath) noexcept;
 
 }  // namespace platform::db

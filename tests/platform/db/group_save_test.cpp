@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -371,3 +372,48 @@ TEST(GroupSave, CopiesSavingGroupsOnTheSameTablesNeverDeadlockNorLose) {
 }
 
 }  // namespace
+
+// A reorganisation makes every table anew and drops the journals their old files left; the
+// group's record that named them then names nothing to undo and goes, once no journal it names
+// is left. While one is, the record stays: it still decides whether that journal undoes.
+TEST(GroupSave, ARecordWhoseJournalsAreAllDiscardedGoesWithTheFolderToItself) {
+  Pair p;
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 120) << "no cut left the group's record whole beside both journals";
+    p.reset();
+    ASSERT_NE(testsupport::runChildren("group_cut", {{p.dir.path().string(), std::to_string(n)}}), std::vector<int>{0});
+    if (!fs::exists(Journal::pathFor(p.a)) || !fs::exists(Journal::pathFor(p.b))) continue;
+    // The record whole: its writer went on to the tables.
+    bool whole = false;
+    for (const auto& e : fs::directory_iterator(p.dir.path()))
+      whole = whole || (e.path().extension() == ".GRP" && fs::file_size(e.path()) == 12 + 2 * 33 + 4);
+    if (whole) break;
+  }
+  const testsupport::TempDir left;
+  for (const auto& e : fs::directory_iterator(p.dir.path())) fs::copy_file(e.path(), left.path() / e.path().filename());
+  struct Case {
+    std::vector<std::string> discarded;
+    bool recordGoes;
+  };
+  for (const Case& c : {Case{{"A.DBF"}, false}, Case{{"A.DBF", "B.DBF"}, true}}) {
+    SCOPED_TRACE(std::to_string(c.discarded.size()) + " journals discarded");
+    for (const auto& e : fs::directory_iterator(p.dir.path())) fs::remove(e.path());
+    for (const auto& e : fs::directory_iterator(left.path())) fs::copy_file(e.path(), p.dir.path() / e.path().filename());
+    for (const std::string& table : c.discarded) Journal::discard((p.dir.path() / table).string());
+    EXPECT_EQ(removeSpentGroupRecords(p.dir.path().string()), c.recordGoes ? 1u : 0u);
+    EXPECT_EQ(anyFile(p.dir.path(), ".GRP"), !c.recordGoes);
+    if (!c.recordGoes) continue;
+    // Neither table is stopped for a journal the record no longer says must be there.
+    for (const std::string& path : {p.a, p.b}) {
+      auto t = Table::open(path, OpenMode::Shared);
+      EXPECT_NO_THROW(change(*t, 5, "LUEGO"));
+      t->close();
+    }
+  }
+  // One never written whole is left before any table is touched: it goes too.
+  p.reset();
+  { std::ofstream(p.dir.file("0000ABCD.GRP"), std::ios::binary) << "AGG1"; }
+  std::ofstream(p.dir.file("A.JNL"), std::ios::binary).put('\0');
+  EXPECT_EQ(removeSpentGroupRecords(p.dir.path().string()), 1u);
+  EXPECT_FALSE(anyFile(p.dir.path(), ".GRP"));
+}
