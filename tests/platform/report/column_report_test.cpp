@@ -888,3 +888,32 @@ TEST(ColumnReport, AColumnOfManyAmountsIsAsWideAsItsWidestTextWhereverItStands) 
     EXPECT_DOUBLE_EQ(qtyWidths[k], qtyWidths[0]);
   }
 }
+
+// A cell made once for each distinct content of its fields gives, row after row, what making it
+// on that row gives: fields whose joined texts would read alike stay apart, a value coming back
+// after others is not made again, and past the most it keeps it starts over without giving a
+// stale one.
+TEST(ColumnReport, ACellMadeOncePerDistinctFieldsShowsEachRowsOwn) {
+  using namespace platform::db;
+  testsupport::TempDir dir;
+  auto t = Table::create(dir.file("PARES.DBF"), {{"A", 'C', 4, 0}, {"B", 'C', 4, 0}});
+  Cursor c(t, "PARES");
+  std::vector<std::pair<QString, QString>> rows = {{"AB", "C"}, {"A", "BC"}, {"AB", "C"}, {"AB", "C"}, {"X", ""}, {"A", "BC"}};
+  for (int i = 0; i < 5000; ++i) rows.emplace_back(QString::number(i), QString::number(i % 7));
+  rows.emplace_back("AB", "C");
+  for (const auto& [a, b] : rows) c.append({{"A", Value::ofChar(a.toStdString())}, {"B", Value::ofChar(b.toStdString())}});
+  int made = 0;
+  auto join = [&] {
+    ++made;
+    return CellValue(c.text("A").trimmed() + u'|' + c.text("B").trimmed());
+  };
+  const CellFn cell = sameBytesCell(c, {0, 1}, join);
+  c.setOrder(0);
+  c.goTop();
+  for (size_t i = 0; i < rows.size(); ++i, c.skip()) {
+    ASSERT_FALSE(c.eof());
+    EXPECT_EQ(cell().text(), rows[i].first + u'|' + rows[i].second) << "row " << i;
+    if (i == 5) EXPECT_EQ(made, 3) << "the first six rows hold three distinct pairs";
+  }
+  EXPECT_LT(made, static_cast<int>(rows.size()));
+}
