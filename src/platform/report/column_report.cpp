@@ -62,8 +62,7 @@ std::function<T()> sameBytes(db::Cursor& cursor, std::vector<int> fields, std::f
   constexpr size_t kMostKept = 4096;
   struct Kept {
     std::string key, lastKey;
-    T last;
-    bool any = false;
+    const T* last = nullptr;  // the row before's, in `made`
     std::unordered_map<std::string, T> made;
   };
   auto kept = std::make_shared<Kept>();
@@ -73,16 +72,15 @@ std::function<T()> sameBytes(db::Cursor& cursor, std::vector<int> fields, std::f
     const db::Dbf& dbf = cursor.table().dbf();
     k.key.clear();
     for (int f : fields) k.key.append(dbf.rawField(record, f));  // fixed widths: no separator needed
-    if (k.any && k.key == k.lastKey) return k.last;
+    if (k.last && k.key == k.lastKey) return *k.last;
     auto at = k.made.find(k.key);
     if (at == k.made.end()) {
       if (k.made.size() >= kMostKept) k.made.clear();
       at = k.made.emplace(k.key, make()).first;
     }
-    k.lastKey = k.key;
-    k.last = at->second;
-    k.any = true;
-    return k.last;
+    k.key.swap(k.lastKey);
+    k.last = &at->second;
+    return *k.last;
   };
 }
 
