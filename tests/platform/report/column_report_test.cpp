@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -916,4 +918,23 @@ TEST(ColumnReport, ACellMadeOncePerDistinctFieldsShowsEachRowsOwn) {
     if (i == 5) EXPECT_EQ(made, 3) << "the first six rows hold three distinct pairs";
   }
   EXPECT_LT(made, static_cast<int>(rows.size()));
+}
+
+// Thousands of amounts in fonts whose digits are alike and in ones whose are not: each measures
+// what it measures alone, whether or not an amount of its shape was measured before.
+TEST(TextMetrics, AmountsMeasureAsTheyDoAlone) {
+  QImage device(8, 8, QImage::Format_ARGB32);
+  const int dpm = static_cast<int>(1200 / 0.0254 + 0.5);
+  device.setDotsPerMeterX(dpm);
+  device.setDotsPerMeterY(dpm);
+  for (const Font& f : {Font::arial(9), Font::arial(12, true), Font{QStringLiteral("Times New Roman"), 10},
+                        Font{QStringLiteral("DejaVu Serif"), 11}}) {
+    const QFontMetricsF alone(qfont(f), &device);
+    uint32_t x = 12345;
+    for (int i = 0; i < 3000; ++i) {
+      x = x * 1103515245u + 12345u;
+      const QString t = QString::number((x >> 8) % 10000000 / 100.0, 'f', 2).replace(u'.', u',') + (i % 3 ? QString() : QStringLiteral(" €"));
+      ASSERT_DOUBLE_EQ(TextMetrics::width(f, t), alone.horizontalAdvance(t) * 2.54 / 1200) << f.family.toStdString() << " " << t.toStdString();
+    }
+  }
 }
