@@ -5,6 +5,8 @@
 #include <QImage>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform::report {
 
@@ -69,6 +71,8 @@ struct Measurer {
   QHash<QString, std::shared_ptr<Entry>> cache;
   Font lastFont;
   Entry* last = nullptr;  // the entry of lastFont: layout asks for one font many times running
+  static constexpr size_t kRecent = 8;
+  std::vector<std::pair<Font, Entry*>> recent;  // fonts asked for lately, oldest first
 
   Measurer() : device(8, 8, QImage::Format_ARGB32) {
     const int dpm = static_cast<int>(kMeasureDpi / 0.0254 + 0.5);
@@ -78,6 +82,14 @@ struct Measurer {
 
   Entry& entry(const Font& f) {
     if (last && sameMetrics(f, lastFont)) return *last;
+    // A page goes back and forth between a few fonts (data, headings, totals): those are found
+    // without making their key again.
+    for (const auto& [font, e] : recent)
+      if (sameMetrics(f, font)) {
+        lastFont = f;
+        last = e;
+        return *last;
+      }
     const QString key = QStringLiteral("%1|%2|%3%4%5")
                             .arg(f.family)
                             .arg(f.pointSize)
@@ -92,6 +104,8 @@ struct Measurer {
     }
     lastFont = f;
     last = it->get();
+    if (recent.size() >= kRecent) recent.erase(recent.begin());
+    recent.emplace_back(f, last);
     return *last;
   }
   const QFontMetricsF& metrics(const Font& f) { return *entry(f).metrics; }
