@@ -167,7 +167,7 @@ Ours ours(const bench::TempFolder& dir, const std::string& producers, const std:
 // SQLite writing the rows of both books into two work tables with their indexes, the columns
 // the sheets give and the numbers the import gives them, in one transaction.
 double workPeer(const bench::TempFolder& dir) {
-  sqlite3* db = bench::open((dir / "work.db").string());
+  sqlite3* db = bench::openPeer((dir / "work.db").string());
   bench::exec(db,
               "CREATE TABLE PRODUCTOR (DNI TEXT, NOMBRE TEXT, APE1 TEXT, APE2 TEXT, DOMICILIO TEXT, CPOSTAL TEXT, "
               "NPROVIN TEXT, NLOCA TEXT, NEXPLOTA TEXT, SUPERFICIE REAL);"
@@ -221,7 +221,7 @@ double workPeer(const bench::TempFolder& dir) {
 }
 
 double peer(const bench::TempFolder& dir) {
-  sqlite3* db = bench::open((dir / "peer.db").string());
+  sqlite3* db = bench::openPeer((dir / "peer.db").string());
   bench::exec(db,
               "CREATE TABLE EXPLOTA (NEXPLOTA TEXT, NOMBRE TEXT, NIF TEXT, DOMICILIO TEXT, CPOSTAL TEXT, SUPERFICIE REAL);"
               "CREATE INDEX EXPLOTA_1 ON EXPLOTA (NEXPLOTA); CREATE INDEX EXPLOTA_3 ON EXPLOTA (NIF);"
@@ -304,13 +304,13 @@ void runAll() {
   std::printf("medians of %d runs\n", kRuns);
   std::printf("%-58s %8.3f   | the library alone: %-35s %8.3f   ratio %.1f\n", "import: both workbooks parsed", parse,
               "both workbooks loaded", floor, parse / floor);
-  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n", "import: their rows checked and written to the work tables",
-              write, "the same rows inserted in two tables", work, write / work);
-  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n", "import: merged, each holding written whole or not at all",
-              merge, "the same rows inserted", q, merge / q);
-  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f\n",
+  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f   (%s)\n", "import: their rows checked and written to the work tables",
+              write, "the same rows inserted in two tables", work, write / work, bench::kCacheNote);
+  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f   (%s)\n", "import: merged, each holding written whole or not at all",
+              merge, "the same rows inserted", q, merge / q, bench::kCacheNote);
+  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f   (%s)\n",
               "import: 5,000 producers, 50,000 parcel rows read and merged", whole, "work rows and merged rows inserted",
-              work + q, whole / (work + q));
+              work + q, whole / (work + q), bench::kCacheNote);
 }
 
 }  // namespace

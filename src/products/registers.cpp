@@ -73,13 +73,16 @@ std::vector<rp::Column> partyColumns(Cursor& c, bool lots, int width) {
   const QString who = lots ? QStringLiteral("Suministrador") : QStringLiteral("Comprador");
   return {yearlist::column2(QStringLiteral("Nombre ") + who + QLatin1Char(' '),
                lots ? QStringLiteral("N.I.F. o C.I.F.  -  Núm.  R.O.P.O.") : QStringLiteral("N.I.F. o C.I.F.  -  Núm.  Carné"),
-               [&c] { return rp::CellValue(c.get(T::Nombre)); },
-               [&c] { return rp::CellValue(ui::joinParts(c.trimmed(T::Nif), QStringLiteral("  -  "), c.trimmed(T::RopoSumi))); }, width),
+               rp::fieldText(c, T::Nombre),
+               rp::sameBytesCell(c, {T::Nif.index, T::RopoSumi.index},
+                                 [&c] {
+                                   return rp::CellValue(ui::joinParts(c.trimmed(T::Nif), QStringLiteral("  -  "), c.trimmed(T::RopoSumi)));
+                                 }),
+               width),
           yearlist::column2(QStringLiteral("Domicilio ") + who, QStringLiteral("Cód.Postal - Localidad - Provincia"),
-               [&c] { return rp::CellValue(c.get(T::Domicilio)); },
-               [&c] {
-                 return rp::CellValue(ui::placeText(c.get(T::Cpostal), c.get(T::Localidad), c.get(T::Provincia)));
-               },
+               rp::fieldText(c, T::Domicilio),
+               rp::sameBytesCell(c, {T::Cpostal.index, T::Localidad.index, T::Provincia.index},
+                                 [&c] { return rp::CellValue(ui::placeText(c.get(T::Cpostal), c.get(T::Localidad), c.get(T::Provincia))); }),
                width)};
 }
 
@@ -103,10 +106,10 @@ auto registerDocument(data::Store& store, int year, bool lots, bool byProduct, L
   data::OwnCursor c(store.workspace(), T::kName, byProduct ? Sup::Tag::NIFOPER3 : T::Tag::NIFOPER2);
   Cursor& cur = *c;
   r.columns = {yearlist::column(QStringLiteral("Fecha de "), QStringLiteral("la operación"), [&cur] { return rp::CellValue(cur.get(T::Fecha)); }, 8, rp::Align::Center),
-               yearlist::column(QStringLiteral("Nombre"), QStringLiteral("comercial"), [&cur] { return rp::CellValue(cur.get(T::Concepto)); }, 15),
-               yearlist::column(QStringLiteral("Número"), QStringLiteral("Registro"), [&cur] { return rp::CellValue(cur.get(T::NRegistro)); }, 7, rp::Align::Center),
-               yearlist::column(QStringLiteral("Número"), QStringLiteral("de Lote"), [&cur] { return rp::CellValue(cur.get(T::Lote)); }, 12, rp::Align::Center),
-               yearlist::column(QStringLiteral("Clasif."), QStringLiteral("Toxic."), [&cur] { return rp::CellValue(cur.get(T::FitoToxi)); }, 4, rp::Align::Center),
+               yearlist::column(QStringLiteral("Nombre"), QStringLiteral("comercial"), rp::fieldText(cur, T::Concepto), 15),
+               yearlist::column(QStringLiteral("Número"), QStringLiteral("Registro"), rp::fieldText(cur, T::NRegistro), 7, rp::Align::Center),
+               yearlist::column(QStringLiteral("Número"), QStringLiteral("de Lote"), rp::fieldText(cur, T::Lote), 12, rp::Align::Center),
+               yearlist::column(QStringLiteral("Clasif."), QStringLiteral("Toxic."), rp::fieldText(cur, T::FitoToxi), 4, rp::Align::Center),
                yearlist::column(QStringLiteral("Cantidad"), QStringLiteral("Kgr./Lts."), [&cur] { return rp::CellValue(cur.get(T::Cantidad)); }, 6,
                    rp::Align::Right, kQty, byProduct)};
   for (rp::Column& pc : partyColumns<T>(cur, lots, lots ? 30 : 22)) r.columns.push_back(std::move(pc));
@@ -117,7 +120,8 @@ auto registerDocument(data::Store& store, int year, bool lots, bool byProduct, L
                             rp::Align::Right, kQty));
     if (byProduct) {
       rp::Group g;
-      g.key = [&cur] { return cur.get(Sup::NRegistro) + cur.get(Sup::Lote); };
+      g.key = rp::sameBytesText(cur, {Sup::NRegistro.index, Sup::Lote.index},
+                                [&cur] { return cur.get(Sup::NRegistro) + cur.get(Sup::Lote); });
       g.header = [&cur](const QString&) {
         return QStringLiteral(" Producto : ") + cur.trimmed(Sup::Concepto) + QStringLiteral(" - ") + cur.get(Sup::NRegistro) +
                QStringLiteral("   Lote :  ") + cur.get(Sup::Lote) + QStringLiteral("  Adquirido el ") + cur.get(Sup::Fecha1).toText() +
@@ -150,7 +154,7 @@ auto amountsDocument(data::Store& store, bool lots, const ListFilters& f, Lay la
   data::OwnCursor c(store.workspace(), T::kName, T::Tag::NIFOPER2);
   Cursor& cur = *c;
   auto number = [&cur](const platform::db::Field<double>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
-  auto text = [&cur](const platform::db::Field<QString>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
+  auto text = [&cur](const platform::db::Field<QString>& field) { return rp::fieldText(cur, field); };
   const rp::Align right = rp::Align::Right, centre = rp::Align::Center;
   r.columns = {yearlist::column(QStringLiteral("Fecha de "), QStringLiteral("la operación"), [&cur] { return rp::CellValue(cur.get(T::Fecha)); }, 8, centre),
                yearlist::column(QStringLiteral("Nombre"), QStringLiteral("comercial"), text(T::Concepto), 14),
@@ -166,7 +170,11 @@ auto amountsDocument(data::Store& store, bool lots, const ListFilters& f, Lay la
                yearlist::column(QString(), QStringLiteral("Total"), number(T::ImpTotal), 9, right, kQty, true),
                yearlist::column(QStringLiteral("Consumido"), QStringLiteral("Kgr./Lts."), number(T::Utiliza), 7, right, kQty, true),
                yearlist::column(QStringLiteral("Queda"), QStringLiteral("Kgr./Lts."), number(T::Queda), 7, right, kQty, true)};
-  r.rowCondition = [&cur, f] { return cur.get(T::Fecha).year() == f.year && f.selects(cur.get(T::Fecha), cur.trimmed(T::Nif)); };
+  // The party's tax number is only read when the list is of one party.
+  r.rowCondition = [&cur, f, oneParty = !f.party.trimmed().isEmpty()] {
+    const platform::text::Date day = cur.get(T::Fecha);
+    return day.year() == f.year && f.selects(day, oneParty ? cur.trimmed(T::Nif) : QString());
+  };
   return lay(r, yearRows(cur, T::Tag::NIFOPER2.number, op.nif, f.year));
 }
 

@@ -207,9 +207,13 @@ void previewApplicationBook(data::Store& store, int year, bool byProduct, rp::Pr
   auto text = [&cur](const platform::db::Field<QString>& field) { return rp::fieldText(cur, field); };
   r.columns = {
       column2(QStringLiteral("Fecha oper."), QStringLiteral("Núm.tratam."), [&cur] { return rp::CellValue(cur.get(De::FOrden)); },
-           [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(De::NOrden))); }, 8, centre),
+           rp::sameBytesCell(cur, {De::NOrden.index},
+                             [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(De::NOrden))); }),
+           8, centre),
       column2(QStringLiteral("Nombre comercial"), QStringLiteral("Núm.Reg/Clas.Toxic."), text(De::FitoNom),
-           [&cur] { return rp::CellValue(cur.get(De::FitoNum) + QStringLiteral("     -     ") + cur.get(De::FitoToxi)); }, 13),
+           rp::sameBytesCell(cur, {De::FitoNum.index, De::FitoToxi.index},
+                             [&cur] { return rp::CellValue(cur.get(De::FitoNum) + QStringLiteral("     -     ") + cur.get(De::FitoToxi)); }),
+           13),
       column(QStringLiteral("Número"), QStringLiteral("de Lote"), text(De::Lote), 10, centre),
       column(QStringLiteral("Cantidad"), QStringLiteral("Kgr./Lts."), [&cur] { return rp::CellValue(cur.get(De::FitoCan)); }, 5, right,
           QStringLiteral("@E 999,999.99"), byProduct),
@@ -222,16 +226,18 @@ void previewApplicationBook(data::Store& store, int year, bool byProduct, rp::Pr
       column(QString(), QStringLiteral("Par."), text(De::Parcela), 3, centre),
       column(QString(), QStringLiteral("Rec."), text(De::Recinto), 3, centre),
       column2(QStringLiteral("Nombre Contratante "), QStringLiteral("N.I.F. Contratante"), text(De::NombreEx),
-           [&cur] { return rp::CellValue(cur.trimmed(De::NifEx)); }, 22),
+           rp::sameBytesCell(cur, {De::NifEx.index}, [&cur] { return rp::CellValue(cur.trimmed(De::NifEx)); }), 22),
       column2(QStringLiteral("Domicilio Contratante"), QStringLiteral("Cód.Postal - Localidad - Provincia"), text(De::Domicilio),
-           [&cur] {
-             return rp::CellValue(ui::placeText(cur.get(De::Cpostal), cur.get(De::Localidad), cur.get(De::Provincia)));
-           },
+           rp::sameBytesCell(cur, {De::Cpostal.index, De::Localidad.index, De::Provincia.index},
+                             [&cur] {
+                               return rp::CellValue(
+                                   ui::placeText(cur.get(De::Cpostal), cur.get(De::Localidad), cur.get(De::Provincia)));
+                             }),
            22),
       column2(QStringLiteral("Cultivo "), QStringLiteral("Objeto/Plaga"), text(De::Cultivo), text(De::Plaga), 11)};
   if (byProduct) {
     rp::Group g;
-    g.key = [&cur] { return cur.get(De::FitoNum) + cur.get(De::Lote); };
+    g.key = rp::sameBytesText(cur, {De::FitoNum.index, De::Lote.index}, [&cur] { return cur.get(De::FitoNum) + cur.get(De::Lote); });
     g.header = [&cur](const QString&) {
       return QStringLiteral(" Producto : ") + cur.trimmed(De::FitoNom) + QStringLiteral(" - ") + cur.get(De::FitoNum) +
              QStringLiteral("   Lote :  ") + cur.get(De::Lote) + QStringLiteral("  Adquirido el ") + cur.get(De::FechaAd).toText() +

@@ -56,6 +56,46 @@ CellFn fieldText(db::Cursor& cursor, const db::Field<QString>& field) {
 
 namespace {
 
+template <class T>
+std::function<T()> sameBytes(db::Cursor& cursor, std::vector<int> fields, std::function<T()> make) {
+  // Beyond this many distinct ones the rows rarely repeat them: start again rather than grow.
+  constexpr size_t kMostKept = 4096;
+  struct Kept {
+    std::string key, lastKey;
+    const T* last = nullptr;  // the row before's, in `made`
+    std::unordered_map<std::string, T> made;
+  };
+  auto kept = std::make_shared<Kept>();
+  return [&cursor, fields = std::move(fields), make = std::move(make), kept]() -> T {
+    Kept& k = *kept;
+    const std::string& record = cursor.record();
+    const db::Dbf& dbf = cursor.table().dbf();
+    k.key.clear();
+    for (int f : fields) k.key.append(dbf.rawField(record, f));  // fixed widths: no separator needed
+    if (k.last && k.key == k.lastKey) return *k.last;
+    auto at = k.made.find(k.key);
+    if (at == k.made.end()) {
+      if (k.made.size() >= kMostKept) k.made.clear();
+      at = k.made.emplace(k.key, make()).first;
+    }
+    k.key.swap(k.lastKey);
+    k.last = &at->second;
+    return *k.last;
+  };
+}
+
+}  // namespace
+
+CellFn sameBytesCell(db::Cursor& cursor, std::vector<int> fields, CellFn make) {
+  return sameBytes<CellValue>(cursor, std::move(fields), std::move(make));
+}
+
+std::function<QString()> sameBytesText(db::Cursor& cursor, std::vector<int> fields, std::function<QString()> make) {
+  return sameBytes<QString>(cursor, std::move(fields), std::move(make));
+}
+
+namespace {
+
 // The record numbers of tag `tag` (0-based) whose keys lie from `top` to `bottom`, each cut to
 // its length as a scope cuts them, in the tag's order.
 std::vector<uint32_t> rangeRecnos(db::Table& table, int tag, const std::string& top, const std::string& bottom) {

@@ -87,6 +87,15 @@ using CellFn = std::function<CellValue()>;
 // CellValue(cursor.get(field)) shows.
 CellFn fieldText(db::Cursor& cursor, const db::Field<QString>& field);
 
+// A cell made from a few fields of the current row (`fields`, their indexes), made by `make`
+// once for each distinct content of those fields' stored bytes and handed out again, shared and
+// not made anew, while the same bytes come back: a long listing repeats the same product, order,
+// place or party down many rows. Keeps at most a few thousand of them at a time. `make` gives a
+// text or a value, never a record's bytes (CellValue::bytes), which would not outlive the row.
+CellFn sameBytesCell(db::Cursor& cursor, std::vector<int> fields, CellFn make);
+// The same for a text such as a group's key.
+std::function<QString()> sameBytesText(db::Cursor& cursor, std::vector<int> fields, std::function<QString()> make);
+
 struct Column {
   QStringList titles;        // heading lines, top to bottom ("" for an empty line)
   std::vector<CellFn> data;  // data lines of each row, top to bottom

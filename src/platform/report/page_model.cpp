@@ -3,7 +3,10 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform::report {
 
@@ -44,16 +47,32 @@ constexpr int kMeasureDpi = 1200;
 struct Measurer {
   // One font's metrics and the widths measured with it: lists print the same dates, codes and
   // labels again and again, and layout measures each text more than once.
+  //
+  // A listing of amounts holds nearly as many distinct texts as rows, but texts that differ only
+  // in their digits measure alike when the font's digits all have one width and nothing kerns
+  // between them: those are measured once for each shape (digits 1-9 read as 0). The font is
+  // checked first, and so are a few more texts of every shape against the first; once one
+  // measures otherwise, the font's texts are all measured one by one again.
+  struct Shape {
+    qreal px = 0;
+    int checked = 0;
+  };
   struct Entry {
     std::unique_ptr<QFontMetricsF> metrics;
     QHash<QString, qreal> widths;
+    int foldDigits = -1;  // -1 not known yet
+    QHash<QString, Shape> shapes;
+    QString shape;  // scratch
   };
+  static constexpr int kChecked = 2;  // texts of a shape measured against its first
   static constexpr qsizetype kMaxWidths = 20000;  // per font; then the cache starts again
 
   QImage device;
   QHash<QString, std::shared_ptr<Entry>> cache;
   Font lastFont;
   Entry* last = nullptr;  // the entry of lastFont: layout asks for one font many times running
+  static constexpr size_t kRecent = 8;
+  std::vector<std::pair<Font, Entry*>> recent;  // fonts asked for lately, oldest first
 
   Measurer() : device(8, 8, QImage::Format_ARGB32) {
     const int dpm = static_cast<int>(kMeasureDpi / 0.0254 + 0.5);
@@ -63,6 +82,14 @@ struct Measurer {
 
   Entry& entry(const Font& f) {
     if (last && sameMetrics(f, lastFont)) return *last;
+    // A page goes back and forth between a few fonts (data, headings, totals): those are found
+    // without making their key again.
+    for (const auto& [font, e] : recent)
+      if (sameMetrics(f, font)) {
+        lastFont = f;
+        last = e;
+        return *last;
+      }
     const QString key = QStringLiteral("%1|%2|%3%4%5")
                             .arg(f.family)
                             .arg(f.pointSize)
@@ -77,6 +104,8 @@ struct Measurer {
     }
     lastFont = f;
     last = it->get();
+    if (recent.size() >= kRecent) recent.erase(recent.begin());
+    recent.emplace_back(f, last);
     return *last;
   }
   const QFontMetricsF& metrics(const Font& f) { return *entry(f).metrics; }
@@ -86,9 +115,39 @@ struct Measurer {
     auto w = e.widths.constFind(text);
     if (w != e.widths.constEnd()) return *w;
     if (e.widths.size() >= kMaxWidths) e.widths.clear();
-    const qreal px = e.metrics->horizontalAdvance(text);
+    const qreal px = byShape(e, text);
     e.widths.insert(text, px);
     return px;
+  }
+
+  static qreal byShape(Entry& e, const QString& text) {
+    if (e.foldDigits < 0) e.foldDigits = digitsAlike(*e.metrics) ? 1 : 0;
+    if (!e.foldDigits) return e.metrics->horizontalAdvance(text);
+    e.shape = text;
+    bool folded = false;
+    for (QChar& ch : e.shape)
+      if (ch >= u'1' && ch <= u'9') ch = u'0', folded = true;
+    if (!folded) return e.metrics->horizontalAdvance(text);
+    auto s = e.shapes.find(e.shape);
+    if (s != e.shapes.end() && s->checked >= kChecked) return s->px;
+    const qreal px = e.metrics->horizontalAdvance(text);
+    if (s == e.shapes.end()) {
+      if (e.shapes.size() >= kMaxWidths) e.shapes.clear();
+      e.shapes.insert(e.shape, Shape{px, 0});
+    } else if (px != s->px) {
+      e.foldDigits = 0;
+      e.shapes.clear();
+    } else {
+      ++s->checked;
+    }
+    return px;
+  }
+
+  static bool digitsAlike(const QFontMetricsF& m) {
+    const qreal digit = m.horizontalAdvance(QStringLiteral("0"));
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+      if (m.horizontalAdvance(QString(QChar(d))) != digit) return false;
+    return std::fabs(m.horizontalAdvance(QStringLiteral("0123456789")) - 10 * digit) <= 1e-9;
   }
 
   // What the metrics depend on (the colour does not change a width).

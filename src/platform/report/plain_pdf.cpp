@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -42,9 +43,11 @@ void num(std::string& out, double v) {
     out += '-';
     m = -m;
   }
-  char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "%lld", m / 1000);
-  out.append(buf, static_cast<size_t>(n));
+  // A page holds thousands of numbers: to_chars writes what "%lld" writes without the format
+  // machinery, which was most of the time of writing a page.
+  char buf[24];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, m / 1000);
+  out.append(buf, r.ptr);
   int frac = static_cast<int>(m % 1000);
   if (frac == 0) return;
   char d[4] = {static_cast<char>('0' + frac / 100), static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10), 0};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -886,5 +888,53 @@ TEST(ColumnReport, AColumnOfManyAmountsIsAsWideAsItsWidestTextWhereverItStands) 
   for (size_t k = 1; k < nameWidths.size(); ++k) {
     EXPECT_DOUBLE_EQ(nameWidths[k], nameWidths[0]);
     EXPECT_DOUBLE_EQ(qtyWidths[k], qtyWidths[0]);
+  }
+}
+
+// A cell made once for each distinct content of its fields gives, row after row, what making it
+// on that row gives: fields whose joined texts would read alike stay apart, a value coming back
+// after others is not made again, and past the most it keeps it starts over without giving a
+// stale one.
+TEST(ColumnReport, ACellMadeOncePerDistinctFieldsShowsEachRowsOwn) {
+  using namespace platform::db;
+  testsupport::TempDir dir;
+  auto t = Table::create(dir.file("PARES.DBF"), {{"A", 'C', 4, 0}, {"B", 'C', 4, 0}});
+  Cursor c(t, "PARES");
+  std::vector<std::pair<QString, QString>> rows = {{"AB", "C"}, {"A", "BC"}, {"AB", "C"}, {"AB", "C"}, {"X", ""}, {"A", "BC"}};
+  for (int i = 0; i < 5000; ++i) rows.emplace_back(QString::number(i), QString::number(i % 7));
+  rows.emplace_back("AB", "C");
+  for (const auto& [a, b] : rows) c.append({{"A", Value::ofChar(a.toStdString())}, {"B", Value::ofChar(b.toStdString())}});
+  int made = 0;
+  auto join = [&] {
+    ++made;
+    return CellValue(c.text("A").trimmed() + u'|' + c.text("B").trimmed());
+  };
+  const CellFn cell = sameBytesCell(c, {0, 1}, join);
+  c.setOrder(0);
+  c.goTop();
+  for (size_t i = 0; i < rows.size(); ++i, c.skip()) {
+    ASSERT_FALSE(c.eof());
+    EXPECT_EQ(cell().text(), rows[i].first + u'|' + rows[i].second) << "row " << i;
+    if (i == 5) EXPECT_EQ(made, 3) << "the first six rows hold three distinct pairs";
+  }
+  EXPECT_LT(made, static_cast<int>(rows.size()));
+}
+
+// Thousands of amounts in fonts whose digits are alike and in ones whose are not: each measures
+// what it measures alone, whether or not an amount of its shape was measured before.
+TEST(TextMetrics, AmountsMeasureAsTheyDoAlone) {
+  QImage device(8, 8, QImage::Format_ARGB32);
+  const int dpm = static_cast<int>(1200 / 0.0254 + 0.5);
+  device.setDotsPerMeterX(dpm);
+  device.setDotsPerMeterY(dpm);
+  for (const Font& f : {Font::arial(9), Font::arial(12, true), Font{QStringLiteral("Times New Roman"), 10},
+                        Font{QStringLiteral("DejaVu Serif"), 11}}) {
+    const QFontMetricsF alone(qfont(f), &device);
+    uint32_t x = 12345;
+    for (int i = 0; i < 3000; ++i) {
+      x = x * 1103515245u + 12345u;
+      const QString t = QString::number((x >> 8) % 10000000 / 100.0, 'f', 2).replace(u'.', u',') + (i % 3 ? QString() : QStringLiteral(" €"));
+      ASSERT_DOUBLE_EQ(TextMetrics::width(f, t), alone.horizontalAdvance(t) * 2.54 / 1200) << f.family.toStdString() << " " << t.toStdString();
+    }
   }
 }
