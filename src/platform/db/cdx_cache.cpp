@@ -308,33 +308,14 @@ void Cdx::Impl::lockWrite() {
     // Never upgrade in place: two readers upgrading would wait for each other forever.
     if (!locks.empty()) file.unlock(kLockByte, 1);
     file.lockWait(kLockByte, 1, File::LockType::Exclusive);
-    try {
-      if (broken) {
-        mend();
-      } else {
-        try {
-          refresh();
-        } catch (const DbError&) {
-          if (!canMend() || !markedOnDisk()) throw;
-          mend();
-        }
-      }
-    } catch (...) {
-      releaseAfterWrite();
-      throw;
-    }
+    takeWriteLockedFile();
   }
   locks.push_back('W');
 }
 
-bool Cdx::Impl::tryLockWrite() {
-  requireOpen();
-  if (mode == OpenMode::Exclusive || holdsWrite() || !locks.empty()) {
-    // Held already (nests), or a read lock that lockWrite lets go before it waits.
-    lockWrite();
-    return true;
-  }
-  if (!file.tryLock(kLockByte, 1, File::LockType::Exclusive)) return false;
+// The write lock just taken: what another copy wrote is read again, and an update it left half
+// written is mended, before this copy writes over it.
+void Cdx::Impl::takeWriteLockedFile() {
   try {
     if (broken) {
       mend();
@@ -350,6 +331,17 @@ bool Cdx::Impl::tryLockWrite() {
     releaseAfterWrite();
     throw;
   }
+}
+
+bool Cdx::Impl::tryLockWrite() {
+  requireOpen();
+  if (mode == OpenMode::Exclusive || holdsWrite() || !locks.empty()) {
+    // Held already (nests), or a read lock that lockWrite lets go before it waits.
+    lockWrite();
+    return true;
+  }
+  if (!file.tryLock(kLockByte, 1, File::LockType::Exclusive)) return false;
+  takeWriteLockedFile();
   locks.push_back('W');
   return true;
 }

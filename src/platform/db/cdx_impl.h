@@ -365,6 +365,7 @@ struct Cdx::Impl {
   void mendBetweenLocks();  // no lock held
   void rebuildInPlace(const std::vector<SortedKeys>& keys);
 
+  void takeWriteLockedFile();
   // The outermost write lock ended (written or not): back to a read lock or none.
   void releaseAfterWrite();
 

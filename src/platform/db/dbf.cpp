@@ -382,6 +382,18 @@ struct Dbf::Impl {
     if (!refusal.empty()) throw DbError(DbError::Kind::Damaged, refusal);
   }
 
+  // Under the save lock: a dead copy's save undone, then this save's journal begun from the table
+  // as it now is.
+  void beginJournal(uint32_t group) {
+    uint8_t lengths[4];
+    put16(lengths, static_cast<uint32_t>(headerLength));
+    put16(lengths + 2, static_cast<uint32_t>(recordLength));
+    undoHotJournal(lengths);
+    const uint32_t n = readCount();
+    theJournal().begin(n, file.size(), tie, static_cast<uint32_t>(headerLength), static_cast<uint32_t>(recordLength),
+                       group);
+  }
+
   // Holding the save lock (or the file to ourselves): a journal found beside the table is a save
   // whose writer is gone, undone here before anything is written.
   void undoHotJournal(const uint8_t* lengths) {
@@ -1117,13 +1129,7 @@ void Dbf::beginSave() {
   d.file.lockWait(kJournalByte, 1, File::LockType::Exclusive);
   d.saveLocked = true;
   try {
-    uint8_t lengths[4];
-    put16(lengths, static_cast<uint32_t>(d.headerLength));
-    put16(lengths + 2, static_cast<uint32_t>(d.recordLength));
-    d.undoHotJournal(lengths);
-    const uint32_t n = d.readCount();
-    d.theJournal().begin(n, d.file.size(), d.tie, static_cast<uint32_t>(d.headerLength),
-                         static_cast<uint32_t>(d.recordLength));
+    d.beginJournal(0);
   } catch (...) {
     abandonSave();
     throw;
@@ -1137,13 +1143,7 @@ void Dbf::beginGroupSave(uint32_t group) {
   d.file.lockWait(kJournalByte, 1, File::LockType::Exclusive);
   d.saveLocked = true;
   try {
-    uint8_t lengths[4];
-    put16(lengths, static_cast<uint32_t>(d.headerLength));
-    put16(lengths + 2, static_cast<uint32_t>(d.recordLength));
-    d.undoHotJournal(lengths);
-    const uint32_t n = d.readCount();
-    d.theJournal().begin(n, d.file.size(), d.tie, static_cast<uint32_t>(d.headerLength),
-                         static_cast<uint32_t>(d.recordLength), group);
+    d.beginJournal(group);
   } catch (...) {
     // Nothing of the table was written under it: a journal made part-way goes.
     try {

@@ -19,6 +19,7 @@
 #include "platform/db/table.h"
 #include "platform/db/use_mark.h"
 #include "power_cut.h"
+#include "power_cut_table.h"
 #include "support/child.h"
 #include "support/tempdir.h"
 
@@ -28,23 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using powercut::kTags;
+using powercut::record;
 constexpr uint32_t kRows = 6;
-const std::vector<TagSpec> kTags = {{"NOMBRE", "UPPER(NOMBRE)"}, {"NUM", "NUM"}};
-
-std::string record(const Dbf& dbf, uint32_t num, const std::string& name, const std::string& note) {
-  std::string rec = dbf.blankRecord();
-  dbf.putField(rec, 0, Value::ofNum(num));
-  dbf.putField(rec, 1, Value::ofChar(name));
-  dbf.putField(rec, 2, Value::ofChar(note));
-  return rec;
-}
-
-void makeTable(const std::string& path) {
-  auto t = Table::create(path, {{"NUM", 'N', 6, 0}, {"NOMBRE", 'C', 20, 0}, {"NOTA", 'C', 20, 0}});
-  for (uint32_t i = 1; i <= kRows; ++i) t->append(record(t->dbf(), i, "FILA " + std::to_string(i), "ANTES"));
-  t->createIndex(kTags);
-  t->close();
-}
+void makeTable(const std::string& path) { powercut::makeTable(path, kRows); }
 
 // Action k: A's row k+1 becomes "GA k", "GB k" is appended to B and B's row k becomes "GC k".
 // The single saves: A's row 6 becomes "SA", "SB" is appended to B, B's row 6 becomes "SC".
@@ -71,46 +59,12 @@ void action(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, in
   g.commit();
 }
 
-// As the program starts with the folder to itself, one table after the other (powercut's test
-// of one table does the same for one).
+// As the program starts with the folder to itself, one table after the other: empty when the
+// start went through and any index the mark vouched for agreed with its table.
 std::string loneStart(const std::string& path) {
-  const fs::path p(path);
-  const std::string cdx = (p.parent_path() / (p.stem().string() + ".CDX")).string();
-  bool rebuild = false;
-  {
-    auto dbf = Dbf::open(path, OpenMode::Exclusive);
-    if (!dbf->refusal().empty()) return dbf->refusal();
-    rebuild = dbf->rolledBack().restored > 0 || dbf->rolledBack().dropped > 0 || dbf->unwrittenDropped() > 0;
-    const Dbf::Extent e = dbf->extent();
-    if (e.whole > e.counted) {
-      const std::string index = powercut::readBytes(cdx);
-      if ((index.size() > 490 && static_cast<uint8_t>(index[490]) == 0xA5) || UseMark::endInDoubt(path))
-        dbf->cutUncounted();
-      else
-        dbf->countWholeRecords();
-      rebuild = true;
-    }
-    dbf->close();
-  }
-  std::string problem;
-  auto t = Table::openChecked(path, OpenMode::Exclusive, problem);
-  bool usable = !rebuild && problem.empty() && t->index();
-  const bool clean = usable && UseMark::cleanEnd(path, UseMark::standOf(path, cdx));
-  std::string wrong;
-  if (clean)
-    wrong = t->checkIndexDeeply();
-  else if (usable)
-    usable = t->checkIndexDeeply().empty();
-  t->close();
-  if (!wrong.empty()) return "the mark vouched for an index that disagrees: " + wrong;
-  if (usable) {
-    if (!clean) UseMark::markClean(path, UseMark::standOf(path, cdx));
-    return "";
-  }
-  auto fresh = Table::open(path, OpenMode::Exclusive, false);
-  fresh->createIndex(kTags);
-  fresh->close();
-  UseMark::markClean(path, UseMark::standOf(path, cdx));
+  const powercut::Start s = powercut::loneStart(path);
+  if (!s.refusal.empty()) return s.refusal;
+  if (!s.trustedWrong.empty()) return "the mark vouched for an index that disagrees: " + s.trustedWrong;
   return "";
 }
 

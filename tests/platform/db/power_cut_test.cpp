@@ -17,6 +17,7 @@
 #include "platform/db/table.h"
 #include "platform/db/use_mark.h"
 #include "power_cut.h"
+#include "power_cut_table.h"
 #include "support/child.h"
 #include "support/tempdir.h"
 
@@ -26,23 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using powercut::kTags;
+using powercut::loneStart;
+using powercut::Start;
+using powercut::record;
 constexpr uint32_t kRows = 8;
-const std::vector<TagSpec> kTags = {{"NOMBRE", "UPPER(NOMBRE)"}, {"NUM", "NUM"}};
-
-std::string record(const Dbf& dbf, uint32_t num, const std::string& name, const std::string& note) {
-  std::string rec = dbf.blankRecord();
-  dbf.putField(rec, 0, Value::ofNum(num));
-  dbf.putField(rec, 1, Value::ofChar(name));
-  dbf.putField(rec, 2, Value::ofChar(note));
-  return rec;
-}
-
-void makeTable(const std::string& path) {
-  auto t = Table::create(path, {{"NUM", 'N', 6, 0}, {"NOMBRE", 'C', 20, 0}, {"NOTA", 'C', 20, 0}});
-  for (uint32_t i = 1; i <= kRows; ++i) t->append(record(t->dbf(), i, "FILA " + std::to_string(i), "ANTES"));
-  t->createIndex(kTags);
-  t->close();
-}
+void makeTable(const std::string& path) { powercut::makeTable(path, kRows); }
 
 // What each copy's work writes, row by row: the rows changed in place (number, new name) and the
 // rows appended (name), so that the check knows every whole image a row may have.
@@ -60,58 +50,6 @@ uint32_t numberOf(const std::string& name) {
   uint32_t n = 0;
   for (char c : name) n = n * 31 + static_cast<unsigned char>(c);
   return 100 + n % 900000;
-}
-
-// The start with the table to itself, as the program's start does it: the open undoes a save
-// left unfinished and takes back counts never written; what lies past the count is counted
-// unless the index says a save was being written or a copy never closed the table; the index is
-// trusted after a clean end and checked through otherwise, rebuilt when wrong, and the mark then
-// says the end was clean.
-struct Start {
-  std::string refusal;
-  bool trusted = false;
-  std::string trustedWrong;  // what a trusted index got wrong
-};
-Start loneStart(const std::string& path) {
-  Start s;
-  bool rebuild = false;
-  const std::string cdx = (fs::path(path).parent_path() / "T.CDX").string();
-  {
-    auto dbf = Dbf::open(path, OpenMode::Exclusive);
-    s.refusal = dbf->refusal();
-    rebuild = dbf->rolledBack().restored > 0 || dbf->rolledBack().dropped > 0 || dbf->unwrittenDropped() > 0;
-    const Dbf::Extent e = dbf->extent();
-    if (e.whole > e.counted) {
-      const std::string index = powercut::readBytes(cdx);
-      if ((index.size() > 490 && static_cast<uint8_t>(index[490]) == 0xA5) || UseMark::endInDoubt(path))
-        dbf->cutUncounted();
-      else
-        dbf->countWholeRecords();
-      rebuild = true;
-    }
-    dbf->close();
-  }
-  if (!s.refusal.empty()) return s;
-  std::string problem;
-  auto t = Table::openChecked(path, OpenMode::Exclusive, problem);
-  bool usable = !rebuild && problem.empty() && t->index();
-  const bool clean = usable && UseMark::cleanEnd(path, UseMark::standOf(path, cdx));
-  if (clean) {
-    s.trusted = true;
-    s.trustedWrong = t->checkIndexDeeply();
-  } else if (usable) {
-    usable = t->checkIndexDeeply().empty();
-  }
-  t->close();
-  if (usable) {
-    if (!clean) UseMark::markClean(path, UseMark::standOf(path, cdx));
-    return s;
-  }
-  auto fresh = Table::open(path, OpenMode::Exclusive, false);
-  fresh->createIndex(kTags);
-  fresh->close();
-  UseMark::markClean(path, UseMark::standOf(path, cdx));
-  return s;
 }
 
 }  // namespace
