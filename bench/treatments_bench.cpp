@@ -35,6 +35,8 @@
 #include "data/tables.h"
 #include "treatments/yearly_lists.h"
 #include "preview_watch.h"
+// The page digest the tests pin the book with: the bench shows the same book.
+#include "../tests/platform/report/report_testing.h"
 
 
 namespace {
@@ -289,46 +291,6 @@ size_t layOutBook(data::Store& store, BookOutput& out, bool byProduct) {
   return out.pages;
 }
 
-// A digest of every item of every page, to the bit of each coordinate: builds that must print
-// the same book give the same digest.
-QByteArray digest(const platform::report::Document& doc) {
-  namespace rp = platform::report;
-  QCryptographicHash h(QCryptographicHash::Sha256);
-  auto num = [&h](double v) { h.addData(QByteArrayView(reinterpret_cast<const char*>(&v), sizeof v)); };
-  auto font = [&](const rp::Font& f) {
-    h.addData(f.family.toUtf8());
-    num(f.pointSize);
-    num(f.bold + 2 * f.italic + 4 * f.underline);
-    num(f.color.rgba());
-  };
-  auto pen = [&](const rp::Pen& p) {
-    num(p.widthCm);
-    num(p.color.rgba());
-    num(p.style);
-  };
-  for (const rp::Page& page : doc.pages) {
-    num(static_cast<int>(page.orientation));
-    num(page.paper.width());
-    num(page.paper.height());
-    for (const rp::Item& item : page.items) {
-      num(static_cast<double>(item.index()));
-      if (const auto* t = std::get_if<rp::TextItem>(&item)) {
-        num(t->anchor.x()), num(t->anchor.y()), num(t->width), num(t->angle), num(static_cast<int>(t->align));
-        h.addData(t->text.toUtf8());
-        font(t->font);
-      } else if (const auto* l = std::get_if<rp::LineItem>(&item)) {
-        num(l->from.x()), num(l->from.y()), num(l->to.x()), num(l->to.y());
-        pen(l->pen);
-      } else if (const auto* b = std::get_if<rp::BoxItem>(&item)) {
-        num(b->rect.x()), num(b->rect.y()), num(b->rect.width()), num(b->rect.height()), num(b->outlined);
-        pen(b->outline);
-        num(b->fill.isValid() ? b->fill.rgba() : -1.0);
-      }
-    }
-  }
-  return h.result().toHex().left(16);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -387,7 +349,7 @@ int main(int argc, char** argv) {
         book.keep = true;
         for (bool byProduct : {false, true}) {
           n += layOutBook(store, book, byProduct);
-          std::printf("%s: %s\n", byProduct ? "by product" : "by application", digest(book.kept).constData());
+          std::printf("%s: %s\n", byProduct ? "by product" : "by application", reporttest::digest(book.kept).constData());
         }
       }
       else if (only == "rows") n = kRows;  // the folder alone: what the modes above add to it
