@@ -3,8 +3,12 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,12 +61,30 @@ struct Measurer {
     qreal px = 0;
     int checked = 0;
   };
+  static char16_t folded(char16_t ch) { return ch >= u'1' && ch <= u'9' ? u'0' : ch; }
+  // Texts of one shape hash and compare alike, looked up as they stand with no folded copy.
+  struct ShapeHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view t) const {
+      size_t h = 1469598103934665603ull;
+      for (char16_t ch : t) h = (h ^ folded(ch)) * 1099511628211ull;
+      return h;
+    }
+  };
+  struct ShapeEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (folded(a[i]) != folded(b[i])) return false;
+      return true;
+    }
+  };
   struct Entry {
     std::unique_ptr<QFontMetricsF> metrics;
     QHash<QString, qreal> widths;
     int foldDigits = -1;  // -1 not known yet
-    QHash<QString, Shape> shapes;
-    QString shape;  // scratch
+    std::unordered_map<std::u16string, Shape, ShapeHash, ShapeEqual> shapes;
   };
   static constexpr int kChecked = 2;  // texts of a shape measured against its first
   static constexpr qsizetype kMaxWidths = 20000;  // per font; then the cache starts again
@@ -112,33 +134,31 @@ struct Measurer {
 
   qreal advance(const Font& f, const QString& text) {
     Entry& e = entry(f);
+    if (e.foldDigits < 0) e.foldDigits = digitsAlike(*e.metrics) ? 1 : 0;
+    const std::u16string_view t(QStringView(text).utf16(), static_cast<size_t>(text.size()));
+    if (e.foldDigits && std::any_of(t.begin(), t.end(), [](char16_t ch) { return ch >= u'1' && ch <= u'9'; }))
+      return byShape(e, text, t);
     auto w = e.widths.constFind(text);
     if (w != e.widths.constEnd()) return *w;
     if (e.widths.size() >= kMaxWidths) e.widths.clear();
-    const qreal px = byShape(e, text);
+    const qreal px = e.metrics->horizontalAdvance(text);
     e.widths.insert(text, px);
     return px;
   }
 
-  static qreal byShape(Entry& e, const QString& text) {
-    if (e.foldDigits < 0) e.foldDigits = digitsAlike(*e.metrics) ? 1 : 0;
-    if (!e.foldDigits) return e.metrics->horizontalAdvance(text);
-    e.shape = text;
-    bool folded = false;
-    for (QChar& ch : e.shape)
-      if (ch >= u'1' && ch <= u'9') ch = u'0', folded = true;
-    if (!folded) return e.metrics->horizontalAdvance(text);
-    auto s = e.shapes.find(e.shape);
-    if (s != e.shapes.end() && s->checked >= kChecked) return s->px;
+  static qreal byShape(Entry& e, const QString& text, std::u16string_view t) {
+    auto s = e.shapes.find(t);
+    // The shape's first text itself, or a shape checked enough: its width as it was measured.
+    if (s != e.shapes.end() && (s->second.checked >= kChecked || std::u16string_view(s->first) == t)) return s->second.px;
     const qreal px = e.metrics->horizontalAdvance(text);
     if (s == e.shapes.end()) {
-      if (e.shapes.size() >= kMaxWidths) e.shapes.clear();
-      e.shapes.insert(e.shape, Shape{px, 0});
-    } else if (px != s->px) {
-      e.foldDigits = 0;
+      if (e.shapes.size() >= static_cast<size_t>(kMaxWidths)) e.shapes.clear();
+      e.shapes.emplace(std::u16string(t), Shape{px, 0});
+    } else if (px != s->second.px) {
+      e.foldDigits = 0;  // the texts of this font are measured one by one from now on
       e.shapes.clear();
     } else {
-      ++s->checked;
+      ++s->second.checked;
     }
     return px;
   }
