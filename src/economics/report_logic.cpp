@@ -139,7 +139,7 @@ std::vector<NumberedRow> generalList(const std::vector<ExpenseRow>& rows, int ch
     const ExpenseRow& r = rows[i];
     if (r.date < from || r.date > to) continue;
     ++number;
-    if ((choice == 2 && !isExpense(r.tipo)) || (choice == 3 && isExpense(r.tipo))) continue;
+    if (!generalListed(r.tipo, choice)) continue;
     out.push_back({number, i});
   }
   return out;

@@ -110,8 +110,14 @@ struct NumberedRow {
   size_t row = 0;  // index into the rows
 };
 std::vector<NumberedRow> generalList(const std::vector<ExpenseRow>& rows, int choice, const Date& from, const Date& to);
-// The sign a row's amounts print with: expenses negative in the list of both kinds.
-inline double generalSign(const ExpenseRow& r, int choice) { return choice == 1 && isExpense(r.tipo) ? -1 : 1; }
+// Whether the list of `choice` (1 both kinds, 2 expenses, 3 income) prints an entry of `tipo`;
+// one it leaves out still takes its number.
+inline bool generalListed(double tipo, int choice) {
+  return !((choice == 2 && !isExpense(tipo)) || (choice == 3 && isExpense(tipo)));
+}
+// The sign an entry's amounts print with: expenses negative in the list of both kinds.
+inline double generalSign(double tipo, int choice) { return choice == 1 && isExpense(tipo) ? -1 : 1; }
+inline double generalSign(const ExpenseRow& r, int choice) { return generalSign(r.tipo, choice); }
 
 // ---------------------------------------------------------------------------------------------
 // Production

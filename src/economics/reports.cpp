@@ -372,7 +372,7 @@ std::optional<Document> generalListReportLaid(data::Store& store, const GeneralL
     };
   const bool inFileOrder = static_cast<bool>(rows.visit);
   auto number = [&] { return inFileOrder ? static_cast<int>(at) + 1 : counted; };
-  auto sign = [&c, &o] { return o.choice == 1 && isExpense(c.get(Gas::Tipo)) ? -1.0 : 1.0; };
+  auto sign = [&c, &o] { return generalSign(c.get(Gas::Tipo), o.choice); };
   auto text = [&c](const platform::db::Field<QString>& field) { return rp::fieldText(c, field); };
   auto value = [&c](const auto& field) { return [&c, field] { return rp::CellValue(c.get(field)); }; };
   ReportOptions job;
@@ -401,8 +401,7 @@ std::optional<Document> generalListReportLaid(data::Store& store, const GeneralL
   r.columns.push_back(two(QStringLiteral("Nombre proveedor /"), QStringLiteral("NIF proveedor"), 17, text(Gas::NombrePr), text(Gas::NifPr)));
   r.rowCondition = [&c, &counted, &o] {
     ++counted;
-    const bool expense = isExpense(c.get(Gas::Tipo));
-    return !((o.choice == 2 && !expense) || (o.choice == 3 && expense));
+    return generalListed(c.get(Gas::Tipo), o.choice);
   };
   return lay(r, std::move(rows));
 }
