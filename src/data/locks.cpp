@@ -84,6 +84,14 @@ void failureTones(platform::Sound* sound) {
   sound->tone(200, 2);
 }
 
+std::optional<SaveLock> lockIfFree(const platform::Services& services, platform::db::Cursor& cursor, bool sound) {
+  if (cursor.eof()) return std::nullopt;
+  std::optional<SaveLock> lock(std::in_place, cursor, SaveLock::Record, *services.clock);
+  if (*lock) return lock;
+  if (sound) failureTones(services.sound);
+  return std::nullopt;
+}
+
 void saveFailed(const platform::Services& services, SaveKind kind) {
   failureTones(services.sound);
   if (services.prompter) services.prompter->info(kind == SaveKind::NewRow ? kCannotAdd : kCannotChange);
@@ -213,9 +221,22 @@ bool saveChange(const platform::Services& services, Cursor& cursor, const ShownR
   return saved;
 }
 
-bool saidDeletedElsewhere(const platform::Services& services, Cursor& cursor) {
-  if (cursor.eof() || !cursor.deleted()) return false;
-  if (services.prompter) services.prompter->stop(kDeletedElsewhere, kAttentionTitle);
+bool lockShownRow(const platform::Services& services, Cursor& cursor, const ShownRow& shown, SaveKind kind,
+                  std::optional<SaveLock>& lock) {
+  lock.reset();
+  if (shown.empty() || shown.table() != &cursor.table()) return true;
+  if (cursor.eof() || cursor.recno() != shown.recno()) cursor.go(shown.recno());
+  lock.emplace(cursor, SaveLock::Record, *services.clock);
+  if (!*lock) {
+    lock.reset();
+    saveFailed(services, kind);
+    return false;
+  }
+  if (!cursor.eof() && cursor.deleted()) {
+    lock.reset();
+    if (services.prompter) services.prompter->stop(kDeletedElsewhere, kAttentionTitle);
+    return false;
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,11 @@ inline const QString kCannotDelete = QStringLiteral("No es posible borrar el reg
 // The two tones of a failed lock or a refusal: 400 Hz then 200 Hz, 2 ticks each.
 void failureTones(platform::Sound* sound);
 
+// A row an action writes only when it can have it (the operator's counter or VAT, a remembered
+// setting): its lock when the row is free; none when the cursor stands on no row or another
+// station holds it, the failure tones then saying so where `sound`.
+std::optional<SaveLock> lockIfFree(const platform::Services& services, platform::db::Cursor& cursor, bool sound = true);
+
 enum class SaveKind { NewRow, Change };
 // The tones and the information box of a failed save.
 void saveFailed(const platform::Services& services, SaveKind kind);
@@ -130,10 +136,13 @@ class ShownRow {
 
 inline const QString kDeletedElsewhere = QStringLiteral("Otro puesto ya ha eliminado este registro.");
 
-// The cursor's row, locked by the caller, was deleted by another station: says so (as a change's
-// save does) and returns true. For an action that locks its row before its save holds its tables,
-// so that the message never waits for the user while other stations wait for the save.
-bool saidDeletedElsewhere(const platform::Services& services, platform::db::Cursor& cursor);
+// The row a dialog was filled from, locked and read afresh before an action's save holds its
+// tables (a changed row's lock comes first, so that no message waits for the user while other
+// stations wait for the save). No lock and true when `shown` is no row of the cursor's table.
+// False, with no lock, when another station holds the row (the failed save said, as `kind`) or
+// has deleted it meanwhile (said as a change's save says it).
+bool lockShownRow(const platform::Services& services, platform::db::Cursor& cursor, const ShownRow& shown, SaveKind kind,
+                  std::optional<SaveLock>& lock);
 
 // The save pattern for a change of the row `shown` was taken from: RECLOCK(5), write, unlock,
 // commit. The cursor is put on that row first. On a failed lock sounds the tones, shows "No es

@@ -413,20 +413,8 @@ SaveOutcome saveProduction(data::Store& store, ProductionForm& p, bool isNew) {
   // change), and the holding's row: one that stays locked leaves the counter alone, without a
   // word, as it always did.
   std::optional<data::SaveLock> rowLock;
-  if (!isNew && !p.f.shown().empty() && p.f.shown().table() == &entries.table()) {
-    if (entries.eof() || entries.recno() != p.f.shown().recno()) entries.go(p.f.shown().recno());
-    rowLock.emplace(entries, data::SaveLock::Record, *services.clock);
-    if (!*rowLock) {
-      data::saveFailed(services, data::SaveKind::Change);
-      return SaveOutcome::Failed;
-    }
-    if (data::saidDeletedElsewhere(services, entries)) return SaveOutcome::Failed;
-  }
-  std::optional<data::SaveLock> holdingLock;
-  if (!holding.eof()) {
-    holdingLock.emplace(holding, data::SaveLock::Record, *services.clock);
-    if (!*holdingLock) holdingLock.reset();
-  }
+  if (!isNew && !data::lockShownRow(services, entries, p.f.shown(), data::SaveKind::Change, rowLock)) return SaveOutcome::Failed;
+  const std::optional<data::SaveLock> holdingLock = data::lockIfFree(services, holding, false);
   data::ActionSave save(services, {&entries, holdingLock ? &holding : nullptr});
   if (!save) {
     data::saveFailed(services, isNew ? data::SaveKind::NewRow : data::SaveKind::Change);

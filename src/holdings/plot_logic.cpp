@@ -137,15 +137,7 @@ bool savePlot(const Holdings& h, Fields& f, data::ShownRow& shown) {
   platform::db::Cursor& plots = h.parcelas;
   const data::SaveKind kind = shown.empty() ? data::SaveKind::NewRow : data::SaveKind::Change;
   std::optional<data::SaveLock> rowLock;
-  if (!shown.empty() && shown.table() == &plots.table()) {
-    if (plots.eof() || plots.recno() != shown.recno()) plots.go(shown.recno());
-    rowLock.emplace(plots, data::SaveLock::Record, *h.services.clock);
-    if (!*rowLock) {
-      data::saveFailed(h.services, kind);
-      return false;
-    }
-    if (data::saidDeletedElsewhere(h.services, plots)) return false;
-  }
+  if (!data::lockShownRow(h.services, plots, shown, kind, rowLock)) return false;
   data::ActionSave save(h.services, {&plots, holding.eof() ? nullptr : &holding});
   if (!save) {
     data::saveFailed(h.services, kind);

@@ -78,22 +78,10 @@ bool saveProduct(data::Store& store, Record& f, bool isNew) {
   // first; a settings row held elsewhere stays as it was.
   const platform::Services& services = store.services();
   std::optional<data::SaveLock> rowLock;
-  if (!isNew && !f.shown().empty() && f.shown().table() == &cat.table()) {
-    if (cat.eof() || cat.recno() != f.shown().recno()) cat.go(f.shown().recno());
-    rowLock.emplace(cat, data::SaveLock::Record, *services.clock);
-    if (!*rowLock) {
-      data::saveFailed(services, data::SaveKind::Change);
-      return false;
-    }
-    if (data::saidDeletedElsewhere(services, cat)) return false;
-  }
+  if (!isNew && !data::lockShownRow(services, cat, f.shown(), data::SaveKind::Change, rowLock)) return false;
   platform::db::Cursor& settings = store.cursor(tables::alias::FRECU2);
   if (settings.eof()) settings.goTop();
-  std::optional<data::SaveLock> settingsLock;
-  if (!settings.eof()) {
-    settingsLock.emplace(settings, data::SaveLock::Record, *services.clock);
-    if (!*settingsLock) settingsLock.reset();
-  }
+  const std::optional<data::SaveLock> settingsLock = data::lockIfFree(services, settings, false);
   data::ActionSave save(services, {&cat, settingsLock ? &settings : nullptr});
   if (!save) {
     data::saveFailed(services, isNew ? data::SaveKind::NewRow : data::SaveKind::Change);

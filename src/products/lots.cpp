@@ -97,17 +97,9 @@ bool saveLot(data::Store& store, Record& f, bool isNew) {
   platform::db::Cursor& op = store.cursor(tables::alias::OPERADOR);
   platform::db::Cursor& settings = store.cursor(tables::alias::FRECU2);
   if (settings.eof()) settings.goTop();
-  auto lockOrSound = [&](platform::db::Cursor& c, std::optional<data::SaveLock>& lock) {
-    if (c.eof()) return;
-    lock.emplace(c, data::SaveLock::Record, *services.clock);
-    if (*lock) return;
-    lock.reset();
-    data::failureTones(services.sound);
-  };
   if (isNew) {
-    std::optional<data::SaveLock> opLock, settingsLock;
-    lockOrSound(op, opLock);
-    lockOrSound(settings, settingsLock);
+    const std::optional<data::SaveLock> opLock = data::lockIfFree(services, op);
+    const std::optional<data::SaveLock> settingsLock = data::lockIfFree(services, settings);
     data::ActionSave save(services, {&lots, opLock ? &op : nullptr, settingsLock ? &settings : nullptr});
     if (!save) {
       data::saveFailed(services, data::SaveKind::NewRow);
@@ -121,15 +113,9 @@ bool saveLot(data::Store& store, Record& f, bool isNew) {
   }
   if (f.shown().empty() || f.shown().table() != &lots.table())
     return data::saveChange(services, lots, f.shown(), buildRow());  // says what is wrong
-  if (lots.eof() || lots.recno() != f.shown().recno()) lots.go(f.shown().recno());
-  data::SaveLock row(lots, data::SaveLock::Record, *services.clock);
-  if (!row) {
-    data::saveFailed(services, data::SaveKind::Change);
-    return false;
-  }
-  if (data::saidDeletedElsewhere(services, lots)) return false;
-  std::optional<data::SaveLock> settingsLock;
-  lockOrSound(settings, settingsLock);
+  std::optional<data::SaveLock> row;
+  if (!data::lockShownRow(services, lots, f.shown(), data::SaveKind::Change, row)) return false;
+  const std::optional<data::SaveLock> settingsLock = data::lockIfFree(services, settings);
   data::ActionSave save(services, {&lots, settingsLock ? &settings : nullptr});
   if (!save) {
     data::saveFailed(services, data::SaveKind::Change);

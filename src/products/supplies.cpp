@@ -121,13 +121,6 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
   if (settings.eof()) settings.goTop();
   // The remembered document folder goes in the same save when its row can be had; a busy row
   // only sounds, as it never stops the supply.
-  auto lockSettings = [&](std::optional<data::SaveLock>& lock) {
-    if (settings.eof()) return;
-    lock.emplace(settings, data::SaveLock::Record, *services.clock);
-    if (*lock) return;
-    lock.reset();
-    data::failureTones(services.sound);
-  };
   if (!isNew) {
     if (!applyActusumi(f).ok) {
       // A saved supply's copy of the lot may no longer allow it (nothing else changed): the
@@ -138,15 +131,9 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
     if (f.shown().empty() || f.shown().table() != &supplies.table())
       return data::saveChange(services, supplies, f.shown(), buildRow(withoutStock()));  // says what is wrong
     // The supply's row is locked before the save holds its tables, as every save does.
-    supplies.go(f.shown().recno());
-    data::SaveLock row(supplies, data::SaveLock::Record, *services.clock);
-    if (!row) {
-      data::saveFailed(services, data::SaveKind::Change);
-      return false;
-    }
-    if (data::saidDeletedElsewhere(services, supplies)) return false;
-    std::optional<data::SaveLock> settingsLock;
-    lockSettings(settingsLock);
+    std::optional<data::SaveLock> row;
+    if (!data::lockShownRow(services, supplies, f.shown(), data::SaveKind::Change, row)) return false;
+    const std::optional<data::SaveLock> settingsLock = data::lockIfFree(services, settings);
     data::ActionSave save(services, {&supplies, settingsLock ? &settings : nullptr});
     if (!save) {
       data::saveFailed(services, data::SaveKind::Change);
@@ -186,16 +173,8 @@ bool saveSupply(data::Store& store, Record& f, bool isNew, double loadedCantidad
   }
   // The supply, the lot it lowers, the operator's VAT and the document folder: one save.
   platform::db::Cursor& op = store.cursor(tables::alias::OPERADOR);
-  std::optional<data::SaveLock> opLock;
-  if (!op.eof()) {
-    opLock.emplace(op, data::SaveLock::Record, *services.clock);
-    if (!*opLock) {
-      opLock.reset();
-      data::failureTones(services.sound);
-    }
-  }
-  std::optional<data::SaveLock> settingsLock;
-  lockSettings(settingsLock);
+  const std::optional<data::SaveLock> opLock = data::lockIfFree(services, op);
+  const std::optional<data::SaveLock> settingsLock = data::lockIfFree(services, settings);
   data::ActionSave save(services, {&supplies, &*lot, opLock ? &op : nullptr, settingsLock ? &settings : nullptr});
   if (!save) {
     data::saveFailed(services, data::SaveKind::NewRow);

@@ -955,14 +955,7 @@ SaveOutcome SALVARORDENTRATAMIENTO(const platform::Services& services, OrderTabl
     }
     // The operator's counter goes with the record: never backwards, and a refused lock of the
     // operator only sounds (the record is saved without it).
-    std::optional<data::SaveLock> opLock;
-    if (!t.operators.eof()) {
-      opLock.emplace(t.operators, data::SaveLock::Record, *services.clock);
-      if (!*opLock) {
-        opLock.reset();
-        data::failureTones(services.sound);
-      }
-    }
+    std::optional<data::SaveLock> opLock = data::lockIfFree(services, t.operators);
     const bool consumes = r.kind == Kind::Application && consume;
     std::function<void()> tell;
     const bool saved = firstSave(services, t, r, holding, {opLock ? &t.operators : nullptr, consumes ? &*lots : nullptr}, [&] {
