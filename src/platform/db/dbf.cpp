@@ -382,6 +382,25 @@ struct Dbf::Impl {
     if (!refusal.empty()) throw DbError(DbError::Kind::Damaged, refusal);
   }
 
+  // A shared save's lock on the journal, taken once (false: nothing to take, the file is this
+  // copy's alone or the lock is held already).
+  bool takeSaveLock() {
+    checkOpen();
+    if (!shared() || saveLocked) return false;
+    file.lockWait(kJournalByte, 1, File::LockType::Exclusive);
+    saveLocked = true;
+    return true;
+  }
+
+  // A group's journal made part-way, before anything of the table was written under it, goes.
+  void dropUnusedJournal() noexcept {
+    try {
+      if (journal) journal->end();
+    } catch (...) {
+      // one left names a group whose record never stood, and undoes nothing
+    }
+  }
+
   // Under the save lock: a dead copy's save undone, then this save's journal begun from the table
   // as it now is.
   void beginJournal(uint32_t group) {
@@ -1124,10 +1143,7 @@ void Dbf::journalPending() {
 
 void Dbf::beginSave() {
   Impl& d = *impl_;
-  d.checkOpen();
-  if (!d.shared() || d.saveLocked) return;
-  d.file.lockWait(kJournalByte, 1, File::LockType::Exclusive);
-  d.saveLocked = true;
+  if (!d.takeSaveLock()) return;
   try {
     d.beginJournal(0);
   } catch (...) {
@@ -1138,19 +1154,11 @@ void Dbf::beginSave() {
 
 void Dbf::beginGroupSave(uint32_t group) {
   Impl& d = *impl_;
-  d.checkOpen();
-  if (!d.shared() || d.saveLocked) return;
-  d.file.lockWait(kJournalByte, 1, File::LockType::Exclusive);
-  d.saveLocked = true;
+  if (!d.takeSaveLock()) return;
   try {
     d.beginJournal(group);
   } catch (...) {
-    // Nothing of the table was written under it: a journal made part-way goes.
-    try {
-      if (d.journal) d.journal->end();
-    } catch (...) {
-      // one left names a group whose record never stood, and undoes nothing
-    }
+    d.dropUnusedJournal();
     abandonSave();
     throw;
   }
@@ -1163,12 +1171,7 @@ void Dbf::writeGroupJournal() {
   try {
     d.journal->write(false, false);
   } catch (...) {
-    // Nothing of the table was written under it: a journal made part-way goes.
-    try {
-      d.journal->end();
-    } catch (...) {
-      // one left names a group whose record never stood, and undoes nothing
-    }
+    d.dropUnusedJournal();
     d.grouped = false;
     abandonSave();
     throw;
