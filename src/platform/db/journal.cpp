@@ -135,25 +135,14 @@ bool saveWasBeingWritten(const std::string& tablePath, bool known, uint32_t note
   }
 }
 
-// A letter at a time, ignoring the case of ASCII letters (file names of this program are ASCII).
-bool sameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-// The journal beside a table under another spelling of its name ("t.jnl" for "T.JNL"): what
-// a tool that copied the folder changing the case of its names leaves. Empty when none.
+// The journal beside a table under another spelling of its name ("t.jnl" for "T.JNL"), found as
+// tables and indexes are found when this spelling is absent: what a tool that copied the folder
+// changing the case of its names leaves. Empty when none.
 std::string otherSpelling(const std::string& path) {
   const fs::path p(path);
-  const std::string want = p.filename().string();
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec)) {
-    const std::string name = e.path().filename().string();
-    if (name != want && sameName(name, want)) return e.path().string();
-  }
-  return {};
+  const std::string found =
+      platform::findFile(p.parent_path().empty() ? std::string(".") : p.parent_path().string(), p.filename().string());
+  return fs::path(found).filename() == p.filename() ? std::string() : found;
 }
 
 std::mutex noticeLock;
@@ -174,8 +163,9 @@ uint32_t Journal::tieOf(const std::string& tablePath, const File& table, uint32_
 
 void Journal::discard(const std::string& tablePath) {
   const std::string path = pathFor(tablePath);
+  File::remove(path);
   for (std::string other = otherSpelling(path); !other.empty(); other = otherSpelling(path)) File::remove(other);
-  removeDurably(path);
+  File::syncFolderOf(path);
 }
 
 void Journal::adoptName(const std::string& tablePath) {
