@@ -39,7 +39,6 @@
 #include "treatments/templates.h"
 #include "ui/agenda.h"
 #include "ui/calcu.h"
-#include "ui/screen_numbers.h"
 #include "ui/calendario.h"
 #include "ui/services.h"
 #include "ui/tcalc_logic.h"
@@ -148,7 +147,6 @@ bool Program::start() {
 
   hotKeys_ = std::make_unique<HotKeys>();
   bindHotKeys();
-  ui::showDecimalCommaEverywhere(QCoreApplication::instance());
   screenFit_ = std::make_unique<platform::gui::ScreenFit>();
 
   eraseOutputPdfs(folder_);

@@ -33,6 +33,7 @@
 #include "platform/core/strings.h"
 #include "platform/db/error.h"
 #include "platform/gui/colors.h"
+#include "platform/gui/cursor_model.h"
 #include "platform/text/codepage.h"
 #include "ui/services.h"
 #include "ui/storable_text.h"
@@ -466,7 +467,9 @@ void TGet::reparse() {
     width = 0;
     decimals = defaultDecimals_;
   }
-  pic_ = Picture::parse(pictureText_, type_, width, decimals);
+  // Numbers show the decimal comma, as the grids beside them do, whatever the window's picture;
+  // what is typed takes '.' or ',' for the decimals alike.
+  pic_ = Picture::parse(type_ == 'N' ? platform::gui::screenPicture(pictureText_) : pictureText_, type_, width, decimals);
   if (type_ == 'N' && fromTable) {
     // A picture narrower than its field takes what the field holds (N 7,2: 9999.99).
     const int integers = width - (decimals > 0 ? decimals + 1 : 0);

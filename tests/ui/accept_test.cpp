@@ -230,7 +230,7 @@ TEST_F(AcceptTest, ARefusedFieldOnAnotherPageIsBroughtForward) {
   EXPECT_EQ(d.tabs->currentIndex(), 1);
   EXPECT_TRUE(amount->hasFocus());
   EXPECT_TRUE(amount->isRefused());
-  EXPECT_EQ(fakes.prompter.lastText(), QStringLiteral("El valor 123456.00 no cabe en este campo."));
+  EXPECT_EQ(fakes.prompter.lastText(), QStringLiteral("El valor 123456,00 no cabe en este campo."));
 }
 
 TEST_F(AcceptTest, ARefusedValueLeftOnAPageThatWentOutOfViewIsKeptAndBroughtBack) {

@@ -191,9 +191,9 @@ TEST(DeskCalculator, ThePercentageIsTypedAsInEveryField) {
     const char* result;
     int beeps;
   } cases[] = {
-      {"21", "c105", "0.00", "82.64", 0},   // 100 before 21 % was added
-      {"5", "c104", "21.00", "105.00", 0},  // 100 plus 5 %
-      {"123", "c103", "5.00", "12.00", 1},  // the 3 has no room: 12 %
+      {"21", "c105", "0,00", "82.64", 0},   // 100 before 21 % was added
+      {"5", "c104", "21,00", "105.00", 0},  // 100 plus 5 %
+      {"123", "c103", "5,00", "12.00", 1},  // the 3 has no room: 12 %
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

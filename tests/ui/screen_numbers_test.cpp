@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "ui/screen_numbers.h"
 #include "ui/tget.h"
 
 namespace {
@@ -15,7 +14,6 @@ namespace {
 using platform::expr::Value;
 
 TEST(ScreenNumbers, NumberFieldsShowTheCommaAsTheyShow) {
-  ui::showDecimalCommaEverywhere(QCoreApplication::instance());
   const struct {
     Value value;
     const char* picture;
@@ -46,8 +44,6 @@ TEST(ScreenNumbers, NumberFieldsShowTheCommaAsTheyShow) {
     EXPECT_EQ(fields[i]->text().trimmed(), QString::fromUtf8(cases[i].shown));
     EXPECT_EQ(fields[i]->value().num, cases[i].value.num);  // the variable untouched
   }
-  // The other tests of this program see fields as a window alone shows them.
-  delete QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("agroDecimalComma"), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace

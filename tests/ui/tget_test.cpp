@@ -367,11 +367,11 @@ TEST_F(TGetTest, ValueSetFromCodeBeyondThePictureIsNeverShownCut) {
   f.add(C("x"));
   get->varPut(N(123456));
   get->refresh();
-  EXPECT_EQ(get->text().trimmed(), "123456.00");
+  EXPECT_EQ(get->text().trimmed(), "123456,00");
   ASSERT_TRUE(f.open(get));
   QTest::keyClick(get, Qt::Key_Tab);
   EXPECT_TRUE(get->hasFocus());
-  EXPECT_EQ(fakes.prompter.lastText(), "El valor 123456.00 no cabe en este campo.");
+  EXPECT_EQ(fakes.prompter.lastText(), "El valor 123456,00 no cabe en este campo.");
 }
 
 // ---------------------------------------------------------------------------------------------
