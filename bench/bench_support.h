@@ -153,6 +153,18 @@ inline void exec(sqlite3* db, const std::string& sql) {
   }
 }
 
+// A saving peer as durable as we are: a save of ours, its journal's removal included, is on disk
+// when it is acknowledged. SQLite's rollback journal does that only with synchronous=EXTRA (under
+// FULL the journal's removal is not synced, so a power cut just after the commit can bring the
+// journal back and undo an acknowledged transaction); in WAL mode FULL syncs the log at each
+// commit. Every save line names the setting (kDurableNote).
+enum class PeerJournal { Rollback, Wal };
+inline constexpr const char* kDurableNote = "rollback journal: synchronous=EXTRA, WAL: synchronous=FULL; every commit durable, as ours";
+inline void durablePeer(sqlite3* db, PeerJournal journal) {
+  exec(db, journal == PeerJournal::Wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
+  exec(db, journal == PeerJournal::Wal ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=EXTRA");
+}
+
 inline sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)

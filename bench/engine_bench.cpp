@@ -364,8 +364,8 @@ void runAll() {
 }
 
 // What one save of one table asks the disk to keep, shared: the engine's journal design beside
-// SQLite's rollback journal (synchronous=FULL, the same guarantees) on the same change, and in
-// WAL mode (stated; it syncs the log only at checkpoints).
+// SQLite's rollback journal (synchronous=EXTRA: like ours, a commit survives a power cut) on the
+// same change, and in WAL mode (stated; the log synced at each commit).
 void saveSyncs(const bench::TempFolder& dir, const std::vector<Row>& rows) {
   const std::vector<Row> some(rows.begin(), rows.begin() + 1000);
   {
@@ -418,8 +418,7 @@ void saveSyncs(const bench::TempFolder& dir, const std::vector<Row>& rows) {
   };
   for (const char* mode : {"DELETE", "WAL"}) {
     sqlite3* db = openSqlite((dir / (std::string("sync-") + mode + ".db")).string(), false);
-    exec(db, (std::string("PRAGMA journal_mode=") + mode).c_str());
-    exec(db, "PRAGMA synchronous=FULL");
+    bench::durablePeer(db, std::string(mode) == "WAL" ? bench::PeerJournal::Wal : bench::PeerJournal::Rollback);
     sqliteIndexes(db);
     sqliteInsert(db, some, false);
     for (const Kind& k : kinds) {
@@ -433,11 +432,11 @@ void saveSyncs(const bench::TempFolder& dir, const std::vector<Row>& rows) {
       exec(db, k.sql);
       countingSyncs = false;
       if (std::string(mode) == "DELETE") {
-        std::printf("%-52s engine %d + %d folder   sqlite %d + %d folder (rollback journal)   ratio %6.3f\n", k.what,
+        std::printf("%-52s engine %d + %d folder   sqlite %d + %d folder (rollback journal, synchronous=EXTRA)   ratio %6.3f\n", k.what,
                     engineData, engineFolders, fileSyncs.load(), folderSyncs.load(),
                     static_cast<double>(engineData + engineFolders) / std::max(1, fileSyncs.load() + folderSyncs.load()));
       } else {
-        std::printf("%-52s sqlite %d + %d folder (WAL, stated)\n", k.what, fileSyncs.load(), folderSyncs.load());
+        std::printf("%-52s sqlite %d + %d folder (WAL, synchronous=FULL, stated)\n", k.what, fileSyncs.load(), folderSyncs.load());
       }
       std::fflush(stdout);
     }
@@ -462,9 +461,9 @@ double medianOf(const std::function<void()>& fn, int rounds) {
 // One save of one table, and one user action over two tables, as the program makes them (the
 // tables shared, 2,000 rows and three tags each, one row changed in each): the median of many
 // saves and the syncs each asks of the system. Beside SQLite changing the same rows in one
-// transaction, first with its rollback journal and full syncs (the same design: old images on
-// disk before the change, the change on disk before the commit is), then in WAL mode with full
-// syncs (a commit is one sync of the log, the tables written later).
+// transaction, first with its rollback journal (the same design: old images on disk before the
+// change, the change on disk before the commit is, the commit durable), then in WAL mode (a
+// commit is one sync of the log, the tables written later); both as durable as ours.
 //
 // The syncs of the two-table action (its rows locked first, as the program's actions lock them),
 // each needed:
@@ -543,9 +542,8 @@ void groupSaveLines() {
     return;
   }
   for (const bool wal : {false, true}) {
-    sqlite3* db = bench::open((dir / (wal ? "wal.db" : "rollback.db")).string());
-    exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
-    exec(db, "PRAGMA synchronous=FULL");
+    sqlite3* db = bench::openPeer((dir / (wal ? "wal.db" : "rollback.db")).string());
+    bench::durablePeer(db, wal ? bench::PeerJournal::Wal : bench::PeerJournal::Rollback);
     for (const char* t : {"a", "b"}) {
       exec(db, std::string("CREATE TABLE ") + t + "(codigo TEXT, nombre TEXT, fecha TEXT, importe REAL, activo INTEGER)");
       exec(db, std::string("CREATE INDEX ") + t + "_nombre ON " + t + "(upper(nombre))");
@@ -590,11 +588,11 @@ void groupSaveLines() {
     bench::finalize(ua);
     bench::finalize(ub);
     bench::close(db);
-    const std::string mode = wal ? ", SQLite WAL + full syncs" : ", SQLite rollback journal + full syncs";
+    const std::string mode = wal ? ", SQLite WAL" : ", SQLite rollback journal";
     for (const auto& [what, ours, theirs] : {std::tuple{"one-table save", one, theirsOne},
                                               std::tuple{"two-table action (one save)", two, theirsTwo}})
-      std::printf("%-52s engine %9.5f s   sqlite %9.5f s   ratio %6.3f\n", (what + mode).c_str(), ours, theirs,
-                  ours / theirs);
+      std::printf("%-52s engine %9.5f s   sqlite %9.5f s   ratio %6.3f   (%s; %s)\n", (what + mode).c_str(), ours, theirs,
+                  ours / theirs, bench::kCacheNote, bench::kDurableNote);
   }
 }
 

@@ -11,8 +11,10 @@
 // far more than the best of a few shows) with the syncs each save of ours asks of the system.
 //
 // Our side runs as the program does: the tables opened shared. SQLite runs twice: first with its
-// rollback journal (the first lines), then in WAL mode with synchronous=NORMAL, as a program on a
-// shared folder would run it, each user action one transaction (the lines marked WAL).
+// rollback journal and synchronous=EXTRA, each commit durable as a save of ours is (the first
+// lines), then in WAL mode, as a program on a shared folder would run it, each user action one
+// transaction (the lines marked WAL): with synchronous=NORMAL (stated, not a comparison), then
+// with every commit synced.
 //   --rows N      register rows (default 100,000), to see how the opening grows with the table;
 //   --ours-only   no SQLite, for profiling our side alone;
 //   --syscalls    after a warm opening, one more opening between two marker writes on stderr
@@ -89,7 +91,7 @@ double median(const std::function<void()>& fn, int rounds) {
 
 // The treatment's save beside SQLite's: best of a few, then the median of many rounds with our
 // syncs per save (the files' data, and apart the folder's).
-void reportSave(const char* what, const std::function<void()>& ours, const std::function<void()>& sqlite) {
+void reportSave(const char* what, const char* durability, const std::function<void()>& ours, const std::function<void()>& sqlite) {
   const double o = best(ours, kRounds);
   const double t = best(sqlite, kRounds);
   report(what, o, t);
@@ -99,9 +101,9 @@ void reportSave(const char* what, const std::function<void()>& ours, const std::
   const double perSave = static_cast<double>(platform::db::File::syncCount() - syncs) / kSaveRounds;
   const double folderPerSave = static_cast<double>(platform::db::File::folderSyncCount() - folderSyncs) / kSaveRounds;
   const double tm = median(sqlite, kSaveRounds);
-  std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f   syncs per save %.1f (+ folder %.1f)   (%s)\n",
+  std::printf("%-58s register %8.4f s   sqlite %8.4f s   ratio %6.2f   syncs per save %.1f (+ folder %.1f)   (%s; %s)\n",
               ("  median of " + std::to_string(kSaveRounds) + " rounds").c_str(), om, tm, om / tm, perSave, folderPerSave,
-              bench::kCacheNote);
+              bench::kCacheNote, durability);
   std::fflush(stdout);
 }
 
@@ -585,6 +587,7 @@ int main(int argc, char** argv) {
   if (!oursOnly) {
     check(db, sqlite3_open((folder + "/register.db").c_str(), &db), "open");
     bench::peerCache(db);
+    bench::durablePeer(db, bench::PeerJournal::Rollback);
     fillSqlite(db, encl, rows);
   }
 
@@ -647,7 +650,7 @@ int main(int argc, char** argv) {
   int sqlWritten = 0;
   {
     SqliteTreatment sqlSave(db, ids, entry);
-    reportSave("record one treatment, 2 products over 200 enclosures", saveOurs, [&] { sqlSave(); });
+    reportSave("record one treatment, 2 products over 200 enclosures", "sqlite synchronous=EXTRA, every commit durable as ours", saveOurs, [&] { sqlSave(); });
     sqlWritten += sqlSave.written;
   }
 
@@ -663,7 +666,7 @@ int main(int argc, char** argv) {
   {
     std::printf("-- no es una comparación (abajo): SQLite no sincroniza sus commits y nuestro guardado sí\n");
     SqliteTreatment sqlSave(db, ids, entry);
-    reportSave("record one treatment (SQLite WAL)", saveOurs, [&] { sqlSave(); });
+    reportSave("record one treatment (SQLite WAL)", "sqlite synchronous=NORMAL, commits not synced", saveOurs, [&] { sqlSave(); });
     sqlWritten += sqlSave.written;
   }
   // The line above leaves SQLite's commits unsynced (synchronous=NORMAL) while a save of ours
@@ -673,7 +676,7 @@ int main(int argc, char** argv) {
   {
     std::printf("-- comparación (abajo): cada commit de SQLite sincronizado, como nuestro guardado\n");
     SqliteTreatment sqlSave(db, ids, entry);
-    reportSave("record one treatment (SQLite WAL, each commit synced)", saveOurs, [&] { sqlSave(); });
+    reportSave("record one treatment (SQLite WAL, each commit synced)", "sqlite synchronous=FULL, every commit durable as ours", saveOurs, [&] { sqlSave(); });
     sqlWritten += sqlSave.written;
   }
   std::printf("  (rows written: register %d, sqlite %d; characters read: %zu / %zu)\n", written, sqlWritten, sink1, sink2);

@@ -125,8 +125,8 @@ double sqlitePeer(const bench::TempFolder& dir, Orders orders = Orders::Both) {
 // two enclosure rows, four breakdown rows, the operator's counter and the two lots it uses, as
 // one save of five tables, the tables shared), the median of many, with the syncs each asks of
 // the system; beside SQLite writing the same rows (each as long as ours, the same number of
-// indexes on each table) in one transaction: first with its rollback journal and full syncs (the
-// same design), then in WAL mode with full syncs.
+// indexes on each table) in one transaction: first with its rollback journal (the same design),
+// then in WAL mode, each commit as durable as ours.
 void applicationSaveLines() {
   namespace t = tables;
   constexpr int kSaves = 60;
@@ -199,9 +199,8 @@ void applicationSaveLines() {
                         {"aplicade", store.cursor(al::APLICADE)}, {"operador", store.cursor(al::OPERADOR)},
                         {"adquisi", store.cursor(al::ADQUISI)}};
   for (const bool wal : {false, true}) {
-    sqlite3* db = bench::open((dir / (wal ? "wal.db" : "rollback.db")).string());
-    bench::exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
-    bench::exec(db, "PRAGMA synchronous=FULL");
+    sqlite3* db = bench::openPeer((dir / (wal ? "wal.db" : "rollback.db")).string());
+    bench::durablePeer(db, wal ? bench::PeerJournal::Wal : bench::PeerJournal::Rollback);
     std::vector<std::string> bodies;
     for (const Peer& p : peers) {
       const std::string n = p.name;
@@ -253,9 +252,9 @@ void applicationSaveLines() {
     bench::close(db);
     std::sort(theirs.begin(), theirs.end());
     const double peer = theirs[theirs.size() / 2];
-    std::printf("%-58s %9.5f s   sqlite %9.5f s   ratio %6.2f   syncs per save %.1f (+ folder %.1f)\n",
-                wal ? "new application saved, SQLite WAL + full syncs" : "new application saved, SQLite rollback journal + full syncs",
-                ours, peer, ours / peer, perSave, folderPerSave);
+    std::printf("%-58s %9.5f s   sqlite %9.5f s   ratio %6.2f   syncs per save %.1f (+ folder %.1f)   (%s; %s)\n",
+                wal ? "new application saved, SQLite WAL" : "new application saved, SQLite rollback journal",
+                ours, peer, ours / peer, perSave, folderPerSave, bench::kCacheNote, bench::kDurableNote);
   }
   store.closeAll();
 }
