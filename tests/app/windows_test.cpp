@@ -5,12 +5,15 @@
 // shows (or crashes) only where every layer is linked, as here.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <cstdio>
 #include <tuple>
 #include <vector>
 
 #include "app_testing.h"
 #include "platform/gui/resources.h"
+#include "support/child.h"
+#include "support/laptop_screen.h"
 
 namespace {
 
@@ -361,6 +364,33 @@ TEST_P(WholeProgram, PrintoutsOpenTheProgramsOwnPreview) {
     }
   }
   EXPECT_TRUE(run.leftOpen().isEmpty()) << run.leftOpen().toStdString();
+}
+
+// The same walk on a 1366x768 laptop, the program told so: every window and dialog lies within
+// the screen with its buttons in reach, as the program's own screen fit leaves it.
+AGRO_CHILD(WholeProgramOnALaptop) {
+  const auto app = testsupport::laptop::laptopApplication();
+  const auto edition = static_cast<Edition>(std::stoi(args.at(0)));
+  apptest::Run run(edition);
+  if (!run.started()) return 100;
+  run.useScreen(QSize(testsupport::laptop::kWidth, testsupport::laptop::kHeight));
+  run.seed();
+  QStringList bad;
+  for (const Case& c : cases()) {
+    if (!(c.editions & (1u << static_cast<int>(edition)))) continue;
+    const Outcome o = run.open(QString::fromUtf8(c.ribbon), c.steps, [&](QWidget* w) {
+      // A window the window manager left reaching out is brought in a moment after it shows.
+      if (!testsupport::laptop::misfits(*w).isEmpty()) QTest::qWait(500);
+      for (const QString& m : testsupport::laptop::misfits(*w))
+        bad << QString::fromStdString(apptest::describe(c.ribbon, c.steps)) + QStringLiteral(": ") + m;
+    });
+    if (!o.error.isEmpty()) bad << QString::fromStdString(apptest::describe(c.ribbon, c.steps)) + QStringLiteral(": ") + o.error;
+  }
+  return testsupport::laptop::report(bad);
+}
+
+TEST_P(WholeProgram, EveryWindowFitsALaptopScreen) {
+  EXPECT_EQ(testsupport::runChildren("WholeProgramOnALaptop", {{std::to_string(static_cast<int>(GetParam()))}}).at(0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, WholeProgram, ::testing::Values(Edition::Tarnelo, Edition::Quindar, Edition::Plexira),
