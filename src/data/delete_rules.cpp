@@ -248,7 +248,7 @@ Restock REPONCANTIDADPRODUCTO(const platform::Services& services, Cursor& lot, C
   return Restock::Given;
 }
 
-DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString& description) {
+DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString& description, const AlsoWritten& also) {
   namespace t = tables;
   const platform::Services& s = store.services();
   Workspace& ws = store.workspace();
@@ -329,13 +329,22 @@ DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString&
     restocked = restockedText(c);
   }
 
+  std::optional<SaveLock> alsoLock;
+  if (also.cursor && !also.cursor->eof()) {
+    alsoLock.emplace(*also.cursor, SaveLock::Record, *s.clock);
+    if (!*alsoLock) {
+      deps.clear();
+      return lockFailed();
+    }
+  }
+
   // The notices of rows posted to the register, read while the row is live; shown once the
   // whole deletion is saved.
   QStringList notices;
   if (table == t::ORDENES::kName && c.get(t::ORDENES::Anotar)) notices << postedNotice<t::ORDENES>(c);
   if (table == t::APLICA::kName && c.get(t::APLICA::Anotar)) notices << postedNotice<t::APLICA>(c);
 
-  if (deps.empty() && !lot) {
+  if (deps.empty() && !lot && !alsoLock) {
     c.markDeleted();
     rowLock.release();
     c.commit();
@@ -344,6 +353,7 @@ DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString&
   std::vector<Cursor*> written{&c};
   for (Dependents& d : deps) written.push_back(&**d.probe);
   if (lot) written.push_back(lot);
+  if (alsoLock) written.push_back(also.cursor);
   ActionSave save(s, written);
   if (!save) {
     deps.clear();
@@ -352,9 +362,11 @@ DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString&
   for (Dependents& d : deps) deleteAll(d);
   if (lot) giveBack(*lot, c);
   c.markDeleted();
+  if (alsoLock) also.write(*also.cursor);
   save.commit();
   deps.clear();
   lotLock.reset();
+  alsoLock.reset();
   rowLock.release();
   for (const QString& notice : notices) s.prompter->info(notice, kAttentionTitle);
   if (lot) s.prompter->info(restocked, kInformationTitle);

@@ -3,6 +3,7 @@
 // never deleted, rows kept while others depend on them, the rows deleted with them (all or
 // none), the notices, and the supply that gives its quantity back to its lot.
 #include <QString>
+#include <functional>
 #include <string_view>
 
 #include "platform/db/field.h"
@@ -34,7 +35,15 @@ inline const QString kDeleteTitle = QStringLiteral("Eliminar registro");
 // cursors the windows use keep their position, order, scope and filter; the caller refreshes
 // its grid in every case. The store gives the tables the rules consult and, for a supply, the
 // lot the ADQUISI cursor stands on.
-DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString& description);
+//
+// `also`: a row the deletion changes besides its own tables (a holding's totals after one of its
+// plots goes), in the same save. Its cursor's current row is locked with the deleted row, before
+// the save holds the tables; `write` runs on it once the row is deleted.
+struct AlsoWritten {
+  platform::db::Cursor* cursor = nullptr;
+  std::function<void(platform::db::Cursor&)> write;
+};
+DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString& description, const AlsoWritten& also = {});
 template <class Table>
 DeleteOutcome BORRAREGISTRO(Store& store, platform::db::AliasRef<Table> alias, const QString& description) {
   return BORRAREGISTRO(store, alias.name, description);

@@ -11,6 +11,7 @@
 #include "data/reorganise.h"
 #include "data/tables.h"
 #include "platform/db/error.h"
+#include "platform/db/file.h"
 #include "platform/db/table.h"
 #include "platform/db/use_mark.h"
 #include "platform/files.h"
@@ -178,17 +179,43 @@ std::string Store::seedRecord(const Dbf& dbf, const SeedRow& row) const {
   return rec;
 }
 
+std::string Store::newInstallationMark() const { return file(kNewInstallationMark); }
+
 std::vector<std::string> Store::CREAFI() {
+  std::vector<const TableDef*> missing;
+  for (const TableDef& def : mainTables())
+    if (!exists(file(def.name + ".DBF"))) missing.push_back(&def);
+  // A folder without any table is a new installation: the mark stands until its last table is
+  // in place, so that a start after a cut goes on creating it instead of taking the tables made
+  // so far for an installation that lost the others.
+  const std::string mark = newInstallationMark();
+  if (!missing.empty() && missing.size() == mainTables().size() && !exists(mark)) {
+    platform::db::File made = platform::db::File::create(mark, true);
+    made.sync();
+    made.close();
+    platform::db::File::syncFolderOf(mark);
+  }
   std::vector<std::string> created;
-  for (const TableDef& def : mainTables()) {
-    const std::string dbfPath = file(def.name + ".DBF");
-    if (exists(dbfPath)) continue;
-    const std::string orphanIndex = file(def.name + ".CDX");
+  for (const TableDef* def : missing) {
+    const std::string dbfPath = (fs::path(folder_) / (def->name + ".DBF")).string();
+    const std::string orphanIndex = file(def->name + ".CDX");
     if (exists(orphanIndex)) setAside(orphanIndex);
-    auto table = Table::create((fs::path(folder_) / (def.name + ".DBF")).string(), def.fields, def.codePage);
-    for (const SeedRow& seed : def.seeds) table->append(seedRecord(table->dbf(), seed));
+    // Made whole under a name nothing opens, then given its own: a cut leaves the table with
+    // all its seed rows or no table (the settings row, CONTROL's flag), never a table without them.
+    const std::string making = dbfPath + kMakingSuffix;
+    platform::db::File::remove(making);  // what a cut creation left
+    auto table = Table::create(making, def->fields, def->codePage);
+    for (const SeedRow& seed : def->seeds) table->append(seedRecord(table->dbf(), seed));
+    table->flush();
     table->close();
-    created.push_back(def.name);
+    platform::db::File::syncPath(making);
+    if (!platform::db::File::rename(making, dbfPath, false)) platform::db::File::remove(making);  // another copy's came first
+    created.push_back(def->name);
+  }
+  if (!created.empty()) platform::db::File::syncFolderOf(file(created.front() + ".DBF"));
+  if (exists(mark)) {
+    platform::db::File::remove(mark);
+    platform::db::File::syncFolderOf(mark);
   }
   return created;
 }
@@ -309,6 +336,13 @@ std::vector<std::string> Store::INDEXAFI() {
       pending.push_back(fileNameOf(cdxPath));
       continue;
     }
+    // CONCEPTO's first row goes in before its index, and is on disk before the index is: a cut
+    // between them leaves the row and no index, which the next start builds, never an index
+    // that the next start takes for done over a table without its row.
+    if (name == tables::CONCEPTO::kName && table->recordCount() == 0) {
+      table->append(seedRecord(table->dbf(), conceptoSeedRow()));
+      table->flush();
+    }
     try {
       table->createIndex(tagSpecs(*def));
     } catch (const DbError& e) {
@@ -322,7 +356,6 @@ std::vector<std::string> Store::INDEXAFI() {
     }
     if (present) rebuilt.push_back(fileNameOf(cdxPath));
     recounted_.erase(name);
-    if (name == tables::CONCEPTO::kName && table->recordCount() == 0) table->append(seedRecord(table->dbf(), conceptoSeedRow()));
     table->close();
     UseMark::markClean(dbfPath, UseMark::standOf(dbfPath, file(name + ".CDX")));
     indexed.push_back(name);
@@ -532,7 +565,8 @@ void Store::checkTableFiles() {
   std::vector<const TableDef*> missing;
   for (const TableDef& def : mainTables())
     if (!exists(file(def.name + ".DBF"))) missing.push_back(&def);
-  if (!missing.empty() && missing.size() < mainTables().size()) {
+  // A new installation whose creation was cut short lost nothing: CREAFI goes on with it.
+  if (!missing.empty() && missing.size() < mainTables().size() && !exists(newInstallationMark())) {
     for (const TableDef* def : missing) {
       const QString table = QString::fromStdString(def->name) + QStringLiteral(".DBF");
       const QString lost = QStringLiteral("Falta la tabla ") + table +

@@ -72,13 +72,19 @@ class Store {
 
   // Path of a file of the folder (found whatever its case on disk, else spelt as given).
   std::string file(std::string_view name) const;
+  std::string newInstallationMark() const;
 
   // CREAFI: creates every main table whose file is missing, with its seed rows; returns the
   // names of the tables it created. An index file left beside a table file that had to be
   // created is the last trace of the rows that are gone: it is set aside (renamed
   // "<TABLA>.CDX.ANTERIOR", numbered when that name is taken), never erased, and INDEXAFI
   // builds a new one.
+  // Each table is made under its name plus kMakingSuffix and takes its own name only once it
+  // holds every seed row; a folder with no table at all is marked (kNewInstallationMark) until
+  // its last table is in place, so that a start after a cut finishes the installation.
   std::vector<std::string> CREAFI();
+  static constexpr const char* kMakingSuffix = ".NUEVA";
+  static constexpr const char* kNewInstallationMark = "INSTALACION.NUEVA";
   // INDEXAFI: builds every missing index file in the build order, with CONCEPTO's first row
   // when that table holds no row at all; returns the names of the tables indexed. A table whose
   // header does not announce the index file beside it is indexed again as well, and so is one

@@ -17,6 +17,7 @@
 #include "holdings/listings.h"
 #include "holdings/notes_dialog.h"
 #include "holdings/plot_dialogs.h"
+#include "holdings/plot_logic.h"
 #include "holdings/seeding_logic.h"
 #include "holdings/sele_dialog.h"
 #include "holdings/sigpac_logic.h"
@@ -423,8 +424,8 @@ void HoldingsWindow::connectButtons() {
           [this] { editPlotRow(false, QStringLiteral("Ver/Modificar datos de finca o parcela ")); });
   connect(u.btnPlotDelete, &QPushButton::clicked, this, [this] {
     Cursor& p = store_.cursor(al::PARCELAS);
+    // The holding's surface follows its plots, in the deletion's save.
     deleteRow(al::PARCELAS.name, QStringLiteral("Finca: ") + p.get(P::NParcela) + QStringLiteral(" - ") + p.get(P::Nombre));
-    ui::guarded(store_.services(), [this] { CALCULAPARCELAS(store_); });  // the holding's surface follows its plots
     ui_->holdingsGrid->refresh();
   });
   connect(u.btnPlotNotes, &QPushButton::clicked, this, [this] {
@@ -704,7 +705,7 @@ void HoldingsWindow::deleteRow(std::string_view alias, const QString& descriptio
   ui::guarded(store_.services(), [&] {
     if (store_.cursor(alias).eof()) return;
     record = store_.cursor(alias).recno();
-    outcome = data::BORRAREGISTRO(store_, alias, description);
+    outcome = alias == al::PARCELAS.name ? deletePlot(store_, description) : data::BORRAREGISTRO(store_, alias, description);
   });
   // The grid shows the rows as they are whatever came of it: another station may have deleted
   // the row first.

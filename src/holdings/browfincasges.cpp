@@ -14,6 +14,7 @@
 #include "holdings/listings.h"
 #include "holdings/notes_dialog.h"
 #include "holdings/plot_dialogs.h"
+#include "holdings/plot_logic.h"
 #include "holdings/sigpac_view.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
@@ -307,11 +308,10 @@ void HoldingsRegisterWindow::build() {
     ui::guarded(store_.services(), [&] {
       Cursor& p = store_.cursor(tables::alias::PARCELAS);
       if (p.eof()) return;
-      data::BORRAREGISTRO(store_, tables::alias::PARCELAS,
-                          QStringLiteral("Finca: ") + p.get(P::NParcela) + QStringLiteral(" - ") + p.get(P::Nombre));
+      deletePlot(store_, QStringLiteral("Finca: ") + p.get(P::NParcela) + QStringLiteral(" - ") + p.get(P::Nombre));
     });
     ui::guarded(store_.services(), [this, row] { ui_->plotsGrid->refreshAfterDelete(row); });
-    afterPlotChange(true);
+    afterPlotChange(true, false);  // the deletion's save wrote the holding's totals
   });
   connect(plotNotes_, &QPushButton::clicked, this, [this] {
     if (editNotes(store_, NotesOf::Plot, this)) ui_->plotsGrid->refresh();
@@ -364,9 +364,9 @@ void HoldingsRegisterWindow::build() {
   u.enclosuresButtons->addWidget(eExit);
 }
 
-void HoldingsRegisterWindow::afterPlotChange(bool rescope) {
+void HoldingsRegisterWindow::afterPlotChange(bool rescope, bool totals) {
   // The holding's surface is the sum of its plots: kept so after every plot change.
-  ui::guarded(store_.services(), [this] { CALCULAPARCELAS(store_); });
+  if (totals) ui::guarded(store_.services(), [this] { CALCULAPARCELAS(store_); });
   ui_->plotsGrid->refresh();
   ui_->holdingsGrid->refresh();
   if (rescope) plotChanged();

@@ -61,7 +61,7 @@ class HoldingsRegisterWindow : public QDialog {
 
  private:
   void build();
-  void afterPlotChange(bool rescope);
+  void afterPlotChange(bool rescope, bool totals = true);
   void openRegister();
   void printerSetup();
   void buildAddresses();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/delete_rules.h"
 #include "data/locks.h"
 #include "data/numbering.h"
 #include "data/totals.h"
@@ -160,6 +161,24 @@ bool savePlot(const Holdings& h, Fields& f, data::ShownRow& shown) {
     retireInheritedNotes(h, {trimmed(f, P::NExplota), number->trimmed()});
   }
   return true;
+}
+
+data::DeleteOutcome deletePlot(data::Store& store, const QString& description) {
+  const Holdings h(store);
+  if (h.parcelas.eof()) return data::DeleteOutcome::Cancelled;
+  const std::string nexplota = h.parcelas.get(P::NExplota.name).str;
+  // The holding's row, through a cursor of its own: the window's keeps its row and filter.
+  platform::db::Cursor holding(h.explota.tablePtr(), "~BORRAPARCELA");
+  holding.setOrder(X::Tag::NEXPLOTA);
+  holding.seek(Value::ofChar(nexplota));
+  data::AlsoWritten totals;
+  if (!holding.eof())
+    totals = {&holding, [&h, &nexplota](platform::db::Cursor& c) {
+                // Fewer plots add up to less: totals the row held before still fit.
+                const PlotTotals t = plotTotals(h, nexplota);
+                if (!totalsMisfit(t)) c.replace(totalsRow(t));
+              }};
+  return data::BORRAREGISTRO(store, tables::alias::PARCELAS.name, description, totals);
 }
 
 bool writeHoldingTotals(const Holdings& h) {

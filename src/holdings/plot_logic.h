@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/delete_rules.h"
 #include "holdings/holdings_view.h"
 #include "holdings/record_logic.h"
 
@@ -33,6 +34,9 @@ bool savePlot(const Holdings& h, Fields& f, data::ShownRow& shown);
 // written: the message says so in the user's terms and the holding keeps its totals. False
 // after a failed lock or such a refusal.
 bool writeHoldingTotals(const Holdings& h);
+// The deletion of the plot PARCELAS stands on (data::BORRAREGISTRO, with its question and rule)
+// and its holding's new totals, one save.
+data::DeleteOutcome deletePlot(data::Store& store, const QString& description);
 
 // The folder part of a document's path ("" for an empty path).
 QString folderOf(const QString& path);

@@ -62,7 +62,7 @@ void LoginDialog::tryLogin() {
   const platform::Services& services = store_.services();
   std::optional<Account> account;
   try {
-    account = CONTROLUSUARIOS(store_, login_, password_);
+    account = CONTROLUSUARIOS(store_, login_, password_, ui_->remember->isChecked());
   } catch (const std::exception& e) {
     if (services.prompter) services.prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);
     return;
@@ -76,7 +76,7 @@ void LoginDialog::tryLogin() {
   session.userRecord = Accounts(store_).users.recno();  // the check leaves USUARIOS on the user's row
   session.loggedIn = true;
   try {
-    saveRememberedLogin(store_, login_, ui_->remember->isChecked());
+    if (!account->loginRemembered) saveRememberedLogin(store_, login_, ui_->remember->isChecked());
   } catch (const std::exception& e) {
     // The remembered login is a convenience: the user is in all the same.
     if (services.prompter) services.prompter->stop(QString::fromUtf8(e.what()), data::kAttentionTitle);

@@ -77,7 +77,17 @@ bool verifyPassword(const QString& storedHash, const QString& typed) {
   return crypto_pwhash_str_verify(stored.constData(), secret.data(), secret.size()) == 0;
 }
 
-std::optional<Account> CONTROLUSUARIOS(const Accounts& accounts, const QString& login, const QString& password) {
+namespace {
+
+platform::db::RowValues rememberedRow(const QString& typedLogin, bool remember) {
+  const QString login = remember ? rtrimmed(typedLogin.toUpper()) : QString();
+  return platform::db::RowValues().set(tables::FRECU2::Usuario, login).set(tables::FRECU2::LUsuario, remember);
+}
+
+}  // namespace
+
+std::optional<Account> CONTROLUSUARIOS(const Accounts& accounts, const QString& login, const QString& password,
+                                       std::optional<bool> remember) {
   const platform::Services& services = accounts.services;
   Cursor& users = accounts.users;
   users.setOrder(U::Tag::Clave);
@@ -87,30 +97,49 @@ std::optional<Account> CONTROLUSUARIOS(const Accounts& accounts, const QString& 
     return std::nullopt;
   }
 
+  bool rememberedHere = false;
   if (users.trimmed(U::Passw).isEmpty()) {
     if (normalisedPassword(password).isEmpty()) {
       stop(services, kWrongPassword);
       return std::nullopt;
     }
     const QString hash = hashPassword(password);
+    std::optional<data::SaveLock> row(std::in_place, users, data::SaveLock::Record, *services.clock);
+    if (!*row) {
+      data::saveFailed(services, data::SaveKind::Change);
+      return std::nullopt;
+    }
     // Another copy may have given the account its password meanwhile: look again under the lock.
-    bool hadPassword = false;
-    if (!data::saveChange(services, users, [&](Cursor& c) {
-          c.go(c.recno());
-          hadPassword = !c.trimmed(U::Passw).isEmpty();
-          if (!hadPassword) c.put(U::Passw, hash);
-        }))
-      return std::nullopt;
-    if (hadPassword && !verifyPassword(users.trimmed(U::Passw), password)) {
-      stop(services, kWrongPassword);
-      return std::nullopt;
+    users.go(users.recno());
+    if (!users.trimmed(U::Passw).isEmpty()) {
+      row.reset();
+      if (!verifyPassword(users.trimmed(U::Passw), password)) {
+        stop(services, kWrongPassword);
+        return std::nullopt;
+      }
+    } else {
+      // The first password and the remembered login are one save: no start finds the account
+      // with its password and the login screen without the login it was told to remember.
+      Cursor& settings = accounts.settings;
+      settings.goTop();
+      const std::optional<data::SaveLock> settingsRow =
+          remember ? data::lockIfFree(services, settings) : std::optional<data::SaveLock>();
+      data::ActionSave save(services, {&users, settingsRow ? &settings : nullptr});
+      if (!save) {
+        data::saveFailed(services, data::SaveKind::Change);
+        return std::nullopt;
+      }
+      users.put(U::Passw, hash);
+      if (settingsRow) settings.replace(rememberedRow(login, *remember));
+      save.commit();
+      rememberedHere = settingsRow.has_value();
     }
   } else if (!verifyPassword(users.trimmed(U::Passw), password)) {
     stop(services, kWrongPassword);
     return std::nullopt;
   }
 
-  Account account{users.trimmed(U::Clave), users.trimmed(U::Nombre)};
+  Account account{users.trimmed(U::Clave), users.trimmed(U::Nombre), rememberedHere};
   if (isEditionLogin(account.login)) {
     if (services.sound) services.sound->beep();
     if (services.prompter) services.prompter->alert(kCreateUsersNotice, data::kAttentionTitle);
@@ -138,9 +167,7 @@ LoginStart loginStartValues(const Accounts& accounts) {
 bool saveRememberedLogin(const Accounts& accounts, const QString& typedLogin, bool remember) {
   Cursor& settings = accounts.settings;
   settings.goTop();
-  const QString login = remember ? rtrimmed(typedLogin.toUpper()) : QString();
-  return data::saveFields(accounts.services, settings,
-                          platform::db::RowValues().set(tables::FRECU2::Usuario, login).set(tables::FRECU2::LUsuario, remember));
+  return data::saveFields(accounts.services, settings, rememberedRow(typedLogin, remember));
 }
 
 }  // namespace shell

@@ -40,14 +40,19 @@ bool verifyPassword(const QString& storedHash, const QString& typed);
 struct Account {
   QString login;
   QString name;
+  bool loginRemembered = false;  // the remembered login went in the save of the account's first password
 };
 
 // CONTROLUSUARIOS: checks one login and password against USUARIOS (the first row of that login
 // in tag order), showing the stop boxes and, for a seeded edition login, the beep and
 // the notice to create users. An account without a password takes a non-blank typed password
 // as its own (its hash saved under the record lock); when that save fails the login fails too,
-// so the account never stays open to any password unnoticed. Leaves USUARIOS on the row found.
-std::optional<Account> CONTROLUSUARIOS(const Accounts& accounts, const QString& login, const QString& password);
+// so the account never stays open to any password unnoticed. `remember`, when given, is the
+// login screen's choice: the remembered login (saveRememberedLogin) then goes in the same save
+// as a first password when its row is free (Account::loginRemembered). Leaves USUARIOS on the
+// row found.
+std::optional<Account> CONTROLUSUARIOS(const Accounts& accounts, const QString& login, const QString& password,
+                                       std::optional<bool> remember = std::nullopt);
 
 // What the login dialog starts with.
 struct LoginStart {

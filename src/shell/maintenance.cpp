@@ -581,44 +581,65 @@ Reassignment reassignApplications(data::Store& store) {
   auto moves = [&](const QString& rowNif) {
     return rowNif != nif && std::find(taken.begin(), taken.end(), rowNif) != taken.end();
   };
-  auto refuse = [&] {
-    ++result.refused;
-    data::failureTones(services.sound);
-    if (prompter) prompter->stop(QStringLiteral("No es posible la modificación"));
-  };
-
-  // Each row of `table` whose tax number moves, in record order: locked, checked again as it
-  // stands under the lock, then changed by `write`.
-  auto moveRows = [&](std::string_view table, const platform::db::Field<QString>& nifField,
-                      const std::function<platform::db::RowValues(platform::db::Cursor&)>& write) {
-    int moved = 0;
-    data::OwnCursor c(store.workspace(), table, 0);
-    for (c->goTop(); !c->eof(); c->skip()) {
-      if (!moves(c->get(nifField))) continue;
-      data::SaveLock lock(*c, data::SaveLock::Record, *services.clock);
+  // Every row to move, of both tables, is locked first; a row another station holds keeps its
+  // old tax number and is reported once the others are saved. The moves of both tables are then
+  // one save: an application and its enclosure rows never part company on the disk, whatever
+  // cuts the run short.
+  data::OwnCursor applications(store.workspace(), Apl::kName, 0);
+  data::OwnCursor assignments(store.workspace(), Asg::kName, 0);
+  std::vector<data::SaveLock> locks;
+  auto take = [&](platform::db::Cursor& c, const platform::db::Field<QString>& nifField) {
+    std::vector<uint32_t> rows;
+    for (c.goTop(); !c.eof(); c.skip()) {
+      if (!moves(c.get(nifField))) continue;
+      data::SaveLock lock(c, data::SaveLock::Record, *services.clock);
       if (!lock) {
-        refuse();
+        ++result.refused;
         continue;
       }
-      if (!moves(c->get(nifField))) continue;  // changed by another station meanwhile
-      c->replace(write(*c));
-      lock.release();
-      c->commit();
+      locks.push_back(std::move(lock));
+      rows.push_back(c.recno());
+    }
+    return rows;
+  };
+  const std::vector<uint32_t> movedApplications = take(*applications, Apl::NifApli);
+  const std::vector<uint32_t> movedAssignments = take(*assignments, Asg::NifAse);
+  // Each row as it stands under its lock, changed by `write` when it still moves.
+  auto moveRows = [&](platform::db::Cursor& c, const std::vector<uint32_t>& rows, const platform::db::Field<QString>& nifField,
+                      const std::function<platform::db::RowValues(platform::db::Cursor&)>& write) {
+    int moved = 0;
+    for (const uint32_t recno : rows) {
+      c.go(recno);
+      if (c.deleted() || !moves(c.get(nifField))) continue;  // changed by another station meanwhile
+      c.replace(write(c));
       ++moved;
     }
     return moved;
   };
-  result.applications = moveRows(Apl::kName, Apl::NifApli, [&](platform::db::Cursor& a) {
-    return platform::db::RowValues()
-        .set(Apl::NifAplix, a.get(Apl::NifApli))
-        .set(Apl::CarAplix, a.get(Apl::CarApli))
-        .set(Apl::NomAplix, a.get(Apl::NomApli))
-        .set(Apl::NifApli, nif)
-        .set(Apl::CarApli, card)
-        .set(Apl::NomApli, firm.left(Apl::NomApli.width));
-  });
-  result.assignments =
-      moveRows(Asg::kName, Asg::NifAse, [&](platform::db::Cursor&) { return platform::db::RowValues().set(Asg::NifAse, nif); });
+  if (!movedApplications.empty() || !movedAssignments.empty()) {
+    data::ActionSave save(services, {&*applications, &*assignments});
+    if (!save) {
+      result.refused += static_cast<int>(movedApplications.size() + movedAssignments.size());
+    } else {
+      result.applications = moveRows(*applications, movedApplications, Apl::NifApli, [&](platform::db::Cursor& a) {
+        return platform::db::RowValues()
+            .set(Apl::NifAplix, a.get(Apl::NifApli))
+            .set(Apl::CarAplix, a.get(Apl::CarApli))
+            .set(Apl::NomAplix, a.get(Apl::NomApli))
+            .set(Apl::NifApli, nif)
+            .set(Apl::CarApli, card)
+            .set(Apl::NomApli, firm.left(Apl::NomApli.width));
+      });
+      result.assignments = moveRows(*assignments, movedAssignments, Asg::NifAse,
+                                    [&](platform::db::Cursor&) { return platform::db::RowValues().set(Asg::NifAse, nif); });
+      save.commit();
+    }
+  }
+  locks.clear();
+  for (int i = 0; i < result.refused; ++i) {
+    data::failureTones(services.sound);
+    if (prompter) prompter->stop(QStringLiteral("No es posible la modificación"));
+  }
   return result;
 }
 

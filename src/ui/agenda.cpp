@@ -115,6 +115,37 @@ QString linkFolder(const QString& link) {
   return slash < 0 ? QString() : t.left(slash);
 }
 
+bool saveAgendaNote(data::Store& store, const data::ShownRow& shown, const QString& text, const QString& link) {
+  const platform::Services& services = store.services();
+  Cursor& agenda = store.cursor(tables::alias::AGENDA);
+  RowValues row;
+  row.set(A::Texto, text.trimmed());
+  row.set(A::Ubicado, link.trimmed());
+  const data::SaveKind kind = shown.empty() ? data::SaveKind::NewRow : data::SaveKind::Change;
+  // The chooser starts next time where this link lies, remembered in the note's save when the
+  // settings row is free; a folder the setting cannot hold whole is not remembered.
+  const QString folder = linkFolder(link);
+  Cursor& settings = store.cursor(tables::alias::FRECU2);
+  settings.goTop();
+  const bool remember = !settings.eof() && folder.size() <= static_cast<int>(tables::FRECU2::RutaAgen.width) &&
+                        folder != settings.trimmed(tables::FRECU2::RutaAgen);
+  std::optional<data::SaveLock> noteLock;
+  if (!data::lockShownRow(services, agenda, shown, kind, noteLock)) return false;
+  const std::optional<data::SaveLock> settingsLock =
+      remember ? data::lockIfFree(services, settings) : std::optional<data::SaveLock>();
+  data::ActionSave save(services, {&agenda, settingsLock ? &settings : nullptr});
+  if (!save) {
+    data::saveFailed(services, kind);
+    return false;
+  }
+  if (!(shown.empty() ? data::saveNew(services, agenda, row) : data::saveChange(services, agenda, shown, row))) return false;
+  const uint32_t saved = agenda.recno();
+  if (settingsLock) settings.replace(RowValues().set(tables::FRECU2::RutaAgen, folder));
+  save.commit();
+  agenda.go(saved);
+  return true;
+}
+
 bool AGENDAALTAMODI(data::Store& store, const QString& title, bool isNew, const QString& mode, QWidget* parent) {
   const platform::Services& services = store.services();
   Cursor& agenda = store.cursor(tables::alias::AGENDA);
@@ -175,27 +206,7 @@ bool AGENDAALTAMODI(data::Store& store, const QString& title, bool isNew, const 
   QObject::connect(form.c431, &QPushButton::clicked, &dialog, [&] { openLink(services, form.c403->buffer()); });
   QObject::connect(form.btnCancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 
-  new Acceptance(&dialog, form.btnAccept, [&]() -> bool {
-    RowValues row;
-    row.set(A::Texto, text.trimmed());
-    row.set(A::Ubicado, link.trimmed());
-    if (isNew) {
-      if (!data::saveNew(services, agenda, row)) return false;
-    } else {
-      if (!data::saveChange(services, agenda, shown, row)) return false;
-    }
-    const uint32_t saved = agenda.recno();
-    // The chooser starts next time where this link lies; a folder the setting cannot hold
-    // whole is not remembered.
-    const QString folder = linkFolder(link);
-    Cursor& settings = store.cursor(tables::alias::FRECU2);
-    settings.goTop();
-    if (!settings.eof() && folder.size() <= static_cast<int>(tables::FRECU2::RutaAgen.width) &&
-        folder != settings.trimmed(tables::FRECU2::RutaAgen))
-      data::saveFields(services, settings, RowValues().set(tables::FRECU2::RutaAgen, folder));
-    agenda.go(saved);
-    return true;
-  });
+  new Acceptance(&dialog, form.btnAccept, [&]() -> bool { return saveAgendaNote(store, shown, text, link); });
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -16,6 +16,7 @@ class AGENDAALTA;
 }
 namespace data {
 class Store;
+class ShownRow;
 }
 namespace platform::gui {
 class DataGrid;
@@ -39,6 +40,11 @@ void openLink(const platform::Services& services, const QString& link);
 QString counterDigits(int count);
 // The folder part of a link, empty when it has none.
 QString linkFolder(const QString& link);
+
+// A note as the note dialog accepts it: a new one when `shown` is no row, else the change of
+// that row; the folder of its link remembered for the next choice (FRECU2->RutaAgen) in the same
+// save. The agenda's cursor stands on the note afterwards. False after the failed save's message.
+bool saveAgendaNote(data::Store& store, const data::ShownRow& shown, const QString& text, const QString& link);
 
 class AgendaDialog : public QDialog {
   Q_OBJECT

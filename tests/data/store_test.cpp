@@ -5,6 +5,7 @@
 
 #include "data/reorganise.h"
 #include "platform/db/cdx.h"
+#include "platform/db/file.h"
 #include "platform/db/index_testing.h"
 #include "platform/db/table.h"
 #include "store_testing.h"
@@ -38,6 +39,25 @@ AGRO_CHILD(store_keep_saving) {
       if (i == 20) storetest::touch(args.at(1));
     }
     store.closeAll();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+// A new installation's tables made in a folder, the process ended half-way through its n-th
+// write. args: folder, n, "create" (CREAFI) or "index" (INDEXAFI).
+AGRO_CHILD(store_make_cut) {
+  try {
+    storetest::RealClock clock;
+    testsupport::ScriptedPrompter prompter;
+    testsupport::RecordingSound sound;
+    data::Store store(args.at(0), {&prompter, &sound, &clock, nullptr}, storetest::installation());
+    platform::db::File::endProcessAtWrite(std::stoull(args.at(1)));
+    if (args.at(2) == "create") store.CREAFI();
+    else store.INDEXAFI();
+    platform::db::File::endProcessAtWrite(0);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
@@ -231,6 +251,76 @@ TEST(StoreStart, ConceptoSeedRowOnlyIntoATableWithoutRows) {
     f.s().startUp();
     EXPECT_EQ(liveRecords(f.path(), "CONCEPTO").size(), k.liveAfter);
     EXPECT_EQ(f.c("CONCEPTO").keyCount(), k.liveAfter);
+  }
+}
+
+// The seed rows are written once, when a table is made: a start cut anywhere in it leaves every
+// table whole with its seed rows (the settings row, CONTROL's flag of a new installation) or not
+// there, and the next start finishes the installation as a new one, asking nothing about tables
+// that seem lost.
+TEST(StoreStart, ANewInstallationCutAnywhereIsFinishedByTheNextStart) {
+  auto lone = [](const std::string& folder, testsupport::FakeServices& fakes) {
+    data::Store store(folder, fakes.services(), installation());
+    data::Store::StartOptions options;
+    options.automaticReorganisation = [](data::Store&) { return true; };  // its tables as CREAFI left them
+    const data::Store::StartReport report = store.startUp(options);
+    store.closeAll();
+    return report;
+  };
+  testsupport::TempDir whole;
+  testsupport::FakeServices wholeFakes;
+  ASSERT_TRUE(lone(whole.path().string(), wholeFakes).freshInstallation);
+  int cut = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    ASSERT_LT(n, 400) << "the creation never got through";
+    testsupport::TempDir dir;
+    const std::vector<int> rc = testsupport::runChildren("store_make_cut", {{dir.path().string(), std::to_string(n), "create"}});
+    ASSERT_TRUE(rc == std::vector<int>{0} || rc == std::vector<int>{137}) << rc.at(0);
+    testsupport::FakeServices fakes;
+    const data::Store::StartReport report = lone(dir.path().string(), fakes);
+    EXPECT_TRUE(report.freshInstallation);
+    // The notice of a new installation, and nothing else.
+    ASSERT_EQ(fakes.prompter.shown.size(), 1u) << fakes.prompter.shown.front().text.toStdString();
+    EXPECT_EQ(fakes.prompter.shown.front().kind, testsupport::Shown::Info);
+    for (const data::TableDef& def : data::mainTables())
+      EXPECT_EQ(liveRecords(dir.path().string(), def.name), liveRecords(whole.path().string(), def.name)) << def.name;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().extension(), ".DBF") << e.path().filename();
+    if (rc == std::vector<int>{0}) break;
+    ++cut;
+  }
+  EXPECT_GT(cut, 37);
+}
+
+// CONCEPTO's first row comes with its index file: cut anywhere while that file is built, the next
+// start leaves the table with exactly that row.
+TEST(StoreStart, ConceptoSeedRowSurvivesACutWhileItsIndexIsBuilt) {
+  Folder f;
+  f.start();
+  f.s().closeAll();
+  const std::vector<std::string> seeded = liveRecords(f.path(), "CONCEPTO");
+  ASSERT_EQ(seeded.size(), 1u);
+  {
+    auto t = Table::open(f.file("CONCEPTO.DBF"), OpenMode::Exclusive);
+    t->zap();
+    t->close();
+  }
+  fs::remove(f.file("CONCEPTO.CDX"));
+  testsupport::TempDir pristine;
+  for (const auto& e : fs::directory_iterator(f.dir.path())) fs::copy_file(e.path(), pristine.path() / e.path().filename());
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    ASSERT_LT(n, 200) << "the index was never built";
+    for (const auto& e : fs::directory_iterator(f.dir.path())) fs::remove(e.path());
+    for (const auto& e : fs::directory_iterator(pristine.path())) fs::copy_file(e.path(), f.dir.path() / e.path().filename());
+    const std::vector<int> rc = testsupport::runChildren("store_make_cut", {{f.path(), std::to_string(n), "index"}});
+    ASSERT_TRUE(rc == std::vector<int>{0} || rc == std::vector<int>{137}) << rc.at(0);
+    f.s().startUp();
+    EXPECT_EQ(liveRecords(f.path(), "CONCEPTO"), seeded);
+    EXPECT_EQ(f.c("CONCEPTO").keyCount(), 1u);
+    f.s().closeAll();
+    if (rc == std::vector<int>{0}) break;
   }
 }
 

@@ -1,6 +1,6 @@
-// A new plot and its holding's totals are one save: a station killed in the middle of any write
-// of it while another station works, then the start with the folder to itself: the holding's
-// surface is the sum of its plots', the new plot there or not.
+// A new or deleted plot and its holding's totals are one save: a station killed in the middle of
+// any write of it while another station works, then the start with the folder to itself: the
+// holding's surface is the sum of its plots', the plot there or not.
 #include <gtest/gtest.h>
 
 #include "data/action_cut.h"
@@ -31,6 +31,22 @@ AGRO_CHILD(new_plot_cut) {
   }
 }
 
+// args: folder, n, plot recno. The plot deleted, its holding's totals following.
+AGRO_CHILD(delete_plot_cut) {
+  try {
+    storetest::ChildStation st(args.at(0));
+    st.prompter.answers = {true};
+    st.store.cursor("PARCELAS").go(static_cast<uint32_t>(std::stoul(args.at(2))));
+    File::endProcessAtWrite(std::stoull(args.at(1)));
+    const data::DeleteOutcome o = holdings::deletePlot(st.store, QStringLiteral("Finca: BAJA"));
+    File::endProcessAtWrite(0);
+    return o == data::DeleteOutcome::Deleted ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
 namespace {
 
 TEST(ActionSave, ANewPlotAndItsHoldingsTotalsAreOneSave) {
@@ -52,6 +68,32 @@ TEST(ActionSave, ANewPlotAndItsHoldingsTotalsAreOneSave) {
                                  if (plots.trimmed("NExplota").trimmed() == QLatin1String("1")) sum += plots.num("Superficie"), ++n;
                                ASSERT_GT(all, 0) << plots.table().recordCount();
                                EXPECT_TRUE(n == 3 || (!through && n == 2)) << n;
+                               Cursor& h = f.c("EXPLOTA");
+                               h.go(holding);
+                               EXPECT_EQ(h.num("Superficie"), sum);
+                               undone += n == 2;
+                             });
+  EXPECT_GT(undone, 3);
+}
+
+TEST(ActionSave, ADeletedPlotAndItsHoldingsTotalsAreOneSave) {
+  Farm f;
+  const uint32_t other = f.holding(2, "LA VEGA");
+  f.plot(1, 1, "ALTA", 2.5);
+  const uint32_t plot = f.plot(1, 2, "BAJA", 12.5);
+  f.activate(1);
+  const uint32_t holding = f.c("EXPLOTA").recno();
+  ASSERT_TRUE(holdings::CALCULAPARCELAS(f.s()));
+  f.s().closeAll();
+  int undone = 0;
+  actioncut::cutAtEveryWrite(f, "delete_plot_cut", {std::to_string(plot)}, {"EXPLOTA", other, "Nombre"},
+                             [&](storetest::Folder& f, bool through) {
+                               Cursor& plots = f.c("PARCELAS");
+                               double sum = 0;
+                               int n = 0;
+                               for (plots.goTop(); !plots.eof(); plots.skip())
+                                 if (plots.trimmed("NExplota").trimmed() == QLatin1String("1")) sum += plots.num("Superficie"), ++n;
+                               EXPECT_TRUE(n == 1 || (!through && n == 2)) << n;
                                Cursor& h = f.c("EXPLOTA");
                                h.go(holding);
                                EXPECT_EQ(h.num("Superficie"), sum);
