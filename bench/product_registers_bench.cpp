@@ -277,6 +277,9 @@ double sqlitePeer(const bench::TempFolder& dir, const Report& rep, size_t& rows)
   }
   bench::finalize(ins);
   bench::exec(db, "COMMIT");
+  // The planner told what the rows are like, so that it takes the index that gives the
+  // register's order (as our tag does) instead of sorting what a narrower one finds.
+  bench::exec(db, "ANALYZE");
 
   const std::string printed =
       rep.amounts ? "fecha, concepto, mactiva, nregistro, lote, fitotoxi, cantidad, precio, importe, poriva, iva, imptotal, "
