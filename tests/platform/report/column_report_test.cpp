@@ -703,6 +703,23 @@ AGRO_CHILD(report_row_appender) {
   }
 }
 
+// The user waits for the first page: the slice that finishes reading lays out that page and
+// hands it over, however long the slice may run, and the rest follow as they did.
+TEST(ColumnReport, AJobHandsOverItsFirstPageAsSoonAsItStands) {
+  std::vector<Rec> items;
+  for (int k = 0; k < 600; ++k) items.push_back({QString(), QString(), QStringLiteral("Artículo %1").arg(k), 0.5 * (k % 9)});
+  int i = 0;
+  const ColumnReport r = itemReport(items, i);
+  const Document whole = r.build(listRows(static_cast<int>(items.size()), i));
+  ASSERT_GE(whole.pages.size(), 5u);
+  const std::unique_ptr<PageJob> job = r.startPages(listRows(static_cast<int>(items.size()), i));
+  while (job->ready() == 0) ASSERT_FALSE(job->more(60000));
+  EXPECT_EQ(job->ready(), 1u);
+  EXPECT_FALSE(job->done());
+  EXPECT_TRUE(job->more(60000));
+  EXPECT_EQ(dumps(job->pages().document()), dumps(whole));
+}
+
 TEST(ColumnReport, ReadsACursorsRowsInOneReadSessionAndLetsItGoBeforeThePagesAreShown) {
   using namespace platform::db;
   testsupport::TempDir dir;
