@@ -11,10 +11,13 @@
 #include "data/record.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "platform/db/dbf.h"
+#include "platform/db/table.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/report/column_report.h"
 #include "platform/report/painter.h"
+#include "platform/text/codepage.h"
 #include "products/dialogs.h"
 #include "products/window_logic.h"
 #include "ui/accept.h"
@@ -251,9 +254,17 @@ void previewApplicationBook(data::Store& store, int year, bool byProduct, rp::Pr
   }
   r.grandTotal = false;
   // The tag's key picks the operator's rows of the year; the same test on the fields keeps out
-  // any row whose key the index's collation only takes as equal.
+  // any row whose key the index's collation only takes as equal. The tax number is compared as
+  // the rows store it rather than decoded on every row, when its bytes read back as itself.
   const QString key = padded(op.nif);
-  r.rowCondition = [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; };
+  const platform::text::CodePage cp = cur.table().dbf().codePage();
+  std::string stored;
+  if (!platform::text::encode(key, cp, stored) || platform::text::decode(stored, cp) != key)
+    r.rowCondition = [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; };
+  else
+    r.rowCondition = [&cur, stored, year] {
+      return cur.table().dbf().rawField(cur.record(), De::NifOper.index) == stored && cur.get(De::FOrden).year() == year;
+    };
   r.preview(rp::taggedRows(cur, (byProduct ? De::Tag::NIFOPER2 : De::Tag::NIFOPER).number, products::operatorYearKey(op.nif, year)), out);
 }
 
