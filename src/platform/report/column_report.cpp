@@ -270,9 +270,16 @@ class RowStore {
     column_ = 0;
   }
   // The lines of the row's columns in order: every line of column 0, then of column 1, ...
-  void addLine(size_t column, QStringView text, bool wraps) {
+  Line addLine(size_t column, QStringView text, bool wraps) {
     while (column_ < column) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
     lines_.push_back(place(column, text, wraps));
+    return lines_.back();
+  }
+  // A line this column was given before, added again as it stands.
+  void addAgain(size_t column, Line l) {
+    while (column_ < column) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
+    lines_.push_back(l);
+    last_[column] = l;
   }
   void addNumber(size_t column, double v) {
     const int k = slot_[column];
@@ -1235,6 +1242,7 @@ class RowReader {
     size_t linesPerRow = 0;
     for (const Column& col : r_.columns) linesPerRow += col.data.size();
     store_->reserve(source_.expected, linesPerRow);
+    last_.resize(linesPerRow);
     if (source_.visit) {
       places_.reserve(source_.expected);
       rowKeys_.reserve(source_.expected * r_.groups.size());
@@ -1269,15 +1277,72 @@ class RowReader {
 
   void cells() {
     RowStore& rows = *store_;
+    size_t k = 0;
     for (size_t c = 0; c < r_.columns.size(); ++c)
       for (const CellFn& fn : r_.columns[c].data) {
         const CellValue v = fn ? fn() : CellValue();
-        const CellLine line = formatters_[c].format(v);
-        rows.addLine(c, line.text, line.wraps);
+        Last& last = last_[k++];
+        if (last.holds(v)) {
+          rows.addAgain(c, last.line);
+        } else {
+          const CellLine line = formatters_[c].format(v);
+          last.line = rows.addLine(c, line.text, line.wraps);
+          last.keep(v);
+        }
         if (v.isNumber()) rows.addNumber(c, v.value().num);
       }
     rows.endRow();
   }
+
+  // What a cell line was given on the row before and the line it made: down a listing most
+  // columns hold what the row above held (the same holding, crop, place, date or dose), and a
+  // cell given the same again makes the same line, with nothing formatted or compared as text.
+  struct Last {
+    enum class Kind : uint8_t { None, Bytes, Number, Date, Text };
+    Kind kind = Kind::None;
+    std::string bytes;
+    uint64_t bits = 0;    // a number's, or a date's day
+    QString text;         // held, so that the same characters mean the same text
+    RowStore::Line line;
+
+    bool holds(const CellValue& v) const {
+      switch (kind) {
+        case Kind::None: return false;
+        case Kind::Bytes: return v.isBytes() && v.bytes() == bytes && v.codePage() == codePage;
+        case Kind::Text: return v.isText() && v.text().constData() == text.constData() && v.text().size() == text.size();
+        case Kind::Number: return v.isNumber() && bitsOf(v.value().num) == bits;
+        case Kind::Date:
+          return !v.isText() && !v.isBytes() && v.value().type == expr::Type::Date &&
+                 static_cast<uint64_t>(v.value().date.julian()) == bits;
+      }
+      return false;
+    }
+    void keep(const CellValue& v) {
+      kind = Kind::None;
+      text = QString();
+      if (v.isBytes()) {
+        kind = Kind::Bytes;
+        bytes.assign(v.bytes());
+        codePage = v.codePage();
+      } else if (v.isText()) {
+        // Only characters of its own, which the copy held here keeps from being reused for
+        // another text (not a view of characters someone else may overwrite).
+        if (v.text().data_ptr().isMutable()) kind = Kind::Text, text = v.text();
+      } else if (v.isNumber()) {
+        kind = Kind::Number;
+        bits = bitsOf(v.value().num);
+      } else if (v.value().type == expr::Type::Date) {
+        kind = Kind::Date;
+        bits = static_cast<uint64_t>(v.value().date.julian());
+      }
+    }
+    static uint64_t bitsOf(double d) {
+      uint64_t b = 0;
+      std::memcpy(&b, &d, sizeof b);
+      return b;
+    }
+    text::CodePage codePage = text::CodePage::Win1252;
+  };
 
   // The outermost group whose key differs from the row before (0 for the first row).
   int breakLevelOf(const QStringList& key, const QStringList* previous) const {
@@ -1360,6 +1425,7 @@ class RowReader {
   int levels_;
   std::vector<Formatter> formatters_;
   std::unique_ptr<RowStore> store_;
+  std::vector<Last> last_;        // of each cell line, columns left to right
   size_t looked_ = 0;            // rows read so far, listed or not
   QStringList previous_;         // the keys of the row before (rows read in their order)
   std::vector<uint32_t> places_;  // of the rows read out of their order, as read
