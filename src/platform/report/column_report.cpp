@@ -343,7 +343,7 @@ class RowStore {
     l.wraps = wraps ? 1 : 0;
     l.size = static_cast<uint32_t>(text.size());
     const Line& prev = last_[column];
-    if (!fresh_[column].empty() && prev.size == l.size && (l.size == 0 || view(prev) == text)) {
+    if (!fresh_[column].empty() && prev.size == l.size && same(view(prev), text)) {
       l.start = prev.start;
       if (prev.wraps != l.wraps) fresh_[column].push_back(l);
       last_[column] = l;
@@ -352,7 +352,7 @@ class RowStore {
     // A column's texts come back a few rows apart (products, lots, quantities taking turns):
     // the last one of each hash is kept and shared.
     Line& recent = recent_[column * kRecent + (qHash(text, 0) & (kRecent - 1))];
-    if (recent.size == l.size && recent.wraps == l.wraps && recent.start != kNone && view(recent) == text) {
+    if (recent.size == l.size && recent.wraps == l.wraps && recent.start != kNone && same(view(recent), text)) {
       last_[column] = recent;
       return recent;
     }
@@ -369,6 +369,13 @@ class RowStore {
     recent = l;
     fresh_[column].push_back(l);
     return l;
+  }
+
+  // Of two texts as long as each other. Most that differ differ in their first character (the
+  // amounts, codes and names of a column): told apart here without a call.
+  static bool same(QStringView a, QStringView b) {
+    const qsizetype n = a.size();
+    return n == 0 || (a.front() == b.front() && std::memcmp(a.utf16(), b.utf16(), static_cast<size_t>(n) * sizeof(char16_t)) == 0);
   }
 
   // The characters in blocks that never move: growing one buffer would copy all it holds into
@@ -1284,6 +1291,16 @@ class RowReader {
         Last& last = last_[k++];
         if (last.holds(v)) {
           rows.addAgain(c, last.line);
+        } else if (v.isNumber()) {
+          Last::Seen& seen = last.seen(v.value().num);
+          if (seen.used && seen.bits == Last::bitsOf(v.value().num)) {
+            rows.addAgain(c, seen.line);
+          } else {
+            const CellLine line = formatters_[c].format(v);
+            seen = {Last::bitsOf(v.value().num), rows.addLine(c, line.text, line.wraps), true};
+          }
+          last.line = seen.line;
+          last.keep(v);
         } else {
           const CellLine line = formatters_[c].format(v);
           last.line = rows.addLine(c, line.text, line.wraps);
@@ -1342,6 +1359,20 @@ class RowReader {
       return b;
     }
     text::CodePage codePage = text::CodePage::Win1252;
+
+    // Numbers come back a few rows apart (quantities, prices, rates taking turns): the line
+    // each made, a slot a value, so that a number seen lately is neither formatted nor placed.
+    struct Seen {
+      uint64_t bits = 0;
+      RowStore::Line line;
+      bool used = false;
+    };
+    static constexpr int kSeenLog2 = 10;
+    std::vector<Seen> numbers;  // made when the first number comes
+    Seen& seen(double v) {
+      if (numbers.empty()) numbers.resize(size_t{1} << kSeenLog2);
+      return numbers[(bitsOf(v) * 0x9E3779B97F4A7C15ull) >> (64 - kSeenLog2)];
+    }
   };
 
   // The outermost group whose key differs from the row before (0 for the first row).
