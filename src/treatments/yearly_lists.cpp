@@ -144,9 +144,12 @@ rp::Document summaryDocument(data::Store& store, bool orders, const products::Li
   data::OwnCursor c(store.workspace(), T::kName, T::Tag::ANOASC);
   Cursor& cur = *c;
   const rp::Align centre = rp::Align::Center, right = rp::Align::Right;
-  auto text = [&cur](const platform::db::Field<QString>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
+  // Text columns handed over as the rows store them, and the printed number made once for each
+  // order number: a year's summary lists thousands of rows.
+  auto text = [&cur](const platform::db::Field<QString>& field) { return rp::fieldText(cur, field); };
   auto number = [&cur](const platform::db::Field<double>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
-  auto printed = [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(T::NOrden))); };
+  const rp::CellFn printed =
+      rp::sameBytesCell(cur, {T::NOrden.index}, [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(T::NOrden))); });
   if (orders) {
     r.columns = {column(QStringLiteral("Fecha de "), QStringLiteral("la orden"), [&cur] { return rp::CellValue(cur.get(T::FOrden)); }, 8, centre),
                  column(QStringLiteral("Número de"), QStringLiteral("la orden"), printed, 8, centre),
@@ -178,7 +181,10 @@ rp::Document summaryDocument(data::Store& store, bool orders, const products::Li
   }
   const QString key = padded(op.nif), year = yearText(f.year);
   cur.seek(products::operatorYearKey(op.nif, f.year), true);
-  r.rowCondition = [&cur, f] { return f.selects(cur.get(T::FOrden), cur.trimmed(T::NifEx)); };
+  // The holding's tax number is only read when the summary is of one holding.
+  r.rowCondition = [&cur, f, oneParty = !f.party.trimmed().isEmpty()] {
+    return f.selects(cur.get(T::FOrden), oneParty ? cur.trimmed(T::NifEx) : QString());
+  };
   return r.build(rp::cursorRows(cur, [&cur, key, year, issuer] { return cur.get(issuer) == key && cur.get(T::NOrden).left(4) == year; }));
 }
 
