@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -66,6 +68,12 @@ inline double peakMegabytes() {
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
   fail("sin VmHWM en /proc/self/status");
+}
+
+inline double monotonicSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 namespace detail {
@@ -138,9 +146,14 @@ inline PreviewRun watchPreview(const std::function<void()>& press, const QString
     QObject::connect(&w, &rp::PreviewWindow::laidOut, &w, [&run, &clock] { run.laidOut = clock.nsecsElapsed() / 1e9; });
   };
   qApp->installEventFilter(&spy);
+  const double pressedAt = monotonicSeconds();
   clock.start();
   press();
   qApp->removeEventFilter(&spy);
+  // For a profiler: the span from the press to the first page, on the clock `perf record -k
+  // CLOCK_MONOTONIC` stamps its samples with (perf report --time FROM,TO).
+  if (qEnvironmentVariableIsSet("AGRO_BENCH_MARKS"))
+    std::fprintf(stderr, "marks: pressed %.6f first %.6f last %.6f\n", pressedAt, pressedAt + run.first, pressedAt + run.last);
   if (run.first == 0 || run.last == 0 || run.pages == 0) fail("la vista previa no mostró sus páginas");
   if (pdfPageCount(pdf) != run.pages) fail("el PDF guardado desde la vista previa no tiene sus páginas");
   run.peakMb = peakMegabytes();

@@ -11,10 +11,13 @@
 #include "data/record.h"
 #include "data/store.h"
 #include "data/tables.h"
+#include "platform/db/dbf.h"
+#include "platform/db/table.h"
 #include "platform/gui/cursor_model.h"
 #include "platform/gui/data_grid.h"
 #include "platform/report/column_report.h"
 #include "platform/report/painter.h"
+#include "platform/text/codepage.h"
 #include "products/dialogs.h"
 #include "products/window_logic.h"
 #include "ui/accept.h"
@@ -141,9 +144,12 @@ rp::Document summaryDocument(data::Store& store, bool orders, const products::Li
   data::OwnCursor c(store.workspace(), T::kName, T::Tag::ANOASC);
   Cursor& cur = *c;
   const rp::Align centre = rp::Align::Center, right = rp::Align::Right;
-  auto text = [&cur](const platform::db::Field<QString>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
+  // Text columns handed over as the rows store them, and the printed number made once for each
+  // order number: a year's summary lists thousands of rows.
+  auto text = [&cur](const platform::db::Field<QString>& field) { return rp::fieldText(cur, field); };
   auto number = [&cur](const platform::db::Field<double>& field) { return [&cur, field] { return rp::CellValue(cur.get(field)); }; };
-  auto printed = [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(T::NOrden))); };
+  const rp::CellFn printed =
+      rp::sameBytesCell(cur, {T::NOrden.index}, [&cur] { return rp::CellValue(products::printedOrderNumber(cur.get(T::NOrden))); });
   if (orders) {
     r.columns = {column(QStringLiteral("Fecha de "), QStringLiteral("la orden"), [&cur] { return rp::CellValue(cur.get(T::FOrden)); }, 8, centre),
                  column(QStringLiteral("Número de"), QStringLiteral("la orden"), printed, 8, centre),
@@ -175,7 +181,10 @@ rp::Document summaryDocument(data::Store& store, bool orders, const products::Li
   }
   const QString key = padded(op.nif), year = yearText(f.year);
   cur.seek(products::operatorYearKey(op.nif, f.year), true);
-  r.rowCondition = [&cur, f] { return f.selects(cur.get(T::FOrden), cur.trimmed(T::NifEx)); };
+  // The holding's tax number is only read when the summary is of one holding.
+  r.rowCondition = [&cur, f, oneParty = !f.party.trimmed().isEmpty()] {
+    return f.selects(cur.get(T::FOrden), oneParty ? cur.trimmed(T::NifEx) : QString());
+  };
   return r.build(rp::cursorRows(cur, [&cur, key, year, issuer] { return cur.get(issuer) == key && cur.get(T::NOrden).left(4) == year; }));
 }
 
@@ -251,9 +260,17 @@ void previewApplicationBook(data::Store& store, int year, bool byProduct, rp::Pr
   }
   r.grandTotal = false;
   // The tag's key picks the operator's rows of the year; the same test on the fields keeps out
-  // any row whose key the index's collation only takes as equal.
+  // any row whose key the index's collation only takes as equal. The tax number is compared as
+  // the rows store it rather than decoded on every row, when its bytes read back as itself.
   const QString key = padded(op.nif);
-  r.rowCondition = [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; };
+  const platform::text::CodePage cp = cur.table().dbf().codePage();
+  std::string stored;
+  if (!platform::text::encode(key, cp, stored) || platform::text::decode(stored, cp) != key)
+    r.rowCondition = [&cur, key, year] { return cur.get(De::NifOper) == key && cur.get(De::FOrden).year() == year; };
+  else
+    r.rowCondition = [&cur, stored, year] {
+      return cur.table().dbf().rawField(cur.record(), De::NifOper.index) == stored && cur.get(De::FOrden).year() == year;
+    };
   r.preview(rp::taggedRows(cur, (byProduct ? De::Tag::NIFOPER2 : De::Tag::NIFOPER).number, products::operatorYearKey(op.nif, year)), out);
 }
 

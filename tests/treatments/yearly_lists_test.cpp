@@ -72,9 +72,10 @@ void addOrder(Farm& f, const char* number, Date date, const char* nexplota, cons
 }
 
 // A breakdown row of the firm's application.
-void addBreakdown(Farm& f, const char* number, const char* hora, Date date, const char* reg, const char* lote, double qty) {
+void addBreakdown(Farm& f, const char* number, const char* hora, Date date, const char* reg, const char* lote, double qty,
+                  const char* nif = "B23000001") {
   f.s().cursor(alias::APLICADE).append(RowValues()
-                                           .set(D::NifOper, "B23000001")
+                                           .set(D::NifOper, nif)
                                            .set(D::NOrden, number)
                                            .set(D::Hora, hora)
                                            .set(D::FOrden, date)
@@ -147,8 +148,11 @@ TEST(YearlyLists, TheBookSelectsByTheYearOfTheDateAndGroupsByProductAndLot) {
   addBreakdown(f, "20210009", "09:00:00", Date::fromYmd(2021, 5, 3), "25002", "L-B", 1.5);
   addBreakdown(f, "20210009", "09:00:00", Date::fromYmd(2021, 5, 3), "25001", "L-A", 3);
   addBreakdown(f, "20220004", "11:00:00", Date::fromYmd(2022, 1, 2), "25001", "L-A", 7);
+  // Another operator's, whose tax number differs in the case of a letter only.
+  addBreakdown(f, "20210077", "08:00:00", Date::fromYmd(2021, 6, 1), "25001", "L-A", 4, "b23000001");
 
   const QStringList plain = texts(pressBookButton(f, out, 2021, false));
+  EXPECT_FALSE(plain.contains(QStringLiteral("0077/2021")));
   EXPECT_TRUE(plain.contains(QStringLiteral("0003/2022")));
   EXPECT_TRUE(plain.contains(QStringLiteral("0009/2021")));
   EXPECT_FALSE(plain.contains(QStringLiteral("0004/2022")));

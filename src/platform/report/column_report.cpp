@@ -96,6 +96,26 @@ std::function<QString()> sameBytesText(db::Cursor& cursor, std::vector<int> fiel
 
 namespace {
 
+// 0..n-1 ordered by key(i), equal keys kept in turn: a hundred thousand rows sorted by record
+// number or by place cost a sort's comparisons and jumps about memory, where keys that fill
+// most of their range are counted into place in two passes.
+template <class Key>
+std::vector<uint32_t> orderBy(size_t n, Key key) {
+  std::vector<uint32_t> order(n);
+  uint32_t most = 0;
+  for (size_t i = 0; i < n; ++i) most = std::max(most, key(i));
+  if (most / 4 > n + 4096) {
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&key](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    return order;
+  }
+  std::vector<uint32_t> first(size_t{most} + 2, 0);  // of each key, its first place in `order`
+  for (size_t i = 0; i < n; ++i) ++first[size_t{key(i)} + 1];
+  for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  for (size_t i = 0; i < n; ++i) order[first[key(i)]++] = static_cast<uint32_t>(i);
+  return order;
+}
+
 // The record numbers of tag `tag` (0-based) whose keys lie from `top` to `bottom`, each cut to
 // its length as a scope cuts them, in the tag's order.
 std::vector<uint32_t> rangeRecnos(db::Table& table, int tag, const std::string& top, const std::string& bottom) {
@@ -135,9 +155,7 @@ RowSource taggedRows(db::Cursor& cursor, int tag, const expr::Value& top, const 
     size_t next = 0;
   };
   auto walk = std::make_shared<Walk>();
-  walk->places.resize(recnos->size());
-  for (size_t k = 0; k < recnos->size(); ++k) walk->places[k] = static_cast<uint32_t>(k);
-  std::sort(walk->places.begin(), walk->places.end(), [&r = *recnos](uint32_t a, uint32_t b) { return r[a] < r[b]; });
+  walk->places = orderBy(recnos->size(), [&r = *recnos](size_t k) { return r[k]; });
   rs.visit = [&cursor, recnos, walk](const std::function<void(size_t)>& fn, const std::function<bool()>& stop) {
     const db::ReadScope reading(cursor.table());
     // In record order, standing on a record by number costs no look in a tag.
@@ -207,8 +225,8 @@ struct CellLine {
 
 // The rows as read, kept compactly: a listing of a hundred thousand rows holds millions of cell
 // lines, so their characters share one buffer and each line is a place in it. A line equal to
-// the one above it in its column (a date, a product, a holding repeated down a list) shares
-// its characters.
+// the one above it in its column (a date, a product, a holding repeated down a list), or to a
+// recent one of its column, shares its characters.
 class RowStore {
  public:
   struct Line {
@@ -222,7 +240,8 @@ class RowStore {
   };
 
   // `totalled`: whether each column is summed; only those keep their numbers.
-  explicit RowStore(const std::vector<bool>& totalled) : columns_(totalled.size()), last_(totalled.size()) {
+  explicit RowStore(const std::vector<bool>& totalled)
+      : columns_(totalled.size()), last_(totalled.size()), recent_(totalled.size() * kRecent, unused()), fresh_(totalled.size()) {
     for (bool t : totalled) slot_.push_back(t ? static_cast<int>(totals_++) : -1);
   }
 
@@ -251,9 +270,16 @@ class RowStore {
     column_ = 0;
   }
   // The lines of the row's columns in order: every line of column 0, then of column 1, ...
-  void addLine(size_t column, QStringView text, bool wraps) {
+  Line addLine(size_t column, QStringView text, bool wraps) {
     while (column_ < column) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
     lines_.push_back(place(column, text, wraps));
+    return lines_.back();
+  }
+  // A line this column was given before, added again as it stands.
+  void addAgain(size_t column, Line l) {
+    while (column_ < column) offsets_.push_back(static_cast<uint32_t>(lines_.size())), ++column_;
+    lines_.push_back(l);
+    last_[column] = l;
   }
   void addNumber(size_t column, double v) {
     const int k = slot_[column];
@@ -285,11 +311,7 @@ class RowStore {
     negative_.swap(negative);
     breakLevel_.swap(breakLevel);
     groupStart_.swap(groupStart);
-    readAt_.resize(order.size());
-    for (size_t k = 0; k < order.size(); ++k) readAt_[order[k]] = static_cast<uint32_t>(k);
   }
-  // The row read i-th: lines that share their characters stand next to each other in this order.
-  size_t read(size_t i) const { return readAt_.empty() ? i : readAt_[i]; }
   // The groups a row starts, once the rows stand in their order.
   void setGroup(size_t row, int breakLevel, GroupStart group) {
     breakLevel_[row] = breakLevel;
@@ -310,6 +332,10 @@ class RowStore {
     return QStringView(blocks_[l.start / kBlock].get() + l.start % kBlock, static_cast<qsizetype>(l.size));
   }
   QString text(const Line& l) const { return view(l).toString(); }
+  // A column's lines as they first came, each text (and its wrapping) once but for the few a
+  // crowded column let go and took again: what the widths are measured over, instead of every
+  // line of every row.
+  const std::vector<Line>& fresh(size_t column) const { return fresh_[column]; }
 
  private:
   Line place(size_t column, QStringView text, bool wraps) {
@@ -317,21 +343,39 @@ class RowStore {
     l.wraps = wraps ? 1 : 0;
     l.size = static_cast<uint32_t>(text.size());
     const Line& prev = last_[column];
-    if (prev.size == l.size && (l.size == 0 || view(prev) == text)) {
+    if (!fresh_[column].empty() && prev.size == l.size && same(view(prev), text)) {
       l.start = prev.start;
-    } else {
-      const size_t n = static_cast<size_t>(text.size());
-      if (blocks_.empty() || used_ + n > kBlock) {
-        if (n > kBlock || blocks_.size() >= kMaxBlocks) throw ReportError(QStringLiteral("El listado es demasiado largo"));
-        blocks_.emplace_back(new char16_t[kBlock]);  // left uninitialised: its pages are taken as they are written
-        used_ = 0;
-      }
-      l.start = static_cast<uint32_t>((blocks_.size() - 1) * kBlock + used_);
-      std::copy_n(text.utf16(), n, blocks_.back().get() + used_);
-      used_ += n;
+      if (prev.wraps != l.wraps) fresh_[column].push_back(l);
+      last_[column] = l;
+      return l;
     }
+    // A column's texts come back a few rows apart (products, lots, quantities taking turns):
+    // the last one of each hash is kept and shared.
+    Line& recent = recent_[column * kRecent + (qHash(text, 0) & (kRecent - 1))];
+    if (recent.size == l.size && recent.wraps == l.wraps && recent.start != kNone && same(view(recent), text)) {
+      last_[column] = recent;
+      return recent;
+    }
+    const size_t n = static_cast<size_t>(text.size());
+    if (blocks_.empty() || used_ + n > kBlock) {
+      if (n > kBlock || blocks_.size() >= kMaxBlocks) throw ReportError(QStringLiteral("El listado es demasiado largo"));
+      blocks_.emplace_back(new char16_t[kBlock]);  // left uninitialised: its pages are taken as they are written
+      used_ = 0;
+    }
+    l.start = static_cast<uint32_t>((blocks_.size() - 1) * kBlock + used_);
+    std::copy_n(text.utf16(), n, blocks_.back().get() + used_);
+    used_ += n;
     last_[column] = l;
+    recent = l;
+    fresh_[column].push_back(l);
     return l;
+  }
+
+  // Of two texts as long as each other. Most that differ differ in their first character (the
+  // amounts, codes and names of a column): told apart here without a call.
+  static bool same(QStringView a, QStringView b) {
+    const qsizetype n = a.size();
+    return n == 0 || (a.front() == b.front() && std::memcmp(a.utf16(), b.utf16(), static_cast<size_t>(n) * sizeof(char16_t)) == 0);
   }
 
   // The characters in blocks that never move: growing one buffer would copy all it holds into
@@ -351,7 +395,15 @@ class RowStore {
   std::vector<double> numbers_;    // [row][totalled column] sum of the cell's numbers
   std::vector<char> negative_;
   std::vector<Line> last_;         // per column, the line added last
-  std::vector<uint32_t> readAt_;   // see read(); empty when the rows came in their order
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static Line unused() {
+    Line l;
+    l.start = kNone;
+    return l;
+  }
+  static constexpr size_t kRecent = 256;  // a power of two
+  std::vector<Line> recent_;       // per column, kRecent lines by their text's hash; start kNone: none
+  std::vector<std::vector<Line>> fresh_;  // see fresh()
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   size_t used_ = 0;                // characters of the last block taken
 };
@@ -669,26 +721,19 @@ class Builder {
     for (size_t c = 0; c < n; ++c)
       seen.push_back({Seen(16, Hash{fold}, Equal{fold}), Seen(16, Hash{fold}, Equal{fold})});
     std::vector<std::pair<QStringView, QStringView>> checks;  // (first of a shape, another)
-    std::vector<const RowStore::Line*> previous(n, nullptr);  // lines sharing their characters are alike
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      const size_t row = rows_.read(i);
-      for (size_t c = 0; c < n; ++c)
-        for (const RowStore::Line* line = rows_.begin(row, c); line != rows_.end(row, c); ++line) {
-          const RowStore::Line* p = previous[c];
-          if (p && p->start == line->start && p->size == line->size && p->wraps == line->wraps) continue;
-          previous[c] = line;
-          const QStringView text = rows_.view(*line);
-          const std::u16string_view key(text.utf16(), static_cast<size_t>(text.size()));
-          auto [it, added] = seen[c][line->wraps].try_emplace(key, distinct_[c].size(), 0);
-          auto& [place, checked] = it->second;
-          if (added) {
-            distinct_[c].push_back({text, line->wraps != 0});
-          } else if (fold && checked < kChecked && distinct_[c][place].text != text) {
-            ++checked;
-            checks.emplace_back(distinct_[c][place].text, text);
-          }
+    for (size_t c = 0; c < n; ++c)
+      for (const RowStore::Line& line : rows_.fresh(c)) {
+        const QStringView text = rows_.view(line);
+        const std::u16string_view key(text.utf16(), static_cast<size_t>(text.size()));
+        auto [it, added] = seen[c][line.wraps].try_emplace(key, distinct_[c].size(), 0);
+        auto& [place, checked] = it->second;
+        if (added) {
+          distinct_[c].push_back({text, line.wraps != 0});
+        } else if (fold && checked < kChecked && distinct_[c][place].text != text) {
+          ++checked;
+          checks.emplace_back(distinct_[c][place].text, text);
         }
-    }
+      }
     for (const auto& [first, other] : checks)
       if (!sameWidth(TextMetrics::width(r_.dataFont, first.toString()), TextMetrics::width(r_.dataFont, other.toString())))
         return false;
@@ -1204,6 +1249,7 @@ class RowReader {
     size_t linesPerRow = 0;
     for (const Column& col : r_.columns) linesPerRow += col.data.size();
     store_->reserve(source_.expected, linesPerRow);
+    last_.resize(linesPerRow);
     if (source_.visit) {
       places_.reserve(source_.expected);
       rowKeys_.reserve(source_.expected * r_.groups.size());
@@ -1238,15 +1284,96 @@ class RowReader {
 
   void cells() {
     RowStore& rows = *store_;
+    size_t k = 0;
     for (size_t c = 0; c < r_.columns.size(); ++c)
       for (const CellFn& fn : r_.columns[c].data) {
         const CellValue v = fn ? fn() : CellValue();
-        const CellLine line = formatters_[c].format(v);
-        rows.addLine(c, line.text, line.wraps);
+        Last& last = last_[k++];
+        if (last.holds(v)) {
+          rows.addAgain(c, last.line);
+        } else if (v.isNumber()) {
+          Last::Seen& seen = last.seen(v.value().num);
+          if (seen.used && seen.bits == Last::bitsOf(v.value().num)) {
+            rows.addAgain(c, seen.line);
+          } else {
+            const CellLine line = formatters_[c].format(v);
+            seen = {Last::bitsOf(v.value().num), rows.addLine(c, line.text, line.wraps), true};
+          }
+          last.line = seen.line;
+          last.keep(v);
+        } else {
+          const CellLine line = formatters_[c].format(v);
+          last.line = rows.addLine(c, line.text, line.wraps);
+          last.keep(v);
+        }
         if (v.isNumber()) rows.addNumber(c, v.value().num);
       }
     rows.endRow();
   }
+
+  // What a cell line was given on the row before and the line it made: down a listing most
+  // columns hold what the row above held (the same holding, crop, place, date or dose), and a
+  // cell given the same again makes the same line, with nothing formatted or compared as text.
+  struct Last {
+    enum class Kind : uint8_t { None, Bytes, Number, Date, Text };
+    Kind kind = Kind::None;
+    std::string bytes;
+    uint64_t bits = 0;    // a number's, or a date's day
+    QString text;         // held, so that the same characters mean the same text
+    RowStore::Line line;
+
+    bool holds(const CellValue& v) const {
+      switch (kind) {
+        case Kind::None: return false;
+        case Kind::Bytes: return v.isBytes() && v.bytes() == bytes && v.codePage() == codePage;
+        case Kind::Text: return v.isText() && v.text().constData() == text.constData() && v.text().size() == text.size();
+        case Kind::Number: return v.isNumber() && bitsOf(v.value().num) == bits;
+        case Kind::Date:
+          return !v.isText() && !v.isBytes() && v.value().type == expr::Type::Date &&
+                 static_cast<uint64_t>(v.value().date.julian()) == bits;
+      }
+      return false;
+    }
+    void keep(const CellValue& v) {
+      kind = Kind::None;
+      text = QString();
+      if (v.isBytes()) {
+        kind = Kind::Bytes;
+        bytes.assign(v.bytes());
+        codePage = v.codePage();
+      } else if (v.isText()) {
+        // Only characters of its own, which the copy held here keeps from being reused for
+        // another text (not a view of characters someone else may overwrite).
+        if (v.text().data_ptr().isMutable()) kind = Kind::Text, text = v.text();
+      } else if (v.isNumber()) {
+        kind = Kind::Number;
+        bits = bitsOf(v.value().num);
+      } else if (v.value().type == expr::Type::Date) {
+        kind = Kind::Date;
+        bits = static_cast<uint64_t>(v.value().date.julian());
+      }
+    }
+    static uint64_t bitsOf(double d) {
+      uint64_t b = 0;
+      std::memcpy(&b, &d, sizeof b);
+      return b;
+    }
+    text::CodePage codePage = text::CodePage::Win1252;
+
+    // Numbers come back a few rows apart (quantities, prices, rates taking turns): the line
+    // each made, a slot a value, so that a number seen lately is neither formatted nor placed.
+    struct Seen {
+      uint64_t bits = 0;
+      RowStore::Line line;
+      bool used = false;
+    };
+    static constexpr int kSeenLog2 = 10;
+    std::vector<Seen> numbers;  // made when the first number comes
+    Seen& seen(double v) {
+      if (numbers.empty()) numbers.resize(size_t{1} << kSeenLog2);
+      return numbers[(bitsOf(v) * 0x9E3779B97F4A7C15ull) >> (64 - kSeenLog2)];
+    }
+  };
 
   // The outermost group whose key differs from the row before (0 for the first row).
   int breakLevelOf(const QStringList& key, const QStringList* previous) const {
@@ -1286,16 +1413,14 @@ class RowReader {
           ++looked_;
           if (r_.rowCondition && !r_.rowCondition()) return;
           for (const Group& g : r_.groups) rowKeys_.push_back(g.key ? g.key() : QString());
-          places_.push_back(place);
+          places_.push_back(static_cast<uint32_t>(place));
           rows.startRow(levels_, {}, false);
           cells();
         },
         stop);
     if (!all) return false;
     // Every row read: in the report's order now, and the groups where they start.
-    std::vector<uint32_t> order(places_.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint32_t>(k);
-    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return places_[a] < places_[b]; });
+    const std::vector<uint32_t> order = orderBy(places_.size(), [this](size_t k) { return places_[k]; });
     rows.reorder(order);
     const size_t levels = static_cast<size_t>(levels_);
     const QString* previous = nullptr;
@@ -1331,9 +1456,10 @@ class RowReader {
   int levels_;
   std::vector<Formatter> formatters_;
   std::unique_ptr<RowStore> store_;
+  std::vector<Last> last_;        // of each cell line, columns left to right
   size_t looked_ = 0;            // rows read so far, listed or not
   QStringList previous_;         // the keys of the row before (rows read in their order)
-  std::vector<size_t> places_;   // of the rows read out of their order, as read
+  std::vector<uint32_t> places_;  // of the rows read out of their order, as read
   std::vector<QString> rowKeys_;  // the group keys of the rows read out of their order, as read
   bool done_ = false;
 };
@@ -1359,6 +1485,11 @@ class ColumnJob : public PageJob {
     clock.start();
     std::function<bool()> stop;
     if (ms >= 0) stop = [&clock, ms] { return clock.elapsed() >= ms; };
+    // The user waits for the first page: once the rows are read it is laid out at once and
+    // handed over as soon as it stands, neither a slice later nor after the rest of a slice
+    // spent on pages nobody looks at yet.
+    std::function<bool()> layoutStop = stop;
+    if (ms >= 0 && ready() == 0) layoutStop = [this] { return ready() > 0; };
     if (!builder_) {
       if (!reader_->readSome(stop)) return false;
       rows_ = reader_->take();
@@ -1366,7 +1497,7 @@ class ColumnJob : public PageJob {
       builder_ = std::make_unique<Builder>(report_, *rows_, pages_);
       builder_->prepare();
     }
-    return builder_->layoutSome(stop) && release();
+    return builder_->layoutSome(layoutStop) && release();
   }
 
  private:

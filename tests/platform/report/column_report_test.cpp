@@ -703,6 +703,51 @@ AGRO_CHILD(report_row_appender) {
   }
 }
 
+// A cell is made into its line again only when it is given something else than the row above:
+// a text rewritten where it stands, or read through from a buffer rewritten between rows, a
+// number or a date that changes, each row shows its own.
+TEST(ColumnReport, ACellGivenWhatTheRowAboveGotShowsItsOwnRow) {
+  const QStringList names = {"AVENA", "AVENA", "CEBADA", "CEBADA", "AVENA", "TRIGO"};
+  const std::vector<double> qtys = {1, 1, 2.5, 2.5, 1, 0};
+  int i = 0;
+  QString kept;           // rewritten in place for every row
+  char16_t buffer[8]{};   // the characters of a text that only looks at them
+  ColumnReport r;
+  r.grandTotal = false;
+  r.columns = {Column::of(QStringLiteral("Propio"), [&] { return CellValue(kept = names[i]); }),
+               Column::of(QStringLiteral("Prestado"), [&] {
+                 std::fill(std::begin(buffer), std::end(buffer), u' ');
+                 std::copy_n(names[i].utf16(), names[i].size(), buffer);
+                 return CellValue(QString::fromRawData(reinterpret_cast<const QChar*>(buffer), names[i].size()));
+               }),
+               Column::of(QStringLiteral("Cant."), [&] { return CellValue(qtys[static_cast<size_t>(i)]); }, 6, Align::Right,
+                          QStringLiteral("@E 999.99")),
+               Column::of(QStringLiteral("Día"), [&] { return CellValue(platform::text::Date::fromYmd(2024, 1, 1 + i / 2)); })};
+  const Document d = r.build(listRows(static_cast<int>(names.size()), i));
+  QStringList expected = {"Propio", "Prestado", "Cant.", "Día"};
+  for (int k = 0; k < static_cast<int>(names.size()); ++k)
+    expected << names[k] << names[k] << QString::number(qtys[static_cast<size_t>(k)], 'f', 2).replace(u'.', u',')
+             << QStringLiteral("0%1-01-2024").arg(1 + k / 2);
+  EXPECT_EQ(allTexts(d), expected);
+}
+
+// The user waits for the first page: the slice that finishes reading lays out that page and
+// hands it over, however long the slice may run, and the rest follow as they did.
+TEST(ColumnReport, AJobHandsOverItsFirstPageAsSoonAsItStands) {
+  std::vector<Rec> items;
+  for (int k = 0; k < 600; ++k) items.push_back({QString(), QString(), QStringLiteral("Artículo %1").arg(k), 0.5 * (k % 9)});
+  int i = 0;
+  const ColumnReport r = itemReport(items, i);
+  const Document whole = r.build(listRows(static_cast<int>(items.size()), i));
+  ASSERT_GE(whole.pages.size(), 5u);
+  const std::unique_ptr<PageJob> job = r.startPages(listRows(static_cast<int>(items.size()), i));
+  while (job->ready() == 0) ASSERT_FALSE(job->more(60000));
+  EXPECT_EQ(job->ready(), 1u);
+  EXPECT_FALSE(job->done());
+  EXPECT_TRUE(job->more(60000));
+  EXPECT_EQ(dumps(job->pages().document()), dumps(whole));
+}
+
 TEST(ColumnReport, ReadsACursorsRowsInOneReadSessionAndLetsItGoBeforeThePagesAreShown) {
   using namespace platform::db;
   testsupport::TempDir dir;
