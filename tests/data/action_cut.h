@@ -83,6 +83,25 @@ inline void cutAtEveryWrite(storetest::Folder& f, const std::string& action, con
   }
 }
 
+// The station of the child `action` above: on the folder args[0], made ready by `prepare` (its
+// rows gone to, its form filled), which returns the action; the station does not outlive the
+// action's args[1]-th write. Ends 0 when the action says it went through, 2 when it did not, 1
+// on an error (said on the error output).
+inline int station(const std::vector<std::string>& args,
+                   const std::function<std::function<bool()>(storetest::ChildStation&)>& prepare) {
+  try {
+    storetest::ChildStation st(args.at(0));
+    const std::function<bool()> action = prepare(st);
+    platform::db::File::endProcessAtWrite(std::stoull(args.at(1)));
+    const bool through = action();
+    platform::db::File::endProcessAtWrite(0);
+    return through ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
 }  // namespace actioncut
 
 // The second station: saves until the stop file appears, then says how many rounds it saved.

@@ -11,26 +11,21 @@ namespace {
 
 using namespace storetest;
 using data::Row;
-using platform::db::File;
 using platform::text::Date;
 
 }  // namespace
 
 // args: folder, n, lot recno, supply recno. Deletes the supply, which gives its quantity back.
 AGRO_CHILD(delete_supply_cut) {
-  try {
-    ChildStation st(args.at(0));
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
     st.prompter.answers = {true};
     st.store.cursor("ADQUISI").go(static_cast<uint32_t>(std::stoul(args.at(2))));
     st.store.cursor("SUMINIS").go(static_cast<uint32_t>(std::stoul(args.at(3))));
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const data::DeleteOutcome o = data::BORRAREGISTRO(st.store, "SUMINIS", QStringLiteral("Registro de prueba"));
-    File::endProcessAtWrite(0);
-    return o == data::DeleteOutcome::Deleted ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+    return [=, &st]() mutable {
+      const data::DeleteOutcome o = data::BORRAREGISTRO(st.store, "SUMINIS", QStringLiteral("Registro de prueba"));
+      return o == data::DeleteOutcome::Deleted;
+    };
+  });
 }
 
 namespace {

@@ -10,15 +10,13 @@ namespace {
 
 using namespace storetest;
 using data::Row;
-using platform::db::File;
 using platform::text::Date;
 
 }  // namespace
 
 // args: folder, n, holding recno, plot recno. A sale of 1,500 kg at 0.5, invoice number proposed.
 AGRO_CHILD(new_sale_cut) {
-  try {
-    ChildStation st(args.at(0));
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
     Cursor& holding = st.store.cursor("EXPLOTA");
     Cursor& plot = st.store.cursor("PARCELAS");
     holding.go(static_cast<uint32_t>(std::stoul(args.at(2))));
@@ -29,14 +27,11 @@ AGRO_CHILD(new_sale_cut) {
     p.f.set(tables::PRODU::CantiBru, 1500.0);
     p.f.set(tables::PRODU::Rendto, 100.0);
     p.f.set(tables::PRODU::Precio, 0.5);
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const economics::SaveOutcome o = economics::saveProduction(st.store, p, true);
-    File::endProcessAtWrite(0);
-    return o == economics::SaveOutcome::Saved ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+    return [=, &st]() mutable {
+      const economics::SaveOutcome o = economics::saveProduction(st.store, p, true);
+      return o == economics::SaveOutcome::Saved;
+    };
+  });
 }
 
 namespace {

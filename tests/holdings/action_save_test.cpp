@@ -9,42 +9,32 @@
 #include "holdings_testing.h"
 
 using namespace holdingstest;
-using platform::db::File;
 
 // args: folder, n, holding recno. A new plot of 7.5 ha on holding 1.
 AGRO_CHILD(new_plot_cut) {
-  try {
-    storetest::ChildStation st(args.at(0));
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
     st.store.cursor("EXPLOTA").go(static_cast<uint32_t>(std::stoul(args.at(2))));
     const holdings::Holdings h(st.store);
     holdings::Fields p = holdings::newPlotFields(h.parcelas, n4(1));
     holdings::at(p, "Nombre") = Value::ofChar("NUEVA");
     holdings::at(p, "Superficie") = Value::ofNum(7.5);
     data::ShownRow shown;
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const bool saved = holdings::savePlot(h, p, shown);
-    File::endProcessAtWrite(0);
-    return saved ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+    return [=, &st]() mutable {
+      return holdings::savePlot(h, p, shown);
+    };
+  });
 }
 
 // args: folder, n, plot recno. The plot deleted, its holding's totals following.
 AGRO_CHILD(delete_plot_cut) {
-  try {
-    storetest::ChildStation st(args.at(0));
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
     st.prompter.answers = {true};
     st.store.cursor("PARCELAS").go(static_cast<uint32_t>(std::stoul(args.at(2))));
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const data::DeleteOutcome o = holdings::deletePlot(st.store, QStringLiteral("Finca: BAJA"));
-    File::endProcessAtWrite(0);
-    return o == data::DeleteOutcome::Deleted ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+    return [=, &st]() mutable {
+      const data::DeleteOutcome o = holdings::deletePlot(st.store, QStringLiteral("Finca: BAJA"));
+      return o == data::DeleteOutcome::Deleted;
+    };
+  });
 }
 
 namespace {

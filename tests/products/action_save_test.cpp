@@ -10,7 +10,6 @@ namespace {
 
 using namespace storetest;
 using data::Row;
-using platform::db::File;
 using platform::text::Date;
 using Sup = tables::SUMINIS;
 
@@ -18,8 +17,7 @@ using Sup = tables::SUMINIS;
 
 // args: folder, n, operator recno, lot recno. A supply of 5 from the lot.
 AGRO_CHILD(new_supply_cut) {
-  try {
-    ChildStation st(args.at(0));
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
     const uint32_t lot = static_cast<uint32_t>(std::stoul(args.at(3)));
     st.store.cursor("OPERADOR").go(static_cast<uint32_t>(std::stoul(args.at(2))));
     st.store.cursor("ADQUISI").go(lot);
@@ -28,14 +26,10 @@ AGRO_CHILD(new_supply_cut) {
     f.set(Sup::PrecioV, 12.5);
     f.set(Sup::PorIVA, 21.0);  // the operator's VAT from now on
     f.set(Sup::Nombre, "APLICACIONES NORTE");
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const bool saved = products::saveSupply(st.store, f, true, 0, lot);
-    File::endProcessAtWrite(0);
-    return saved ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+    return [=, &st]() mutable {
+      return products::saveSupply(st.store, f, true, 0, lot);
+    };
+  });
 }
 
 namespace {

@@ -11,22 +11,17 @@ namespace {
 
 using namespace storetest;
 using data::Row;
-using platform::db::File;
 
 }  // namespace
 
 // args: folder, n. The seeded account's first login, asking to be remembered.
 AGRO_CHILD(first_login_cut) {
-  try {
-    ChildStation st(args.at(0));
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const std::optional<shell::Account> account = shell::CONTROLUSUARIOS(st.store, "quindar", "primera", true);
-    File::endProcessAtWrite(0);
-    return account && account->loginRemembered ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
+    return [=, &st]() mutable {
+      const std::optional<shell::Account> account = shell::CONTROLUSUARIOS(st.store, "quindar", "primera", true);
+      return account && account->loginRemembered;
+    };
+  });
 }
 
 namespace {
@@ -61,17 +56,13 @@ TEST(ActionSave, AFirstPasswordAndTheRememberedLoginAreOneSave) {
 
 // args: folder, n, operator recno. The applicator firm takes over its people's applications.
 AGRO_CHILD(reassign_cut) {
-  try {
-    ChildStation st(args.at(0));
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
     st.store.cursor("OPERADOR").go(static_cast<uint32_t>(std::stoul(args.at(2))));
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const shell::Reassignment r = shell::reassignApplications(st.store);
-    File::endProcessAtWrite(0);
-    return r.applicator && r.refused == 0 ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+    return [=, &st]() mutable {
+      const shell::Reassignment r = shell::reassignApplications(st.store);
+      return r.applicator && r.refused == 0;
+    };
+  });
 }
 
 namespace {

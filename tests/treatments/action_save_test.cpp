@@ -9,13 +9,11 @@
 #include "treatments_testing.h"
 
 using namespace treatmentstest;
-using platform::db::File;
 using treatments::Kind;
 
 // args: folder, n, kind (O or A), holding, firm, enc1, enc2, lot1, lot2.
 AGRO_CHILD(new_record_cut) {
-  try {
-    storetest::ChildStation st(args.at(0));
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
     auto num = [&](size_t i) { return static_cast<uint32_t>(std::stoul(args.at(i))); };
     const Farm::Rows rows{num(3), num(4), num(5), num(6), num(7), num(8)};
     const Kind kind = args.at(2) == "O" ? Kind::Order : Kind::Application;
@@ -28,18 +26,15 @@ AGRO_CHILD(new_record_cut) {
                                 {}, {rows.enc1, rows.enc2}, {}, QDateTime(QDate(2026, 5, 4), QTime(10, 0)));
     }
     auto t = Farm::tables(st.store, kind);
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const treatments::SaveOutcome o = treatments::SALVARORDENTRATAMIENTO(
-        st.store.services(), t, r, true, QStringLiteral("   1"),
-        [&](const std::vector<uint32_t>& lots, const std::vector<double>& q) {
-          return products::lowerLots(st.store, lots, true, QStringLiteral("APLICA"), q).tell;
-        });
-    File::endProcessAtWrite(0);
-    return o.saved ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+    return [=, &st]() mutable {
+      const treatments::SaveOutcome o = treatments::SALVARORDENTRATAMIENTO(
+          st.store.services(), t, r, true, QStringLiteral("   1"),
+          [&](const std::vector<uint32_t>& lots, const std::vector<double>& q) {
+            return products::lowerLots(st.store, lots, true, QStringLiteral("APLICA"), q).tell;
+          });
+      return o.saved;
+    };
+  });
 }
 
 namespace {
@@ -89,20 +84,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NewRecordCut, ::testing::Values(Kind::Order, Kin
 
 // args: folder, n, application recno. Saves the finished application again and posts it.
 AGRO_CHILD(posting_cut) {
-  try {
-    storetest::ChildStation st(args.at(0));
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
     st.prompter.answers = {true};
     auto t = Farm::tables(st.store, Kind::Application);
     t.header.go(static_cast<uint32_t>(std::stoul(args.at(2))));
     treatments::OrderRecord r = treatments::loadRecord(Kind::Application, 2026, t);
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const treatments::SaveOutcome o = treatments::SALVARORDENTRATAMIENTO(st.store.services(), t, r, true, QStringLiteral("   1"), {});
-    File::endProcessAtWrite(0);
-    return o.posted ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+    return [=, &st]() mutable {
+      const treatments::SaveOutcome o = treatments::SALVARORDENTRATAMIENTO(st.store.services(), t, r, true, QStringLiteral("   1"), {});
+      return o.posted;
+    };
+  });
 }
 
 namespace {

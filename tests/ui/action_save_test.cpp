@@ -9,22 +9,16 @@
 namespace {
 
 using namespace storetest;
-using platform::db::File;
 
 }  // namespace
 
 // args: folder, n. A new note linked to a file.
 AGRO_CHILD(agenda_note_cut) {
-  try {
-    ChildStation st(args.at(0));
-    File::endProcessAtWrite(std::stoull(args.at(1)));
-    const bool saved = ui::saveAgendaNote(st.store, data::ShownRow(), "LLAMAR AL TECNICO", "/datos/informes/visita.pdf");
-    File::endProcessAtWrite(0);
-    return saved ? 0 : 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+  return actioncut::station(args, [&](storetest::ChildStation& st) -> std::function<bool()> {
+    return [=, &st]() mutable {
+      return ui::saveAgendaNote(st.store, data::ShownRow(), "LLAMAR AL TECNICO", "/datos/informes/visita.pdf");
+    };
+  });
 }
 
 namespace {
