@@ -277,9 +277,6 @@ double sqlitePeer(const bench::TempFolder& dir, const Report& rep, size_t& rows)
   }
   bench::finalize(ins);
   bench::exec(db, "COMMIT");
-  // The planner told what the rows are like, so that it takes the index that gives the
-  // register's order (as our tag does) instead of sorting what a narrower one finds.
-  bench::exec(db, "ANALYZE");
 
   const std::string printed =
       rep.amounts ? "fecha, concepto, mactiva, nregistro, lote, fitotoxi, cantidad, precio, importe, poriva, iva, imptotal, "
@@ -287,29 +284,34 @@ double sqlitePeer(const bench::TempFolder& dir, const Report& rep, size_t& rows)
                   : std::string("fecha, concepto, nregistro, lote, fitotoxi, cantidad, nombre, nif, roposumi, domicilio, "
                                 "cpostal, localidad, provincia") +
                         (rep.supplies ? ", queda1, queda" : "") + (rep.byProduct ? ", fecha1, nombre1, nif1" : "");
-  const std::string where = std::string(" FROM t WHERE nifoper='") + kNif + "' AND fecha BETWEEN '" + std::to_string(kYear) +
+  const std::string where = std::string(" WHERE nifoper='") + kNif + "' AND fecha BETWEEN '" + std::to_string(kYear) +
                             "0101' AND '" + std::to_string(kYear) + "1231'";
   const std::string order = rep.byProduct ? " AND anio=" + std::to_string(kYear) + " ORDER BY nregistro, lote, fecha"
                                           : " ORDER BY fecha";
   size_t bytes = 0;
-  const double t = bench::best(
-      [&] {
-        sqlite3_stmt* st = bench::prepare(db, "SELECT " + printed + where + order);
-        const int columns = sqlite3_column_count(st);
-        rows = 0;
-        while (bench::stepRow(st)) {
-          for (int c = 0; c < columns; ++c)
-            if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
-              sqlite3_column_text(st, c);
-              bytes += static_cast<size_t>(sqlite3_column_bytes(st, c));
-            } else {
-              bytes += sqlite3_column_double(st, c) > 0;
-            }
-          ++rows;
-        }
-        bench::finalize(st);
-      },
-      3);
+  auto select = [&](const std::string& from) {
+    return bench::best(
+        [&] {
+          sqlite3_stmt* st = bench::prepare(db, "SELECT " + printed + from + where + order);
+          const int columns = sqlite3_column_count(st);
+          rows = 0;
+          while (bench::stepRow(st)) {
+            for (int c = 0; c < columns; ++c)
+              if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                sqlite3_column_text(st, c);
+                bytes += static_cast<size_t>(sqlite3_column_bytes(st, c));
+              } else {
+                bytes += sqlite3_column_double(st, c) > 0;
+              }
+            ++rows;
+          }
+          bench::finalize(st);
+        },
+        3);
+  };
+  // By product the planner may sort what the date index finds or walk the index that gives the
+  // register's order, as our tag does; the peer is given the faster of the two.
+  const double t = rep.byProduct ? std::min(select(" FROM t"), select(" FROM t INDEXED BY t2")) : select(" FROM t");
   bench::close(db);
   if (rows == 0 || bytes == 0) bench::fail("sqlite: nada leído");
   return t;
