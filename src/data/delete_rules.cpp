@@ -214,7 +214,7 @@ namespace {
 
 // The lot, its row locked by the caller and read under that lock, takes the supply's quantity
 // back; false (nothing written) when it is not the supply's lot.
-bool giveBack(Cursor& lot, Cursor& supply) {
+bool REPONCANTIDADPRODUCTO(Cursor& lot, Cursor& supply) {
   using L = tables::ADQUISI;
   if (!lotTakesSupplyBack(lot, supply)) return false;
   const double given = supply.get(tables::SUMINIS::Cantidad);
@@ -235,18 +235,6 @@ const QString kInformationTitle = QStringLiteral(" Información ");
 
 }  // namespace
 
-Restock REPONCANTIDADPRODUCTO(const platform::Services& services, Cursor& lot, Cursor& supply) {
-  // The lot is read once its row is locked, so a change another copy made just before counts.
-  bool fits = false;
-  const bool saved = saveChange(services, lot, [&](Cursor& l) { fits = giveBack(l, supply); });
-  if (!saved) return Restock::LockFailed;
-  if (!fits) {
-    if (services.prompter) services.prompter->stop(kSupplyLotNotPositioned, kAttentionTitle);
-    return Restock::Refused;
-  }
-  if (services.prompter) services.prompter->info(restockedText(supply), kInformationTitle);
-  return Restock::Given;
-}
 
 DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString& description, const AlsoWritten& also) {
   namespace t = tables;
@@ -360,7 +348,7 @@ DeleteOutcome BORRAREGISTRO(Store& store, std::string_view alias, const QString&
     return lockFailed();
   }
   for (Dependents& d : deps) deleteAll(d);
-  if (lot) giveBack(*lot, c);
+  if (lot) REPONCANTIDADPRODUCTO(*lot, c);
   c.markDeleted();
   if (alsoLock) also.write(*also.cursor);
   save.commit();

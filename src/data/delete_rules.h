@@ -49,12 +49,4 @@ DeleteOutcome BORRAREGISTRO(Store& store, platform::db::AliasRef<Table> alias, c
   return BORRAREGISTRO(store, alias.name, description);
 }
 
-// REPONCANTIDADPRODUCTO: gives the quantity of the current row of `supply` (SUMINIS) back to the
-// current row of `lot` (ADQUISI) and says so. The lot, read again under its lock, must be the
-// supply's: same registration number and lot, the supplier's own (NifOper), bought on the date
-// the supply copied (Fecha = Fecha1), with at least that quantity used; otherwise the refusal
-// "Para poder eliminiar..." and nothing changes. LockFailed after the failed-change message.
-enum class Restock { Given, Refused, LockFailed };
-Restock REPONCANTIDADPRODUCTO(const platform::Services& services, platform::db::Cursor& lot, platform::db::Cursor& supply);
-
 }  // namespace data

@@ -144,12 +144,13 @@ TEST(SharedSave, ASupplyGivenBackAndAnotherStationsDecrementBothCount) {
                        .set("Queda", 90.0));
   f.add("SUMINIS", data::Row().set("NRegistro", "ES-00001").set("Lote", "L1").set("Concepto", "FUNGICIDA").set("Cantidad", 4.0));
   Cursor& lot = f.c("ADQUISI");
-  Cursor& supply = f.c("SUMINIS");
   lot.go(1);
+  f.c("SUMINIS").go(1);
   ASSERT_EQ(lot.get(L::Utiliza), 10.0);
   // Another station uses 5.00 of the lot while this one has it on screen.
   ASSERT_EQ(testsupport::runChildren("station_change", {{f.path(), "decrement"}}), std::vector<int>{0});
-  ASSERT_EQ(data::REPONCANTIDADPRODUCTO(f.s().services(), lot, supply), data::Restock::Given);
+  f.fakes.prompter.answers = {true};
+  ASSERT_EQ(data::BORRAREGISTRO(f.s(), "SUMINIS", QStringLiteral("Suministro")), data::DeleteOutcome::Deleted);
   f.s().closeAll();
 
   auto t = Table::open(f.file("ADQUISI.DBF"), OpenMode::Exclusive);
