@@ -121,21 +121,18 @@ bool saveLot(data::Store& store, Record& f, bool isNew) {
     data::saveFailed(services, data::SaveKind::Change);
     return false;
   }
-  bool written = false;
-  {
-    // What the user changed goes over the lot as it stands; the amounts and what is left then
-    // follow from the lot as stored, supplies and treatments of other stations included.
-    written = data::saveChange(services, lots, f.shown(), buildRow(), [&](platform::db::Cursor& c) {
-      const LotAmounts a = ACTU(c.get(Lot::Precio), c.get(Lot::Cantidad), c.get(Lot::Utiliza), c.get(Lot::PorIVA));
-      c.replace(platform::db::RowValues()
-                    .set(Lot::Importe, a.importe)
-                    .set(Lot::IVA, a.iva)
-                    .set(Lot::ImpTotal, a.impTotal)
-                    .set(Lot::Queda, a.queda));
-      f.set(Lot::Utiliza, c.get(Lot::Utiliza));
-      applyActu(f);
-    });
-  }
+  // What the user changed goes over the lot as it stands; the amounts and what is left then
+  // follow from the lot as stored, supplies and treatments of other stations included.
+  const bool written = data::saveChange(services, lots, f.shown(), buildRow(), [&](platform::db::Cursor& c) {
+    const LotAmounts a = ACTU(c.get(Lot::Precio), c.get(Lot::Cantidad), c.get(Lot::Utiliza), c.get(Lot::PorIVA));
+    c.replace(platform::db::RowValues()
+                  .set(Lot::Importe, a.importe)
+                  .set(Lot::IVA, a.iva)
+                  .set(Lot::ImpTotal, a.impTotal)
+                  .set(Lot::Queda, a.queda));
+    f.set(Lot::Utiliza, c.get(Lot::Utiliza));
+    applyActu(f);
+  });
   if (written && settingsLock) storeDocumentFolder(services, settings, f.trimmed(Lot::Ubicado1));
   save.commit();
   return written;
