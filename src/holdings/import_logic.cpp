@@ -819,13 +819,14 @@ QString codeFor(Cursor& r, const platform::db::Field<QString>& from, const F& to
 
 namespace {
 
-// Holdings checked and made ready, written together: one save of each table for many holdings
-// puts them on disk in a handful of syncs instead of three for each holding. A failed batch is
-// taken back record by record and tried again holding by holding, so the batch is kept to a
-// size whose undo stays short. What fewer saves spare in syncs, records built in more memory
-// (megabytes a batch) cost in copying, and smaller batches add a journal and three syncs each:
-// in the import bench, on a machine whose disk others use too, 2,000 keeps the merge at about
-// 1.5 times SQLite's inserts where 500 took 1.7 (5,000 was slower on an idle one).
+// Holdings checked and made ready, written together: one save of the three tables for many
+// holdings puts them on disk in a handful of syncs instead of three for each holding. A failed
+// batch is undone whole by its save and tried again in tenths, down to holding by holding, so
+// the batch is kept to a size whose retries stay short. What fewer saves spare in syncs, records
+// built in more memory (megabytes a batch) cost in copying, and smaller batches add a journal
+// and three syncs each: in the import bench, on a machine whose disk others use too, 2,000 keeps
+// the merge at about 1.5 times SQLite's inserts where 500 took 1.7 (5,000 was slower on an idle
+// one).
 constexpr size_t kBatch = 2000;
 
 // The records of one table for a batch, made as the table's append checks them (see

@@ -39,55 +39,67 @@ AGRO_CHILD(delete_plot_cut) {
 
 namespace {
 
-TEST(ActionSave, ANewPlotAndItsHoldingsTotalsAreOneSave) {
-  Farm f;
-  const uint32_t other = f.holding(2, "LA VEGA");
-  f.plot(1, 1, "ALTA", 2.5);
-  f.plot(1, 2, "BAJA", 12.5);
-  f.activate(1);  // the folder's own holding 1
-  const uint32_t holding = f.c("EXPLOTA").recno();
+// Holding 1 (the folder's own) with plots of 2.5 and 12.5 ha, its totals written, and holding 2
+// for the second station; the folder closed. The plots' records by number in `plots`.
+struct TwoPlots {
+  uint32_t holding = 0, other = 0, plots[2] = {0, 0};
+};
+void twoPlots(Farm& f, TwoPlots& t) {
+  t.other = f.holding(2, "LA VEGA");
+  t.plots[0] = f.plot(1, 1, "ALTA", 2.5);
+  t.plots[1] = f.plot(1, 2, "BAJA", 12.5);
+  f.activate(1);
+  t.holding = f.c("EXPLOTA").recno();
   ASSERT_TRUE(holdings::CALCULAPARCELAS(f.s()));
   f.s().closeAll();
+}
+
+// Holding 1's live plots as the start left them: how many, their surface, and every plot's count.
+struct PlotsOfOne {
+  int n = 0, all = 0;
+  double sum = 0;
+};
+PlotsOfOne plotsOfOne(storetest::Folder& f) {
+  PlotsOfOne out;
+  Cursor& plots = f.c("PARCELAS");
+  for (plots.goTop(); !plots.eof(); plots.skip(), ++out.all)
+    if (plots.trimmed("NExplota").trimmed() == QLatin1String("1")) out.sum += plots.num("Superficie"), ++out.n;
+  return out;
+}
+
+double holdingSurface(storetest::Folder& f, uint32_t holding) {
+  Cursor& h = f.c("EXPLOTA");
+  h.go(holding);
+  return h.num("Superficie");
+}
+
+TEST(ActionSave, ANewPlotAndItsHoldingsTotalsAreOneSave) {
+  Farm f;
+  TwoPlots t;
+  ASSERT_NO_FATAL_FAILURE(twoPlots(f, t));
   int undone = 0;
-  actioncut::cutAtEveryWrite(f, "new_plot_cut", {std::to_string(holding)}, {"EXPLOTA", other, "Nombre"},
+  actioncut::cutAtEveryWrite(f, "new_plot_cut", {std::to_string(t.holding)}, {"EXPLOTA", t.other, "Nombre"},
                              [&](storetest::Folder& f, bool through) {
-                               Cursor& plots = f.c("PARCELAS");
-                               double sum = 0;
-                               int n = 0, all = 0;
-                               for (plots.goTop(); !plots.eof(); plots.skip(), ++all)
-                                 if (plots.trimmed("NExplota").trimmed() == QLatin1String("1")) sum += plots.num("Superficie"), ++n;
-                               ASSERT_GT(all, 0) << plots.table().recordCount();
-                               EXPECT_TRUE(n == 3 || (!through && n == 2)) << n;
-                               Cursor& h = f.c("EXPLOTA");
-                               h.go(holding);
-                               EXPECT_EQ(h.num("Superficie"), sum);
-                               undone += n == 2;
+                               const PlotsOfOne p = plotsOfOne(f);
+                               ASSERT_GT(p.all, 0) << f.c("PARCELAS").table().recordCount();
+                               EXPECT_TRUE(p.n == 3 || (!through && p.n == 2)) << p.n;
+                               EXPECT_EQ(holdingSurface(f, t.holding), p.sum);
+                               undone += p.n == 2;
                              });
   EXPECT_GT(undone, 3);
 }
 
 TEST(ActionSave, ADeletedPlotAndItsHoldingsTotalsAreOneSave) {
   Farm f;
-  const uint32_t other = f.holding(2, "LA VEGA");
-  f.plot(1, 1, "ALTA", 2.5);
-  const uint32_t plot = f.plot(1, 2, "BAJA", 12.5);
-  f.activate(1);
-  const uint32_t holding = f.c("EXPLOTA").recno();
-  ASSERT_TRUE(holdings::CALCULAPARCELAS(f.s()));
-  f.s().closeAll();
+  TwoPlots t;
+  ASSERT_NO_FATAL_FAILURE(twoPlots(f, t));
   int undone = 0;
-  actioncut::cutAtEveryWrite(f, "delete_plot_cut", {std::to_string(plot)}, {"EXPLOTA", other, "Nombre"},
+  actioncut::cutAtEveryWrite(f, "delete_plot_cut", {std::to_string(t.plots[1])}, {"EXPLOTA", t.other, "Nombre"},
                              [&](storetest::Folder& f, bool through) {
-                               Cursor& plots = f.c("PARCELAS");
-                               double sum = 0;
-                               int n = 0;
-                               for (plots.goTop(); !plots.eof(); plots.skip())
-                                 if (plots.trimmed("NExplota").trimmed() == QLatin1String("1")) sum += plots.num("Superficie"), ++n;
-                               EXPECT_TRUE(n == 1 || (!through && n == 2)) << n;
-                               Cursor& h = f.c("EXPLOTA");
-                               h.go(holding);
-                               EXPECT_EQ(h.num("Superficie"), sum);
-                               undone += n == 2;
+                               const PlotsOfOne p = plotsOfOne(f);
+                               EXPECT_TRUE(p.n == 1 || (!through && p.n == 2)) << p.n;
+                               EXPECT_EQ(holdingSurface(f, t.holding), p.sum);
+                               undone += p.n == 2;
                              });
   EXPECT_GT(undone, 3);
 }
