@@ -165,9 +165,12 @@ Ours ours(const bench::TempFolder& dir, const std::string& producers, const std:
 }
 
 // SQLite writing the rows of both books into two work tables with their indexes, the columns
-// the sheets give and the numbers the import gives them, in one transaction.
+// the sheets give and the numbers the import gives them, in one transaction. Ours are scratch
+// tables, written without journal or syncs: so is the peer's.
+constexpr const char* kWorkNote = "work tables: no journal, no syncs, on both sides";
 double workPeer(const bench::TempFolder& dir) {
   sqlite3* db = bench::openPeer((dir / "work.db").string());
+  bench::exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
   bench::exec(db,
               "CREATE TABLE PRODUCTOR (DNI TEXT, NOMBRE TEXT, APE1 TEXT, APE2 TEXT, DOMICILIO TEXT, CPOSTAL TEXT, "
               "NPROVIN TEXT, NLOCA TEXT, NEXPLOTA TEXT, SUPERFICIE REAL);"
@@ -220,8 +223,10 @@ double workPeer(const bench::TempFolder& dir) {
   return s;
 }
 
+// The merge puts every batch of holdings on disk as one durable save: so does the peer's commit.
 double peer(const bench::TempFolder& dir) {
   sqlite3* db = bench::openPeer((dir / "peer.db").string());
+  bench::durablePeer(db, bench::PeerJournal::Rollback);
   bench::exec(db,
               "CREATE TABLE EXPLOTA (NEXPLOTA TEXT, NOMBRE TEXT, NIF TEXT, DOMICILIO TEXT, CPOSTAL TEXT, SUPERFICIE REAL);"
               "CREATE INDEX EXPLOTA_1 ON EXPLOTA (NEXPLOTA); CREATE INDEX EXPLOTA_3 ON EXPLOTA (NIF);"
@@ -304,13 +309,13 @@ void runAll() {
   std::printf("medians of %d runs\n", kRuns);
   std::printf("%-58s %8.3f   | the library alone: %-35s %8.3f   ratio %.1f\n", "import: both workbooks parsed", parse,
               "both workbooks loaded", floor, parse / floor);
-  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f   (%s)\n", "import: their rows checked and written to the work tables",
-              write, "the same rows inserted in two tables", work, write / work, bench::kCacheNote);
-  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f   (%s)\n", "import: merged, each holding written whole or not at all",
-              merge, "the same rows inserted", q, merge / q, bench::kCacheNote);
-  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f   (%s)\n",
+  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f   (%s; %s)\n", "import: their rows checked and written to the work tables",
+              write, "the same rows inserted in two tables", work, write / work, bench::kCacheNote, kWorkNote);
+  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f   (%s; %s)\n", "import: merged, each holding written whole or not at all",
+              merge, "the same rows inserted", q, merge / q, bench::kCacheNote, bench::kDurableNote);
+  std::printf("%-58s %8.3f   | sqlite: %-44s %8.3f   ratio %.1f   (%s; %s; merge: %s)\n",
               "import: 5,000 producers, 50,000 parcel rows read and merged", whole, "work rows and merged rows inserted",
-              work + q, whole / (work + q), bench::kCacheNote);
+              work + q, whole / (work + q), bench::kCacheNote, kWorkNote, bench::kDurableNote);
 }
 
 }  // namespace

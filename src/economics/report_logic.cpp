@@ -145,8 +145,7 @@ std::vector<NumberedRow> generalList(const std::vector<ExpenseRow>& rows, int ch
   return out;
 }
 
-QString ProductionRow::classification() const {
-  // The blanks of empty parts would only widen the text.
+QString classificationText(const QString& variety, const QString& quality, const QString& grade) {
   return (variety.trimmed() + u' ' + quality.trimmed() + u' ' + grade.trimmed()).trimmed();
 }
 

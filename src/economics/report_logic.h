@@ -122,12 +122,16 @@ inline double generalSign(const ExpenseRow& r, int choice) { return generalSign(
 // ---------------------------------------------------------------------------------------------
 // Production
 
+// Variety, quality and grade trimmed, one blank apart (the blanks of empty parts would only
+// widen the text).
+QString classificationText(const QString& variety, const QString& quality, const QString& grade);
+
 struct ProductionRow {
   QString plot, buyer, product, variety, quality, grade, invoice;
   Date date, paid;
   double gross = 0, yield = 0, net = 0, price = 0, amount = 0, days = 0, discount = 0, vat = 0, withholding = 0,
          netAmount = 0, costs = 0, totalCosts = 0;
-  QString classification() const;  // variety, quality and grade trimmed, one blank apart
+  QString classification() const { return classificationText(variety, quality, grade); }
   QString classificationKey() const { return variety + quality + grade; }
 };
 

@@ -213,6 +213,14 @@ QString tax(const ReportPlace& place, const char* igic, const char* iva) {
   return QString::fromUtf8(place.canarias ? igic : iva);
 }
 
+// The figures of a harvest the summary and the listing both print, from the row the cursor
+// stands on.
+double harvestYield(Cursor& p) { return p.get(Pr::Rendto) + p.get(Pr::RendtoX); }
+double harvestDays(Cursor& p) { return cents(p.get(Pr::Jornales) + p.get(Pr::Jornales2) + p.get(Pr::Jornales3)); }
+double harvestCosts(Cursor& p) {
+  return cents(p.get(Pr::ImporJor) + p.get(Pr::ImporJor2) + p.get(Pr::ImporJor3) + p.get(Pr::Combusti) + p.get(Pr::OtrosGas));
+}
+
 }  // namespace
 
 ReportPlace reportPlace(data::Store& store, int campaign) {
@@ -263,16 +271,16 @@ std::vector<ProductionRow> readProduction(Cursor& c, int tag, const std::string&
     r.date = p.get(Pr::Fecha);
     r.paid = p.get(Pr::FPago);
     r.gross = p.get(Pr::CantiBru);
-    r.yield = p.get(Pr::Rendto) + p.get(Pr::RendtoX);
+    r.yield = harvestYield(p);
     r.net = p.get(Pr::Cantidad);
     r.price = p.get(Pr::Precio);
     r.amount = p.get(Pr::Importe);
-    r.days = cents(p.get(Pr::Jornales) + p.get(Pr::Jornales2) + p.get(Pr::Jornales3));
+    r.days = harvestDays(p);
     r.discount = p.get(Pr::ImporDC);
     r.vat = p.get(Pr::ImporIV);
     r.withholding = p.get(Pr::ImporIR);
     r.netAmount = p.get(Pr::ImporNE);
-    r.costs = cents(p.get(Pr::ImporJor) + p.get(Pr::ImporJor2) + p.get(Pr::ImporJor3) + p.get(Pr::Combusti) + p.get(Pr::OtrosGas));
+    r.costs = harvestCosts(p);
     r.totalCosts = p.get(Pr::TotalGas);
   });
 }
@@ -440,7 +448,7 @@ std::optional<Document> productionReportLaid(data::Store& store, const ReportOpt
   auto value = [&c](const auto& field) { return [&c, field] { return rp::CellValue(c.get(field)); }; };
   auto text = [&c](const platform::db::Field<QString>& field) { return rp::fieldText(c, field); };
   auto classificationKey = [get] { return get(Pr::Calidad) + get(Pr::Calidad2) + get(Pr::Calidad3); };
-  auto days = [get] { return cents(get(Pr::Jornales) + get(Pr::Jornales2) + get(Pr::Jornales3)); };
+  auto days = [&c] { return harvestDays(c); };
   rp::ColumnReport r = listing(productionListingJob(o), productionListingHeading(o, place), place.plotLine(o), o.cellLines);
   using A = rp::Align;
   const QString big = QStringLiteral("@E 9,999,999.99");
@@ -451,8 +459,7 @@ std::optional<Document> productionReportLaid(data::Store& store, const ReportOpt
   col({}, o.doubleLine ? QStringLiteral("Cantidad ") : QStringLiteral("Cantidad"), value(Pr::CantiBru), o.doubleLine && !o.allPlots ? 9 : 8,
       A::Right, big, true);
   if (o.allPlots) col(QStringLiteral("Núm."), QStringLiteral("Finc."), text(Pr::NParcela), 3, A::Center);
-  col(QStringLiteral("%"), QStringLiteral("Rdto."), [get] { return rp::CellValue(get(Pr::Rendto) + get(Pr::RendtoX)); }, 4, A::Center,
-      QStringLiteral("@E 999.99"));
+  col(QStringLiteral("%"), QStringLiteral("Rdto."), [&c] { return rp::CellValue(harvestYield(c)); }, 4, A::Center, QStringLiteral("@E 999.99"));
   col(QStringLiteral("Cantidad  "), QStringLiteral("según Rdto."), value(Pr::Cantidad), 8, A::Right, big, true);
   col({}, QStringLiteral("Precio"), value(Pr::Precio), 4, A::Right, QStringLiteral("@E 999.99"));
   col({}, QStringLiteral("Importe"), value(Pr::Importe), 8, A::Right, big, true);
@@ -463,9 +470,7 @@ std::optional<Document> productionReportLaid(data::Store& store, const ReportOpt
   col(QStringLiteral("Abono"), tax(place, "I.G.I.C.", "I.V.A."), value(Pr::ImporIV), 6, A::Right, QStringLiteral("@E 99,999.99"), true);
   col(QStringLiteral("Retenc."), QStringLiteral("I.R.P.F."), value(Pr::ImporIR), 6, A::Right, big, true);
   col(QStringLiteral("Importe"), QStringLiteral("Neto"), value(Pr::ImporNE), 8, A::Right, big, true);
-  col(QStringLiteral("Importe"), QStringLiteral("Jorn./Otr."), [get] {
-        return rp::CellValue(cents(get(Pr::ImporJor) + get(Pr::ImporJor2) + get(Pr::ImporJor3) + get(Pr::Combusti) + get(Pr::OtrosGas)));
-      }, 7, A::Right, big, true);
+  col(QStringLiteral("Importe"), QStringLiteral("Jorn./Otr."), [&c] { return rp::CellValue(harvestCosts(c)); }, 7, A::Right, big, true);
   col(QStringLiteral("Neto -    "), QStringLiteral("Jorn./Otr."), [get] { return rp::CellValue(cents(get(Pr::ImporNE) - get(Pr::TotalGas))); }, 8,
       A::Right, big, true);
   col(QStringLiteral("Número"), QStringLiteral("Fra./Albarán"), text(Pr::NumFactu), 10, A::Right);
@@ -474,8 +479,7 @@ std::optional<Document> productionReportLaid(data::Store& store, const ReportOpt
 
   // The header is read from the group's first row, where the report stands.
   auto classificationHeader = [get](const QString&) {
-    const QString classification = (get(Pr::Calidad).trimmed() + u' ' + get(Pr::Calidad2).trimmed() + u' ' + get(Pr::Calidad3).trimmed()).trimmed();
-    return (get(Pr::Producto).trimmed() + u' ' + classification).trimmed();
+    return (get(Pr::Producto).trimmed() + u' ' + classificationText(get(Pr::Calidad), get(Pr::Calidad2), get(Pr::Calidad3))).trimmed();
   };
   if (o.bySupplier) {
     rp::Group buyer;

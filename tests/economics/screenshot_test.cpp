@@ -7,13 +7,10 @@
 #include <QDir>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
-#include <cstdio>
 
 #include "economics/code_dialogs.h"
 #include "economics/economics.h"
 #include "platform/gui/data_grid.h"
-#include "platform/gui/resources.h"
 #include "platform/gui/screen_fit.h"
 #include "support/screenshots.h"
 #include "holdings/holdings_testing.h"
@@ -84,20 +81,12 @@ TEST(EconomicsScreenshots, ProductionAndExpenseDialogs) {
 TEST(EconomicsScreenshots, CodesWindowAndItsDialogs) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
-  // The pictures of the resource library when AGRO_RESOURCES names the folder holding it.
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
-    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  testsupport::useResourceLibrary();
   Farm f;
   f.fakes.clock.current = QDateTime(QDate(2022, 11, 8), QTime(10, 0));
   seedCodes(f);
 
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, folder] {
-    auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!w || !w->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
+  testsupport::onNextModal([folder](QDialog* w) {
     w->resize(1280, 800);
     auto* groups = w->findChild<platform::gui::DataGrid*>(QStringLiteral("groupsGrid"));
     groups->setCurrentIndex(groups->model()->index(3, 0));  // group 004
@@ -105,7 +94,6 @@ TEST(EconomicsScreenshots, CodesWindowAndItsDialogs) {
     EXPECT_TRUE(w->grab().save(QDir(folder).filePath(QStringLiteral("codes_window.png"))));
     w->accept();
   });
-  timer->start();
   economics::BROWCODIGAS(f.s(), 2022, nullptr);
 
   // The dialogs on a product, a supplier and a machine's entry.
@@ -137,29 +125,17 @@ TEST(EconomicsScreenshots, CodesWindowAndItsDialogs) {
 TEST(EconomicsScreenshots, CodesWindowOnTheMachineryGroup) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
-    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  testsupport::useResourceLibrary();
   platform::gui::ScreenFit fit;
   Farm f;
   f.fakes.clock.current = QDateTime(QDate(2022, 11, 8), QTime(10, 0));
   if (const QScreen* s = QGuiApplication::primaryScreen()) f.fakes.screen.value = s->size();
   seedCodes(f);
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, folder] {
-    auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!w || !w->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
+  testsupport::onNextModal([folder](QDialog* w) {
     auto* groups = w->findChild<platform::gui::DataGrid*>(QStringLiteral("groupsGrid"));
     groups->setCurrentIndex(groups->model()->index(3, 0));  // group 004
-    QTest::qWait(500);
-    std::fprintf(stderr, "codes 004 shown\n");
-    std::fflush(stderr);
-    QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
-    EXPECT_TRUE(w->grab().save(QDir(folder).filePath(QStringLiteral("codes-004.png"))));
+    testsupport::holdAndSave(*w, QDir(folder).filePath(QStringLiteral("codes-004.png")), QStringLiteral("codes 004 shown"));
     w->accept();
   });
-  timer->start();
   economics::BROWCODIGAS(f.s(), 2022, nullptr);
 }

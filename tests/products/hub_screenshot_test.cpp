@@ -7,24 +7,21 @@
 #include <QDir>
 #include <QRadioButton>
 #include <QTest>
-#include <cstdio>
 
 #include "data/tables.h"
 #include "platform/gui/data_grid.h"
-#include "platform/gui/resources.h"
 #include "platform/gui/screen_fit.h"
 #include "products/browoper.h"
 #include "products_testing.h"
 #include "support/dialogs.h"
+#include "support/screenshots.h"
 
 using namespace productstest;
 
 TEST(HubScreenshots, EachOperatorType) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
-    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
-  const int hold = qEnvironmentVariableIntValue("AGRO_HOLD_MS");
+  testsupport::useResourceLibrary();
   platform::gui::ScreenFit fit;
   Shop shop;
   if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
@@ -44,11 +41,8 @@ TEST(HubScreenshots, EachOperatorType) {
   const std::pair<int, const char*> types[] = {{0, "adviser"}, {1, "applicator"}, {2, "distributor"}};
   for (const auto& [row, name] : types) {
     QTest::mouseClick(ops->viewport(), Qt::LeftButton, Qt::NoModifier, ops->visualRect(ops->model()->index(row, 3)).center());
-    QTest::qWait(500);
-    std::fprintf(stderr, "hub %s shown\n", name);
-    std::fflush(stderr);
-    QTest::qWait(hold);
-    EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-%1.png").arg(QLatin1String(name)))));
+    testsupport::holdAndSave(w, QDir(folder).filePath(QStringLiteral("hub-%1.png").arg(QLatin1String(name))),
+                             QStringLiteral("hub %1 shown").arg(QLatin1String(name)));
   }
   w.accept();
 }
@@ -58,8 +52,7 @@ TEST(HubScreenshots, EachOperatorType) {
 TEST(HubScreenshots, RowsAddedToEmptyGrids) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
-    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  testsupport::useResourceLibrary();
   platform::gui::ScreenFit fit;
   Shop shop;
   if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
@@ -74,11 +67,7 @@ TEST(HubScreenshots, RowsAddedToEmptyGrids) {
   shop.c("OPERADOR").goTop();
   for (auto* g : w.findChildren<platform::gui::DataGrid*>()) g->refresh();
   w.ACTUALIZAOPER();
-  QTest::qWait(500);
-  std::fprintf(stderr, "hub after empty shown\n");
-  std::fflush(stderr);
-  QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
-  EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-after-empty.png"))));
+  testsupport::holdAndSave(w, QDir(folder).filePath(QStringLiteral("hub-after-empty.png")), QStringLiteral("hub after empty shown"));
   w.accept();
 }
 
@@ -87,8 +76,7 @@ TEST(HubScreenshots, RowsAddedToEmptyGrids) {
 TEST(HubScreenshots, TwoChosenProducts) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
-    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  testsupport::useResourceLibrary();
   platform::gui::ScreenFit fit;
   Shop shop;
   if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
@@ -106,11 +94,7 @@ TEST(HubScreenshots, TwoChosenProducts) {
     QTest::mouseClick(cat->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       cat->visualRect(cat->model()->index(row, 3)).center());
   w.findChild<platform::gui::DataGrid*>(QStringLiteral("operatorsGrid"))->setFocus();
-  QTest::qWait(500);
-  std::fprintf(stderr, "hub two chosen shown\n");
-  std::fflush(stderr);
-  QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
-  EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-two-chosen.png"))));
+  testsupport::holdAndSave(w, QDir(folder).filePath(QStringLiteral("hub-two-chosen.png")), QStringLiteral("hub two chosen shown"));
   w.accept();
 }
 
@@ -119,8 +103,7 @@ TEST(HubScreenshots, TwoChosenProducts) {
 TEST(HubScreenshots, AdviserAdded) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
-    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  testsupport::useResourceLibrary();
   platform::gui::ScreenFit fit;
   Shop shop;
   if (const QScreen* s = QGuiApplication::primaryScreen()) shop.fakes.screen.value = s->size();
@@ -138,10 +121,8 @@ TEST(HubScreenshots, AdviserAdded) {
     testsupport::dialogs::accept(d, testsupport::dialogs::AfterAccept::MustClose);
   }, testsupport::dialogs::isA<products::OperatorsWindow>);
   testsupport::dialogs::click(w, "btnOperatorNew", testsupport::dialogs::MustBe::Anything);
-  QTest::qWait(500);
-  std::fprintf(stderr, "hub adviser added shown %dx%d\n", w.frameGeometry().width(), w.frameGeometry().height());
-  std::fflush(stderr);
-  QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
-  EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("hub-adviser-added.png"))));
+  QTest::qWait(500);  // the size printed is the one the window settles at
+  testsupport::holdAndSave(w, QDir(folder).filePath(QStringLiteral("hub-adviser-added.png")),
+                           QStringLiteral("hub adviser added shown %1x%2").arg(w.frameGeometry().width()).arg(w.frameGeometry().height()));
   w.accept();
 }

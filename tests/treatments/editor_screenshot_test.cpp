@@ -8,10 +8,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
-#include <cstdio>
 
-#include "platform/gui/resources.h"
 #include "platform/gui/screen_fit.h"
+#include "support/screenshots.h"
 #include "treatments/editor.h"
 #include "treatments_testing.h"
 
@@ -20,8 +19,7 @@ using namespace treatmentstest;
 TEST(EditorScreenshots, OrderAndApplication) {
   const QString folder = qEnvironmentVariable("AGRO_SCREENSHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "AGRO_SCREENSHOTS not set";
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
-    EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  testsupport::useResourceLibrary();
   platform::gui::ScreenFit fit;
   Farm f;
   const std::pair<treatments::Kind, const char*> kinds[] = {{treatments::Kind::Order, "order"},
@@ -39,11 +37,8 @@ TEST(EditorScreenshots, OrderAndApplication) {
     treatments::OrderEditor editor(f.s(), r, QStringLiteral("Alta de nueva orden de tratamiento"));
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    QTest::qWait(500);
-    std::fprintf(stderr, "editor %s shown\n", name);
-    std::fflush(stderr);
-    QTest::qWait(qEnvironmentVariableIntValue("AGRO_HOLD_MS"));
-    EXPECT_TRUE(editor.grab().save(QDir(folder).filePath(QStringLiteral("editor-%1.png").arg(QLatin1String(name)))));
+    testsupport::holdAndSave(editor, QDir(folder).filePath(QStringLiteral("editor-%1.png").arg(QLatin1String(name))),
+                             QStringLiteral("editor %1 shown").arg(QLatin1String(name)));
     for (int page = 1; page < editor.folder()->count(); ++page) {
       editor.folder()->setCurrentIndex(page);
       QTest::qWait(200);

@@ -3,7 +3,6 @@
 // qpdf warns unless told which smart pointer to use; we use none of its old ones.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/pdf/toolkit.h"
 #include "platform/pdf/xfdf.h"
 
 namespace platform::pdf {
@@ -259,14 +259,8 @@ std::vector<std::string> formFieldNames(const std::string& path) {
     std::vector<std::string> names;
     for (auto& f : acro.getFormFields()) names.push_back(f.getFullyQualifiedName());
     return names;
-  } catch (const QPDFExc& e) {
-    if (e.getErrorCode() == qpdf_e_password)
-      throw PdfError(QStringLiteral("El fichero %1 está protegido con una contraseña y el programa no puede abrirlo. "
-                                    "Guárdelo sin contraseña y vuelva a intentarlo.")
-                         .arg(quoted(path)));
-    throw PdfError(QStringLiteral("El fichero %1 está dañado o no es un PDF.").arg(quoted(path)));
-  } catch (const std::exception&) {
-    throw PdfError(QStringLiteral("El fichero %1 está dañado o no es un PDF.").arg(quoted(path)));
+  } catch (const std::exception& e) {
+    throw PdfError(unreadablePdf(quoted(path), e));
   }
 }
 

@@ -45,16 +45,6 @@ Result failure(const QString& message, const QString& detail = {}) {
 
 QString detailOf(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
 
-// Why a PDF could not be read, naming it: one locked with a password to open it is said to be
-// protected (it is whole, only closed to the program), anything else to be damaged or no PDF.
-QString unreadable(const QString& file, const std::exception& e) {
-  if (const auto* q = dynamic_cast<const QPDFExc*>(&e); q && q->getErrorCode() == qpdf_e_password)
-    return QStringLiteral("El fichero %1 está protegido con una contraseña y el programa no puede abrirlo. "
-                          "Guárdelo sin contraseña y vuelva a intentarlo.")
-        .arg(file);
-  return QStringLiteral("El fichero %1 está dañado o no es un PDF.").arg(file);
-}
-
 bool sameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
@@ -99,7 +89,7 @@ std::unique_ptr<QPDF> openPdf(const fs::path& path, const QString& what, Result&
   try {
     pdf->processInputSource(std::make_shared<BufferInputSource>(path.string(), buffer.release(), true));
   } catch (const std::exception& e) {
-    failed = failure(unreadable(quoted(path), e), detailOf(e));
+    failed = failure(unreadablePdf(quoted(path), e), detailOf(e));
     return nullptr;
   }
   return pdf;
@@ -119,7 +109,7 @@ bool writePdf(QPDF& pdf, const fs::path& output, Result& result) {
     const std::string culprit = e.getFilename();
     result = culprit.empty() || culprit == partial.string()
                  ? failure(QStringLiteral("No se puede escribir el fichero %1.").arg(quoted(output)), detailOf(e))
-                 : failure(unreadable(quoted(culprit), e), detailOf(e));
+                 : failure(unreadablePdf(quoted(culprit), e), detailOf(e));
     return false;
   } catch (const std::exception& e) {
     std::error_code ec;
@@ -345,7 +335,7 @@ Result joinPdfs(const std::string& folder, const std::string& pattern, const std
       }
     } catch (const std::exception& e) {
       dropStaleOutput(output, {});
-      return failure(unreadable(quoted(path), e), detailOf(e));
+      return failure(unreadablePdf(quoted(path), e), detailOf(e));
     }
     sources.push_back(std::move(source));
   }
@@ -399,6 +389,14 @@ Result fillWithFixedNames(const std::string& folder, const std::string& template
 
 std::string timedOutputName(const QTime& time) {
   return "salida" + time.toString(QStringLiteral("HHmmss")).toStdString() + ".pdf";
+}
+
+QString unreadablePdf(const QString& file, const std::exception& e) {
+  if (const auto* q = dynamic_cast<const QPDFExc*>(&e); q && q->getErrorCode() == qpdf_e_password)
+    return QStringLiteral("El fichero %1 está protegido con una contraseña y el programa no puede abrirlo. "
+                          "Guárdelo sin contraseña y vuelva a intentarlo.")
+        .arg(file);
+  return QStringLiteral("El fichero %1 está dañado o no es un PDF.").arg(file);
 }
 
 }  // namespace platform::pdf

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <exception>
 #include <string>
 
 #include "platform/pdf/xfdf.h"
@@ -39,6 +40,11 @@ Result joinPdfs(const std::string& folder, const std::string& pattern, const std
 // "datos.xml" stay until the next fill; the caller erases its own XFDF file.
 Result fillWithFixedNames(const std::string& folder, const std::string& templateName, const std::string& xfdfPath,
                           const std::string& outputName);
+
+// Why the PDF `file` (as its messages name it) could not be read, from what the PDF library
+// threw: one locked with a password to open it is said to be protected (it is whole, only
+// closed to the program), anything else to be damaged or no PDF.
+QString unreadablePdf(const QString& file, const std::exception& e);
 
 // "salida" + hhmmss + ".pdf": the name of an interactive fill started at `time`.
 std::string timedOutputName(const QTime& time);
