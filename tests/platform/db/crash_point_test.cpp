@@ -374,6 +374,20 @@ using powercut::Files;
 using powercut::filesOf;
 using powercut::putFiles;
 
+// The files as a copy killed inside its write of a changed row leaves them (the journal whole,
+// the row torn), and the kill point that did it. `torn` stays empty when no early one did.
+void tearAChangedRow(const std::string& path, const Files& pristine, Files& torn, int* at = nullptr) {
+  const std::string folder = fs::path(path).parent_path().string();
+  for (int n = 1; n < 20 && torn.empty(); ++n) {
+    putFiles(folder, pristine);
+    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
+    if (fs::exists(Journal::pathFor(path)) && indextest::readFile(path) != pristine.at("T.DBF")) {
+      torn = filesOf(folder);
+      if (at) *at = n;
+    }
+  }
+}
+
 // `now` is the save's table before or after it, whole, followed by the rows named `added`.
 ::testing::AssertionResult wholeThenAdded(const std::vector<std::string>& now, const std::vector<std::string>& before,
                                           const std::vector<std::string>& after, const std::vector<std::string>& added) {
@@ -594,12 +608,7 @@ TEST(HotJournal, IsFoundWhateverTheCaseOfItsName) {
   const Files pristine = filesOf(dir.path().string());
   const std::vector<std::string> before = records(path);
   Files torn;
-  for (int n = 1; n < 20 && torn.empty(); ++n) {
-    putFiles(dir.path().string(), pristine);
-    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
-    if (fs::exists(Journal::pathFor(path)) && indextest::readFile(path) != pristine.at("T.DBF"))
-      torn = filesOf(dir.path().string());
-  }
+  ASSERT_NO_FATAL_FAILURE(tearAChangedRow(path, pristine, torn));
   ASSERT_FALSE(torn.empty()) << "no kill point tore the row";
   ASSERT_TRUE(torn.count("T.USO"));
   Files lower;
@@ -644,12 +653,7 @@ TEST(HotJournal, AJournalOfTheEarlierLayoutIsUndone) {
   const Files pristine = filesOf(dir.path().string());
   const std::vector<std::string> before = records(path);
   Files torn;
-  for (int n = 1; n < 20 && torn.empty(); ++n) {
-    putFiles(dir.path().string(), pristine);
-    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
-    if (fs::exists(Journal::pathFor(path)) && indextest::readFile(path) != pristine.at("T.DBF"))
-      torn = filesOf(dir.path().string());
-  }
+  ASSERT_NO_FATAL_FAILURE(tearAChangedRow(path, pristine, torn));
   ASSERT_FALSE(torn.empty()) << "no kill point tore the row";
   std::string j = torn.at("T.JNL");
   ASSERT_EQ(j.substr(0, 4), "AGJ3");
@@ -682,15 +686,7 @@ TEST(HotJournal, ADamagedJournalOverAHalfSaveStopsWritesNamingTheTable) {
   // A's kill point inside its write of the row: the journal whole, the row torn.
   Files torn;
   int tornAt = 0;
-  for (int n = 1; n < 20 && torn.empty(); ++n) {
-    putFiles(dir.path().string(), pristine);
-    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
-    if (!fs::exists(Journal::pathFor(path))) continue;
-    if (indextest::readFile(path) != pristine.at("T.DBF")) {
-      torn = filesOf(dir.path().string());
-      tornAt = n;
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(tearAChangedRow(path, pristine, torn, &tornAt));
   ASSERT_FALSE(torn.empty()) << "no kill point tore the row";
   const std::string journal = torn.at("T.JNL");
 
