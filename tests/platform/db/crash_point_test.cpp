@@ -20,6 +20,7 @@
 #include "platform/db/table.h"
 #include "platform/db/use_mark.h"
 #include "power_cut.h"
+#include "power_cut_table.h"
 #include "support/child.h"
 #include "support/tempdir.h"
 
@@ -44,13 +45,7 @@ void makeTable(const std::string& path) {
   t->close();
 }
 
-std::string record(Table& t, uint32_t num, const std::string& name, const std::string& note) {
-  std::string rec = t.dbf().blankRecord();
-  t.dbf().putField(rec, 0, Value::ofNum(num));
-  t.dbf().putField(rec, 1, Value::ofChar(name));
-  t.dbf().putField(rec, 2, Value::ofChar(note));
-  return rec;
-}
+using powercut::record;
 
 // Every record the table counts, in order, read with the table to itself (which undoes a save
 // that never finished).
