@@ -110,24 +110,28 @@ std::vector<std::pair<std::string, Value>> values(const Row& r) {
 
 using bench::exec;
 
+void sqliteTable(sqlite3* db, const std::string& name) {
+  exec(db, "CREATE TABLE " + name + "(codigo TEXT, nombre TEXT, fecha TEXT, importe REAL, activo INTEGER)");
+}
+
 sqlite3* openSqlite(const std::string& path, bool wal) {
   sqlite3* db = bench::openPeer(path);
   if (wal) {
     exec(db, "PRAGMA journal_mode=WAL");
     exec(db, "PRAGMA synchronous=NORMAL");  // like the engine: no fsync per row
   }
-  exec(db, "CREATE TABLE t(codigo TEXT, nombre TEXT, fecha TEXT, importe REAL, activo INTEGER)");
+  sqliteTable(db, "t");
   return db;
 }
 
-void sqliteIndexes(sqlite3* db) {
-  exec(db, "CREATE INDEX t_nombre ON t(upper(nombre))");
-  exec(db, "CREATE INDEX t_fecha ON t(fecha || codigo)");
-  exec(db, "CREATE UNIQUE INDEX t_codigo ON t(codigo DESC)");
+void sqliteIndexes(sqlite3* db, const std::string& table = "t") {
+  exec(db, "CREATE INDEX " + table + "_nombre ON " + table + "(upper(nombre))");
+  exec(db, "CREATE INDEX " + table + "_fecha ON " + table + "(fecha || codigo)");
+  exec(db, "CREATE UNIQUE INDEX " + table + "_codigo ON " + table + "(codigo DESC)");
 }
 
-void sqliteInsert(sqlite3* db, const std::vector<Row>& rows, bool perRowTransaction) {
-  sqlite3_stmt* st = bench::prepare(db, "INSERT INTO t VALUES(?,?,?,?,?)");
+void sqliteInsert(sqlite3* db, const std::vector<Row>& rows, bool perRowTransaction, const std::string& table = "t") {
+  sqlite3_stmt* st = bench::prepare(db, "INSERT INTO " + table + " VALUES(?,?,?,?,?)");
   if (!perRowTransaction) exec(db, "BEGIN");
   for (const Row& r : rows) {
     bench::bindStatic(st, 1, r.code);
@@ -545,22 +549,9 @@ void groupSaveLines() {
     sqlite3* db = bench::openPeer((dir / (wal ? "wal.db" : "rollback.db")).string());
     bench::durablePeer(db, wal ? bench::PeerJournal::Wal : bench::PeerJournal::Rollback);
     for (const char* t : {"a", "b"}) {
-      exec(db, std::string("CREATE TABLE ") + t + "(codigo TEXT, nombre TEXT, fecha TEXT, importe REAL, activo INTEGER)");
-      exec(db, std::string("CREATE INDEX ") + t + "_nombre ON " + t + "(upper(nombre))");
-      exec(db, std::string("CREATE INDEX ") + t + "_fecha ON " + t + "(fecha || codigo)");
-      exec(db, std::string("CREATE UNIQUE INDEX ") + t + "_codigo ON " + t + "(codigo DESC)");
-      sqlite3_stmt* st = bench::prepare(db, std::string("INSERT INTO ") + t + " VALUES(?,?,?,?,?)");
-      exec(db, "BEGIN");
-      for (const Row& r : rows) {
-        bench::bindStatic(st, 1, r.code);
-        bench::bindStatic(st, 2, r.name);
-        bench::bindStatic(st, 3, r.date);
-        bench::bindDouble(st, 4, r.amount);
-        bench::bindInt(st, 5, r.active);
-        bench::stepDone(st);
-      }
-      exec(db, "COMMIT");
-      bench::finalize(st);
+      sqliteTable(db, t);
+      sqliteIndexes(db, t);
+      sqliteInsert(db, rows, false, t);
     }
     sqlite3_stmt* ua = bench::prepare(db, "UPDATE a SET importe=? WHERE rowid=?");
     sqlite3_stmt* ub = bench::prepare(db, "UPDATE b SET importe=? WHERE rowid=?");

@@ -284,7 +284,6 @@ struct Dbf::Impl {
   std::unordered_set<uint32_t> kept;    // exclusive: records whose old image the journal holds
   bool saveLocked = false;              // shared: this object holds the journal's lock
   bool grouped = false;                 // shared: the save is one table's of a group (beginGroupSave)
-  bool durableEnd = true;               // endSave syncs the folder after the journal goes
   Journal::Rollback recovered;
   uint32_t unwritten = 0;               // see Dbf::unwrittenDropped
 
@@ -1141,6 +1140,23 @@ void Dbf::journalPending() {
   if (dirty) d.keepBeforeWrite();
 }
 
+namespace {
+
+// The save's journal goes (`durably`: for good, its folder synced), then its lock.
+void finishSave(Dbf& dbf, Dbf::Impl& d, bool durably) {
+  if (!d.saveLocked) return;
+  try {
+    if (d.journal) d.journal->end(durably);
+  } catch (...) {
+    dbf.abandonSave();
+    throw;
+  }
+  d.saveLocked = false;
+  d.file.unlock(kJournalByte, 1);
+}
+
+}  // namespace
+
 void Dbf::beginSave() {
   Impl& d = *impl_;
   if (!d.takeSaveLock()) return;
@@ -1188,15 +1204,12 @@ void Dbf::endGroupSave(bool committed, bool durably) noexcept {
   if (!d.grouped) return;
   d.grouped = false;
   if (committed) {
-    d.durableEnd = durably;
     try {
-      endSave();
-      d.durableEnd = true;
+      finishSave(*this, d, durably);
       return;
     } catch (...) {
       // a journal left behind whose group's record is gone undoes nothing
     }
-    d.durableEnd = true;
   }
   abandonSave();
 }
@@ -1217,16 +1230,7 @@ void Dbf::writeJournal() {
 }
 
 void Dbf::endSave() {
-  Impl& d = *impl_;
-  if (!d.saveLocked || d.grouped) return;
-  try {
-    if (d.journal) d.journal->end(d.durableEnd);
-  } catch (...) {
-    abandonSave();
-    throw;
-  }
-  d.saveLocked = false;
-  d.file.unlock(kJournalByte, 1);
+  if (!impl_->grouped) finishSave(*this, *impl_, true);
 }
 
 void Dbf::abandonSave() noexcept {

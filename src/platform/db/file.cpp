@@ -13,26 +13,14 @@
 #include <mutex>
 
 #include "platform/db/error.h"
+#include "platform/files.h"
 
 namespace platform::db {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int err) {
-  std::string name = std::filesystem::path(path).filename().string();
-  std::string reason;
-  switch (err) {
-    case ENOSPC: reason = "no queda espacio en el disco"; break;
-    case EACCES:
-    case EPERM: reason = "no hay permiso de acceso"; break;
-    case ENOENT: reason = "el fichero no existe"; break;
-    case EEXIST: reason = "el fichero ya existe"; break;
-    case EROFS: reason = "el disco es de solo lectura"; break;
-    case EIO: reason = "error de entrada/salida del disco"; break;
-    case EFBIG: reason = "el fichero ha superado el tamaño máximo permitido"; break;
-    case EDQUOT: reason = "se ha agotado la cuota de disco"; break;
-    default: reason = std::strerror(err); break;
-  }
-  throw DbError(DbError::Kind::Io, "Error al " + what + " el fichero " + name + ": " + reason + ".");
+  const std::string name = std::filesystem::path(path).filename().string();
+  throw DbError(DbError::Kind::Io, "Error al " + what + " el fichero " + name + ": " + platform::systemErrorText(err) + ".");
 }
 
 // A write past the process's file-size limit raises SIGXFSZ, whose default action ends the

@@ -98,11 +98,9 @@ std::string indexOf(const std::string& tablePath) {
 // The index's change counter as its file holds it (0 when there is no index to read): noted in
 // the journal, under the index's write lock, before the save marks the index.
 uint32_t indexCounterOf(const std::string& tablePath) {
-  const std::string index = indexOf(tablePath);
-  std::error_code ec;
-  if (!fs::exists(index, ec)) return 0;
   try {
-    File f = File::open(index, File::Mode::ReadOnly);
+    // A missing index fails the open as any unreadable one does: no stat of the path first.
+    File f = File::open(indexOf(tablePath), File::Mode::ReadOnly);
     uint8_t b[4] = {};
     if (f.readSome(8, b, 4) != 4) return 0;
     return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];

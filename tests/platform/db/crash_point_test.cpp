@@ -19,6 +19,8 @@
 #include "platform/db/journal.h"
 #include "platform/db/table.h"
 #include "platform/db/use_mark.h"
+#include "power_cut.h"
+#include "power_cut_table.h"
 #include "support/child.h"
 #include "support/tempdir.h"
 
@@ -43,13 +45,7 @@ void makeTable(const std::string& path) {
   t->close();
 }
 
-std::string record(Table& t, uint32_t num, const std::string& name, const std::string& note) {
-  std::string rec = t.dbf().blankRecord();
-  t.dbf().putField(rec, 0, Value::ofNum(num));
-  t.dbf().putField(rec, 1, Value::ofChar(name));
-  t.dbf().putField(rec, 2, Value::ofChar(note));
-  return rec;
-}
+using powercut::record;
 
 // Every record the table counts, in order, read with the table to itself (which undoes a save
 // that never finished).
@@ -369,17 +365,22 @@ namespace {
 std::string nameOf(const std::string& rec) { return rec.substr(7, 30); }
 
 // The files of a table as they lie, to put back between cases.
-using Files = std::map<std::string, std::string>;
-Files filesOf(const std::string& folder) {
-  Files out;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.is_regular_file()) out[e.path().filename().string()] = indextest::readFile(e.path().string());
-  return out;
-}
-void putBack(const std::string& folder, const Files& files) {
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.is_regular_file() && !files.count(e.path().filename().string())) fs::remove(e.path());
-  for (const auto& [name, bytes] : files) indextest::writeFile((fs::path(folder) / name).string(), bytes);
+using powercut::Files;
+using powercut::filesOf;
+using powercut::putFiles;
+
+// The files as a copy killed inside its write of a changed row leaves them (the journal whole,
+// the row torn), and the kill point that did it. `torn` stays empty when no early one did.
+void tearAChangedRow(const std::string& path, const Files& pristine, Files& torn, int* at = nullptr) {
+  const std::string folder = fs::path(path).parent_path().string();
+  for (int n = 1; n < 20 && torn.empty(); ++n) {
+    putFiles(folder, pristine);
+    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
+    if (fs::exists(Journal::pathFor(path)) && indextest::readFile(path) != pristine.at("T.DBF")) {
+      torn = filesOf(folder);
+      if (at) *at = n;
+    }
+  }
 }
 
 // `now` is the save's table before or after it, whole, followed by the rows named `added`.
@@ -421,7 +422,7 @@ TEST_P(HotJournal, IsUndoneByTheNextWriterAndNothingWrittenAfterItIsLost) {
   for (int n = 1;; ++n) {
     SCOPED_TRACE("A dies at write " + std::to_string(n));
     ASSERT_LT(n, 40) << "the save never got through";
-    putBack(dir.path().string(), pristine);
+    putFiles(dir.path().string(), pristine);
     std::shared_ptr<Table> b, reader;
     if (c.openBefore) {
       b = Table::open(path, OpenMode::Shared);
@@ -483,7 +484,7 @@ TEST(HotJournal, ASaveFailedAtAnySyncIsUndoneBeforeTheNextWrite) {
   for (int k = 1;; ++k) {
     SCOPED_TRACE("sync " + std::to_string(k) + " fails");
     ASSERT_LT(k, 20);
-    putBack(dir.path().string(), pristine);
+    putFiles(dir.path().string(), pristine);
     auto b = Table::open(path, OpenMode::Shared);
     const std::vector<int> rc = testsupport::runChildren("cut_save", {{path, "S", "change", "0", std::to_string(k)}});
     if (rc == std::vector<int>{0}) break;
@@ -602,12 +603,7 @@ TEST(HotJournal, IsFoundWhateverTheCaseOfItsName) {
   const Files pristine = filesOf(dir.path().string());
   const std::vector<std::string> before = records(path);
   Files torn;
-  for (int n = 1; n < 20 && torn.empty(); ++n) {
-    putBack(dir.path().string(), pristine);
-    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
-    if (fs::exists(Journal::pathFor(path)) && indextest::readFile(path) != pristine.at("T.DBF"))
-      torn = filesOf(dir.path().string());
-  }
+  ASSERT_NO_FATAL_FAILURE(tearAChangedRow(path, pristine, torn));
   ASSERT_FALSE(torn.empty()) << "no kill point tore the row";
   ASSERT_TRUE(torn.count("T.USO"));
   Files lower;
@@ -619,7 +615,7 @@ TEST(HotJournal, IsFoundWhateverTheCaseOfItsName) {
   const std::string moved = dir.file("t.dbf");
   for (const char* who : {"a writing copy", "the lone start"}) {
     SCOPED_TRACE(who);
-    putBack(dir.path().string(), lower);
+    putFiles(dir.path().string(), lower);
     EXPECT_TRUE(UseMark::endInDoubt(moved));
     if (std::string(who) == "a writing copy") {
       auto t = Table::open(moved, OpenMode::Shared);
@@ -652,12 +648,7 @@ TEST(HotJournal, AJournalOfTheEarlierLayoutIsUndone) {
   const Files pristine = filesOf(dir.path().string());
   const std::vector<std::string> before = records(path);
   Files torn;
-  for (int n = 1; n < 20 && torn.empty(); ++n) {
-    putBack(dir.path().string(), pristine);
-    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
-    if (fs::exists(Journal::pathFor(path)) && indextest::readFile(path) != pristine.at("T.DBF"))
-      torn = filesOf(dir.path().string());
-  }
+  ASSERT_NO_FATAL_FAILURE(tearAChangedRow(path, pristine, torn));
   ASSERT_FALSE(torn.empty()) << "no kill point tore the row";
   std::string j = torn.at("T.JNL");
   ASSERT_EQ(j.substr(0, 4), "AGJ3");
@@ -668,7 +659,7 @@ TEST(HotJournal, AJournalOfTheEarlierLayoutIsUndone) {
   for (char c : old) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
   for (int i = 0; i < 4; ++i) old.push_back(static_cast<char>((h >> (8 * i)) & 0xFF));
   torn["T.JNL"] = old + j.substr(44);
-  putBack(dir.path().string(), torn);
+  putFiles(dir.path().string(), torn);
   auto dbf = Dbf::open(path, OpenMode::Exclusive);
   EXPECT_EQ(dbf->rolledBack().restored, 1u);
   dbf->close();
@@ -690,15 +681,7 @@ TEST(HotJournal, ADamagedJournalOverAHalfSaveStopsWritesNamingTheTable) {
   // A's kill point inside its write of the row: the journal whole, the row torn.
   Files torn;
   int tornAt = 0;
-  for (int n = 1; n < 20 && torn.empty(); ++n) {
-    putBack(dir.path().string(), pristine);
-    ASSERT_NE(testsupport::runChildren("cut_save", {{path, "S", "change", std::to_string(n)}}), std::vector<int>{0});
-    if (!fs::exists(Journal::pathFor(path))) continue;
-    if (indextest::readFile(path) != pristine.at("T.DBF")) {
-      torn = filesOf(dir.path().string());
-      tornAt = n;
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(tearAChangedRow(path, pristine, torn, &tornAt));
   ASSERT_FALSE(torn.empty()) << "no kill point tore the row";
   const std::string journal = torn.at("T.JNL");
 
@@ -730,7 +713,7 @@ TEST(HotJournal, ADamagedJournalOverAHalfSaveStopsWritesNamingTheTable) {
     SCOPED_TRACE(d.what);
     for (const char* who : {"a writing copy", "the lone start"}) {
       SCOPED_TRACE(who);
-      putBack(dir.path().string(), torn);
+      putFiles(dir.path().string(), torn);
       indextest::writeFile(Journal::pathFor(path), d.bytes);
       std::string refusal;
       if (std::string(who) == "a writing copy") {
@@ -768,7 +751,7 @@ TEST(HotJournal, ADamagedJournalOverAHalfSaveStopsWritesNamingTheTable) {
   }
 
   // The control: the journal as A left it puts the row back, once.
-  putBack(dir.path().string(), torn);
+  putFiles(dir.path().string(), torn);
   {
     auto dbf = Dbf::open(path, OpenMode::Exclusive);
     EXPECT_EQ(dbf->rolledBack().restored, 1u);
@@ -780,7 +763,7 @@ TEST(HotJournal, ADamagedJournalOverAHalfSaveStopsWritesNamingTheTable) {
 
   // A folder copied elsewhere after the death (as one moves to a new server) keeps the
   // journal's protection: it names its table by name and layout, not by where it lay on disk.
-  putBack(dir.path().string(), torn);
+  putFiles(dir.path().string(), torn);
   testsupport::TempDir moved;
   const std::string copied = (moved.path() / "DATOS").string();
   ASSERT_EQ(std::system(("cp -a '" + dir.path().string() + "' '" + copied + "'").c_str()), 0);

@@ -18,37 +18,19 @@
 #include "platform/db/journal.h"
 #include "platform/db/table.h"
 #include "platform/db/use_mark.h"
+#include "power_cut_table.h"
 #include "support/child.h"
 #include "support/tempdir.h"
 
 using namespace platform::db;
-using platform::expr::Value;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint32_t kRows = 6;
 
-void makeTable(const std::string& path) {
-  auto t = Table::create(path, {{"NUM", 'N', 6, 0}, {"NOMBRE", 'C', 30, 0}, {"NOTA", 'C', 40, 0}});
-  for (uint32_t i = 1; i <= kRows; ++i) {
-    std::string rec = t->dbf().blankRecord();
-    t->dbf().putField(rec, 0, Value::ofNum(i));
-    t->dbf().putField(rec, 1, Value::ofChar("FILA " + std::to_string(i)));
-    t->dbf().putField(rec, 2, Value::ofChar("ANTES"));
-    t->append(rec);
-  }
-  t->createIndex({{"NOMBRE", "UPPER(NOMBRE)"}, {"NUM", "NUM"}});
-  t->close();
-}
-
-std::string record(Table& t, uint32_t num, const std::string& name, const std::string& note) {
-  std::string rec = t.dbf().blankRecord();
-  t.dbf().putField(rec, 0, Value::ofNum(num));
-  t.dbf().putField(rec, 1, Value::ofChar(name));
-  t.dbf().putField(rec, 2, Value::ofChar(note));
-  return rec;
-}
+using powercut::record;
+void makeTable(const std::string& path) { powercut::makeTable(path, kRows); }
 
 void change(Table& t, uint32_t recno, const std::string& note) {
   if (!t.lock(recno)) throw DbError(DbError::Kind::Locked, "lock");

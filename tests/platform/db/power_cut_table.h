@@ -23,6 +23,10 @@ inline std::string record(const platform::db::Dbf& dbf, uint32_t num, const std:
   return rec;
 }
 
+inline std::string record(platform::db::Table& t, uint32_t num, const std::string& name, const std::string& note) {
+  return record(t.dbf(), num, name, note);
+}
+
 // Rows "FILA 1" ... "FILA n", each with the note "ANTES".
 inline void makeTable(const std::string& path, uint32_t rows) {
   auto t = platform::db::Table::create(path, {{"NUM", 'N', 6, 0}, {"NOMBRE", 'C', 20, 0}, {"NOTA", 'C', 20, 0}});
