@@ -480,7 +480,9 @@ TEST(Invoice, NoLogoUnlessTheProgramFolderHoldsOne) {
   // With the resource library loaded, as in the program: its sample emblem is no firm's logo.
   const QString library = QStringLiteral(AGRO_BUILD_DIR "/resources");
   const bool loaded = QFile::exists(library + QStringLiteral("/TARNELO.rcc")) && platform::gui::loadResourceLibrary(library);
-  if (loaded) EXPECT_TRUE(QFile::exists(QStringLiteral(":/pictures/") + kGenericLogo));  // the sample is there to be taken
+  if (loaded) {
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/pictures/") + kGenericLogo));  // the sample is there to be taken
+  }
   ReportFarm f;
   f.activate(2, 1);
   data::saveFields(f.s().services(), f.s().cursor(al::EXPLOTA), RowValues().set(tables::EXPLOTA::Nif, "B41000009"));

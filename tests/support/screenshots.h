@@ -40,8 +40,9 @@ inline void shootNextDialog(const QString& path) {
 
 // The pictures of the resource library when AGRO_RESOURCES names the folder holding it.
 inline void useResourceLibrary() {
-  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty())
+  if (const QString library = qEnvironmentVariable("AGRO_RESOURCES"); !library.isEmpty()) {
     EXPECT_TRUE(platform::gui::loadResourceLibrary(library));
+  }
 }
 
 // `w` left to settle, then held on screen for AGRO_HOLD_MS milliseconds after `shown` is written

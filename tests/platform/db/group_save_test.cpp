@@ -237,7 +237,9 @@ TEST(GroupSave, ATwoTableActionSyncsItsJournalsRecordAndTablesAndItsFolderThrice
   for (const bool lockedFirst : {true, false}) {
     SCOPED_TRACE(lockedFirst ? "rows locked first" : "rows locked inside the group");
     const uint64_t syncs = File::syncCount(), folders = File::folderSyncCount();
-    if (lockedFirst) ASSERT_TRUE(a->lock(2) && b->lock(2));
+    if (lockedFirst) {
+      ASSERT_TRUE(a->lock(2) && b->lock(2));
+    }
     {
       GroupSave g({a, b});
       ASSERT_TRUE(g.tryBegin());

@@ -134,7 +134,9 @@ TEST_P(PowerCut, EveryStateStartsWithTheAcknowledgedWorkWholeAndTheIndexInStep) 
     ASSERT_NE(rc[i], 1) << "copy " << i;
     ASSERT_EQ(rc[i] == 0, sc.copies[i].at(1) == "close") << "copy " << i;
   }
-  if (sc.startAfter) ASSERT_EQ(testsupport::runChildren("power_cut_start_then_work", {{path, log}}), std::vector<int>{0});
+  if (sc.startAfter) {
+    ASSERT_EQ(testsupport::runChildren("power_cut_start_then_work", {{path, log}}), std::vector<int>{0});
+  }
 
   // Every whole image a row may have: as made, as changed, as appended.
   std::map<std::string, std::string> images;  // name -> record without its delete flag
@@ -298,7 +300,9 @@ TEST_P(IoError, AtEachWriteAndSyncOfASaveLeavesTheIndexInStepForTheNextStart) {
       const std::vector<std::string> others{"B 1", "B 2"};
       EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + kRows), want);
       EXPECT_NE(std::search(names.begin(), names.end(), others.begin(), others.end()), names.end()) << "the other copy's rows";
-      if (saved) EXPECT_TRUE(whole) << "a save reported saved is not there";
+      if (saved) {
+        EXPECT_TRUE(whole) << "a save reported saved is not there";
+      }
       EXPECT_EQ(names.size(), kRows + 2 + (whole ? added.size() : 0)) << "part of a save is live";
       if (saved) break;
       ++refused;
